@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <vector>
+
+class LanguageListener;
+class QTranslator;
+
+// Holds the interface language, installs its translation and notifies every listener, in the
+// order in which they first registered.
+class LanguageChanger : public QObject
+{
+    Q_OBJECT
+public:
+    enum eLanguage { English = 1, SChinese = 2, TChinese = 3 };
+
+    static constexpr int DeferredRemovalEvent = 1012;
+
+    static LanguageChanger* getInstance();
+
+    void setLanguage(eLanguage language);
+    eLanguage language() const { return m_language; }
+
+    void addListener(LanguageListener* listener);
+    void removeListener(LanguageListener* listener);
+
+    static void setDefaultLang(eLanguage language);
+    static int defaultLang();
+
+    // Translation file for a language value; any value outside 1..3 gives English.
+    static QString translationFile(int language);
+
+    static const QStringList s_languageCodes;
+
+    eLanguage m_language = English;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    struct ListenerNode
+    {
+        LanguageListener* m_pListener;
+        bool m_deleted;
+    };
+
+    explicit LanguageChanger(QObject* parent = nullptr);
+    void deleteHandle();
+
+    std::vector<ListenerNode> m_listeners;
+    QList<LanguageListener*> m_pendingRemovals;
+    QTranslator* m_pTranslator = nullptr;
+};
+
+// Language that the system locale suggests: 1 unless Chinese; 3 for traditional, else 2.
+int getSystemLang();
+// Language for a locale given by its BCP 47 / POSIX name; the pure rule behind getSystemLang().
+int languageForLocale(const class QLocale& locale);
+// Start-up language: the stored one, else the system's (which is then stored).
+int getDefaultLang();

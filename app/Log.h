@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDateTime>
+#include <QDebug>
+#include <QString>
+
+// The one log facility: formats a record, prints it to the debug output and appends it to the
+// hourly file SandBoxPath/log/<y><M><d><h>.txt. Levels: 0 debug, 1 warning, 2 critical, 3 fatal,
+// anything else info.
+void _WRITE_LOG_FILE_(int level, QString file, QString line, QString message);
+
+// Hex dump of a frame on one line: QByteArray(0x..., size=N, data="0X01 0XFF").
+QDebug operator<<(QDebug debug, const QByteArray* bytes);
+
+namespace Log {
+QString levelWord(int level);
+QString formatRecord(int level, const QString& file, const QString& line, const QString& message,
+                     const QDateTime& time);
+QString fileNameFor(const QDateTime& time);
+
+constexpr const char* baseName(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p) {
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    }
+    return name;
+}
+} // namespace Log
+
+// Writes a record with the calling source file's name and line.
+#define WRITE_LOG(level, message) \
+    _WRITE_LOG_FILE_((level), QString::fromUtf8(Log::baseName(__FILE__)), QString::number(__LINE__), (message))

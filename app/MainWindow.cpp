@@ -1,0 +1,118 @@
+#include "app/MainWindow.h"
+
+#include "app/CommonHelper.h"
+#include "app/Log.h"
+#include "app/MessageDialog.h"
+#include "editor/DocContainer.h"
+#include "project/Scratch.h"
+#include "runtime/Executor.h"
+#include "ui/MainWidget.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+MainWindow* pMainWindow = nullptr;
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent, Qt::WindowFlags())
+{
+    WRITE_LOG(-1, QStringLiteral(" MainWindow begin"));
+    pMainWindow = this;
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorin Scratch"));
+
+    CommonHelper::getInstance()->setProjectType(27);
+    WRITE_LOG(-1, QStringLiteral(" MainWindow setProjectType(ROBOTCOMMTYPE_R5) end "));
+
+    m_pScratch = new Scratch(nullptr);
+    Executor::createInstance(m_pScratch);
+    WRITE_LOG(-1, QStringLiteral(" MainWindow Executor createInstance end "));
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setMinimumSize(minimumSizeFor(screen->availableSize()));
+
+    m_pMainWidget = new MainWidget(m_pScratch, this);
+    setCentralWidget(m_pMainWidget);
+    WRITE_LOG(-1, QStringLiteral(" MainWindow MainWidget end "));
+
+    setObjectName(QStringLiteral("MainWindow"));
+    setStyleSheet(QStringLiteral("QWidget#MainWindow{border-image: url(:/images/res/images/frame_background.png);}"));
+
+    // Announces type 27 to the widgets that the main content widget connected above.
+    CommonHelper::getInstance()->setProjectType(27);
+    WRITE_LOG(-1, QStringLiteral(" MainWindow end "));
+}
+
+MainWindow::~MainWindow()
+{
+    Executor::destroyInstance();
+    delete m_pScratch;
+    m_pScratch = nullptr;
+    if (pMainWindow == this)
+        pMainWindow = nullptr;
+}
+
+QSize MainWindow::minimumSizeFor(const QSize& available)
+{
+    return QSize(static_cast<int>(available.width() * 0.7), static_cast<int>(available.height() * 0.8));
+}
+
+QString MainWindow::entryFileName(const QString& entry)
+{
+    const int backslash = entry.lastIndexOf(QLatin1Char('\\'));
+    if (backslash >= 0)
+        return entry.mid(backslash + 1);
+    const int slash = entry.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        return entry.mid(slash + 1);
+    return entry;
+}
+
+bool MainWindow::isProjectFile(const QString& fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && fileName.mid(dot + 1) == QLatin1String("sb2");
+}
+
+void MainWindow::showNotProjectMessage()
+{
+    MessageDialog::information(tr("The file may be corrupted,\n or not in the correct format."), pMainWindow);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    if (m_pMainWidget->m_pDocContainer->closeAllFile())
+        QMainWindow::closeEvent(e);
+    else
+        e->ignore();
+}
+
+bool MainWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::FileOpen) {
+        const QString path = static_cast<QFileOpenEvent*>(e)->file();
+        if (isProjectFile(QFileInfo(path).fileName()))
+            m_pMainWidget->m_pDocContainer->tryOpenDocument(path);
+        else
+            showNotProjectMessage();
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void MainWindow::doubleClickOpenFile(QStringList files)
+{
+    for (const QString& entry : qAsConst(files)) {
+        if (entry.isEmpty())
+            return;
+        qDebug() << "CustomApplication::doubleClickOpenFile = " << entry;
+        WRITE_LOG(0, QStringLiteral("MainWindow::doubleClickOpenFile = ") + entry);
+        if (isProjectFile(entryFileName(entry)))
+            m_pMainWidget->m_pDocContainer->tryOpenDocument(entry);
+        else
+            showNotProjectMessage();
+    }
+}

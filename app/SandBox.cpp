@@ -1,0 +1,3 @@
+#include "app/SandBox.h"
+
+QString SandBoxPath;

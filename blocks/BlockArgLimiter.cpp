@@ -1,0 +1,5 @@
+#include "blocks/BlockArgLimiter.h"
+
+void BlockArgLimiter::initialize()
+{
+}

@@ -1,0 +1,9 @@
+#include "blocks/BlockMenus.h"
+
+namespace scratch {
+
+void BlockMenus::initialize()
+{
+}
+
+} // namespace scratch

@@ -1,0 +1,7 @@
+#include "blocks/Specs.h"
+
+Specs::Specs() = default;
+
+void Specs::languageChanged(LanguageChanger*)
+{
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+namespace Net {
+
+// Connector kinds.
+enum CONNECT_TYPE { CONNECT_NONE = 0, CONNECT_WIFI = 1, CONNECT_USB = 2, CONNECT_SERIAL = 3 };
+
+// Connection attributes (hotspot name and password).
+using Attribute_t = QMap<QString, QString>;
+
+// One robot link of one kind.
+class Connector : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Connector(CONNECT_TYPE type, Attribute_t attributes, QObject* parent = nullptr);
+
+    CONNECT_TYPE type() const { return m_type; }
+    virtual bool isConnected() const;
+    virtual void linkToRobot();
+
+protected:
+    CONNECT_TYPE m_type;
+    Attribute_t m_attributes;
+};
+
+} // namespace Net

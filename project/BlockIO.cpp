@@ -1,0 +1,6 @@
+#include "project/BlockIO.h"
+
+BlockIO::BlockIO(QObject* parent)
+    : QObject(parent)
+{
+}

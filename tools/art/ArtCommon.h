@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRectF>
+
+// Shared palette and shapes of the artwork: flat, rounded, light.
+namespace art {
+
+const QColor kBlue(37, 189, 252);
+const QColor kDarkBlue(22, 120, 190);
+const QColor kInk(67, 67, 67);
+const QColor kLine(214, 220, 228);
+const QColor kPanel(246, 248, 251);
+
+inline void roundedPanel(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, const QColor& border)
+{
+    p.setPen(border.isValid() ? QPen(border, 1) : Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+inline void verticalGradient(QPainter& p, const QRectF& r, const QColor& top, const QColor& bottom, qreal radius = 0)
+{
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    if (radius > 0)
+        p.drawRoundedRect(r, radius, radius);
+    else
+        p.drawRect(r);
+}
+
+} // namespace art

@@ -1,0 +1,25 @@
+// Main window frame pictures.
+#include "ArtCommon.h"
+#include "ArtRegistry.h"
+
+namespace {
+
+const bool s_frameBackground = registerArt("images/frame_background.png", QSize(64, 64), [](QPainter& p, const QSize& s) {
+    art::verticalGradient(p, QRectF(QPointF(0, 0), s), QColor(236, 242, 248), QColor(222, 231, 241));
+});
+
+const bool s_scratchIcon = registerArt("images/scratch-icon.png", QSize(128, 128), [](QPainter& p, const QSize& s) {
+    const QRectF r(QPointF(0, 0), s);
+    art::verticalGradient(p, r.adjusted(4, 4, -4, -4), art::kBlue, art::kDarkBlue, 28);
+    // A stacked pair of blocks with a notch: the mark of a block editor.
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    QPainterPath block;
+    block.addRoundedRect(QRectF(30, 36, 68, 24), 6, 6);
+    block.addRoundedRect(QRectF(30, 68, 68, 24), 6, 6);
+    p.drawPath(block);
+    p.setBrush(art::kBlue);
+    p.drawRoundedRect(QRectF(42, 60, 16, 8), 3, 3);
+});
+
+} // namespace

@@ -1,0 +1,5 @@
+#include "ui/RobotTypeSelect.h"
+
+void RobotTypeSelect::initialize()
+{
+}
