@@ -1,0 +1,7 @@
+#include "app/QGraphicsImage.h"
+
+QGraphicsImage::QGraphicsImage(QPixmap* pixmap, QGraphicsItem* parent)
+    : QObject(nullptr)
+    , QGraphicsPixmapItem(pixmap ? *pixmap : QPixmap(), parent)
+{
+}
