@@ -1,0 +1,111 @@
+#include "TestSupport.h"
+
+#include "app/MainWindow.h"
+#include "app/MessageDialog.h"
+#include "editor/DocContainer.h"
+#include "runtime/Executor.h"
+#include "ui/MainWidget.h"
+
+#include <QFileOpenEvent>
+#include <QScreen>
+
+namespace {
+int toastCount()
+{
+    return pMainWindow->findChildren<MessageDialog*>().size();
+}
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_window = new MainWindow(nullptr);
+    }
+    void cleanup()
+    {
+        delete m_window;
+        m_window = nullptr;
+    }
+
+    void frame()
+    {
+        QCOMPARE(pMainWindow, m_window);
+        QCOMPARE(m_window->objectName(), QStringLiteral("MainWindow"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Quorin Scratch"));
+        QVERIFY(Executor::getInstance());
+        QCOMPARE(m_window->minimumSize(),
+                 MainWindow::minimumSizeFor(QGuiApplication::primaryScreen()->availableSize()));
+    }
+
+    void executorReleasedWithWindow()
+    {
+        delete m_window;
+        m_window = nullptr;
+        QVERIFY(!Executor::getInstance());
+        QVERIFY(!pMainWindow);
+    }
+
+    void commandLineEntries_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<int>("toasts");
+        QTest::newRow("none") << QStringList() << QStringList() << 0;
+        QTest::newRow("path with blank") << QStringList{"/Users/x/My Project.sb2"}
+                                         << QStringList{"/Users/x/My Project.sb2"} << 0;
+        QTest::newRow("suffix is case-sensitive") << QStringList{"C:\\dir\\proj.SB2"} << QStringList() << 1;
+        QTest::newRow("backslash name") << QStringList{"C:\\dir\\proj.sb2"} << QStringList{"C:\\dir\\proj.sb2"} << 0;
+        QTest::newRow("empty entry ends the list")
+            << QStringList{"a.sb2", "", "b.sb2"} << QStringList{"a.sb2"} << 0;
+        QTest::newRow("no suffix and trailing slash")
+            << QStringList{"/tmp/readme", "/tmp/dir.sb2/", "c.sb2"} << QStringList{"c.sb2"} << 2;
+        QTest::newRow("other file then project")
+            << QStringList{"notes.txt", "d.sb2"} << QStringList{"d.sb2"} << 1;
+    }
+    void commandLineEntries()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, opened);
+        QFETCH(int, toasts);
+        m_window->doubleClickOpenFile(entries);
+        QCOMPARE(m_window->mainWidget()->m_pDocContainer->openPaths(), opened);
+        QCOMPARE(toastCount(), toasts);
+    }
+
+    void notProjectToastText()
+    {
+        m_window->doubleClickOpenFile({QStringLiteral("x.txt")});
+        const auto toasts = pMainWindow->findChildren<MessageDialog*>();
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first()->text(), MainWindow::tr("The file may be corrupted,\n or not in the correct format."));
+    }
+
+    void fileOpenEvents()
+    {
+        DocContainer* docs = m_window->mainWidget()->m_pDocContainer;
+        QFileOpenEvent first(QStringLiteral("/p/one.sb2"));
+        QVERIFY(QCoreApplication::sendEvent(m_window, &first));
+        QFileOpenEvent second(QStringLiteral("/p/two.sb2"));
+        QCoreApplication::sendEvent(m_window, &second);
+        QCOMPARE(docs->currentIndex(), 1);
+        // A file that is already open switches to its tab.
+        QFileOpenEvent again(QStringLiteral("/p/one.sb2"));
+        QCoreApplication::sendEvent(m_window, &again);
+        QCOMPARE(docs->openPaths(), (QStringList{"/p/one.sb2", "/p/two.sb2"}));
+        QCOMPARE(docs->currentIndex(), 0);
+
+        QFileOpenEvent other(QStringLiteral("/p/picture.png"));
+        QVERIFY(QCoreApplication::sendEvent(m_window, &other));
+        QCOMPARE(docs->openPaths().size(), 2);
+        QCOMPARE(toastCount(), 1);
+    }
+
+private:
+    MainWindow* m_window = nullptr;
+};
+
+QUORIN_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,112 @@
+// Runs with the application object itself in place of a plain QApplication.
+#include "TestSupport.h"
+
+#include "app/MainWindow.h"
+#include "app/ScratchApp.h"
+#include "editor/DocContainer.h"
+#include "net/ConnectorInstance.h"
+#include "ui/MainWidget.h"
+
+#include <QFileOpenEvent>
+#include <QSignalSpy>
+#include <QTimer>
+
+class TestScratchApp : public QObject
+{
+    Q_OBJECT
+private:
+    ScratchApp* app() const { return static_cast<ScratchApp*>(qApp); }
+
+private slots:
+    void firstInstanceListens()
+    {
+        QVERIFY(!app()->isAnotherInstanceRunning());
+    }
+
+    void fileOpenBeforeWindowIsKept()
+    {
+        QVERIFY(!pMainWindow);
+        QFileOpenEvent early(QStringLiteral("/early/project.sb2"));
+        QVERIFY(QCoreApplication::sendEvent(app(), &early));
+
+        MainWindow window(nullptr);
+        app()->deliverPendingFileOpens();
+        QFileOpenEvent later(QStringLiteral("/later/project.sb2"));
+        QCoreApplication::sendEvent(app(), &later);
+        // Requests reach the window through the event loop.
+        QCOMPARE(window.mainWidget()->m_pDocContainer->openPaths(), QStringList());
+        QCoreApplication::processEvents();
+        QCOMPARE(window.mainWidget()->m_pDocContainer->openPaths(),
+                 (QStringList{"/early/project.sb2", "/later/project.sb2"}));
+    }
+
+    void backgroundTimer_data()
+    {
+        QTest::addColumn<int>("linkKind");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("timerRunning");
+        QTest::newRow("wifi inactive") << 1 << int(Qt::ApplicationInactive) << true;
+        QTest::newRow("usb inactive") << 2 << int(Qt::ApplicationInactive) << true;
+        QTest::newRow("no link inactive") << 0 << int(Qt::ApplicationInactive) << true;
+        QTest::newRow("serial inactive") << 3 << int(Qt::ApplicationInactive) << false;
+        QTest::newRow("serial suspended") << 3 << int(Qt::ApplicationSuspended) << true;
+        QTest::newRow("hidden") << 1 << int(Qt::ApplicationHidden) << false;
+    }
+    void backgroundTimer()
+    {
+        QFETCH(int, linkKind);
+        QFETCH(int, state);
+        QFETCH(bool, timerRunning);
+        auto* facade = Net::ConnectorInstance::getInstance();
+        facade->m_connectType = linkKind;
+        app()->backgroundTimer()->stop();
+        app()->onApplicationStateChanged(static_cast<Qt::ApplicationState>(state));
+        QCOMPARE(app()->backgroundTimer()->isActive(), timerRunning);
+        QCOMPARE(app()->backgroundTimer()->interval(), 2000);
+        app()->backgroundTimer()->stop();
+        facade->m_connectType = 0;
+    }
+
+    void activeStopsTimerExceptForSerial()
+    {
+        auto* facade = Net::ConnectorInstance::getInstance();
+        app()->onApplicationStateChanged(Qt::ApplicationInactive);
+        app()->onApplicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(!app()->backgroundTimer()->isActive());
+
+        facade->m_connectType = 3;
+        app()->onApplicationStateChanged(Qt::ApplicationSuspended);
+        app()->onApplicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(app()->backgroundTimer()->isActive());
+        app()->backgroundTimer()->stop();
+        facade->m_connectType = 0;
+    }
+
+    void timeoutDropsTheLink()
+    {
+        auto* facade = Net::ConnectorInstance::getInstance();
+        facade->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        QSignalSpy errors(facade, &Net::ConnectorInstance::connectErrorMessage);
+        app()->backgroundTimer()->start();
+        app()->onTimeout();
+        QVERIFY(!app()->backgroundTimer()->isActive());
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().at(0).toInt(), 33);
+        QCOMPARE(facade->m_connectType, 0);
+        QCOMPARE(facade->m_lastConnectType, int(Net::CONNECT_WIFI));
+        QVERIFY(!facade->connector());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QuorinTest::prepareEnvironment();
+    ScratchApp app(argc, argv);
+    if (app.isAnotherInstanceRunning())
+        return 1;
+    QuorinTest::initApplication();
+    TestScratchApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_scratchapp.moc"
