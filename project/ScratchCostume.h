@@ -1,0 +1,44 @@
+#pragma once
+
+#include "project/JsonSerializable.h"
+
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+
+// A costume of the stage or a sprite: its project.json keys and the image bytes of its base and
+// text layers. A plain value; the project keeps and writes it back but never draws it.
+class ScratchCostume final : public JsonSerializable
+{
+public:
+    ScratchCostume();
+
+    void writeJSON(QJsonObject& p_Json) const override;
+    void readJSON(const QJsonObject& p_Json) override;
+
+    // Called by the project writer before media ids are assigned.
+    void prepareToSave();
+
+    // Extension of an image entry (".jpg", ".gif", ".png", ".svg", else ".dat") told by its bytes.
+    static QString fileExtension(const QByteArray& p_Bytes);
+
+    QString costumeName;
+    int baseLayerID = 0;
+    QByteArray baseLayerData;
+    QString baseLayerMD5;
+    int bitmapResolution = 0;
+    // Kept as read, fractional or not.
+    double rotationCenterX = 0;
+    double rotationCenterY = 0;
+    // The text keys are read only when the text is not empty.
+    QString text;
+    QRect textRect;
+    int textColor = 0;
+    QString fontName;
+    int fontSize = 0;
+    // Never an image id (those are 0 or more) until a record sets it.
+    int textLayerID = -1;
+    // The text keys are written only when the costume has text-layer bytes.
+    QByteArray textLayerData;
+    QString textLayerMD5;
+};

@@ -1,0 +1,391 @@
+#include "project/ZipIO.h"
+
+#include "app/Log.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <unzip.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <limits>
+
+// The memory file that minizip reads and writes through the callbacks below.
+struct ZipMemoryStream
+{
+    QByteArray bytes;
+    qint64 offset = 0;
+    bool failed = false;
+};
+
+namespace {
+
+constexpr int ChunkBytes = 64 * 1024;
+// QByteArray cannot hold more than this.
+constexpr qint64 MaxBufferBytes = std::numeric_limits<int>::max() - 64;
+
+voidpf ZCALLBACK openMemory(voidpf p_Opaque, const void*, int)
+{
+    return p_Opaque;
+}
+
+uLong ZCALLBACK readMemory(voidpf, voidpf p_Stream, void* p_Buffer, uLong p_Size)
+{
+    auto* l_Stream = static_cast<ZipMemoryStream*>(p_Stream);
+    const qint64 l_Available = qMax<qint64>(0, l_Stream->bytes.size() - l_Stream->offset);
+    const qint64 l_Count = p_Size < uLong(l_Available) ? qint64(p_Size) : l_Available;
+    if (l_Count > 0)
+        std::memcpy(p_Buffer, l_Stream->bytes.constData() + l_Stream->offset, size_t(l_Count));
+    l_Stream->offset += l_Count;
+    return uLong(l_Count);
+}
+
+uLong ZCALLBACK writeMemory(voidpf, voidpf p_Stream, const void* p_Buffer, uLong p_Size)
+{
+    auto* l_Stream = static_cast<ZipMemoryStream*>(p_Stream);
+    if (p_Size > uLong(MaxBufferBytes - l_Stream->offset)) {
+        l_Stream->failed = true;
+        return 0;
+    }
+    const qint64 l_End = l_Stream->offset + qint64(p_Size);
+    if (l_End > l_Stream->bytes.size())
+        l_Stream->bytes.resize(int(l_End));
+    if (p_Size > 0)
+        std::memcpy(l_Stream->bytes.data() + l_Stream->offset, p_Buffer, size_t(p_Size));
+    l_Stream->offset = l_End;
+    return p_Size;
+}
+
+ZPOS64_T ZCALLBACK tellMemory(voidpf, voidpf p_Stream)
+{
+    return ZPOS64_T(static_cast<ZipMemoryStream*>(p_Stream)->offset);
+}
+
+long ZCALLBACK seekMemory(voidpf, voidpf p_Stream, ZPOS64_T p_Offset, int p_Origin)
+{
+    auto* l_Stream = static_cast<ZipMemoryStream*>(p_Stream);
+    const qint64 l_Size = l_Stream->bytes.size();
+    qint64 l_Base = 0;
+    switch (p_Origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: l_Base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: l_Base = l_Stream->offset; break;
+    case ZLIB_FILEFUNC_SEEK_END: l_Base = l_Size; break;
+    default: return -1;
+    }
+    // Positions past the end exist only in a damaged archive.
+    if (p_Offset > ZPOS64_T(l_Size - l_Base))
+        return -1;
+    l_Stream->offset = l_Base + qint64(p_Offset);
+    return 0;
+}
+
+int ZCALLBACK closeMemory(voidpf, voidpf)
+{
+    return 0;
+}
+
+int ZCALLBACK errorMemory(voidpf, voidpf p_Stream)
+{
+    return static_cast<ZipMemoryStream*>(p_Stream)->failed ? -1 : 0;
+}
+
+zlib_filefunc64_def memoryFunctions(ZipMemoryStream* p_Stream)
+{
+    zlib_filefunc64_def l_Functions;
+    l_Functions.zopen64_file = openMemory;
+    l_Functions.zread_file = readMemory;
+    l_Functions.zwrite_file = writeMemory;
+    l_Functions.ztell64_file = tellMemory;
+    l_Functions.zseek64_file = seekMemory;
+    l_Functions.zclose_file = closeMemory;
+    l_Functions.zerror_file = errorMemory;
+    l_Functions.opaque = p_Stream;
+    return l_Functions;
+}
+
+bool isAscii(const QByteArray& p_Bytes)
+{
+    for (const char l_Byte : p_Bytes) {
+        if (static_cast<unsigned char>(l_Byte) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Reads the current entry whole. The sizes and the CRC in the archive are checked here, since
+// minizip returns a cut-short stream without complaint.
+bool readCurrentEntry(unzFile p_Zip, const unz_file_info64& p_Info, QByteArray& p_Data, QString& p_Why)
+{
+    if (unzOpenCurrentFile(p_Zip) != UNZ_OK) {
+        p_Why = QStringLiteral("cannot open the entry data");
+        return false;
+    }
+    p_Data.resize(int(p_Info.uncompressed_size));
+    int l_Read = 0;
+    while (l_Read < p_Data.size()) {
+        const int l_Count = unzReadCurrentFile(p_Zip, p_Data.data() + l_Read,
+                                               unsigned(qMin(ChunkBytes, p_Data.size() - l_Read)));
+        if (l_Count <= 0) {
+            p_Why = QStringLiteral("%1 of %2 bytes readable").arg(l_Read).arg(p_Data.size());
+            return false;
+        }
+        l_Read += l_Count;
+    }
+    const uLong l_Crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(p_Data.constData()),
+                              uInt(p_Data.size()));
+    if (l_Crc != p_Info.crc) {
+        p_Why = QStringLiteral("CRC mismatch");
+        return false;
+    }
+    if (unzCloseCurrentFile(p_Zip) != UNZ_OK) {
+        p_Why = QStringLiteral("cannot close the entry data");
+        return false;
+    }
+    return true;
+}
+
+bool readEntries(unzFile p_Zip, QList<ZipIO::FileEntry>& p_Entries)
+{
+    int l_Status = unzGoToFirstFile(p_Zip);
+    qint64 l_Total = 0;
+    while (l_Status == UNZ_OK) {
+        unz_file_info64 l_Info;
+        if (unzGetCurrentFileInfo64(p_Zip, &l_Info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            WRITE_LOG(1, QStringLiteral("ZipIO: unreadable entry header after %1 entries").arg(p_Entries.size()));
+            return false;
+        }
+        QByteArray l_Name(int(l_Info.size_filename), '\0');
+        if (unzGetCurrentFileInfo64(p_Zip, nullptr, l_Name.data(), uLong(l_Name.size()), nullptr, 0, nullptr, 0)
+            != UNZ_OK) {
+            WRITE_LOG(1, QStringLiteral("ZipIO: unreadable entry name after %1 entries").arg(p_Entries.size()));
+            return false;
+        }
+        ZipIO::FileEntry l_Entry;
+        l_Entry.name = QString::fromUtf8(l_Name);
+
+        QString l_Why;
+        if (l_Info.uncompressed_size > ZPOS64_T(ZipIO::MaxArchiveBytes - l_Total))
+            l_Why = QStringLiteral("declares %1 bytes, beyond the limit").arg(l_Info.uncompressed_size);
+        else if (readCurrentEntry(p_Zip, l_Info, l_Entry.data, l_Why))
+            l_Total += l_Entry.data.size();
+        if (!l_Why.isEmpty()) {
+            WRITE_LOG(1, QStringLiteral("ZipIO: damaged entry \"%1\": %2").arg(l_Entry.name, l_Why));
+            return false;
+        }
+        p_Entries.append(l_Entry);
+        l_Status = unzGoToNextFile(p_Zip);
+    }
+    if (l_Status != UNZ_END_OF_LIST_OF_FILE) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: damaged directory after %1 entries").arg(p_Entries.size()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ZipIO::ZipIO()
+    : QObject(nullptr)
+{
+}
+
+ZipIO::ZipIO(const QString& p_Path)
+    : QObject(nullptr)
+    , m_path(p_Path)
+{
+}
+
+ZipIO::~ZipIO()
+{
+    if (m_zip)
+        zipClose(m_zip, nullptr);
+    delete m_file; // an uncommitted save leaves the destination as it was
+}
+
+bool ZipIO::Open()
+{
+    if (m_zip || m_memory || m_file)
+        return false;
+    if (!m_path.isEmpty()) {
+        m_file = new QSaveFile(m_path);
+        if (!m_file->open(QIODevice::WriteOnly)) {
+            qDebug() << "打开文件失败:" << m_path << m_file->errorString();
+            m_failed = true;
+            return false;
+        }
+    }
+    m_memory = std::make_unique<ZipMemoryStream>();
+    zlib_filefunc64_def l_Functions = memoryFunctions(m_memory.get());
+    m_zip = zipOpen2_64("memory", APPEND_STATUS_CREATE, nullptr, &l_Functions);
+    if (!m_zip) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: cannot start an archive for %1").arg(m_path));
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+void ZipIO::ZipInfo(zip_fileinfo& p_Info, const QDateTime& p_Time)
+{
+    const QDateTime l_Local = p_Time.toLocalTime();
+    p_Info.tmz_date.tm_sec = uInt(l_Local.time().second());
+    p_Info.tmz_date.tm_min = uInt(l_Local.time().minute());
+    p_Info.tmz_date.tm_hour = uInt(l_Local.time().hour());
+    p_Info.tmz_date.tm_mday = uInt(l_Local.date().day());
+    p_Info.tmz_date.tm_mon = uInt(l_Local.date().month() - 1);
+    p_Info.tmz_date.tm_year = uInt(l_Local.date().year());
+    p_Info.dosDate = 0;
+    p_Info.internal_fa = 0;
+    p_Info.external_fa = 0;
+}
+
+bool ZipIO::addEntry(const QString& p_Name, const QDateTime& p_Time)
+{
+    if (!m_zip || m_failed)
+        return false;
+    zip_fileinfo l_Info;
+    ZipInfo(l_Info, p_Time);
+    const QByteArray l_Name = p_Name.toUtf8();
+    // General purpose flag bit 11: the name is UTF-8.
+    const uLong l_Flags = isAscii(l_Name) ? 0 : (1 << 11);
+    if (zipOpenNewFileInZip4_64(m_zip, l_Name.constData(), &l_Info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                0, l_Flags, 0)
+        != ZIP_OK) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: cannot add entry \"%1\"").arg(p_Name));
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool ZipIO::WriteData(const QByteArray& p_Data, const QString& p_Name, bool)
+{
+    if (!addEntry(p_Name, QDateTime::currentDateTime()))
+        return false;
+    bool l_Ok = true;
+    for (int l_Written = 0; l_Ok && l_Written < p_Data.size(); l_Written += ChunkBytes) {
+        const unsigned l_Count = unsigned(qMin(ChunkBytes, p_Data.size() - l_Written));
+        l_Ok = zipWriteInFileInZip(m_zip, p_Data.constData() + l_Written, l_Count) == ZIP_OK;
+    }
+    l_Ok = zipCloseFileInZip(m_zip) == ZIP_OK && l_Ok;
+    if (!l_Ok) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: cannot write entry \"%1\"").arg(p_Name));
+        m_failed = true;
+    }
+    return l_Ok;
+}
+
+bool ZipIO::WriteFile(const QString& p_FilePath, const QString& p_Name, bool)
+{
+    if (!m_zip || m_failed)
+        return false;
+    QFile l_Source(p_FilePath);
+    if (!l_Source.open(QIODevice::ReadOnly)) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: cannot read %1: %2").arg(p_FilePath, l_Source.errorString()));
+        return false;
+    }
+    if (!addEntry(p_Name, QFileInfo(l_Source).lastModified()))
+        return false;
+    bool l_Ok = true;
+    QByteArray l_Chunk(16384, '\0');
+    while (l_Ok) {
+        const qint64 l_Count = l_Source.read(l_Chunk.data(), l_Chunk.size());
+        if (l_Count == 0)
+            break;
+        l_Ok = l_Count > 0 && zipWriteInFileInZip(m_zip, l_Chunk.constData(), unsigned(l_Count)) == ZIP_OK;
+    }
+    l_Ok = zipCloseFileInZip(m_zip) == ZIP_OK && l_Ok;
+    if (!l_Ok) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: cannot add %1 as \"%2\"").arg(p_FilePath, p_Name));
+        m_failed = true;
+    }
+    return l_Ok;
+}
+
+bool ZipIO::Close()
+{
+    if (m_zip) {
+        if (zipClose(m_zip, nullptr) != ZIP_OK)
+            m_failed = true;
+        m_zip = nullptr;
+    }
+    if (m_memory && m_memory->failed)
+        m_failed = true;
+    if (m_file) {
+        if (!m_failed && m_memory) {
+            const QByteArray& l_Archive = m_memory->bytes;
+            if (m_file->write(l_Archive) != l_Archive.size() || !m_file->commit()) {
+                WRITE_LOG(1, QStringLiteral("ZipIO: cannot save %1: %2").arg(m_path, m_file->errorString()));
+                m_failed = true;
+            }
+        } else if (m_failed) {
+            WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was").arg(m_path));
+        }
+        delete m_file;
+        m_file = nullptr;
+        m_memory.reset();
+    }
+    return !m_failed;
+}
+
+QByteArray ZipIO::archiveData() const
+{
+    if (m_zip || m_failed || !m_memory)
+        return QByteArray();
+    return m_memory->bytes;
+}
+
+bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries)
+{
+    QFile l_File(p_Path);
+    if (!l_File.open(QIODevice::ReadOnly)) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: cannot open %1: %2").arg(p_Path, l_File.errorString()));
+        return false;
+    }
+    QByteArray l_Archive;
+    if (!l_File.isSequential()) {
+        if (l_File.size() > MaxArchiveBytes) {
+            WRITE_LOG(1, QStringLiteral("ZipIO: %1 is larger than %2 bytes").arg(p_Path).arg(MaxArchiveBytes));
+            return false;
+        }
+        l_Archive.reserve(int(l_File.size()));
+    }
+    while (!l_File.atEnd()) {
+        const QByteArray l_Chunk = l_File.read(ChunkBytes);
+        if (l_Chunk.isEmpty())
+            break;
+        l_Archive += l_Chunk;
+        if (l_Archive.size() > MaxArchiveBytes) {
+            WRITE_LOG(1, QStringLiteral("ZipIO: %1 is larger than %2 bytes").arg(p_Path).arg(MaxArchiveBytes));
+            return false;
+        }
+    }
+    if (l_File.error() != QFileDevice::NoError) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: cannot read %1: %2").arg(p_Path, l_File.errorString()));
+        return false;
+    }
+    return readArchive(l_Archive, p_Entries);
+}
+
+bool ZipIO::readArchive(const QByteArray& p_Archive, QList<FileEntry>& p_Entries)
+{
+    if (p_Archive.size() > MaxArchiveBytes) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: archive larger than %1 bytes").arg(MaxArchiveBytes));
+        return false;
+    }
+    ZipMemoryStream l_Stream;
+    l_Stream.bytes = p_Archive;
+    zlib_filefunc64_def l_Functions = memoryFunctions(&l_Stream);
+    unzFile l_Zip = unzOpen2_64("memory", &l_Functions);
+    if (!l_Zip) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: not a zip archive"));
+        return false;
+    }
+    const bool l_Ok = readEntries(l_Zip, p_Entries);
+    unzClose(l_Zip);
+    return l_Ok;
+}

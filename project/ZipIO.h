@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <zip.h>
+
+#include <memory>
+
+class QSaveFile;
+struct ZipMemoryStream;
+
+// The one place that touches zip archives: writes an archive entry by entry into memory and
+// saves it in one piece, and reads a whole archive (a file or a built-in resource) into named
+// byte arrays.
+class ZipIO : public QObject
+{
+    Q_OBJECT
+public:
+    struct FileEntry
+    {
+        QString name; // the stored name bytes as UTF-8
+        QByteArray data;
+    };
+
+    // Reading refuses an archive, an entry or a total of entries larger than this.
+    static constexpr qint64 MaxArchiveBytes = 256 * 1024 * 1024;
+
+    // Without a path the archive is kept in memory (archiveData()).
+    ZipIO();
+    explicit ZipIO(const QString& p_Path);
+    ~ZipIO() override;
+
+    // Writing: Open(), any number of WriteData/WriteFile, then Close(), which saves the file and
+    // reports whether every step succeeded. The destination stays as it was until Close()
+    // succeeds. The trailing flags have no effect.
+    bool Open();
+    bool WriteData(const QByteArray& p_Data, const QString& p_Name, bool = true);
+    bool WriteFile(const QString& p_FilePath, const QString& p_Name, bool = true);
+    bool Close();
+
+    // The finished archive of a ZipIO made without a path, after Close().
+    QByteArray archiveData() const;
+
+    // Sets a minizip time stamp from a local date and time.
+    static void ZipInfo(zip_fileinfo& p_Info, const QDateTime& p_Time);
+
+    // Appends every entry of the archive to the list. False on an archive that cannot be read
+    // or is damaged: the entries before the damaged one stay in the list, the damaged one is
+    // not added. A path of the built-in resources (":/...") reads like a disk file.
+    static bool read(const QString& p_Path, QList<FileEntry>& p_Entries);
+    static bool readArchive(const QByteArray& p_Archive, QList<FileEntry>& p_Entries);
+
+private:
+    bool addEntry(const QString& p_Name, const QDateTime& p_Time);
+
+    QString m_path;
+    zipFile m_zip = nullptr;
+    std::unique_ptr<ZipMemoryStream> m_memory;
+    QSaveFile* m_file = nullptr;
+    // Set by the first failed step of writing; Close() then reports failure and saves nothing.
+    bool m_failed = false;
+};

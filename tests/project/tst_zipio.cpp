@@ -1,0 +1,316 @@
+#include "TestSupport.h"
+
+#include "project/ZipIO.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <unistd.h>
+
+namespace {
+
+using Entries = QList<ZipIO::FileEntry>;
+
+QByteArray randomBytes(int p_Size, quint32 p_Seed)
+{
+    QRandomGenerator l_Random(p_Seed);
+    QByteArray l_Bytes(p_Size, '\0');
+    for (char& l_Byte : l_Bytes)
+        l_Byte = char(l_Random.bounded(256));
+    return l_Bytes;
+}
+
+// Names and contents that exercise the writer: several entries, an empty one, a non-ASCII
+// name, a name longer than any fixed buffer and data larger than one read chunk.
+Entries sampleEntries()
+{
+    return {
+        {QStringLiteral("project.json"), QByteArray("{\"objName\": \"Stage\", \"children\": []}")},
+        {QStringLiteral("0.png"), randomBytes(300000, 1)},
+        {QStringLiteral("empty.dat"), QByteArray()},
+        {QStringLiteral("造型/图片 1.svg"), QByteArray("<svg/>")},
+        {QString(120, QLatin1Char('n')) + QStringLiteral(".wav"), QByteArray(70000, 'a')},
+    };
+}
+
+QByteArray writeInMemory(const Entries& p_Entries)
+{
+    ZipIO l_Zip;
+    if (!l_Zip.Open())
+        return QByteArray();
+    for (const ZipIO::FileEntry& l_Entry : p_Entries) {
+        if (!l_Zip.WriteData(l_Entry.data, l_Entry.name))
+            return QByteArray();
+    }
+    return l_Zip.Close() ? l_Zip.archiveData() : QByteArray();
+}
+
+QByteArray fileContents(const QString& p_Path)
+{
+    QFile l_File(p_Path);
+    return l_File.open(QIODevice::ReadOnly) ? l_File.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& p_Path, const QByteArray& p_Bytes)
+{
+    QFile l_File(p_Path);
+    return l_File.open(QIODevice::WriteOnly) && l_File.write(p_Bytes) == p_Bytes.size();
+}
+
+quint32 le32(const QByteArray& p_Bytes, int p_At)
+{
+    const auto* l_Data = reinterpret_cast<const uchar*>(p_Bytes.constData()) + p_At;
+    return quint32(l_Data[0]) | quint32(l_Data[1]) << 8 | quint32(l_Data[2]) << 16 | quint32(l_Data[3]) << 24;
+}
+
+quint16 le16(const QByteArray& p_Bytes, int p_At)
+{
+    const auto* l_Data = reinterpret_cast<const uchar*>(p_Bytes.constData()) + p_At;
+    return quint16(l_Data[0] | l_Data[1] << 8);
+}
+
+void setLe32(QByteArray& p_Bytes, int p_At, quint32 p_Value)
+{
+    for (int i = 0; i < 4; ++i)
+        p_Bytes[p_At + i] = char((p_Value >> (8 * i)) & 0xFF);
+}
+
+// Offsets of one entry's central directory header and local header in an archive without an
+// archive comment.
+struct EntryHeaders
+{
+    int central = -1;
+    int local = -1;
+};
+
+EntryHeaders headersOf(const QByteArray& p_Archive, int p_Index)
+{
+    const int l_End = p_Archive.size() - 22;
+    int l_Central = int(le32(p_Archive, l_End + 16));
+    for (int i = 0; i < p_Index; ++i)
+        l_Central += 46 + le16(p_Archive, l_Central + 28) + le16(p_Archive, l_Central + 30)
+            + le16(p_Archive, l_Central + 32);
+    return {l_Central, int(le32(p_Archive, l_Central + 42))};
+}
+
+// The same field in both headers: CRC (central 16, local 14), compressed size (20, 18) and
+// uncompressed size (24, 22).
+enum Field { Crc, CompressedSize, UncompressedSize };
+
+quint32 fieldOf(const QByteArray& p_Archive, int p_Index, Field p_Field)
+{
+    return le32(p_Archive, headersOf(p_Archive, p_Index).central + 16 + 4 * p_Field);
+}
+
+void patchBoth(QByteArray& p_Archive, int p_Index, Field p_Field, quint32 p_Value)
+{
+    const EntryHeaders l_Headers = headersOf(p_Archive, p_Index);
+    setLe32(p_Archive, l_Headers.central + 16 + 4 * p_Field, p_Value);
+    setLe32(p_Archive, l_Headers.local + 14 + 4 * p_Field, p_Value);
+}
+
+} // namespace
+
+class TestZipIO : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writesInMemoryAndReadsBack()
+    {
+        const Entries l_Written = sampleEntries();
+        const QByteArray l_Archive = writeInMemory(l_Written);
+        QVERIFY(l_Archive.startsWith("PK\x03\x04"));
+
+        Entries l_Read;
+        QVERIFY(ZipIO::readArchive(l_Archive, l_Read));
+        QCOMPARE(l_Read.size(), l_Written.size());
+        for (int i = 0; i < l_Written.size(); ++i) {
+            QCOMPARE(l_Read.at(i).name, l_Written.at(i).name);
+            QCOMPARE(l_Read.at(i).data, l_Written.at(i).data);
+        }
+        // Compressible data is deflated.
+        QVERIFY(l_Archive.size() < 300000 + 70000 + 2000);
+    }
+
+    void writesFilesAndDiskEntries()
+    {
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Source = l_Dir.filePath(QStringLiteral("source.bin"));
+        const QByteArray l_SourceBytes = randomBytes(40000, 2); // more than one 16 KiB piece
+        QVERIFY(writeFile(l_Source, l_SourceBytes));
+
+        const QString l_Path = l_Dir.filePath(QStringLiteral("out.sb2"));
+        ZipIO l_Zip(l_Path);
+        QVERIFY(l_Zip.Open());
+        QVERIFY(l_Zip.WriteData(QByteArray("{}"), QStringLiteral("project.json")));
+        QVERIFY(l_Zip.WriteFile(l_Source, QStringLiteral("0.wav")));
+        QVERIFY(!l_Zip.WriteFile(l_Dir.filePath(QStringLiteral("missing.bin")), QStringLiteral("1.wav")));
+        QVERIFY(l_Zip.Close());
+        QVERIFY(l_Zip.Close()); // a second close writes nothing more
+
+        Entries l_Read;
+        QVERIFY(ZipIO::read(l_Path, l_Read));
+        QCOMPARE(l_Read.size(), 2);
+        QCOMPARE(l_Read.at(0).data, QByteArray("{}"));
+        QCOMPARE(l_Read.at(1).name, QStringLiteral("0.wav"));
+        QCOMPARE(l_Read.at(1).data, l_SourceBytes);
+    }
+
+    // The destination keeps its old bytes until Close() has written the whole archive.
+    void replacesTheFileOnlyAtClose()
+    {
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
+        QVERIFY(writeFile(l_Path, "old project"));
+
+        {
+            ZipIO l_Abandoned(l_Path);
+            QVERIFY(l_Abandoned.Open());
+            QVERIFY(l_Abandoned.WriteData(QByteArray("{}"), QStringLiteral("project.json")));
+            QCOMPARE(fileContents(l_Path), QByteArray("old project"));
+        }
+        QCOMPARE(fileContents(l_Path), QByteArray("old project"));
+        QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("project.sb2")});
+
+        ZipIO l_Zip(l_Path);
+        QVERIFY(l_Zip.Open());
+        QVERIFY(l_Zip.WriteData(QByteArray("{}"), QStringLiteral("project.json")));
+        QCOMPARE(fileContents(l_Path), QByteArray("old project"));
+        QVERIFY(l_Zip.Close());
+        Entries l_Read;
+        QVERIFY(ZipIO::read(l_Path, l_Read));
+        QCOMPARE(l_Read.size(), 1);
+    }
+
+    void unwritableDestinationFails_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("missing folder") << QStringLiteral("missing/project.sb2") << false;
+        QTest::newRow("a folder") << QStringLiteral("folder") << false;
+        QTest::newRow("read-only folder") << QStringLiteral("locked/project.sb2") << true;
+    }
+    void unwritableDestinationFails()
+    {
+        QFETCH(QString, destination);
+        QFETCH(bool, readOnlyFolder);
+        if (readOnlyFolder && geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+
+        QuorinTest::SandboxScope l_Dir;
+        QVERIFY(QDir(l_Dir.path()).mkpath(QStringLiteral("folder/inner")));
+        QVERIFY(QDir(l_Dir.path()).mkpath(QStringLiteral("locked")));
+        const QString l_Path = l_Dir.filePath(destination);
+        const QString l_Locked = l_Dir.filePath(QStringLiteral("locked"));
+        QVERIFY(writeFile(l_Dir.filePath(QStringLiteral("locked/project.sb2")), "old project"));
+        QFile::setPermissions(l_Locked, QFile::ReadOwner | QFile::ExeOwner);
+
+        ZipIO l_Zip(l_Path);
+        QVERIFY(!l_Zip.Open());
+        QVERIFY(!l_Zip.WriteData(QByteArray("{}"), QStringLiteral("project.json")));
+        QVERIFY(!l_Zip.Close());
+        QVERIFY(l_Zip.archiveData().isEmpty());
+
+        QFile::setPermissions(l_Locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(fileContents(l_Dir.filePath(QStringLiteral("locked/project.sb2"))), QByteArray("old project"));
+        QVERIFY(QFileInfo(l_Dir.filePath(QStringLiteral("folder/inner"))).isDir());
+        QVERIFY(!QFileInfo::exists(l_Dir.filePath(QStringLiteral("missing"))));
+    }
+
+    void damagedArchiveFails_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<int>("entriesBefore");
+
+        const QByteArray l_Good = writeInMemory(sampleEntries());
+        QVERIFY(!l_Good.isEmpty());
+
+        QTest::newRow("no bytes") << QByteArray() << 0;
+        QTest::newRow("not a zip") << randomBytes(5000, 3) << 0;
+        QTest::newRow("truncated archive") << l_Good.left(l_Good.size() / 2) << 0;
+        QTest::newRow("directory cut off") << l_Good.left(l_Good.size() - 30) << 0;
+
+        QByteArray l_Huge = l_Good;
+        setLe32(l_Huge, headersOf(l_Huge, 1).central + 24, 0xFFFFFFF0u);
+        QTest::newRow("huge size in the directory") << l_Huge << 1;
+
+        QByteArray l_HugeBoth = l_Good;
+        patchBoth(l_HugeBoth, 1, UncompressedSize, 300u * 1024 * 1024);
+        QTest::newRow("entry beyond 256 MiB") << l_HugeBoth << 1;
+
+        QByteArray l_Longer = l_Good;
+        patchBoth(l_Longer, 1, UncompressedSize, fieldOf(l_Good, 1, UncompressedSize) + 100);
+        QTest::newRow("size larger than the data") << l_Longer << 1;
+
+        // minizip returns the short output without a CRC error.
+        QByteArray l_Cut = l_Good;
+        patchBoth(l_Cut, 1, CompressedSize, fieldOf(l_Good, 1, CompressedSize) / 2);
+        QTest::newRow("compressed stream cut short") << l_Cut << 1;
+
+        QByteArray l_Crc = l_Good;
+        patchBoth(l_Crc, 3, Crc, fieldOf(l_Good, 3, Crc) ^ 0x1u);
+        QTest::newRow("CRC mismatch") << l_Crc << 3;
+
+        QByteArray l_Garbled = l_Good;
+        const int l_Local = headersOf(l_Good, 1).local;
+        const int l_Data = l_Local + 30 + le16(l_Good, l_Local + 26) + le16(l_Good, l_Local + 28);
+        for (int i = 0; i < 64; ++i)
+            l_Garbled[l_Data + 100 + i] = char(~l_Garbled.at(l_Data + 100 + i));
+        QTest::newRow("garbled data") << l_Garbled << 1;
+    }
+    void damagedArchiveFails()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(int, entriesBefore);
+
+        Entries l_Read;
+        QVERIFY(!ZipIO::readArchive(archive, l_Read));
+        // The entries before the damaged one stay, the damaged one is not among them.
+        QCOMPARE(l_Read.size(), entriesBefore);
+        const Entries l_Written = sampleEntries();
+        for (int i = 0; i < l_Read.size(); ++i)
+            QCOMPARE(l_Read.at(i).data, l_Written.at(i).data);
+    }
+
+    void missingFileFails()
+    {
+        Entries l_Read;
+        QVERIFY(!ZipIO::read(QStringLiteral("/nonexistent/project.sb2"), l_Read));
+        QVERIFY(l_Read.isEmpty());
+    }
+
+    void fixtureOpens_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir l_Dir(QuorinTest::fixturesDir() + QStringLiteral("/sb2"));
+        const QStringList l_Files = l_Dir.entryList({QStringLiteral("*.sb2")}, QDir::Files, QDir::Name);
+        QVERIFY2(l_Files.size() >= 25, qPrintable(l_Dir.path()));
+        for (const QString& l_File : l_Files)
+            QTest::newRow(qPrintable(l_File)) << l_Dir.filePath(l_File);
+    }
+    void fixtureOpens()
+    {
+        QFETCH(QString, path);
+        Entries l_Read;
+        QVERIFY(ZipIO::read(path, l_Read));
+        QVERIFY(l_Read.size() >= 2);
+
+        int l_Projects = 0;
+        for (const ZipIO::FileEntry& l_Entry : l_Read) {
+            QVERIFY(!l_Entry.name.isEmpty());
+            if (!l_Entry.name.endsWith(QLatin1String("project.json")))
+                continue;
+            ++l_Projects;
+            QJsonParseError l_Error;
+            const QJsonDocument l_Doc = QJsonDocument::fromJson(l_Entry.data, &l_Error);
+            QVERIFY2(l_Error.error == QJsonParseError::NoError, qPrintable(l_Error.errorString()));
+            QVERIFY(l_Doc.object().contains(QStringLiteral("children")));
+        }
+        QCOMPARE(l_Projects, 1);
+    }
+};
+
+QUORIN_TEST_MAIN(TestZipIO)
+#include "tst_zipio.moc"
