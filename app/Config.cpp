@@ -23,6 +23,8 @@ SecretStore* s_secretStore = nullptr;
 // What the store is known to hold under PasswordKey (empty: nothing); unset when unknown.
 // Saves happen at every start and language change; an unchanged password is not sent again.
 std::optional<QString> s_storedPassword;
+// The last password the store did not take.
+std::optional<QString> s_refusedPassword;
 
 QJsonDocument readJsonFile(const QString& path)
 {
@@ -97,6 +99,7 @@ void Config::setSecretStore(SecretStore* store)
 {
     s_secretStore = store;
     s_storedPassword.reset();
+    s_refusedPassword.reset();
 }
 
 SecretStore* Config::secretStore()
@@ -121,6 +124,7 @@ void Config::_load()
 
     m_values.clear();
     m_passwordInFile.reset();
+    s_refusedPassword.reset();
     for (auto it = object.begin(); it != object.end(); ++it)
         m_values.insert(it.key(), it.value().isString() ? it.value().toString() : QString());
 
@@ -151,32 +155,34 @@ void Config::_load()
 }
 
 // Hands the password to the credential store. When the store does not take it, a password that
-// the file already held stays in the file; any other password lives in memory only.
+// the file already held stays in the file; any other password lives in memory only. A password
+// the store refused is not offered again until it changes or the configuration is loaded anew,
+// so that a locked or silent store does not prompt or stall at every save.
 void Config::storePassword(QJsonObject& fileObject)
 {
     const QString password = m_values.value(PasswordKey);
+    const bool fileHoldsIt = m_passwordInFile && *m_passwordInFile == password && !password.isEmpty();
     if (s_storedPassword == password && !m_passwordInFile)
         return;
 
-    bool stored = false;
-    if (s_secretStore)
-        stored = password.isEmpty() ? s_secretStore->remove(PasswordKey) : s_secretStore->write(PasswordKey, password);
-    if (stored) {
-        s_storedPassword = password;
-        return;
+    if (s_refusedPassword != password) {
+        bool stored = false;
+        if (s_secretStore)
+            stored = password.isEmpty() ? s_secretStore->remove(PasswordKey) : s_secretStore->write(PasswordKey, password);
+        if (stored) {
+            s_storedPassword = password;
+            s_refusedPassword.reset();
+            return;
+        }
+        s_storedPassword.reset();
+        s_refusedPassword = password;
+        WRITE_LOG(1, QStringLiteral("Config: the credential store did not take the hotspot password (%1); %2")
+                         .arg(s_secretStore ? s_secretStore->errorString() : QStringLiteral("no credential store"),
+                              fileHoldsIt ? QStringLiteral("it stays in the file until the store takes it")
+                                          : QStringLiteral("it is kept in memory only and will be asked for again")));
     }
-    s_storedPassword.reset();
-    const QString reason = s_secretStore ? s_secretStore->errorString() : QStringLiteral("no credential store");
-    if (m_passwordInFile && *m_passwordInFile == password && !password.isEmpty()) {
+    if (fileHoldsIt)
         fileObject.insert(PasswordKey, password);
-        WRITE_LOG(1, QStringLiteral("Config: the credential store did not take the hotspot password (%1); "
-                                    "it stays in the file until the store takes it")
-                         .arg(reason));
-        return;
-    }
-    WRITE_LOG(1, QStringLiteral("Config: the credential store did not take the hotspot password (%1); "
-                                "it is kept in memory only and will be asked for again")
-                     .arg(reason));
 }
 
 bool Config::_save()

@@ -226,13 +226,22 @@ private slots:
         const QByteArray withPassword = "{\n    \"ssid.id\": \"robot\",\n    \"ssid.pwd\": \"legacy\"\n}\n";
         QCOMPARE(readFile(Config::configFilePath()), withPassword);
 
+        // Not offered again in this session (a locked store would prompt at every save), and
+        // still kept in the file.
+        const int calls = m_store->calls;
+        Config::setValue("lang.default", "en");
+        Config::save();
+        QCOMPARE(m_store->calls, calls);
+        QVERIFY(readFile(Config::configFilePath()).contains("\"ssid.pwd\": \"legacy\""));
+
+        // At the next start the store has recovered.
         Config::load();
         QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("legacy"));
-
         m_store->setFailing(false);
         Config::save();
         QCOMPARE(m_store->entries.value(Config::PasswordKey), QStringLiteral("legacy"));
-        QCOMPARE(readFile(Config::configFilePath()), QByteArray("{\n    \"ssid.id\": \"robot\"\n}\n"));
+        QCOMPARE(readFile(Config::configFilePath()),
+                 QByteArray("{\n    \"lang.default\": \"en\",\n    \"ssid.id\": \"robot\"\n}\n"));
     }
 
     void legacyPasswordReplacedWhileStoreRefuses()
@@ -273,6 +282,13 @@ private slots:
         QVERIFY(capture.contains(QStringLiteral("asked for again")));
         QVERIFY(!capture.contains(QStringLiteral("fresh-secret")));
         QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("fresh-secret"));
+
+        // A changed password is offered again.
+        const int calls = m_store->calls;
+        Config::save();
+        Config::setValue(Config::PasswordKey, "fresher-secret");
+        Config::save();
+        QCOMPARE(m_store->calls, calls + (storeInstalled ? 1 : 0));
 
         Config::load();
         QCOMPARE(Config::getValue(Config::PasswordKey), QString());
