@@ -8,10 +8,8 @@
 
 #include <algorithm>
 
-namespace {
-const QString kReachabilityHostKey = QStringLiteral("network.checkHost");
-const QString kDefaultReachabilityHost = QStringLiteral("www.debian.org");
-} // namespace
+const QString CommonHelper::ReachabilityHostKey = QStringLiteral("network.checkHost");
+const QString CommonHelper::DefaultReachabilityHost = QStringLiteral("www.debian.org");
 
 CommonHelper* CommonHelper::getInstance()
 {
@@ -47,15 +45,10 @@ void CommonHelper::onTimeout()
     delete timer;
 }
 
-void CommonHelper::setReachabilityHost(const QString& host)
-{
-    Config::setValue(kReachabilityHostKey, host);
-}
-
 QString CommonHelper::reachabilityHost()
 {
-    const QString host = Config::getValue(kReachabilityHostKey);
-    return host.isEmpty() ? kDefaultReachabilityHost : host;
+    const QString host = Config::getValue(ReachabilityHostKey).trimmed();
+    return host.isEmpty() ? DefaultReachabilityHost : host;
 }
 
 void CommonHelper::checkNetWorkOnline()

@@ -26,8 +26,10 @@ public:
     static QColor colorWithBrightness(QColor color, int brightness);
     QString mapProjectTypeName(int type);
 
-    // The host whose name lookup stands for internet reachability (a setting).
-    static void setReachabilityHost(const QString& host);
+    // The host whose name lookup stands for internet reachability: the setting under
+    // ReachabilityHostKey, else DefaultReachabilityHost.
+    static const QString ReachabilityHostKey;
+    static const QString DefaultReachabilityHost;
     static QString reachabilityHost();
 
     int pendingWaits() const { return m_waits.size(); }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class SecretStore;
 
 // The user's settings (config/config.json, flat string pairs) and the version codes of the
 // robot's controller applications (config/updateVerCode.json), under SandBoxPath.
-// The hotspot password ("ssid.pwd") is kept in the credential store, never in the file.
+// The hotspot password ("ssid.pwd") is kept in the credential store, never written to the file.
 class Config : public QObject
 {
     Q_OBJECT
@@ -41,8 +44,11 @@ public:
     static QString configFilePath();
 
 private:
+    void storePassword(QJsonObject& fileObject);
+
     QMap<QString, QString> m_values;
     QMap<QString, int> m_versionCodes;
-    // A password still found in the file: it stays there until the credential store has taken it.
-    QString m_legacyPassword;
+    // A password that the file on disk still holds (from an old version): it leaves the file only
+    // once the credential store has taken it, so a failing store never loses it.
+    std::optional<QString> m_passwordInFile;
 };

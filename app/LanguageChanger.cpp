@@ -46,7 +46,9 @@ void LanguageChanger::setLanguage(eLanguage language)
     QCoreApplication::installTranslator(m_pTranslator);
 
     qDebug() << "m_listeners.size " << m_listeners.size();
+    ++m_walkDepth;
     size_t index = 0;
+    // The size is read anew after every node: listeners built meanwhile are called in this walk.
     for (; index < m_listeners.size(); ++index) {
         const ListenerNode node = m_listeners[index];
         qDebug() << "-----------node.m_pListener " << static_cast<void*>(node.m_pListener) << " index : " << index
@@ -54,7 +56,13 @@ void LanguageChanger::setLanguage(eLanguage language)
         if (!node.m_deleted)
             node.m_pListener->languageChanged(this);
     }
+    --m_walkDepth;
     qDebug() << "m_listeners.size " << m_listeners.size() << " index: " << index;
+
+    if (m_walkDepth == 0 && m_eraseAfterWalk) {
+        m_eraseAfterWalk = false;
+        QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(DeferredRemovalEvent)));
+    }
 }
 
 void LanguageChanger::addListener(LanguageListener* listener)
@@ -88,7 +96,10 @@ void LanguageChanger::removeListener(LanguageListener* listener)
 bool LanguageChanger::event(QEvent* e)
 {
     if (e->type() == DeferredRemovalEvent) {
-        deleteHandle();
+        if (m_walkDepth > 0)
+            m_eraseAfterWalk = true;
+        else
+            deleteHandle();
         return true;
     }
     return QObject::event(e);
@@ -139,7 +150,7 @@ int languageForLocale(const QLocale& locale)
 int getSystemLang()
 {
     const QLocale locale = QLocale::system();
-    qDebug() << "lang = " << locale.language();
+    qDebug() << "lang = " << static_cast<int>(locale.language());
     return languageForLocale(locale);
 }
 

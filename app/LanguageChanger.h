@@ -7,6 +7,7 @@
 #include <vector>
 
 class LanguageListener;
+class QLocale;
 class QTranslator;
 
 // Holds the interface language, installs its translation and notifies every listener, in the
@@ -35,7 +36,8 @@ public:
 
     static const QStringList s_languageCodes;
 
-    eLanguage m_language = English;
+    // Nodes in the listener list, those marked for erasure included.
+    int listenerCount() const { return static_cast<int>(m_listeners.size()); }
 
 protected:
     bool event(QEvent* e) override;
@@ -53,11 +55,16 @@ private:
     std::vector<ListenerNode> m_listeners;
     QList<LanguageListener*> m_pendingRemovals;
     QTranslator* m_pTranslator = nullptr;
+    eLanguage m_language = English;
+    // Walks in progress. A listener may run a nested event loop (a dialog, the credential
+    // store); erasure waits for the walk so that positions never shift under it.
+    int m_walkDepth = 0;
+    bool m_eraseAfterWalk = false;
 };
 
 // Language that the system locale suggests: 1 unless Chinese; 3 for traditional, else 2.
 int getSystemLang();
-// Language for a locale given by its BCP 47 / POSIX name; the pure rule behind getSystemLang().
-int languageForLocale(const class QLocale& locale);
+// The rule behind getSystemLang(), for any locale.
+int languageForLocale(const QLocale& locale);
 // Start-up language: the stored one, else the system's (which is then stored).
 int getDefaultLang();

@@ -1,5 +1,6 @@
 #include "app/Config.h"
 #include "app/CSS.h"
+#include "app/KeychainSecretStore.h"
 #include "app/LanguageChanger.h"
 #include "app/LimiterLangListener.h"
 #include "app/Log.h"
@@ -34,18 +35,18 @@ int main(int argc, char** argv)
     LimiterLangListener limiterLangListener;
     WRITE_LOG(-1, QStringLiteral(" main RobotTypeSelect::initialize end"));
 
+    // The hotspot password lives in the operating system's credential store; the store outlives
+    // every object below that may save the configuration.
+    KeychainSecretStore secretStore;
+    Config::setSecretStore(&secretStore);
     Config::load();
     WRITE_LOG(-1, QStringLiteral(" main Config::load end"));
 
     SoundEffect::initialize();
 
+    // The stored language, else the system's (which getDefaultLang() stores).
     LanguageChanger* changer = LanguageChanger::getInstance();
-    int language = LanguageChanger::defaultLang();
-    if (language < 1) {
-        language = getSystemLang();
-        LanguageChanger::setDefaultLang(static_cast<LanguageChanger::eLanguage>(language));
-    }
-    changer->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+    changer->setLanguage(static_cast<LanguageChanger::eLanguage>(getDefaultLang()));
     WRITE_LOG(-1, QStringLiteral(" main LanguageChanger::setLanguage end"));
 
     MainWindow window(nullptr);
