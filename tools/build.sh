@@ -8,4 +8,13 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" >/dev/null
+
+# The automatic moc step does not notice headers added after its last run: when the set of
+# headers changes, make it scan again.
+list=$(cd "$root" && find app blocks project net runtime editor ui update tests -name '*.h' 2>/dev/null | sort | md5sum)
+if [ "$(cat "$build/.header-list" 2>/dev/null)" != "$list" ]; then
+  find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
+  find "$build" -name ParseCache.txt -path '*_autogen.dir/*' -delete 2>/dev/null || true
+  echo "$list" > "$build/.header-list"
+fi
 cmake --build "$build" -j"${QUORIN_JOBS:-$(nproc)}"
