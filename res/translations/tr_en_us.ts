@@ -32,10 +32,6 @@
         <translation>The file may be corrupted,
  or not in the correct format.</translation>
     </message>
-    <message>
-        <source>The file may be corrupted,\n or not in the correct format.</source>
-        <translation>The file may be corrupted,\n or not in the correct format.</translation>
-    </message>
 </context>
 <context>
     <name>Net::ConnectorInstance</name>

@@ -32,10 +32,6 @@
         <translation>文件可能已损坏，
 或者格式不正确。</translation>
     </message>
-    <message>
-        <source>The file may be corrupted,\n or not in the correct format.</source>
-        <translation>文件可能已损坏，\n或者格式不正确。</translation>
-    </message>
 </context>
 <context>
     <name>Net::ConnectorInstance</name>

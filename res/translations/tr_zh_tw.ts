@@ -32,10 +32,6 @@
         <translation>文件可能已損壞，
 或者格式不正確。</translation>
     </message>
-    <message>
-        <source>The file may be corrupted,\n or not in the correct format.</source>
-        <translation>文件可能已損壞，\n或者格式不正確。</translation>
-    </message>
 </context>
 <context>
     <name>Net::ConnectorInstance</name>
