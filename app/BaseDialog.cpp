@@ -1,16 +1,8 @@
 #include "app/BaseDialog.h"
 
-#include "app/DialogFrame.h"
-
-#include <QDebug>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace {
 QSize availableScreenSize()
@@ -21,7 +13,7 @@ QSize availableScreenSize()
 } // namespace
 
 BaseDialog::BaseDialog(QString title, QStringList buttons, QWidget* parent)
-    : QDialog(parent)
+    : DialogFrame(parent)
 {
     initContentView(title, buttons);
 }
@@ -41,46 +33,7 @@ void BaseDialog::initContentView(const QString& title, const QStringList& button
     m_pInfoBackground->setGeometry(0, 0, screen.width(), screen.height());
     m_pInfoBackground->setStyleSheet(QStringLiteral("QWidget#info-background{background-color:rgba(0, 0, 0, 2%)}"));
 
-    m_pGridLayout = new QGridLayout(m_pInfoBackground);
-    for (int i = 0; i < 3; ++i) {
-        m_pGridLayout->setRowStretch(i, 1);
-        m_pGridLayout->setColumnStretch(i, 1);
-    }
-
-    const DialogFrame frame = DialogFrame::build(m_pInfoBackground, m_pGridLayout, title, tr("关闭"));
-    m_pMainLayout = frame.mainLayout;
-    m_bgLabel = frame.bgLabel;
-    m_pContentFrame = frame.contentFrame;
-    m_pTitleLabel = frame.titleLabel;
-    m_pCloseButton = frame.closeButton;
-    m_pContentWidget = frame.contentWidget;
-    m_pButtonsLayout = frame.buttonsLayout;
-    m_pButtonsWidget = frame.buttonsWidget;
-    connect(m_pCloseButton, &QPushButton::released, this, &BaseDialog::onCloseButtonClicked);
-
-    setButtons(buttons);
-}
-
-void BaseDialog::cleanButtons()
-{
-    // Deferred: the row is often replaced from a handler of one of its own buttons.
-    for (QPushButton* button : qAsConst(m_buttons)) {
-        m_pButtonsLayout->removeWidget(button);
-        button->hide();
-        button->deleteLater();
-    }
-    m_buttons.clear();
-}
-
-void BaseDialog::setButtons(const QStringList& buttons)
-{
-    cleanButtons();
-    for (const QString& text : buttons) {
-        QPushButton* button = DialogFrame::createButton(text, m_pButtonsWidget);
-        connect(button, &QPushButton::clicked, this, &BaseDialog::onButtonClicked);
-        m_pButtonsLayout->addWidget(button, 1);
-        m_buttons.append(button);
-    }
+    buildFrame(m_pInfoBackground, title, buttons, tr("关闭"));
 }
 
 void BaseDialog::setSize(int w, int h)
@@ -92,31 +45,4 @@ void BaseDialog::setSize(int w, int h)
         m_pGridLayout->setColumnStretch(i, columns[i]);
         m_pGridLayout->setRowStretch(i, rows[i]);
     }
-}
-
-void BaseDialog::setButtonsVisible(bool visible)
-{
-    m_pButtonsWidget->setVisible(visible);
-}
-
-void BaseDialog::hideCloseBtn()
-{
-    m_pCloseButton->hide();
-}
-
-void BaseDialog::onButtonClicked()
-{
-    emit buttonClicked(m_buttons.indexOf(qobject_cast<QPushButton*>(sender())));
-}
-
-void BaseDialog::onCloseButtonClicked()
-{
-    close();
-}
-
-void BaseDialog::mousePressEvent(QMouseEvent* e)
-{
-    const QRect frame(m_bgLabel->mapToGlobal(QPoint(0, 0)), m_bgLabel->size());
-    qDebug() << "BaseDialog::mousePressEvent" << frame << e->globalPos() << frame.contains(e->globalPos());
-    QDialog::mousePressEvent(e);
 }

@@ -5,7 +5,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QDebug>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -31,66 +33,128 @@ const char* const kButtonStyle =
 
 } // namespace
 
-DialogFrame DialogFrame::build(QWidget* parent, QGridLayout* grid, const QString& title, const QString& closeToolTip)
+DialogFrame::DialogFrame(QWidget* parent)
+    : QDialog(parent)
 {
-    DialogFrame frame;
+}
+
+void DialogFrame::buildFrame(QWidget* host, const QString& title, const QStringList& buttons, const QString& closeToolTip)
+{
+    m_pGridLayout = new QGridLayout(host);
+    for (int i = 0; i < 3; ++i) {
+        m_pGridLayout->setRowStretch(i, 1);
+        m_pGridLayout->setColumnStretch(i, 1);
+    }
 
     // Background and content lie on top of each other; the content is the current page.
-    auto* holder = new QWidget(parent);
+    auto* holder = new QWidget(host);
     auto* stack = new QStackedLayout(holder);
     stack->setStackingMode(QStackedLayout::StackAll);
-    grid->addWidget(holder, 1, 1);
+    m_pGridLayout->addWidget(holder, 1, 1);
 
-    frame.contentFrame = new QWidget(holder);
-    frame.bgLabel = new QLabel(holder);
-    frame.bgLabel->setObjectName(QStringLiteral("m_bgLabel"));
-    frame.bgLabel->setScaledContents(true);
-    frame.bgLabel->setStyleSheet(QString::fromLatin1(kBackgroundStyle));
-    stack->addWidget(frame.contentFrame);
-    stack->addWidget(frame.bgLabel);
-    stack->setCurrentWidget(frame.contentFrame);
-    frame.bgLabel->lower();
+    m_pContentFrame = new QWidget(holder);
+    m_bgLabel = new QLabel(holder);
+    m_bgLabel->setObjectName(QStringLiteral("m_bgLabel"));
+    m_bgLabel->setScaledContents(true);
+    m_bgLabel->setStyleSheet(QString::fromLatin1(kBackgroundStyle));
+    stack->addWidget(m_pContentFrame);
+    stack->addWidget(m_bgLabel);
+    stack->setCurrentWidget(m_pContentFrame);
+    m_bgLabel->lower();
 
-    frame.mainLayout = new QVBoxLayout(frame.contentFrame);
-    frame.mainLayout->setContentsMargins(40, 40, 40, 40);
+    m_pMainLayout = new QVBoxLayout(m_pContentFrame);
+    m_pMainLayout->setContentsMargins(40, 40, 40, 40);
 
     auto* titleRow = new QHBoxLayout();
     auto* titleBlock = new QVBoxLayout();
-    frame.titleLabel = new QLabel(title, frame.contentFrame);
-    frame.titleLabel->setWordWrap(true);
-    frame.titleLabel->setStyleSheet(QString::fromLatin1(kTitleStyle));
-    frame.titleLabel->setFont(CSS::font());
-    frame.titleLabel->setAlignment(Qt::AlignCenter);
-    frame.titleLabel->raise();
-    auto* rule = new QWidget(frame.contentFrame);
+    m_pTitleLabel = new QLabel(title, m_pContentFrame);
+    m_pTitleLabel->setWordWrap(true);
+    m_pTitleLabel->setStyleSheet(QString::fromLatin1(kTitleStyle));
+    m_pTitleLabel->setFont(CSS::font());
+    m_pTitleLabel->setAlignment(Qt::AlignCenter);
+    m_pTitleLabel->raise();
+    auto* rule = new QWidget(m_pContentFrame);
     rule->setObjectName(QStringLiteral("BaseDialog-line"));
     rule->setFixedHeight(2);
     rule->setStyleSheet(QString::fromLatin1(kRuleStyle));
-    titleBlock->addWidget(frame.titleLabel, 7);
+    titleBlock->addWidget(m_pTitleLabel, 7);
     titleBlock->addWidget(rule, 1);
 
-    frame.closeButton = new QPushButton(frame.contentFrame);
-    frame.closeButton->setMaximumSize(20, 20);
-    frame.closeButton->setIcon(QIcon(QString::fromLatin1(kCloseIcon)));
-    frame.closeButton->setToolTip(closeToolTip);
-    frame.closeButton->setStyleSheet(QString::fromLatin1(kCloseStyle));
+    m_pCloseButton = new QPushButton(m_pContentFrame);
+    m_pCloseButton->setMaximumSize(20, 20);
+    m_pCloseButton->setIcon(QIcon(QString::fromLatin1(kCloseIcon)));
+    m_pCloseButton->setToolTip(closeToolTip);
+    m_pCloseButton->setStyleSheet(QString::fromLatin1(kCloseStyle));
 
     titleRow->addStretch(1);
     titleRow->addLayout(titleBlock, 12);
-    titleRow->addWidget(frame.closeButton, 1, Qt::AlignRight | Qt::AlignTop);
+    titleRow->addWidget(m_pCloseButton, 1, Qt::AlignRight | Qt::AlignTop);
 
-    frame.contentWidget = new QWidget(frame.contentFrame);
-    frame.contentWidget->setObjectName(QStringLiteral("ContentWidget"));
+    m_pContentWidget = new QWidget(m_pContentFrame);
+    m_pContentWidget->setObjectName(QStringLiteral("ContentWidget"));
 
-    frame.buttonsWidget = new QWidget(frame.contentFrame);
-    frame.buttonsLayout = new QHBoxLayout(frame.buttonsWidget);
+    m_pButtonsWidget = new QWidget(m_pContentFrame);
+    m_pButtonsLayout = new QHBoxLayout(m_pButtonsWidget);
 
-    frame.mainLayout->addLayout(titleRow, 1);
-    frame.mainLayout->addWidget(frame.contentWidget, 3);
-    frame.mainLayout->addWidget(frame.buttonsWidget, 2);
-    frame.mainLayout->addStretch(1);
-    return frame;
+    m_pMainLayout->addLayout(titleRow, 1);
+    m_pMainLayout->addWidget(m_pContentWidget, 3);
+    m_pMainLayout->addWidget(m_pButtonsWidget, 2);
+    m_pMainLayout->addStretch(1);
+    connect(m_pCloseButton, &QPushButton::released, this, &DialogFrame::onCloseButtonClicked);
+
+    setButtons(buttons);
 }
+
+void DialogFrame::cleanButtons()
+{
+    // Deferred: the row is often replaced from a handler of one of its own buttons.
+    for (QPushButton* button : qAsConst(m_buttons)) {
+        m_pButtonsLayout->removeWidget(button);
+        button->hide();
+        button->deleteLater();
+    }
+    m_buttons.clear();
+}
+
+void DialogFrame::setButtons(const QStringList& buttons)
+{
+    cleanButtons();
+    for (const QString& text : buttons) {
+        QPushButton* button = createButton(text, m_pButtonsWidget);
+        connect(button, &QPushButton::clicked, this, &DialogFrame::onButtonClicked);
+        m_pButtonsLayout->addWidget(button, 1);
+        m_buttons.append(button);
+    }
+}
+
+void DialogFrame::setButtonsVisible(bool visible)
+{
+    m_pButtonsWidget->setVisible(visible);
+}
+
+void DialogFrame::hideCloseBtn()
+{
+    m_pCloseButton->hide();
+}
+
+void DialogFrame::onButtonClicked()
+{
+    emit buttonClicked(m_buttons.indexOf(qobject_cast<QPushButton*>(sender())));
+}
+
+void DialogFrame::onCloseButtonClicked()
+{
+    close();
+}
+
+void DialogFrame::mousePressEvent(QMouseEvent* e)
+{
+    const QRect frame(m_bgLabel->mapToGlobal(QPoint(0, 0)), m_bgLabel->size());
+    qDebug() << QStringLiteral("%1::mousePressEvent").arg(QString::fromLatin1(metaObject()->className())) << frame
+             << e->globalPos() << frame.contains(e->globalPos());
+    QDialog::mousePressEvent(e);
+}
+
 
 QPushButton* DialogFrame::createButton(const QString& text, QWidget* parent)
 {
