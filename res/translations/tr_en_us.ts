@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>BlockArgLimiter</name>
+    <message>
+        <source>整型数值类型</source>
+        <translation>Integer numeric type</translation>
+    </message>
+    <message>
+        <source>两位小数数值类型</source>
+        <translation>Two decimal numeric types</translation>
+    </message>
+    <message>
+        <source>一位小数数值类型</source>
+        <translation>A decimal numeric type</translation>
+    </message>
+    <message>
+        <source>最多输入6个汉字或19个字母</source>
+        <translation>A maximum of 6 Chinese characters or 19 letters</translation>
+    </message>
+    <message>
+        <source>不能为空</source>
+        <translation>Can&apos;t be empty</translation>
+    </message>
+    <message>
+        <source>不能为0</source>
+        <translation>Can&apos;t be 0</translation>
+    </message>
+</context>
+<context>
     <name>CommonHelper</name>
     <message>
         <source>Tarsel</source>
@@ -49,6 +76,245 @@
     <message>
         <source>main</source>
         <translation>main</translation>
+    </message>
+</context>
+<context>
+    <name>Speaker</name>
+    <message>
+        <source>打招呼</source>
+        <translation>Greeting</translation>
+    </message>
+    <message>
+        <source>表情</source>
+        <translation>Facial expression</translation>
+    </message>
+    <message>
+        <source>动作</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>动物</source>
+        <translation>Animals</translation>
+    </message>
+    <message>
+        <source>钢琴</source>
+        <translation>Piano</translation>
+    </message>
+    <message>
+        <source>录音</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>交通</source>
+        <translation>Transportation</translation>
+    </message>
+    <message>
+        <source>你好</source>
+        <translation>Hello</translation>
+    </message>
+    <message>
+        <source>再见</source>
+        <translation>Goodbye</translation>
+    </message>
+    <message>
+        <source>反对</source>
+        <translation>Object</translation>
+    </message>
+    <message>
+        <source>欢迎</source>
+        <translation>Welcome</translation>
+    </message>
+    <message>
+        <source>请多关照</source>
+        <translation>Glad to meet you</translation>
+    </message>
+    <message>
+        <source>加油</source>
+        <translation>Cheer up</translation>
+    </message>
+    <message>
+        <source>生气</source>
+        <translation>Wrath</translation>
+    </message>
+    <message>
+        <source>傲慢</source>
+        <translation>Arrogant</translation>
+    </message>
+    <message>
+        <source>哭泣</source>
+        <translation>Cry</translation>
+    </message>
+    <message>
+        <source>激动</source>
+        <translation>Excited</translation>
+    </message>
+    <message>
+        <source>惊吓</source>
+        <translation>Frightened</translation>
+    </message>
+    <message>
+        <source>委屈</source>
+        <translation>Grievance</translation>
+    </message>
+    <message>
+        <source>高兴</source>
+        <translation>Happy</translation>
+    </message>
+    <message>
+        <source>可爱</source>
+        <translation>Lovely</translation>
+    </message>
+    <message>
+        <source>大笑</source>
+        <translation>Laugh</translation>
+    </message>
+    <message>
+        <source>悲伤</source>
+        <translation>Sad</translation>
+    </message>
+    <message>
+        <source>愤怒</source>
+        <translation>Wrath</translation>
+    </message>
+    <message>
+        <source>调皮</source>
+        <translation>Naughty</translation>
+    </message>
+    <message>
+        <source>打寒颤</source>
+        <translation>Shiver</translation>
+    </message>
+    <message>
+        <source>卖萌</source>
+        <translation>Act cute</translation>
+    </message>
+    <message>
+        <source>赞成</source>
+        <translation>Agree</translation>
+    </message>
+    <message>
+        <source>求抱抱</source>
+        <translation>Ask for a hug</translation>
+    </message>
+    <message>
+        <source>打哈欠</source>
+        <translation>Yawn</translation>
+    </message>
+    <message>
+        <source>睡觉</source>
+        <translation>Sleep</translation>
+    </message>
+    <message>
+        <source>休息</source>
+        <translation>Rest</translation>
+    </message>
+    <message>
+        <source>鬼鬼祟祟</source>
+        <translation>Sneaky</translation>
+    </message>
+    <message>
+        <source>海豹</source>
+        <translation>Seal</translation>
+    </message>
+    <message>
+        <source>鹦鹉</source>
+        <translation>Parrot</translation>
+    </message>
+    <message>
+        <source>青蛙</source>
+        <translation>Frog</translation>
+    </message>
+    <message>
+        <source>羊</source>
+        <translation>Sheep</translation>
+    </message>
+    <message>
+        <source>鸡</source>
+        <translation>Chicken</translation>
+    </message>
+    <message>
+        <source>鸭子</source>
+        <translation>Duck</translation>
+    </message>
+    <message>
+        <source>狗</source>
+        <translation>Dog</translation>
+    </message>
+    <message>
+        <source>天鹅</source>
+        <translation>Swan</translation>
+    </message>
+    <message>
+        <source>蜜蜂</source>
+        <translation>Bee</translation>
+    </message>
+    <message>
+        <source>摩托车</source>
+        <translation>Motorcycle</translation>
+    </message>
+    <message>
+        <source>赛车</source>
+        <translation>Racing</translation>
+    </message>
+    <message>
+        <source>火车</source>
+        <translation>Train</translation>
+    </message>
+    <message>
+        <source>汽车</source>
+        <translation>Automobile</translation>
+    </message>
+    <message>
+        <source>飞机</source>
+        <translation>Airplane</translation>
+    </message>
+    <message>
+        <source>轮船</source>
+        <translation>Ship</translation>
+    </message>
+    <message>
+        <source>自行车</source>
+        <translation>Bicycle</translation>
+    </message>
+    <message>
+        <source>直升机</source>
+        <translation>Helicopter</translation>
+    </message>
+    <message>
+        <source>低音大鼓</source>
+        <translation>Bass drum</translation>
+    </message>
+    <message>
+        <source>军鼓</source>
+        <translation>Snare drum</translation>
+    </message>
+    <message>
+        <source>落地鼓</source>
+        <translation>Floor Tom</translation>
+    </message>
+    <message>
+        <source>嗵嗵鼓1</source>
+        <translation>Tom-toms1</translation>
+    </message>
+    <message>
+        <source>嗵嗵鼓2</source>
+        <translation>Tom-toms2</translation>
+    </message>
+    <message>
+        <source>踩镲</source>
+        <translation>Hi-Hat</translation>
+    </message>
+    <message>
+        <source>吊镲</source>
+        <translation>Suspended cymbal</translation>
+    </message>
+    <message>
+        <source>节奏镲</source>
+        <translation>Ride cymbal</translation>
+    </message>
+    <message>
+        <source>镲片</source>
+        <translation>Cymbal</translation>
     </message>
 </context>
 <context>
@@ -356,6 +622,105 @@
     <message>
         <source>not</source>
         <translation>not</translation>
+    </message>
+</context>
+<context>
+    <name>scratch::BlockMenus</name>
+    <message>
+        <source>大电机</source>
+        <translation>Big motor</translation>
+    </message>
+    <message>
+        <source>小电机</source>
+        <translation>Small motor</translation>
+    </message>
+    <message>
+        <source>正转</source>
+        <translation>Rotate clockwise</translation>
+    </message>
+    <message>
+        <source>反转</source>
+        <translation>Rotate counterclockwise</translation>
+    </message>
+    <message>
+        <source>电机</source>
+        <translation>Motor</translation>
+    </message>
+    <message>
+        <source>扬声器</source>
+        <translation>Speaker</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <source>等待</source>
+        <translation>Wait</translation>
+    </message>
+    <message>
+        <source>不等待</source>
+        <translation>No more waiting</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>红</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>黄</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>绿</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>蓝</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>白</source>
+        <translation>White</translation>
+    </message>
+    <message>
+        <source>下俯</source>
+        <translation>Pitch down</translation>
+    </message>
+    <message>
+        <source>上仰</source>
+        <translation>Pitch up</translation>
+    </message>
+    <message>
+        <source>左倾</source>
+        <translation>Left-deviated</translation>
+    </message>
+    <message>
+        <source>右倾</source>
+        <translation>Right-deviated</translation>
+    </message>
+    <message>
+        <source>开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>呼吸</source>
+        <translation>Breathe</translation>
+    </message>
+    <message>
+        <source>频闪</source>
+        <translation>Flash</translation>
     </message>
 </context>
 </TS>

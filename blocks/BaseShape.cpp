@@ -1,0 +1,337 @@
+#include "blocks/BaseShape.h"
+
+#include "app/CommonHelper.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLinearGradient>
+
+// The block item and the argument slot are built on top of the outlines; their overloads of
+// copyFeedbackShapeFrom are compiled as soon as those classes exist.
+#if __has_include("blocks/Block.h")
+#include "blocks/Block.h"
+#define QS_HAVE_BLOCK 1
+#endif
+#if __has_include("blocks/BlockArg.h")
+#include "blocks/BlockArg.h"
+#define QS_HAVE_BLOCKARG 1
+#endif
+
+BaseShape::BaseShape(SHAPE_TYPE type, int color)
+    : QObject(nullptr)
+    , QGraphicsItem(nullptr)
+    , m_shapeType(type)
+{
+    m_notchX2 = m_notchX1 + 3;
+    m_notchX3 = m_notchX1 + 11;
+    m_notchX4 = m_notchX1 + 14;
+
+    const QColor base(static_cast<QRgb>(color));
+    m_color = CommonHelper::colorWithBrightness(base, 235);
+    m_lineColor = CommonHelper::colorWithBrightness(base, 255);
+    m_pen = outlinePen(m_lineColor);
+    m_brush = gradientBrush(m_color);
+
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setOffset(2, 2);
+    shadow->setBlurRadius(4);
+    shadow->setColor(QColor(0, 0, 0, 100));
+    setGraphicsEffect(shadow);
+}
+
+QBrush BaseShape::gradientBrush(const QColor& fill)
+{
+    QLinearGradient gradient(0, 0, 0, 50);
+    gradient.setColorAt(0, fill);
+    gradient.setColorAt(0.5, CommonHelper::colorWithBrightness(fill, 220));
+    gradient.setColorAt(1, fill);
+    return QBrush(gradient);
+}
+
+QPen BaseShape::outlinePen(const QColor& line)
+{
+    return QPen(QBrush(line), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void BaseShape::setWidthAndTopHeight(int width, int topHeight, bool repaint)
+{
+    if (width == m_width && topHeight == m_topHeight)
+        return;
+    prepareGeometryChange();
+    m_width = (m_shapeType == HatShape && width < MinHatWidth) ? MinHatWidth : width;
+    m_topHeight = topHeight;
+    if (repaint)
+        update();
+}
+
+void BaseShape::setWidth(int width)
+{
+    if (width == m_width)
+        return;
+    prepareGeometryChange();
+    m_width = width;
+    update();
+}
+
+void BaseShape::setColor(int color)
+{
+    m_color = QColor(static_cast<QRgb>(color));
+    m_brush = gradientBrush(m_color);
+    update();
+}
+
+void BaseShape::setLineColor(QColor color)
+{
+    m_lineColor = color;
+    m_pen = outlinePen(m_lineColor);
+    update();
+}
+
+void BaseShape::setSubstack1Height(int height)
+{
+    height = qMax(height, static_cast<int>(EmptySubstackH));
+    if (height == m_substack1Height)
+        return;
+    prepareGeometryChange();
+    m_substack1Height = height;
+}
+
+void BaseShape::setSubstack2Height(int height)
+{
+    height = qMax(height, static_cast<int>(EmptySubstackH));
+    if (height == m_substack2Height)
+        return;
+    prepareGeometryChange();
+    m_substack2Height = height;
+}
+
+void BaseShape::setShape(int type)
+{
+    prepareGeometryChange();
+    m_shapeType = static_cast<SHAPE_TYPE>(type);
+}
+
+int BaseShape::nextBlockY() const
+{
+    if (m_shapeType == ProcHatShape)
+        return m_topHeight;
+    return static_cast<int>(boundingRect().height() - NotchDepth);
+}
+
+void BaseShape::curve(QPainterPath& path, int x1, int y1, int x2, int y2, double roundness)
+{
+    const double midX = (x1 + x2) * 0.5;
+    const double midY = (y1 + y2) * 0.5;
+    const double controlX = (y2 - y1) * roundness + midX;
+    const double controlY = midY - (x2 - x1) * roundness;
+    path.quadTo(controlX, controlY, x2, y2);
+}
+
+void BaseShape::copyFeedbackShapeFrom(Block* block, bool reporter, bool insertion, int targetHeight)
+{
+#ifdef QS_HAVE_BLOCK
+    if (block && block->m_shape)
+        copyFeedbackGeometry(block->m_shape, block->boundingRect().height(), block->m_isHat, reporter, insertion,
+                             targetHeight);
+#else
+    Q_UNUSED(block)
+    Q_UNUSED(reporter)
+    Q_UNUSED(insertion)
+    Q_UNUSED(targetHeight)
+#endif
+}
+
+void BaseShape::copyFeedbackShapeFrom(BlockArg* arg, bool reporter, bool insertion, int targetHeight)
+{
+#ifdef QS_HAVE_BLOCKARG
+    if (arg && arg->m_shape)
+        copyFeedbackGeometry(arg->m_shape, arg->boundingRect().height(), false, reporter, insertion, targetHeight);
+#else
+    Q_UNUSED(arg)
+    Q_UNUSED(reporter)
+    Q_UNUSED(insertion)
+    Q_UNUSED(targetHeight)
+#endif
+}
+
+void BaseShape::copyFeedbackGeometry(const BaseShape* source, qreal sourceHeight, bool sourceIsHat, bool reporter,
+                                     bool insertion, int targetHeight)
+{
+    prepareGeometryChange();
+    m_shapeType = source->m_shapeType;
+    m_width = source->m_width;
+    m_topHeight = source->m_topHeight;
+    m_substack1Height = source->m_substack1Height;
+    m_substack2Height = source->m_substack2Height;
+
+    if (!reporter) {
+        if (insertion) {
+            // A thin bar marking where the stack goes in.
+            m_shapeType = CmdShape;
+            m_topHeight = 6;
+        } else {
+            if (m_shapeType <= ProcHatShape && !sourceIsHat)
+                m_topHeight = static_cast<int>(sourceHeight);
+            if (targetHeight != 0)
+                m_substack1Height = targetHeight - 3;
+        }
+    }
+    update();
+}
+
+void BaseShape::drawFunction(SHAPE_TYPE type, QPainterPath& path) const
+{
+    switch (type) {
+    case RectShape: drawRectShape(path); break;
+    case BooleanShape: drawBooleanShape(path); break;
+    case NumberShape: drawNumberShape(path); break;
+    case CmdShape: drawCmdShape(path, true); break;
+    case FinalCmdShape: drawCmdShape(path, false); break;
+    case CmdOutlineShape: drawCmdOutlineShape(path); break;
+    case HatShape: drawHatShape(path); break;
+    case ProcHatShape: drawProcHatShape(path); break;
+    case LoopShape: drawLoopShape(path, true); break;
+    case FinalLoopShape: drawLoopShape(path, false); break;
+    case IfElseShape: drawIfElseShape(path); break;
+    }
+}
+
+void BaseShape::drawRectShape(QPainterPath& path) const
+{
+    path.moveTo(0, 0);
+    path.lineTo(m_width, 0);
+    path.lineTo(m_width, m_topHeight);
+    path.lineTo(0, m_topHeight);
+    path.lineTo(0, 0);
+}
+
+void BaseShape::drawBooleanShape(QPainterPath& path) const
+{
+    const int w = m_width;
+    const int h = m_topHeight;
+    const int r = h / 2;
+    path.moveTo(r, h);
+    path.lineTo(0, r);
+    path.lineTo(r, 0);
+    path.lineTo(w - r, 0);
+    path.lineTo(w, r);
+    path.lineTo(w - r, h);
+    path.lineTo(r, h);
+}
+
+void BaseShape::drawNumberShape(QPainterPath& path) const
+{
+    const int w = m_width;
+    const int h = m_topHeight;
+    const int r = h / 2;
+    path.moveTo(r, h);
+    curve(path, r, h, 0, r, 0.42);
+    curve(path, 0, r, r, 0, 0.42);
+    path.lineTo(w - r, 0);
+    curve(path, w - r, 0, w, r, 0.42);
+    curve(path, w, r, w - r, h, 0.42);
+    path.lineTo(r, h);
+}
+
+void BaseShape::drawCmdShape(QPainterPath& path, bool hasTab) const
+{
+    drawTop(path);
+    drawRightAndBottom(path, m_topHeight, hasTab, 0);
+    path.lineTo(0, m_cornerCut);
+}
+
+void BaseShape::drawCmdOutlineShape(QPainterPath& path) const
+{
+    path.setFillRule(Qt::OddEvenFill);
+    drawCmdShape(path, true);
+}
+
+void BaseShape::drawHatShape(QPainterPath& path) const
+{
+    path.moveTo(0, 12);
+    path.quadTo(18.2, 0, 40, 0);
+    path.quadTo(61.8, 0, 80, 12);
+    path.lineTo(m_width - m_cornerCut, 12);
+    path.lineTo(m_width, 12 + m_cornerCut);
+    drawRightAndBottom(path, m_topHeight, true, 0);
+    path.lineTo(0, 12);
+}
+
+void BaseShape::drawProcHatShape(QPainterPath& path) const
+{
+    const int w = m_width;
+    path.moveTo(0, 15);
+    path.arcTo(QRectF(0, 15, w, 15), -90, -90);
+    drawRightAndBottom(path, m_topHeight, true, 0);
+
+    path.moveTo(-1, 13);
+    path.arcTo(QRectF(-1, 13, w + 1, 13), -90, -90);
+    path.arcTo(QRectF(w + 1, 13, w, 16), -90, -90);
+    path.arcTo(QRectF(w, 16, 0, 16), -90, -90);
+    path.arcTo(QRectF(0, 16, -1, 13), -90, -90);
+}
+
+void BaseShape::drawLoopShape(QPainterPath& path, bool hasTab) const
+{
+    const int armY = m_topHeight + m_substack1Height - NotchDepth;
+    drawTop(path);
+    drawRightAndBottom(path, m_topHeight, true, SubstackInset);
+    drawArm(path, armY);
+    drawRightAndBottom(path, armY + m_bottomBarHeight, hasTab, 0);
+    // m_loopArrow marks the repeating blocks; no arrow is drawn into the outline, since a second
+    // figure would split the outline and change its stroke.
+    path.lineTo(0, m_cornerCut);
+}
+
+void BaseShape::drawIfElseShape(QPainterPath& path) const
+{
+    const int arm1 = m_topHeight + m_substack1Height - NotchDepth;
+    const int arm2 = arm1 + m_dividerHeight + m_substack2Height - NotchDepth;
+    drawTop(path);
+    drawRightAndBottom(path, m_topHeight, true, SubstackInset);
+    drawArm(path, arm1);
+    drawRightAndBottom(path, arm1 + m_dividerHeight, true, SubstackInset);
+    drawArm(path, arm2);
+    drawRightAndBottom(path, arm2 + m_bottomBarHeight, true, 0);
+    path.lineTo(0, m_cornerCut);
+}
+
+void BaseShape::drawTop(QPainterPath& path) const
+{
+    const int c = m_cornerCut;
+    path.moveTo(0, c);
+    path.lineTo(c, 0);
+    path.lineTo(m_notchX1, 0);
+    path.lineTo(m_notchX2, NotchDepth);
+    path.lineTo(m_notchX3, NotchDepth);
+    path.lineTo(m_notchX4, 0);
+    path.lineTo(m_width - c, 0);
+    path.lineTo(m_width, c);
+}
+
+void BaseShape::drawRightAndBottom(QPainterPath& path, int bottomY, bool tab, int inset) const
+{
+    const int c = m_cornerCut;
+    path.lineTo(m_width, bottomY - c);
+    path.lineTo(m_width - c, bottomY);
+    if (tab) {
+        path.lineTo(inset + m_notchX4, bottomY);
+        path.lineTo(inset + m_notchX3, bottomY + NotchDepth);
+        path.lineTo(inset + m_notchX2, bottomY + NotchDepth);
+        path.lineTo(inset + m_notchX1, bottomY);
+    }
+    if (inset > 0) {
+        path.lineTo(inset + m_innerCornerCut, bottomY);
+        path.lineTo(inset, bottomY + m_innerCornerCut);
+    } else {
+        path.lineTo(inset + c, bottomY);
+        path.lineTo(0, bottomY - c);
+    }
+}
+
+void BaseShape::drawArm(QPainterPath& path, int armY) const
+{
+    path.lineTo(SubstackInset, armY - m_innerCornerCut);
+    path.lineTo(SubstackInset + m_innerCornerCut, armY);
+    path.lineTo(m_width - m_cornerCut, armY);
+    path.lineTo(m_width, armY + m_cornerCut);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QGraphicsItem>
+#include <QObject>
+#include <QPainterPath>
+#include <QPen>
+
+class Block;
+class BlockArg;
+
+// The outline kinds of blocks and argument slots.
+enum SHAPE_TYPE {
+    RectShape = 1,
+    BooleanShape = 2,
+    NumberShape = 3,
+    CmdShape = 4,
+    FinalCmdShape = 5,
+    CmdOutlineShape = 6,
+    HatShape = 7,
+    ProcHatShape = 8,
+    LoopShape = 9,
+    FinalLoopShape = 10,
+    IfElseShape = 11,
+};
+
+// The outline of a block or argument slot: a shape type and its sizes, from which the path is
+// rebuilt on every paint and extent query. Subclasses decide how the outline is painted.
+class BaseShape : public QObject, public QGraphicsItem
+{
+    Q_OBJECT
+    Q_INTERFACES(QGraphicsItem)
+public:
+    static const int NotchDepth = 3;
+    static const int EmptySubstackH = 12;
+    static const int SubstackInset = 15;
+    // Least width of a hat (type 7) given through setWidthAndTopHeight.
+    static const int MinHatWidth = 100;
+
+    BaseShape(SHAPE_TYPE type, int color);
+
+    void setWidthAndTopHeight(int width, int topHeight, bool repaint);
+    void setWidth(int width);
+    void setColor(int color);
+    void setLineColor(QColor color);
+    void setSubstack1Height(int height);
+    void setSubstack2Height(int height);
+    void setShape(int type);
+
+    int nextBlockY() const;
+
+    // Quadratic curve from the path's current point (x1, y1) to (x2, y2), its control point moved
+    // sideways from the chord's middle by roundness times the chord.
+    static void curve(QPainterPath& path, int x1, int y1, int x2, int y2, double roundness);
+
+    // Turns this (feedback) shape into the silhouette of a block or slot.
+    void copyFeedbackShapeFrom(Block* block, bool reporter, bool insertion, int targetHeight);
+    void copyFeedbackShapeFrom(BlockArg* arg, bool reporter, bool insertion, int targetHeight);
+    // The rule behind both: source is the block's or slot's outline, sourceHeight the height of
+    // its item; a hat source keeps its own top height.
+    void copyFeedbackGeometry(const BaseShape* source, qreal sourceHeight, bool sourceIsHat, bool reporter,
+                              bool insertion, int targetHeight);
+
+    // Appends the outline of the given type to the path.
+    void drawFunction(SHAPE_TYPE type, QPainterPath& path) const;
+
+    QColor m_color;
+    bool m_loopArrow = false;
+    int m_cornerCut = 3;
+    int m_innerCornerCut = 2;
+    int m_bottomBarHeight = 16;
+    int m_dividerHeight = 18;
+    int m_notchX1 = 13;
+    int m_notchX2;
+    int m_notchX3;
+    int m_notchX4;
+    SHAPE_TYPE m_shapeType;
+    int m_width = 14;
+    int m_topHeight = 18;
+    int m_substack1Height = EmptySubstackH;
+    int m_substack2Height = EmptySubstackH;
+    QColor m_lineColor;
+    QBrush m_brush;
+    QPen m_pen;
+
+protected:
+    static QBrush gradientBrush(const QColor& fill);
+    static QPen outlinePen(const QColor& line);
+
+    void drawRectShape(QPainterPath& path) const;
+    void drawBooleanShape(QPainterPath& path) const;
+    void drawNumberShape(QPainterPath& path) const;
+    void drawCmdShape(QPainterPath& path, bool hasTab) const;
+    void drawCmdOutlineShape(QPainterPath& path) const;
+    void drawLoopShape(QPainterPath& path, bool hasTab) const;
+    void drawIfElseShape(QPainterPath& path) const;
+    void drawHatShape(QPainterPath& path) const;
+    void drawProcHatShape(QPainterPath& path) const;
+
+    void drawTop(QPainterPath& path) const;
+    void drawRightAndBottom(QPainterPath& path, int bottomY, bool tab, int inset) const;
+    void drawArm(QPainterPath& path, int armY) const;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "blocks/BaseShape.h"
+
+// The drawn outline of a block or argument slot, filled with the shape's gradient brush and
+// stroked with its pen; its extent carries a 1-unit margin on every side.
+class BlockShape : public BaseShape
+{
+    Q_OBJECT
+public:
+    BlockShape(SHAPE_TYPE type, int color);
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "blocks/BaseShape.h"
+
+class QPainter;
+
+// The flat outline of menu slots: a rounded rectangle painted directly, without margin around
+// its extent. Only type 1 is painted.
+class BlockShape2 : public BaseShape
+{
+    Q_OBJECT
+public:
+    BlockShape2(SHAPE_TYPE type, int color);
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    using BaseShape::drawFunction;
+    void drawFunction(SHAPE_TYPE type, QPainter* painter);
+
+protected:
+    using BaseShape::drawRectShape;
+    void drawRectShape(QPainter* painter);
+};
