@@ -39,6 +39,9 @@ public:
     // Nodes in the listener list, those marked for erasure included.
     int listenerCount() const { return static_cast<int>(m_listeners.size()); }
 
+    // The current language; read directly by the speaker catalogue.
+    eLanguage m_language = English;
+
 protected:
     bool event(QEvent* e) override;
 
@@ -55,7 +58,6 @@ private:
     std::vector<ListenerNode> m_listeners;
     QList<LanguageListener*> m_pendingRemovals;
     QTranslator* m_pTranslator = nullptr;
-    eLanguage m_language = English;
     // Walks in progress. A listener may run a nested event loop (a dialog, the credential
     // store); erasure waits for the walk so that positions never shift under it.
     int m_walkDepth = 0;
