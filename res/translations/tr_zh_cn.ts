@@ -2,6 +2,28 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>关于</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>版本:</source>
+        <translation>版本:</translation>
+    </message>
+</context>
+<context>
+    <name>BaseDialog</name>
+    <message>
+        <source>关闭</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
     <name>BlockArgLimiter</name>
     <message>
         <source>整型数值类型</source>
@@ -52,6 +74,40 @@
     </message>
 </context>
 <context>
+    <name>DownloadDialog</name>
+    <message>
+        <source>输入下载名称</source>
+        <translation>输入下载名称</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>文件名长度不能超过20，请重新输入!</source>
+        <translation>文件名长度不能超过20，请重新输入!</translation>
+    </message>
+    <message>
+        <source>文件名不能为空，请重新输入!</source>
+        <translation>文件名不能为空，请重新输入!</translation>
+    </message>
+    <message>
+        <source>文件名不能包含“/”、“\”、“..”或控制字符，请重新输入!</source>
+        <translation>文件名不能包含“/”、“\”、“..”或控制字符，请重新输入!</translation>
+    </message>
+</context>
+<context>
+    <name>InternalDialog</name>
+    <message>
+        <source>关闭</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>The file may be corrupted,
@@ -72,10 +128,28 @@
     </message>
 </context>
 <context>
+    <name>ProgressDialog</name>
+    <message>
+        <source>更新进度...</source>
+        <translation>更新进度...</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>main</source>
         <translation>主程序</translation>
+    </message>
+</context>
+<context>
+    <name>RunButton</name>
+    <message>
+        <source>运行</source>
+        <translation>运行</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
     </message>
 </context>
 <context>

@@ -8,8 +8,10 @@ const bool s_frameBackground = registerArt("images/frame_background.png", QSize(
     art::verticalGradient(p, QRectF(QPointF(0, 0), s), QColor(236, 242, 248), QColor(222, 231, 241));
 });
 
-const bool s_scratchIcon = registerArt("images/scratch-icon.png", QSize(128, 128), [](QPainter& p, const QSize& s) {
-    const QRectF r(QPointF(0, 0), s);
+const bool s_scratchIcon = registerArt("images/scratch-icon.png", QSize(256, 256), [](QPainter& p, const QSize& s) {
+    // Drawn on a 128-unit grid.
+    p.scale(s.width() / 128.0, s.height() / 128.0);
+    const QRectF r(0, 0, 128, 128);
     art::verticalGradient(p, r.adjusted(4, 4, -4, -4), art::kBlue, art::kDarkBlue, 28);
     // A stacked pair of blocks with a notch: the mark of a block editor.
     p.setBrush(Qt::white);

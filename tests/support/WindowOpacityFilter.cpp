@@ -1,0 +1,29 @@
+#include "WindowOpacityFilter.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace {
+
+QtMessageHandler s_next = nullptr;
+
+void filter(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support setting window opacity"))
+        return;
+    if (s_next)
+        s_next(type, context, message);
+}
+
+} // namespace
+
+namespace QuorinTest {
+
+void dropWindowOpacityWarnings()
+{
+    QtMessageHandler previous = qInstallMessageHandler(filter);
+    if (previous != filter)
+        s_next = previous;
+}
+
+} // namespace QuorinTest
