@@ -13,17 +13,14 @@
 #include "editor/BlockArgEditCommand.h"
 #include "editor/ScriptsPane.h"
 
-#if __has_include("blocks/MultiMenu.h")
-#include "blocks/MultiMenu.h"
-#define QS_HAVE_MULTIMENU 1
-#endif
-
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPixmap>
+
+BlockArg::MultiMenuHandler BlockArg::MultiMenuHandlerFunction;
 
 namespace {
 
@@ -314,9 +311,8 @@ void BlockArg::invokeMenu(QGraphicsSceneMouseEvent* event)
         const int index = group->m_args.indexOf(this);
         if (index < 0)
             continue;
-#ifdef QS_HAVE_MULTIMENU
-        MultiMenu::multiMenuHandler(QCursor::pos(), block, index, m_menuName);
-#endif
+        if (MultiMenuHandlerFunction)
+            MultiMenuHandlerFunction(QCursor::pos(), block, index, m_menuName);
         return;
     }
 }

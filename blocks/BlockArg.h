@@ -4,11 +4,15 @@
 
 #include <QEvent>
 #include <QGraphicsObject>
+#include <QPointF>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
 
+#include <functional>
+
 class BaseShape;
+class Block;
 class BlockArgLimiter;
 class QGraphicsImage;
 class QGraphicsSceneMouseEvent;
@@ -62,6 +66,11 @@ public:
     static const quint8 NT_INT = 2;
     // Data key under which the menu icon carries the value 20.
     static const int MENU_ICON = 20;
+
+    // Opens the multi-select port row of an "l" slot: cursor position on the screen, the block,
+    // the slot's position in its argument row, the menu name. The port menu installs it.
+    using MultiMenuHandler = std::function<void(QPointF, Block*, int, QString)>;
+    static MultiMenuHandler MultiMenuHandlerFunction;
 
     BlockArg(QString type, int color, bool editable, QString menuName, QGraphicsItem* parent);
     ~BlockArg() override;

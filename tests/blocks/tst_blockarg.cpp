@@ -356,6 +356,28 @@ private slots:
         QCOMPARE(calls, QStringList{QStringLiteral("led-color")});
     }
 
+    void portSlotsOpenTheirRow()
+    {
+        // "t5_startMotor:": the port is argument 1 of each row.
+        Block* block = blockFromRow(QStringLiteral("t5_startMotor:"));
+        m_canvas->pane.addChild(block);
+        block->addArgGroup();
+        BlockArg* secondPort = block->blockArg(1, 1);
+        QCOMPARE(secondPort->m_type, ArgMultiMenu);
+        secondPort->invokeMenu(nullptr); // no port menu installed: nothing
+
+        QList<int> opened;
+        BlockArg::MultiMenuHandlerFunction = [&opened, block](QPointF, Block* b, int index, QString menu) {
+            QCOMPARE(b, block);
+            QCOMPARE(menu, QStringLiteral("motor-port-4"));
+            opened.append(index);
+        };
+        secondPort->invokeMenu(nullptr);
+        block->blockArg(1, 0)->invokeMenu(nullptr);
+        BlockArg::MultiMenuHandlerFunction = nullptr;
+        QCOMPARE(opened, (QList<int>{1, 1}));
+    }
+
     void menuEditCommand()
     {
         Block* block = blockFromRow(QStringLiteral("t5_led:"));
