@@ -5,6 +5,7 @@
 #include "runtime/Interpreter.h"
 
 #include <QGraphicsObject>
+#include <QJsonArray>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -121,6 +122,8 @@ public:
     QList<ArgGroup*> m_removedArgGroups;
     int m_paramIndex = -1;
     QStringList m_paramNames;
+    // Default values of a procedure definition's parameters, as read.
+    QJsonArray m_paramDefaults;
     bool m_warp = false;
     bool m_rightToLeft = false;
     bool m_isHat = false;
@@ -145,6 +148,9 @@ public:
     int m_indentRight = 3;
     QStringList m_defaultArgs;
     originalState m_originalState;
+    // The block array this block was read from, kept when the block has no place for all of it;
+    // it is written back unchanged.
+    QJsonArray m_originalArray;
 
 public slots:
     void onPlusButtonClicked(IconButton* p_pSender);

@@ -85,6 +85,13 @@
     </message>
 </context>
 <context>
+    <name>BlockIO</name>
+    <message>
+        <source>stop</source>
+        <translation>stop</translation>
+    </message>
+</context>
+<context>
     <name>CommonHelper</name>
     <message>
         <source>Tarsel</source>

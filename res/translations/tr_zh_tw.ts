@@ -85,6 +85,13 @@
     </message>
 </context>
 <context>
+    <name>BlockIO</name>
+    <message>
+        <source>stop</source>
+        <translation>停止</translation>
+    </message>
+</context>
+<context>
     <name>CommonHelper</name>
     <message>
         <source>Tarsel</source>
