@@ -22,7 +22,7 @@ class QGraphicsLabel;
 class QGraphicsSceneMouseEvent;
 class ScriptsPane;
 
-// A block of a script or of the palette, built from a block specification row: an outline chosen
+// A block of a script or of the palette, built from its row of the Specs tables: an outline chosen
 // by its type letter, a label row, one or more argument rows, and the blocks that hang from it.
 // The next block, the nested stacks and the reporters in its slots are its child items, so a
 // block carries everything below it.

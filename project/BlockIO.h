@@ -19,7 +19,7 @@ constexpr int g_currentFileVer = 2;
 // substacks present for C blocks only. Read are that form (file version 2 and later) and the flat
 // form of Scratch 2.0 files: [selector, values of row 0 ..., substack 1, substack 2].
 // A few selectors have a form of their own or come from older formats; readers for them are
-// looked up by selector before the specification rows.
+// looked up by selector before the rows of the Specs tables.
 class BlockIO : public QObject
 {
     Q_OBJECT
