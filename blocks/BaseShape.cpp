@@ -5,16 +5,9 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>
 
-// The block item and the argument slot are built on top of the outlines; their overloads of
-// copyFeedbackShapeFrom are compiled as soon as those classes exist.
-#if __has_include("blocks/Block.h")
 #include "blocks/Block.h"
-#define QS_HAVE_BLOCK 1
-#endif
-#if __has_include("blocks/BlockArg.h")
 #include "blocks/BlockArg.h"
-#define QS_HAVE_BLOCKARG 1
-#endif
+#include "blocks/BlockShape.h"
 
 BaseShape::BaseShape(SHAPE_TYPE type, int color)
     : QObject(nullptr)
@@ -128,29 +121,15 @@ void BaseShape::curve(QPainterPath& path, int x1, int y1, int x2, int y2, double
 
 void BaseShape::copyFeedbackShapeFrom(Block* block, bool reporter, bool insertion, int targetHeight)
 {
-#ifdef QS_HAVE_BLOCK
     if (block && block->m_shape)
         copyFeedbackGeometry(block->m_shape, block->boundingRect().height(), block->m_isHat, reporter, insertion,
                              targetHeight);
-#else
-    Q_UNUSED(block)
-    Q_UNUSED(reporter)
-    Q_UNUSED(insertion)
-    Q_UNUSED(targetHeight)
-#endif
 }
 
 void BaseShape::copyFeedbackShapeFrom(BlockArg* arg, bool reporter, bool insertion, int targetHeight)
 {
-#ifdef QS_HAVE_BLOCKARG
     if (arg && arg->m_shape)
         copyFeedbackGeometry(arg->m_shape, arg->boundingRect().height(), false, reporter, insertion, targetHeight);
-#else
-    Q_UNUSED(arg)
-    Q_UNUSED(reporter)
-    Q_UNUSED(insertion)
-    Q_UNUSED(targetHeight)
-#endif
 }
 
 void BaseShape::copyFeedbackGeometry(const BaseShape* source, qreal sourceHeight, bool sourceIsHat, bool reporter,

@@ -1,6 +1,514 @@
 #include "project/BlockIO.h"
 
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+#include "blocks/BlockArg.h"
+#include "blocks/BlockShape.h"
+#include "blocks/Specs.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <initializer_list>
+
+QMap<QString, BlockIO::SpecialReader> BlockIO::m_specialCmdHandle;
+QMap<QString, BlockIO::OldConverter> BlockIO::m_oldCmdHandle;
+
+namespace {
+
+// Colour of the event hats and the stop block read from special forms.
+const int s_eventColor = 0x3D93E8;
+const QString s_stopSelector = QStringLiteral("stopScripts");
+
+bool carriesContent(const QJsonValue& value)
+{
+    if (value.isNull() || value.isUndefined())
+        return false;
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::any_of(array.begin(), array.end(), [](const QJsonValue& entry) { return carriesContent(entry); });
+    }
+    return true;
+}
+
+bool carriesContentAfterSelector(const QJsonArray& cmd)
+{
+    return std::any_of(cmd.begin() + std::min<int>(1, cmd.size()), cmd.end(),
+                       [](const QJsonValue& element) { return carriesContent(element); });
+}
+
+// An array of arrays, such as a stack array or the argument rows (or nothing that counts).
+bool isArrayOfArrays(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return !carriesContent(value);
+    const QJsonArray array = value.toArray();
+    return std::all_of(array.begin(), array.end(),
+                       [](const QJsonValue& entry) { return entry.isArray() || !carriesContent(entry); });
+}
+
+// Keeps the array in the block when an element outside `read` carries something: the block
+// built from it would lose that on writing.
+Block* keepUnread(Block* block, const QJsonArray& cmd, std::initializer_list<int> read)
+{
+    for (int i = 1; i < cmd.size(); ++i) {
+        if (std::find(read.begin(), read.end(), i) == read.end() && carriesContent(cmd.at(i))) {
+            block->m_originalArray = cmd;
+            break;
+        }
+    }
+    return block;
+}
+
+// The stop block, its option in a menu slot: "other scripts in sprite" lets a block follow.
+Block* stopBlock(const QString& option, int color)
+{
+    const QJsonObject spec{{QStringLiteral("labels"), BlockIO::tr("stop")}, {QStringLiteral("args"), QStringLiteral("%m.stop")}};
+    const QString type = option.startsWith(QLatin1String("other scripts")) ? QStringLiteral(" ") : QStringLiteral("f");
+    auto* block = new Block(QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact)), type, color,
+                            s_stopSelector, {});
+    if (!option.isEmpty())
+        block->setArg(0, 0, QVariant(option));
+    return block;
+}
+
+// The stop option of a stop block array: element 1 as text (flat form) or the first value of its
+// first argument row (nested form).
+QString stopOption(const QJsonArray& cmd)
+{
+    const QJsonValue element = cmd.at(1);
+    if (element.isArray())
+        return element.toArray().at(0).toArray().at(0).toString();
+    return element.toString();
+}
+
+QStringList stringsOf(const QJsonValue& value)
+{
+    QStringList strings;
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue& entry : array)
+        strings.append(entry.toString());
+    return strings;
+}
+
+} // namespace
+
 BlockIO::BlockIO(QObject* parent)
     : QObject(parent)
 {
+    if (m_specialCmdHandle.isEmpty())
+        initSpecialCmdHandle();
+    if (m_oldCmdHandle.isEmpty())
+        initOldCmdHandle();
+}
+
+QString BlockIO::stackToString(Block* top, int version)
+{
+    QJsonArray stack;
+    stackToArray(top, stack, version);
+    return QString::fromUtf8(QJsonDocument(stack).toJson(QJsonDocument::Indented));
+}
+
+void BlockIO::stackToArray(Block* top, QJsonArray& out, int version)
+{
+    BlockIO io;
+    io.m_version = version;
+    io._stackToArray(top, out);
+}
+
+Block* BlockIO::stringToStack(const QString& text, int version, bool stage)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    QJsonArray stack = document.isArray() ? document.array() : QJsonArray();
+    return arrayToStack(stack, version, stage);
+}
+
+Block* BlockIO::arrayToStack(QJsonArray& stack, int version, bool stage)
+{
+    BlockIO io;
+    io.m_version = version;
+    return io._arrayToStack(stack, stage);
+}
+
+// Writing
+
+void BlockIO::_stackToArray(Block* top, QJsonArray& out)
+{
+    for (Block* block = top; block; block = block->m_nextBlock) {
+        QJsonArray cmd;
+        blockToArray(block, cmd);
+        out.append(cmd);
+    }
+}
+
+void BlockIO::blockToArray(Block* block, QJsonArray& out)
+{
+    if (!block->m_originalArray.isEmpty()) {
+        for (const QJsonValue& element : qAsConst(block->m_originalArray))
+            out.append(element);
+        return;
+    }
+
+    const QString& op = block->m_op;
+    out.append(op);
+    if (op == Specs::GET_VAR || op == Specs::GET_LIST) {
+        out.append(block->m_spec);
+        return;
+    }
+    if (op == Specs::GET_PARAM) {
+        out.append(block->m_spec);
+        out.append(block->m_type);
+        return;
+    }
+    if (op == Specs::PROCEDURE_DEF) {
+        out.append(block->m_spec);
+        out.append(stringListToJsonArray(block->m_paramNames));
+        out.append(block->m_paramDefaults);
+        out.append(block->m_warp);
+        return;
+    }
+    if (op == Specs::CALL)
+        out.append(block->m_spec);
+
+    QJsonArray groups;
+    for (ArgGroup* group : qAsConst(block->m_argGroups)) {
+        group->collectArgs();
+        QJsonArray values;
+        for (QGraphicsItem* item : qAsConst(group->m_args)) {
+            if (BlockArg* slot = asBlockArg(item)) {
+                values.append(QJsonValue::fromVariant(slot->m_value));
+            } else if (Block* reporter = asBlock(item)) {
+                QJsonArray nested;
+                blockToArray(reporter, nested);
+                values.append(nested);
+            }
+        }
+        groups.append(values);
+    }
+    out.append(groups);
+
+    if (!block->isCShaped())
+        return;
+    QJsonArray first;
+    _stackToArray(block->m_subStack1, first);
+    out.append(first);
+    if (block->m_shape->m_shapeType == IfElseShape) {
+        QJsonArray second;
+        _stackToArray(block->m_subStack2, second);
+        out.append(second);
+    }
+}
+
+// Reading
+
+Block* BlockIO::_arrayToStack(const QJsonArray& stack, bool stage)
+{
+    Block* top = nullptr;
+    Block* last = nullptr;
+    for (const QJsonValue& element : stack) {
+        QJsonArray cmd = element.toArray();
+        Block* block = nullptr;
+        try {
+            block = arrayToBlock(cmd, QString(), stage);
+        } catch (...) {
+            block = new Block(QStringLiteral("undefined"), QStringLiteral(" "), 0xD00000, QString(), {});
+        }
+        if (!top)
+            top = block;
+        else
+            last->insertBlock(block);
+        last = block;
+    }
+    return top;
+}
+
+Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool stage)
+{
+    if (Block* special = specialCmd(cmd, stage)) {
+        special->fixArgLayout();
+        return special;
+    }
+    if (Block* converted = convertOldCmd(cmd)) {
+        converted->fixArgLayout();
+        return converted;
+    }
+
+    const QString selector = cmd.at(0).toString();
+    QJsonArray args = cmd;
+    Block* block = nullptr;
+    bool madeUp = false;
+    if (selector == Specs::CALL) {
+        block = new Block(cmd.at(1).toString(), QString(), Specs::procedureColor, Specs::CALL, {});
+        args.removeFirst();
+    } else {
+        const QStringList row = specForCmd(cmd, undefinedBlockType);
+        madeUp = row.at(Specs::cat_index).isNull();
+        QString label = row.at(Specs::spec_index);
+        if (stage && row.at(Specs::opcode_index) == QLatin1String("whenClicked"))
+            label = QStringLiteral("when Stage clicked");
+        block = new Block(label, row.at(Specs::type_index), Specs::blockColor(row.at(Specs::cat_index).toInt()),
+                          row.at(Specs::opcode_index), row.mid(Specs::defargs_index));
+    }
+
+    // What the block has no place for is kept as read and written back unchanged.
+    if (madeUp ? carriesContentAfterSelector(cmd) : losesContent(args, block)) {
+        block->m_originalArray = cmd;
+        block->fixArgLayout();
+        return block;
+    }
+
+    const int count = block->ArgsLength();
+    QList<Block*> substacks;
+    if (m_version < 2) {
+        const QList<CmdArg> values = argsForCmd(args, count, block->m_rightToLeft, 1);
+        substacks = substacksForCmd(args, count);
+        for (int i = 0; i < values.size(); ++i) {
+            if (values.at(i).block)
+                block->setArg(i, 0, values.at(i).block);
+            else
+                block->setArg(i, 0, values.at(i).value);
+        }
+    } else {
+        substacks = substacksForCmd(args, 1);
+        const QJsonArray groups = args.at(1).toArray();
+        for (int g = 0; g < groups.size(); ++g) {
+            const QList<CmdArg> values = argsForCmd(groups.at(g).toArray(), count, block->m_rightToLeft, 0);
+            if (g > 0)
+                block->addArgGroup();
+            for (int i = 0; i < values.size(); ++i) {
+                if (values.at(i).block)
+                    block->setArg(i, g, values.at(i).block);
+                else
+                    block->setArg(i, g, values.at(i).value);
+            }
+        }
+    }
+
+    const bool ifElse = block->m_shape && block->m_shape->m_shapeType == IfElseShape;
+    for (int i = 0; i < substacks.size(); ++i) {
+        Block* substack = substacks.at(i);
+        if (!substack)
+            continue;
+        if (i == 0 && block->isCShaped())
+            block->insertBlockSub1(substack);
+        else if (i == 1 && ifElse)
+            block->insertBlockSub2(substack);
+        else
+            delete substack;
+    }
+
+    block->fixArgLayout();
+    return block;
+}
+
+bool BlockIO::losesContent(const QJsonArray& cmd, Block* block) const
+{
+    const int count = block->ArgsLength();
+    const bool holdsFirst = block->isCShaped();
+    const bool holdsSecond = holdsFirst && block->m_shape->m_shapeType == IfElseShape;
+    for (int i = 1; i < cmd.size(); ++i) {
+        const QJsonValue element = cmd.at(i);
+        if (!carriesContent(element))
+            continue;
+        if (m_version < 2) {
+            if (i <= count)
+                continue;
+            if ((i == count + 1 && holdsFirst) || (i == count + 2 && holdsSecond)) {
+                if (isArrayOfArrays(element))
+                    continue;
+            }
+            return true;
+        }
+        if (i == 1) {
+            // The argument rows: one array per row.
+            if (!element.isArray() || !isArrayOfArrays(element))
+                return true;
+            continue;
+        }
+        if (((i == 2 && holdsFirst) || (i == 3 && holdsSecond)) && isArrayOfArrays(element))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+QStringList BlockIO::specForCmd(QJsonArray& cmd, QString undefinedBlockType)
+{
+    QString selector = cmd.at(0).toString();
+    if (selector == QLatin1String("\\\\"))
+        selector = QStringLiteral("%");
+    for (const QStringList& row : qAsConst(Specs::commands)) {
+        if (row.size() >= 4 && row.at(Specs::opcode_index) == selector)
+            return row;
+    }
+    QString spec = QStringLiteral("undefined");
+    for (int i = 1; i < cmd.size(); ++i)
+        spec += QLatin1String(" %n");
+    return {spec, undefinedBlockType, QString(), selector};
+}
+
+Block* BlockIO::specialCmd(QJsonArray& cmd, bool stage)
+{
+    const auto handler = m_specialCmdHandle.constFind(cmd.at(0).toString());
+    if (handler == m_specialCmdHandle.constEnd())
+        return nullptr;
+    return handler.value()(cmd, stage);
+}
+
+Block* BlockIO::convertOldCmd(QJsonArray& cmd)
+{
+    const auto converter = m_oldCmdHandle.constFind(cmd.at(0).toString());
+    if (converter == m_oldCmdHandle.constEnd())
+        return nullptr;
+    return converter.value()(cmd, Specs::blockColor(Specs::controlCategory), Specs::blockColor(Specs::looksCategory),
+                             Specs::blockColor(Specs::operatorsCategory));
+}
+
+QList<BlockIO::CmdArg> BlockIO::argsForCmd(const QJsonArray& cmd, int count, bool reverse, int first)
+{
+    QList<CmdArg> args;
+    for (int i = first; i < first + count; ++i)
+        args.append(convertArg(cmd.at(i)));
+    if (reverse)
+        std::reverse(args.begin(), args.end());
+    return args;
+}
+
+QList<Block*> BlockIO::substacksForCmd(const QJsonArray& cmd, int count)
+{
+    QList<Block*> stacks;
+    for (int i = count + 1; i < cmd.size(); ++i) {
+        const QJsonValue element = cmd.at(i);
+        stacks.append(element.isNull() ? nullptr : _arrayToStack(element.toArray(), false));
+    }
+    return stacks;
+}
+
+BlockIO::CmdArg BlockIO::convertArg(const QJsonValue& value)
+{
+    CmdArg arg;
+    if (value.isArray()) {
+        QJsonArray cmd = value.toArray();
+        arg.block = arrayToBlock(cmd, QStringLiteral("r"), false);
+    } else {
+        arg.value = value.toVariant();
+    }
+    return arg;
+}
+
+// Special forms and retired selectors
+
+void BlockIO::initSpecialCmdHandle()
+{
+    m_specialCmdHandle.insert(Specs::GET_VAR, [](QJsonArray& cmd, bool) {
+        return keepUnread(new Block(cmd.at(1).toString(), QStringLiteral("r"), Specs::variableColor, Specs::GET_VAR, {}),
+                          cmd, {1});
+    });
+    m_specialCmdHandle.insert(Specs::GET_LIST, [](QJsonArray& cmd, bool) {
+        return keepUnread(new Block(cmd.at(1).toString(), QStringLiteral("r"), Specs::listColor, Specs::GET_LIST, {}),
+                          cmd, {1});
+    });
+    m_specialCmdHandle.insert(Specs::PROCEDURE_DEF, [](QJsonArray& cmd, bool) {
+        auto* block = new Block(QString(), QStringLiteral("p"), Specs::procedureColor, Specs::PROCEDURE_DEF, {});
+        block->setSpec(cmd.at(1).toString(), {});
+        // [procDef, spec, parameter names, defaults, warp]; older files: [procDef, spec, names, warp].
+        block->m_paramNames = stringsOf(cmd.at(2));
+        if (cmd.size() >= 5) {
+            block->m_paramDefaults = cmd.at(3).toArray();
+            block->m_warp = cmd.at(4).toBool();
+        } else if (cmd.at(3).isBool()) {
+            block->m_warp = cmd.at(3).toBool();
+        } else {
+            block->m_paramDefaults = cmd.at(3).toArray();
+        }
+        return keepUnread(block, cmd, {1, 2, 3, 4});
+    });
+    m_specialCmdHandle.insert(Specs::GET_PARAM, [](QJsonArray& cmd, bool) {
+        const QString type = cmd.size() >= 3 ? cmd.at(2).toString() : QStringLiteral("r");
+        return keepUnread(new Block(cmd.at(1).toString(), type, Specs::parameterColor, Specs::GET_PARAM, {}), cmd,
+                          {1, 2});
+    });
+    m_specialCmdHandle.insert(QStringLiteral("changeVariable"), [](QJsonArray& cmd, bool) -> Block* {
+        const QString operation = cmd.at(2).toString();
+        Block* block = nullptr;
+        if (operation == Specs::SET_VAR)
+            block = new Block(QStringLiteral("set %m.var to %s"), QStringLiteral(" "), Specs::variableColor,
+                              Specs::SET_VAR, {});
+        else if (operation == Specs::CHANGE_VAR)
+            block = new Block(QStringLiteral("change %m.var by %n"), QStringLiteral(" "), Specs::variableColor,
+                              Specs::CHANGE_VAR, {});
+        return block ? keepUnread(block, cmd, {2}) : nullptr;
+    });
+    m_specialCmdHandle.insert(QStringLiteral("EventHatMorph"), [](QJsonArray& cmd, bool) {
+        if (cmd.at(1).toString() == QLatin1String("Scratch-StartClicked"))
+            return keepUnread(new Block(QStringLiteral("when @greenFlag clicked"), QStringLiteral("h"), s_eventColor,
+                                        QStringLiteral("whenGreenFlag"), {}),
+                              cmd, {1});
+        return keepUnread(new Block(QStringLiteral("when I receive %m.broadcast"), QStringLiteral("h"), s_eventColor,
+                                    QStringLiteral("whenIReceive"), {}),
+                          cmd, {});
+    });
+    m_specialCmdHandle.insert(QStringLiteral("MouseClickEventHatMorph"), [](QJsonArray& cmd, bool) {
+        return keepUnread(new Block(QStringLiteral("when I am clicked"), QStringLiteral("h"), s_eventColor,
+                                    QStringLiteral("whenClicked"), {}),
+                          cmd, {});
+    });
+    m_specialCmdHandle.insert(QStringLiteral("KeyEventHatMorph"), [](QJsonArray& cmd, bool) {
+        return keepUnread(new Block(QStringLiteral("when %m.key key pressed"), QStringLiteral("h"), s_eventColor,
+                                    QStringLiteral("whenKeyPressed"), {}),
+                          cmd, {});
+    });
+    m_specialCmdHandle.insert(s_stopSelector, [](QJsonArray& cmd, bool) {
+        return keepUnread(stopBlock(stopOption(cmd), s_eventColor), cmd, {1});
+    });
+}
+
+void BlockIO::initOldCmdHandle()
+{
+    const OldConverter mathFunction = [](QJsonArray& cmd, int, int, int operators) {
+        return keepUnread(new Block(QStringLiteral("%m.mathOp of %n"), QStringLiteral("r"), operators,
+                                    QStringLiteral("computeFunction:of:"), {}),
+                          cmd, {});
+    };
+    m_oldCmdHandle.insert(QStringLiteral("abs"), mathFunction);
+    m_oldCmdHandle.insert(QStringLiteral("sqrt"), mathFunction);
+    m_oldCmdHandle.insert(QStringLiteral("doReturn"), [](QJsonArray& cmd, int control, int, int) {
+        return keepUnread(stopBlock(QStringLiteral("this script"), control), cmd, {});
+    });
+    m_oldCmdHandle.insert(QStringLiteral("stopAll"), [](QJsonArray& cmd, int control, int, int) {
+        return keepUnread(stopBlock(QStringLiteral("all"), control), cmd, {});
+    });
+    m_oldCmdHandle.insert(QStringLiteral("showBackground:"), [](QJsonArray& cmd, int, int looks, int) {
+        return keepUnread(new Block(QStringLiteral("switch backdrop to %m.backdrop"), QStringLiteral(" "), looks,
+                                    QStringLiteral("startScene"), {}),
+                          cmd, {});
+    });
+    m_oldCmdHandle.insert(QStringLiteral("nextBackground"), [](QJsonArray& cmd, int, int looks, int) {
+        return keepUnread(new Block(QStringLiteral("next background"), QStringLiteral(" "), looks,
+                                    QStringLiteral("nextScene"), {}),
+                          cmd, {});
+    });
+    m_oldCmdHandle.insert(QStringLiteral("doForeverIf"), [](QJsonArray& cmd, int control, int, int) {
+        auto* inner = new Block(QStringLiteral("if %b then"), QStringLiteral("c"), control, QStringLiteral("doIf"), {});
+        auto* outer = new Block(QStringLiteral("forever"), QStringLiteral("cf"), control, QStringLiteral("doForever"), {});
+        keepUnread(outer, cmd, {2});
+        // The inner stack of this old form is flat, whatever the file's version.
+        if (outer->m_originalArray.isEmpty() && cmd.at(2).isArray()) {
+            BlockIO flat;
+            if (Block* body = flat._arrayToStack(cmd.at(2).toArray(), false))
+                inner->insertBlockSub1(body);
+        }
+        inner->fixArgLayout();
+        outer->insertBlockSub1(inner);
+        return outer;
+    });
+}
+
+QJsonArray stringListToJsonArray(const QStringList& list)
+{
+    QJsonArray array;
+    for (const QString& item : list)
+        array.append(item);
+    return array;
 }

@@ -1,11 +1,71 @@
 #pragma once
 
+#include <QJsonArray>
+#include <QMap>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
-// Converts block stacks to and from the JSON block arrays of project.json.
+#include <functional>
+
+class Block;
+
+// The project file version this system writes; block arrays are written in its form.
+constexpr int g_currentFileVer = 2;
+
+// Converts block stacks to and from the JSON block arrays of project.json. Written is the nested
+// form: [selector, [[values of row 0], [values of row 1], ...], substack 1, substack 2], the
+// substacks present for C blocks only. Read are that form (file version 2 and later) and the flat
+// form of Scratch 2.0 files: [selector, values of row 0 ..., substack 1, substack 2].
+// A few selectors have a form of their own or come from older formats; readers for them are
+// looked up by selector before the rows of the Specs tables.
 class BlockIO : public QObject
 {
     Q_OBJECT
 public:
+    // One argument value read from an array: a reporter, or a plain value.
+    struct CmdArg
+    {
+        Block* block = nullptr;
+        QVariant value;
+    };
+
+    // Reads a block array of a special form (array, stage flag); null when it is not special after all.
+    using SpecialReader = std::function<Block*(QJsonArray&, bool)>;
+    // Turns a block array of a retired selector into a current block (array, control, looks and
+    // operators colours).
+    using OldConverter = std::function<Block*(QJsonArray&, int, int, int)>;
+
     explicit BlockIO(QObject* parent = nullptr);
+
+    static QString stackToString(Block* top, int version);
+    static void stackToArray(Block* top, QJsonArray& out, int version);
+    static Block* stringToStack(const QString& text, int version, bool stage);
+    static Block* arrayToStack(QJsonArray& stack, int version, bool stage);
+
+    Block* arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool stage);
+    QStringList specForCmd(QJsonArray& cmd, QString undefinedBlockType);
+    Block* specialCmd(QJsonArray& cmd, bool stage);
+    Block* convertOldCmd(QJsonArray& cmd);
+
+    int m_version = 0;
+
+    static QMap<QString, SpecialReader> m_specialCmdHandle;
+    static QMap<QString, OldConverter> m_oldCmdHandle;
+
+private:
+    void _stackToArray(Block* top, QJsonArray& out);
+    void blockToArray(Block* block, QJsonArray& out);
+    Block* _arrayToStack(const QJsonArray& stack, bool stage);
+    QList<CmdArg> argsForCmd(const QJsonArray& cmd, int count, bool reverse, int first);
+    QList<Block*> substacksForCmd(const QJsonArray& cmd, int count);
+    CmdArg convertArg(const QJsonValue& value);
+    // Whether the array holds something in a place that the block has none for.
+    bool losesContent(const QJsonArray& cmd, Block* block) const;
+
+    void initSpecialCmdHandle();
+    void initOldCmdHandle();
 };
+
+QJsonArray stringListToJsonArray(const QStringList& list);

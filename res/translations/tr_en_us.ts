@@ -17,10 +17,44 @@
     </message>
 </context>
 <context>
+    <name>ArgGroup</name>
+    <message>
+        <source>define</source>
+        <translation>define</translation>
+    </message>
+    <message>
+        <source>edge</source>
+        <translation>edge</translation>
+    </message>
+    <message>
+        <source>mouse-pointer</source>
+        <translation>mouse-pointer</translation>
+    </message>
+    <message>
+        <source>myself</source>
+        <translation>myself</translation>
+    </message>
+    <message>
+        <source>Stage</source>
+        <translation>Stage</translation>
+    </message>
+    <message>
+        <source>random position</source>
+        <translation>random position</translation>
+    </message>
+</context>
+<context>
     <name>BaseDialog</name>
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>Block</name>
+    <message>
+        <source>else</source>
+        <translation>else</translation>
     </message>
 </context>
 <context>
@@ -48,6 +82,13 @@
     <message>
         <source>不能为0</source>
         <translation>Can&apos;t be 0</translation>
+    </message>
+</context>
+<context>
+    <name>BlockIO</name>
+    <message>
+        <source>stop</source>
+        <translation>stop</translation>
     </message>
 </context>
 <context>

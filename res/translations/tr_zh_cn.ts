@@ -17,10 +17,44 @@
     </message>
 </context>
 <context>
+    <name>ArgGroup</name>
+    <message>
+        <source>define</source>
+        <translation>定义</translation>
+    </message>
+    <message>
+        <source>edge</source>
+        <translation>边缘</translation>
+    </message>
+    <message>
+        <source>mouse-pointer</source>
+        <translation>鼠标指针</translation>
+    </message>
+    <message>
+        <source>myself</source>
+        <translation>自己</translation>
+    </message>
+    <message>
+        <source>Stage</source>
+        <translation>舞台</translation>
+    </message>
+    <message>
+        <source>random position</source>
+        <translation>随机位置</translation>
+    </message>
+</context>
+<context>
     <name>BaseDialog</name>
     <message>
         <source>关闭</source>
         <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>Block</name>
+    <message>
+        <source>else</source>
+        <translation>否则</translation>
     </message>
 </context>
 <context>
@@ -48,6 +82,13 @@
     <message>
         <source>不能为0</source>
         <translation>不能为0</translation>
+    </message>
+</context>
+<context>
+    <name>BlockIO</name>
+    <message>
+        <source>stop</source>
+        <translation>停止</translation>
     </message>
 </context>
 <context>

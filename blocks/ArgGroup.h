@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QGraphicsItem>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class Block;
+class BlockArg;
+class QGraphicsLabel;
+class ScriptsPane;
+
+// One row of a block: the labels, icons and argument slots of one spec part, in spec order, and
+// the reporters dropped into its slots. The row is no graphics item: its items are child items
+// of the block; the row keeps the lists and the offset that the layout adds to their positions.
+class ArgGroup : public QObject
+{
+    Q_OBJECT
+public:
+    struct spec_t
+    {
+        int color;    // for new slots, 0xRRGGBB
+        QString part; // the spec part to build the row from
+    };
+
+    explicit ArgGroup(Block* block);
+    ~ArgGroup() override;
+
+    void setSpec(QString part, QString selector, QStringList defaultArgs);
+    void addLabelsAndArgs(QString part, QString selector, int color);
+    QList<QGraphicsItem*> createLabelsAndArgs(QString part, int color);
+    QGraphicsItem* argOrLabelFor(QString token, int color);
+    static QGraphicsLabel* makeLabel(QString text);
+
+    void collectArgs();
+    void setDefaultArgs(QStringList& defaultArgs);
+    void UpdateLang(const spec_t& spec);
+    static QList<int> getArgsIndex(QList<QGraphicsItem*>& items);
+
+    QString argType(QGraphicsItem* item);
+    BlockArg* blockArg(int index);
+    void setArg(int index, Block* reporter);
+    void setArg(int index, QVariant value);
+    void linkageMenuHandle(BlockArg* slot);
+
+    void removeBlock(Block* reporter);
+    void replaceArgWithBlockBegin(QGraphicsItem* item, Block* reporter, ScriptsPane* pane);
+    void replaceArgWithBlockEnd(QGraphicsItem* item, ScriptsPane* pane, int index);
+    Block* owningBlock();
+
+    void removeArgs();
+    void appendArgs();
+    void unsetArgsCursor();
+    void allBlocksDo(const std::function<void(Block*)>& function);
+
+    // Layout of the row's items inside its block.
+    void setPos(QPointF pos);
+    int width();
+    int height();
+    void fixArgLayout();
+    int indentAjustmentFor(QGraphicsItem* item);
+
+    // The shown text of a special default value ("_mouse_" and the like); empty for any other.
+    static QString defaultValueLabel(const QString& value);
+
+    QList<QGraphicsItem*> m_args;
+    QStringList m_kinds;
+    QList<QGraphicsItem*> m_items;
+    QMap<int, QGraphicsItem*> m_setAside;
+    Block* m_block;
+    qreal m_x = 0;
+    qreal m_y = 0;
+
+private:
+    int outlineColor() const;
+    void adopt(QGraphicsItem* item);
+};
+
+// The block or the argument slot that an item is, or null.
+Block* asBlock(QGraphicsItem* item);
+BlockArg* asBlockArg(QGraphicsItem* item);

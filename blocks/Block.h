@@ -1,0 +1,170 @@
+#pragma once
+
+#include "app/LanguageListener.h"
+#include "blocks/ArgsIndex.h"
+#include "runtime/Interpreter.h"
+
+#include <QGraphicsObject>
+#include <QJsonArray>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class ArgGroup;
+class BlockArg;
+class BlockShape;
+class IconButton;
+class QGraphicsLabel;
+class QGraphicsSceneMouseEvent;
+class ScriptsPane;
+
+// A block of a script or of the palette, built from its row of the Specs tables: an outline chosen
+// by its type letter, a label row, one or more argument rows, and the blocks that hang from it.
+// The next block, the nested stacks and the reporters in its slots are its child items, so a
+// block carries everything below it.
+class Block : public QGraphicsObject, public LanguageListener
+{
+    Q_OBJECT
+public:
+    // Where a block hung before a move. Relations: 0 no parent, 1 under an item that is no
+    // block, 2 in an argument of the parent block, 3 its next block, 4 its first substack,
+    // 5 its second substack; -1 none of these.
+    struct originalState
+    {
+        QGraphicsItem* parent = nullptr;
+        int relation = -1;
+        QPointF scenePos;
+        ArgsIndex argsIndex = NoArgsIndex;
+    };
+
+    using MenuHandler = std::function<void(QGraphicsSceneMouseEvent*, Block*, BlockArg*, QString)>;
+    // Opens block context menus and slot drop-downs; the argument menus install it.
+    static MenuHandler MenuHandlerFunction;
+
+    Block(QString spec, QString type, int color, QString op, QStringList defaultArgs);
+    ~Block() override;
+
+    void setSpec(QString spec, QStringList defaultArgs);
+    static QGraphicsLabel* makeLabel(QString text);
+    void changeOperator(QString op);
+
+    QGraphicsItem* arg(ArgsIndex index);
+    ArgsIndex argIndexOf(QGraphicsItem* item);
+    BlockArg* blockArg(int argIndex, int groupIndex);
+    QString argType(QGraphicsItem* item);
+    void setArg(int argIndex, int groupIndex, Block* reporter);
+    void setArg(int argIndex, int groupIndex, QVariant value);
+    int ArgsLength();
+
+    ScriptsPane* getScriptsPane();
+    Block* topBlock();
+    Block* bottomBlock();
+    bool isEmbeddedInProcHat();
+    bool isEmbeddedParameter();
+    // Outline type 9, 10 or 11: a block with a mouth for nested stacks.
+    bool isCShaped() const;
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    void languageChanged(LanguageChanger* changer) override;
+
+    void menu(QGraphicsSceneMouseEvent* event);
+    void showHelp();
+    void addComment();
+    void showRunFeedback();
+    void hideRunFeedback();
+
+    // Layout, recomputed from the current item sizes after every change.
+    void fixArgLayout();
+    void fixStackLayout();
+    void fixLayout();
+    void fixExpressionLayout();
+    int stackHeight(Block* first);
+    void previewSubstack1Height(int height);
+    void fixElseLabel();
+
+    // Stack editing.
+    void insertBlock(Block* b);
+    void insertBlockSub1(Block* b);
+    void insertBlockSub2(Block* b);
+    void appendBlock(Block* b);
+    void insertBlockAbove(Block* b);
+    void insertBlockAround(Block* c);
+    void removeBlock(Block* child);
+    void replaceArgWithBlock(QGraphicsItem* item, Block* reporter, ScriptsPane* pane);
+    void saveOriginalState();
+    void restoreOriginalState();
+    void restoreStateHandle(Block::originalState state);
+    void allBlocksDo(const std::function<void(Block*)>& function);
+    Block* copy();
+    void duplicateStack(int, int);
+    bool deleteStack();
+    Block* declarationBlock();
+
+    void addIconButton(bool plus);
+    ArgGroup* createArgGroup();
+    void addArgGroup();
+    void insertArgGroup(int index, ArgGroup* row);
+    void removeArgGroup(ArgGroup* row);
+    void unsetArgsCursor();
+
+    QString m_spec;
+    QString m_type;
+    QString m_op;
+    Interpreter::Interpreter::Primitive m_primitive;
+    ArgGroup* m_labelGroup = nullptr;
+    QList<ArgGroup*> m_argGroups;
+    QList<ArgGroup*> m_removedArgGroups;
+    int m_paramIndex = -1;
+    QStringList m_paramNames;
+    // Default values of a procedure definition's parameters, as read.
+    QJsonArray m_paramDefaults;
+    bool m_warp = false;
+    bool m_rightToLeft = false;
+    bool m_isHat = false;
+    bool m_isReporter = false;
+    bool m_isTerminal = false;
+    bool m_isRequester = false;
+    bool m_forceAsync = false;
+    int m_requestState = 0;
+    Block* m_nextBlock = nullptr;
+    Block* m_subStack1 = nullptr;
+    Block* m_subStack2 = nullptr;
+    BlockShape* m_shape = nullptr;
+    bool m_isExtendable = false;
+    const int m_minCommandWidth = 36;
+    const int m_minHatWidth = 80;
+    const int m_minLoopWidth = 80;
+    QGraphicsItem* m_elseLabel = nullptr;
+    QList<IconButton*> m_iconButtons;
+    int m_indentTop = 2;
+    int m_indentBottom = 3;
+    int m_indentLeft = 4;
+    int m_indentRight = 3;
+    QStringList m_defaultArgs;
+    originalState m_originalState;
+    // The block array this block was read from, kept when the block has no place for all of it;
+    // it is written back unchanged.
+    QJsonArray m_originalArray;
+
+public slots:
+    void onPlusButtonClicked(IconButton* p_pSender);
+    void onMinusButtonClicked(IconButton* p_pSender);
+
+protected:
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    // Makes b (with its chain) this block's next block, or the first block of a substack.
+    void linkNext(Block* b);
+    void linkSub(Block*& slot, Block* b);
+    // Puts what was displaced by an insertion of b: into b's mouth when b is an empty C block,
+    // else below b's chain.
+    static void reattachDisplaced(Block* b, Block* displaced);
+    void deleteRows();
+};

@@ -1,0 +1,430 @@
+#include "blocks/BlockArg.h"
+
+#include "app/CSS.h"
+#include "app/QGraphicsImage.h"
+#include "app/QGraphicsTextField.h"
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+#include "blocks/BlockArgLimiter.h"
+#include "blocks/BlockMenus.h"
+#include "blocks/BlockShape.h"
+#include "blocks/BlockShape2.h"
+#include "blocks/ToolTipView.h"
+#include "editor/BlockArgEditCommand.h"
+#include "editor/ScriptsPane.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPixmap>
+
+BlockArg::MultiMenuHandler BlockArg::MultiMenuHandlerFunction;
+
+namespace {
+
+const char* const s_menuIconPath = ":/images/res/images/menu-icon.png";
+const int s_minWidth = 30;
+
+bool isMenuKind(argType type)
+{
+    return type == ArgNumberMenu || type == ArgMenu || type == ArgMultiMenu;
+}
+
+} // namespace
+
+BlockArg::BlockArg(QString type, int color, bool editable, QString menuName, QGraphicsItem* parent)
+    : QGraphicsObject(parent)
+    , m_type(stringToType(type))
+{
+    m_delayTimer.setSingleShot(true);
+    connect(&m_delayTimer, &QTimer::timeout, this, &BlockArg::onDelaySetTextValue);
+
+    if (m_type == ArgNumberMenu || m_type == ArgNumber)
+        m_numberKind = NT_FLOAT;
+    if (color == -1)
+        return;
+
+    const int slotColor = static_cast<int>(QColor(static_cast<QRgb>(color)).lighter(120).rgb() & 0xFFFFFF);
+    switch (m_type) {
+    case ArgNumberMenu:
+        m_shape = new BlockShape(NumberShape, slotColor);
+        m_menuName = menuName;
+        break;
+    case ArgNumber:
+        m_shape = new BlockShape(NumberShape, slotColor);
+        m_value = 0;
+        setCursor(Qt::IBeamCursor);
+        break;
+    case ArgBoolean:
+        m_shape = new BlockShape(BooleanShape, slotColor);
+        m_value = false;
+        break;
+    case ArgColor:
+        m_shape = new BlockShape(RectShape, slotColor);
+        break;
+    case ArgMenu:
+    case ArgMultiMenu:
+        m_shape = new BlockShape2(RectShape, slotColor);
+        m_shape->setGraphicsEffect(nullptr);
+        m_menuName = menuName;
+        setCursor(Qt::PointingHandCursor);
+        break;
+    case ArgString:
+        m_shape = new BlockShape(NumberShape, slotColor);
+        setCursor(Qt::IBeamCursor);
+        break;
+    case ArgNone:
+        return;
+    }
+
+    if (m_type == ArgColor)
+        m_shape->setWidthAndTopHeight(13, 13, false);
+    else
+        m_shape->setWidthAndTopHeight(s_minWidth, 20, false);
+    m_shape->setParentItem(this);
+
+    if (isMenuKind(m_type)) {
+        QPixmap icon(QString::fromLatin1(s_menuIconPath));
+        m_menuIcon = new QGraphicsImage(&icon, this);
+        m_menuIcon->setScale(0.7);
+        m_menuIcon->setPos(0, 7);
+        m_menuIcon->setData(MENU_ICON, 20);
+        if (m_type == ArgNumberMenu)
+            m_menuIcon->setCursor(Qt::PointingHandCursor);
+    }
+
+    m_settingValue = true;
+    if (editable || m_numberKind != NT_NOT_NUMBER || m_type == ArgMenu || m_type == ArgMultiMenu) {
+        makeTextField();
+        if (editable) {
+            m_shape->setColor(0xFFFFFF);
+            m_textField->setEditable(true);
+            m_textField->setCursor(Qt::IBeamCursor);
+        } else if (m_type == ArgMenu || m_type == ArgMultiMenu) {
+            m_textField->setTextColor(CSS::white());
+        }
+        m_textField->setParentItem(this);
+        onFieldTextChanged(m_textField);
+    } else {
+        m_shape->update();
+    }
+    m_settingValue = false;
+}
+
+BlockArg::~BlockArg() = default;
+
+argType BlockArg::stringToType(QString type)
+{
+    if (type == QLatin1String("d"))
+        return ArgNumberMenu;
+    if (type == QLatin1String("n"))
+        return ArgNumber;
+    if (type == QLatin1String("b"))
+        return ArgBoolean;
+    if (type == QLatin1String("c"))
+        return ArgColor;
+    if (type == QLatin1String("m"))
+        return ArgMenu;
+    if (type == QLatin1String("s"))
+        return ArgString;
+    if (type == QLatin1String("l"))
+        return ArgMultiMenu;
+    return ArgNone;
+}
+
+QString BlockArg::typeToString(argType type)
+{
+    switch (type) {
+    case ArgNumberMenu: return QStringLiteral("d");
+    case ArgNumber: return QStringLiteral("n");
+    case ArgBoolean: return QStringLiteral("b");
+    case ArgColor: return QStringLiteral("c");
+    case ArgMenu: return QStringLiteral("m");
+    case ArgString: return QStringLiteral("s");
+    case ArgMultiMenu: return QStringLiteral("l");
+    case ArgNone: break;
+    }
+    return QString();
+}
+
+QGraphicsTextItem* BlockArg::makeTextField()
+{
+    m_textField = new QGraphicsTextField();
+    m_textField->setEditable(false);
+    m_textField->setFont(CSS::font());
+    // The text stands centred in the slot's height, whatever the font's line height.
+    const QList<int> insets = argTextInsets(m_type);
+    const qreal slotHeight = m_shape ? m_shape->m_topHeight : 20;
+    m_textField->setPos(insets.at(0), qRound((slotHeight - m_textField->boundingRect().height()) / 2));
+    m_textField->setTextColor(QColor(67, 67, 67));
+    connect(m_textField, &QGraphicsTextField::textChanged, this, &BlockArg::onFieldTextChanged);
+    connect(m_textField, &QGraphicsTextField::editCompleted, this, &BlockArg::onEditCompleted);
+    connect(m_textField, &QGraphicsTextField::redo, this, &BlockArg::onRedo);
+    connect(m_textField, &QGraphicsTextField::undo, this, &BlockArg::onUndo);
+    return m_textField;
+}
+
+QList<int> BlockArg::argTextInsets(argType type)
+{
+    switch (type) {
+    case ArgBoolean: return {5, 0};
+    case ArgColor: return {2, -1};
+    default: return {3, -2};
+    }
+}
+
+void BlockArg::onFieldTextChanged(QGraphicsTextField*)
+{
+    const QString text = m_textField->toPlainText();
+    if (text == m_text)
+        return;
+    qDebug() << "----BlockArg::onFieldTextChanged---------------------------------";
+    const QString oldText = m_text;
+
+    if (!inputValidate(text)) {
+        if (!m_limiter->m_message.isEmpty())
+            QCoreApplication::postEvent(this, new RefusalEvent(m_limiter->m_message));
+        m_textField->setFocus();
+        m_textField->setPlainText(m_text);
+        m_textField->beginEdit();
+        return;
+    }
+
+    m_text = text;
+    qDebug() << "BlockArg::onFieldTextChanged " << text;
+    if (m_numberKind != NT_NOT_NUMBER) {
+        if (text.contains(QLatin1Char('.'))) {
+            m_numberKind = NT_FLOAT;
+            m_value = text.toDouble();
+        } else {
+            m_numberKind = NT_INT;
+            m_value = text.toInt();
+        }
+    } else {
+        m_value = text;
+    }
+
+    if (!m_settingValue) {
+        const int cursor = m_textField->getCursorPosition();
+        addUndoCommand(oldText, text);
+        m_textField->setCursorPosition(qMin(cursor, m_textField->toPlainText().size()));
+    }
+
+    const int width = widthForText();
+    if (m_menuIcon)
+        m_menuIcon->setPos(width - 14 + 2, m_menuIcon->y());
+    m_shape->setWidth(width);
+    m_shape->update();
+    if (Block* block = asBlock(parentItem()))
+        block->fixExpressionLayout();
+}
+
+int BlockArg::widthForText() const
+{
+    int extra = 0;
+    switch (m_type) {
+    case ArgNumberMenu: extra = 10; break;
+    case ArgMenu:
+    case ArgMultiMenu: extra = 13; break;
+    case ArgBoolean: extra = 8; break;
+    case ArgNumber: extra = 3; break;
+    default: break;
+    }
+    const int width = static_cast<int>(m_textField->boundingRect().width() + 6 + extra);
+    return qMax(width, s_minWidth);
+}
+
+void BlockArg::addUndoCommand(QString oldText, QString newText)
+{
+    if (oldText == newText)
+        return;
+    ScriptsPane* pane = getScriptsPane();
+    if (!pane)
+        return;
+    emit pane->addUndoCommand(new BlockArgEditCommand(this, oldText, newText, nullptr));
+}
+
+void BlockArg::onEditCompleted(QGraphicsTextField*)
+{
+    qDebug() << "----BlockArg::onEditCompleted---------------------------------";
+    const QString text = m_textField->toPlainText();
+    if (!m_limiter)
+        return;
+    if (m_limiter->checkEditCompleted(text))
+        m_completedText = text;
+    else if (!m_limiter->m_message.isEmpty())
+        QCoreApplication::postEvent(this, new RefusalEvent(m_limiter->m_message));
+}
+
+bool BlockArg::event(QEvent* e)
+{
+    if (e->type() == RefusalEvent::EventType) {
+        ToolTipView::showToolTip(static_cast<RefusalEvent*>(e)->data(), this);
+        e->accept();
+        return true;
+    }
+    return QGraphicsObject::event(e);
+}
+
+void BlockArg::setArgValue(QVariant value, QString label)
+{
+    if (Block* block = asBlock(parentItem()))
+        block->fixExpressionLayout();
+    m_settingValue = true;
+    m_value = value;
+
+    if (m_textField) {
+        const QString shown = label.isEmpty() ? (value.isNull() ? QString() : value.toString()) : label;
+        m_textField->setPlainText(shown);
+        if (!m_menuName.isEmpty() && label.isEmpty() && value.type() == QVariant::String) {
+            const QString item = value.toString();
+            if (!item.isEmpty()) {
+                const bool known = scratch::BlockMenus::canTranslate(m_menuName, item);
+                m_textField->setPlainText(known ? scratch::BlockMenus::translateMenu(m_menuName, item) : item);
+            }
+        }
+        onFieldTextChanged(m_textField);
+        m_value = value;
+    } else if (m_shape) {
+        if (m_type == ArgColor)
+            m_shape->setColor(value.toInt() & 0xFFFFFF);
+        m_shape->update();
+    }
+    m_settingValue = false;
+}
+
+void BlockArg::invokeMenu(QGraphicsSceneMouseEvent* event)
+{
+    if (m_type == ArgNumberMenu || m_type == ArgMenu) {
+        if (Block::MenuHandlerFunction)
+            Block::MenuHandlerFunction(event, asBlock(parentItem()), this, m_menuName);
+        return;
+    }
+    if (m_type != ArgMultiMenu)
+        return;
+    Block* block = asBlock(parentItem());
+    if (!block)
+        return;
+    for (ArgGroup* group : qAsConst(block->m_argGroups)) {
+        const int index = group->m_args.indexOf(this);
+        if (index < 0)
+            continue;
+        if (MultiMenuHandlerFunction)
+            MultiMenuHandlerFunction(QCursor::pos(), block, index, m_menuName);
+        return;
+    }
+}
+
+int BlockArg::ArgValueMenuIndex()
+{
+    if (!isMenuKind(m_type))
+        return -1;
+    const auto menu = scratch::BlockMenus::m_menusData.constFind(m_menuName);
+    if (menu == scratch::BlockMenus::m_menusData.constEnd())
+        return -1;
+    return menu.value().indexOf(m_value.toString());
+}
+
+bool BlockArg::isEditable()
+{
+    return m_textField && (m_textField->textInteractionFlags() & Qt::TextEditable);
+}
+
+void BlockArg::beginEdit()
+{
+    if (!m_textField)
+        return;
+    m_textField->setFocus();
+    m_textField->beginEdit();
+    qDebug() << " BlockArg::beginEdit ";
+}
+
+void BlockArg::unsetCursor()
+{
+    QGraphicsItem::unsetCursor();
+    if (m_textField)
+        m_textField->unsetCursor();
+    if (m_menuIcon)
+        m_menuIcon->unsetCursor();
+}
+
+ScriptsPane* BlockArg::getScriptsPane()
+{
+    if (!scene())
+        return nullptr;
+    const QList<QGraphicsView*> views = scene()->views();
+    for (QGraphicsView* view : views) {
+        if (auto* pane = qobject_cast<ScriptsPane*>(view))
+            return pane;
+    }
+    return nullptr;
+}
+
+bool BlockArg::inputValidate(QString text)
+{
+    return !m_limiter || m_limiter->isValidate(text);
+}
+
+void BlockArg::onUndo()
+{
+    if (ScriptsPane* pane = getScriptsPane())
+        emit pane->undo();
+}
+
+void BlockArg::onRedo()
+{
+    if (ScriptsPane* pane = getScriptsPane())
+        emit pane->redo();
+}
+
+void BlockArg::onDelaySetTextValue()
+{
+    if (scene()) {
+        if (BlockArg* focused = findBlockArg(scene()->focusItem())) {
+            if (focused->m_textField) {
+                focused->m_textField->clearSelection();
+                focused->m_textField->clearFocus();
+            }
+        }
+    }
+    if (m_textField) {
+        m_textField->setFocus();
+        m_textField->beginEdit();
+    }
+}
+
+QRectF BlockArg::boundingRect() const
+{
+    return m_shape ? m_shape->boundingRect() : QRectF();
+}
+
+void BlockArg::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
+{
+}
+
+void BlockArg::languageChanged(LanguageChanger*)
+{
+    setArgValue(m_value, QString());
+}
+
+void BlockArg::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsObject::mousePressEvent(event);
+}
+
+void BlockArg::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    qDebug() << " BlockArg::mouseReleaseEvent ";
+    QGraphicsObject::mouseReleaseEvent(event);
+}
+
+BlockArg* findBlockArg(QGraphicsItem* item)
+{
+    for (QGraphicsItem* current = item; current; current = current->parentItem()) {
+        if (BlockArg* slot = asBlockArg(current))
+            return slot;
+    }
+    return nullptr;
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "app/LanguageListener.h"
+
+#include <QEvent>
+#include <QGraphicsObject>
+#include <QPointF>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+
+#include <functional>
+
+class BaseShape;
+class Block;
+class BlockArgLimiter;
+class QGraphicsImage;
+class QGraphicsSceneMouseEvent;
+class QGraphicsTextField;
+class ScriptsPane;
+
+// The slot kinds, numbered as their code letters are listed: "d" number with a menu, "n" number,
+// "b" truth value, "c" colour, "m" menu, "s" text, "l" multi-select port menu.
+enum argType {
+    ArgNone = 0,
+    ArgNumberMenu = 1,
+    ArgNumber = 2,
+    ArgBoolean = 3,
+    ArgColor = 4,
+    ArgMenu = 5,
+    ArgString = 6,
+    ArgMultiMenu = 7,
+};
+
+// An event that carries one value to the object it is posted to.
+template<int EventId, typename T>
+class Event : public QEvent
+{
+public:
+    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(EventId);
+
+    explicit Event(T data)
+        : QEvent(EventType)
+        , m_data(std::move(data))
+    {
+    }
+
+    const T& data() const { return m_data; }
+
+private:
+    T m_data;
+};
+
+// The message of an input limit that refused a typed text; shown in a speech bubble on arrival.
+using RefusalEvent = Event<1100, QString>;
+
+// One argument slot of a block: a number, text, truth value, colour or menu choice, shown in an
+// in-place text field, checked against the input limits of its block and position, and edited
+// with one undo step per accepted change.
+class BlockArg : public QGraphicsObject, public LanguageListener
+{
+    Q_OBJECT
+public:
+    static const quint8 NT_NOT_NUMBER = 0;
+    static const quint8 NT_FLOAT = 1;
+    static const quint8 NT_INT = 2;
+    // Data key under which the menu icon carries the value 20.
+    static const int MENU_ICON = 20;
+
+    // Opens the multi-select port row of an "l" slot: cursor position on the screen, the block,
+    // the slot's position in its argument row, the menu name. The port menu installs it.
+    using MultiMenuHandler = std::function<void(QPointF, Block*, int, QString)>;
+    static MultiMenuHandler MultiMenuHandlerFunction;
+
+    BlockArg(QString type, int color, bool editable, QString menuName, QGraphicsItem* parent);
+    ~BlockArg() override;
+
+    static argType stringToType(QString type);
+    static QString typeToString(argType type);
+
+    QGraphicsTextItem* makeTextField();
+    static QList<int> argTextInsets(argType type);
+
+    void setArgValue(QVariant value, QString label);
+    void invokeMenu(QGraphicsSceneMouseEvent* event);
+    int ArgValueMenuIndex();
+    bool isEditable();
+    void beginEdit();
+    void unsetCursor();
+    ScriptsPane* getScriptsPane();
+    bool inputValidate(QString text);
+    void addUndoCommand(QString oldText, QString newText);
+
+    bool event(QEvent* e) override;
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    void languageChanged(LanguageChanger* changer) override;
+
+    quint8 m_numberKind = NT_NOT_NUMBER;
+    BaseShape* m_shape = nullptr;
+    QVariant m_value;
+    QString m_text;
+    QString m_completedText;
+    QGraphicsTextField* m_textField = nullptr;
+    QString m_menuName;
+    QGraphicsImage* m_menuIcon = nullptr;
+    QTimer m_delayTimer;
+    argType m_type = ArgNone;
+    BlockArgLimiter* m_limiter = nullptr;
+    bool m_settingValue = false;
+
+public slots:
+    void onFieldTextChanged(QGraphicsTextField* p_sender);
+    void onEditCompleted(QGraphicsTextField* p_sender);
+    void onUndo();
+    void onRedo();
+    void onDelaySetTextValue();
+
+protected:
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    // Width of the slot for the field's current text, at least 30.
+    int widthForText() const;
+};
+
+// The item itself or its nearest ancestor that is an argument slot; null when there is none.
+BlockArg* findBlockArg(QGraphicsItem* item);

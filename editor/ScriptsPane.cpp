@@ -1,0 +1,65 @@
+#include "editor/ScriptsPane.h"
+
+#include "blocks/Block.h"
+#include "editor/MoveCommand.h"
+
+#include <QGraphicsScene>
+#include <QMouseEvent>
+
+RootItem::RootItem()
+    : m_size(-1, -1)
+{
+}
+
+void RootItem::setSize(QSizeF size)
+{
+    prepareGeometryChange();
+    m_size = size;
+}
+
+QRectF RootItem::boundingRect() const
+{
+    return QRectF(pos(), m_size);
+}
+
+void RootItem::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
+{
+}
+
+ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
+    : m_pApp(app)
+    , m_MainWidget(mainWidget)
+    , m_pRoot(new RootItem())
+{
+    auto* scene = new QGraphicsScene(this);
+    scene->setSceneRect(0, 0, SceneSize, SceneSize);
+    setScene(scene);
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    viewport()->setCursor(Qt::ArrowCursor);
+    scene->addItem(m_pRoot);
+    m_pRoot->setPos(0, 0);
+    m_pRoot->setSize(QSizeF(SceneSize, SceneSize));
+}
+
+void ScriptsPane::addChild(QGraphicsItem* item)
+{
+    item->setParentItem(m_pRoot);
+}
+
+void ScriptsPane::addBlock(Block* block)
+{
+    block->saveOriginalState();
+    emit addUndoCommand(new MoveCommand(nullptr, 0, block, MoveCommand::Add, nullptr));
+}
+
+void ScriptsPane::deleteBlock(Block* block)
+{
+    block->saveOriginalState();
+    emit addUndoCommand(new MoveCommand(nullptr, 0, block, MoveCommand::Delete, nullptr));
+}
+
+void ScriptsPane::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPoint = event->localPos().toPoint();
+    QGraphicsView::mousePressEvent(event);
+}

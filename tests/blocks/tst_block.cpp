@@ -1,0 +1,404 @@
+#include "TestSupport.h"
+
+#include "app/LanguageChanger.h"
+#include "app/QGraphicsImage.h"
+#include "app/QGraphicsLabel.h"
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+#include "blocks/BlockArg.h"
+#include "blocks/BlockArgLimiter.h"
+#include "blocks/BlockMenus.h"
+#include "blocks/BlockShape.h"
+#include "blocks/Speaker.h"
+#include "blocks/Specs.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace {
+
+const int kColor = 0x4A6CD4;
+
+QString jsonSpec(const QString& labels, const QString& args)
+{
+    QJsonObject spec;
+    if (!labels.isNull())
+        spec.insert(QStringLiteral("labels"), labels);
+    if (!args.isNull())
+        spec.insert(QStringLiteral("args"), args);
+    return QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact));
+}
+
+// One item of a row in words: "label 'text'", "icon", or "<letter> slot" with "editable" and the
+// menu name in brackets where it has one.
+QString describe(QGraphicsItem* item)
+{
+    if (auto* label = dynamic_cast<QGraphicsLabel*>(item))
+        return QStringLiteral("label '%1'").arg(label->text());
+    if (dynamic_cast<QGraphicsImage*>(item))
+        return QStringLiteral("icon");
+    if (BlockArg* slot = asBlockArg(item)) {
+        QString text = BlockArg::typeToString(slot->m_type) + QStringLiteral(" slot");
+        if (slot->isEditable())
+            text += QStringLiteral(" editable");
+        if (!slot->m_menuName.isEmpty())
+            text += QStringLiteral(" [%1]").arg(slot->m_menuName);
+        return text;
+    }
+    if (Block* block = asBlock(item))
+        return QStringLiteral("block ") + block->m_op;
+    return QStringLiteral("?");
+}
+
+QStringList describeRow(ArgGroup* row)
+{
+    QStringList items;
+    for (QGraphicsItem* item : qAsConst(row->m_items))
+        items.append(describe(item));
+    return items;
+}
+
+void setLanguage(LanguageChanger::eLanguage language)
+{
+    LanguageChanger::getInstance()->setLanguage(language);
+}
+
+} // namespace
+
+class TestBlock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_specs = std::make_unique<Specs>();
+        scratch::BlockMenus::initialize();
+        BlockArgLimiter::initialize();
+    }
+
+    void cleanup()
+    {
+        Block::MenuHandlerFunction = nullptr;
+    }
+
+    void typeLetters_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("outline");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QList<int>>("indents");
+
+        const QList<int> command{3, 3, 4, 3};
+        const QList<int> other{2, 3, 4, 3};
+        QTest::newRow("space") << " " << " " << int(CmdShape) << "" << command;
+        QTest::newRow("empty") << "" << "" << int(CmdShape) << "" << command;
+        QTest::newRow("w") << "w" << "w" << int(CmdShape) << "" << command;
+        QTest::newRow("b") << "b" << "b" << int(BooleanShape) << "reporter" << QList<int>{2, 3, 9, 7};
+        QTest::newRow("r") << "r" << "r" << int(NumberShape) << "reporter" << QList<int>{2, 2, 6, 4};
+        QTest::newRow("R") << "R" << "r" << int(NumberShape) << "reporter requester" << QList<int>{2, 2, 6, 4};
+        QTest::newRow("rR") << "rR" << "r" << int(NumberShape) << "reporter requester async"
+                            << QList<int>{2, 2, 6, 4};
+        QTest::newRow("h") << "h" << "h" << int(HatShape) << "hat" << QList<int>{12, 3, 4, 3};
+        QTest::newRow("c") << "c" << "c" << int(LoopShape) << "" << other;
+        QTest::newRow("cf") << "cf" << "cf" << int(FinalLoopShape) << "terminal" << other;
+        QTest::newRow("e") << "e" << "e" << int(IfElseShape) << "else" << other;
+        QTest::newRow("f") << "f" << "f" << int(FinalCmdShape) << "terminal" << QList<int>{5, 3, 4, 3};
+        QTest::newRow("o") << "o" << "o" << int(CmdOutlineShape) << "" << command;
+        QTest::newRow("p") << "p" << "p" << int(ProcHatShape) << "hat" << other;
+        QTest::newRow("unknown x") << "x" << "x" << int(RectShape) << "" << other;
+        QTest::newRow("compared exactly") << "C" << "C" << int(RectShape) << "" << other;
+    }
+    void typeLetters()
+    {
+        QFETCH(QString, letter);
+        QFETCH(QString, stored);
+        QFETCH(int, outline);
+        QFETCH(QString, flags);
+        QFETCH(QList<int>, indents);
+
+        Block block(jsonSpec(QStringLiteral("label"), QString()), letter, kColor, QStringLiteral("someOp"), {});
+        QCOMPARE(block.m_type, stored);
+        QVERIFY(block.m_shape);
+        QCOMPARE(int(block.m_shape->m_shapeType), outline);
+        QCOMPARE(block.m_shape->parentItem(), &block);
+
+        QStringList actual;
+        if (block.m_isReporter)
+            actual << QStringLiteral("reporter");
+        if (block.m_isRequester)
+            actual << QStringLiteral("requester");
+        if (block.m_forceAsync)
+            actual << QStringLiteral("async");
+        if (block.m_isHat)
+            actual << QStringLiteral("hat");
+        if (block.m_isTerminal)
+            actual << QStringLiteral("terminal");
+        if (block.m_elseLabel)
+            actual << QStringLiteral("else");
+        QCOMPARE(actual.join(QLatin1Char(' ')), flags);
+        QCOMPARE((QList<int>{block.m_indentTop, block.m_indentBottom, block.m_indentLeft, block.m_indentRight}),
+                 indents);
+    }
+
+    void procedureDefinitionIndentsWhateverTheLetter()
+    {
+        Block hat(QStringLiteral("jump %n"), QStringLiteral("h"), Specs::procedureColor, Specs::PROCEDURE_DEF, {});
+        QCOMPARE((QList<int>{hat.m_indentTop, hat.m_indentBottom, hat.m_indentLeft, hat.m_indentRight}),
+                 (QList<int>{20, 5, 5, 5}));
+        // "define" and the declaration stand once, in the argument row.
+        QVERIFY(hat.m_labelGroup->m_items.isEmpty());
+        QCOMPARE(describeRow(hat.m_argGroups.at(0)),
+                 (QStringList{QStringLiteral("label 'define'"), QStringLiteral("block proc_declaration")}));
+    }
+
+    void bareBlockHasNothing()
+    {
+        Block block(jsonSpec(QStringLiteral("label"), QStringLiteral("%n")), QStringLiteral(" "), -1,
+                    QStringLiteral("someOp"), {QStringLiteral("5")});
+        QVERIFY(!block.m_shape);
+        QVERIFY(!block.m_labelGroup);
+        QVERIFY(block.m_argGroups.isEmpty());
+        QVERIFY(block.m_defaultArgs.isEmpty());
+        QCOMPARE(block.ArgsLength(), 0);
+    }
+
+    void tokenGrammar_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<bool>("extendable");
+
+        QTest::newRow("words and a number") << "move %n steps"
+                                            << QStringList{"label 'move'", "n slot editable", "label 'steps'"}
+                                            << QStringList{"label", "%n", "label"} << false;
+        QTest::newRow("every slot kind")
+            << "%b %c %d.direction %m.sensor-color %l.motor-port-2 %n %s"
+            << QStringList{"b slot", "c slot", "d slot editable [direction]", "m slot [sensor-color]",
+                           "l slot [motor-port-2]", "n slot editable", "s slot editable"}
+            << QStringList{"%b", "%c", "%d.direction", "%m.sensor-color", "%l.motor-port-2", "%n", "%s"} << false;
+        QTest::newRow("icon and trailing blank") << "@icon-openmotor " << QStringList{"icon", "label ''"}
+                                                 << QStringList{"icon", "label"} << false;
+        QTest::newRow("two blanks") << "a  b" << QStringList{"label 'a'", "label ''", "label 'b'"}
+                                    << QStringList{"label", "label", "label"} << false;
+        QTest::newRow("unknown icon") << "@nosuch" << QStringList{"label '@nosuch'"} << QStringList{"label"} << false;
+        QTest::newRow("unknown slot letter") << "%q" << QStringList{"label '%q'"} << QStringList{"label"} << false;
+        QTest::newRow("lone percent") << "%" << QStringList{"label '%'"} << QStringList{"label"} << false;
+        QTest::newRow("menu name after the third character")
+            << "%d.listItem %m. %m %mxsensor"
+            << QStringList{"d slot editable [listItem]", "m slot", "m slot [%m]", "m slot [sensor]"}
+            << QStringList{"%d.listItem", "%m.", "%m", "%mxsensor"} << false;
+        QTest::newRow("extendable") << "%x %n" << QStringList{"n slot editable"} << QStringList{"%n"} << true;
+        QTest::newRow("empty part") << "" << QStringList{} << QStringList{} << false;
+    }
+    void tokenGrammar()
+    {
+        QFETCH(QString, part);
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, kinds);
+        QFETCH(bool, extendable);
+
+        Block block(jsonSpec(QStringLiteral("label"), part), QStringLiteral(" "), kColor, QStringLiteral("someOp"), {});
+        ArgGroup* row = block.m_argGroups.at(0);
+        QCOMPARE(describeRow(row), items);
+        QCOMPARE(row->m_kinds, kinds);
+        QCOMPARE(block.m_isExtendable, extendable);
+        QCOMPARE(block.m_iconButtons.size(), extendable ? 1 : 0);
+        for (QGraphicsItem* item : qAsConst(row->m_items))
+            QCOMPARE(item->parentItem(), &block);
+        QCOMPARE(describeRow(block.m_labelGroup), QStringList{QStringLiteral("label 'label'")});
+    }
+
+    void slotsOfARobotRowGetTheirLimits()
+    {
+        // "t5_startMotor:": the speed at argument 3 is limited to 0 ~ 100; the menus are not.
+        const QStringList row = Specs::getSpec(QStringLiteral("t5_startMotor:"));
+        Block block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
+        ArgGroup* args = block.m_argGroups.at(0);
+        QCOMPARE(args->m_args.size(), 4);
+        QVERIFY(!args->blockArg(0)->m_limiter);
+        QVERIFY(args->blockArg(3)->m_limiter);
+        QCOMPARE(args->blockArg(3)->m_limiter, BlockArgLimiter::create(QStringLiteral("t5_startMotor:"), 3));
+        QCOMPARE(args->blockArg(3)->m_value, QVariant(QStringLiteral("30")));
+    }
+
+    void defaultValues()
+    {
+        Block block(jsonSpec(QString(), QStringLiteral("%s %n %n")), QStringLiteral(" "), kColor,
+                    QStringLiteral("someOp"), {QStringLiteral("_mouse_"), QStringLiteral("10")});
+        ArgGroup* row = block.m_argGroups.at(0);
+        QCOMPARE(row->blockArg(0)->m_value, QVariant(QStringLiteral("_mouse_")));
+        QCOMPARE(row->blockArg(0)->m_text, QStringLiteral("mouse-pointer"));
+        QCOMPARE(row->blockArg(1)->m_value, QVariant(QStringLiteral("10")));
+        QCOMPARE(row->blockArg(1)->m_text, QStringLiteral("10"));
+        QCOMPARE(row->blockArg(2)->m_value, QVariant(0));
+        QCOMPARE(row->blockArg(2)->m_text, QString());
+    }
+
+    void argumentAddressing()
+    {
+        Block block(jsonSpec(QStringLiteral("go"), QStringLiteral("%n to %s")), QStringLiteral(" "), kColor,
+                    QStringLiteral("someOp"), {});
+        block.addArgGroup();
+        QCOMPARE(block.m_argGroups.size(), 2);
+
+        QGraphicsItem* second = block.m_argGroups.at(1)->m_args.at(1);
+        QCOMPARE(block.argIndexOf(second), (ArgsIndex(1) << 32) | 1);
+        QCOMPARE(block.arg(makeArgsIndex(1, 1)), second);
+        QCOMPARE(block.argType(second), QStringLiteral("%s"));
+        QCOMPARE(block.blockArg(1, 1), asBlockArg(second));
+
+        QGraphicsRectItem stranger;
+        QCOMPARE(block.argIndexOf(&stranger), NoArgsIndex);
+        QCOMPARE(block.argType(&stranger), QString());
+        QVERIFY(!block.arg(NoArgsIndex));
+        QVERIFY(!block.arg(makeArgsIndex(-1, 0)));
+        QVERIFY(!block.arg(makeArgsIndex(0, -1)));
+        QVERIFY(!block.blockArg(0, 5));
+        QVERIFY(!block.blockArg(0, -1));
+        QCOMPARE(block.ArgsLength(), 2);
+
+        // A reporter in a slot is an argument too; labels are not.
+        Block reporter(jsonSpec(QString(), QStringLiteral("%n + %n")), QStringLiteral("r"), kColor,
+                       QStringLiteral("+"), {});
+        block.setArg(0, 0, &reporter);
+        QCOMPARE(block.arg(makeArgsIndex(0, 0)), &reporter);
+        QVERIFY(!block.blockArg(0, 0));
+        QCOMPARE(block.argType(&reporter), QStringLiteral("%n"));
+        block.removeBlock(&reporter);
+    }
+
+    void specWithoutArgsHasOneEmptyRow()
+    {
+        Block block(jsonSpec(QStringLiteral("forever"), QString()), QStringLiteral("cf"), kColor,
+                    QStringLiteral("doForever"), {});
+        QCOMPARE(block.m_argGroups.size(), 1);
+        QVERIFY(block.m_argGroups.at(0)->m_items.isEmpty());
+        QCOMPARE(block.ArgsLength(), 0);
+        QVERIFY(block.m_shape->m_loopArrow);
+    }
+
+    void variableReporterShowsItsName()
+    {
+        Block variable(QStringLiteral("score"), QStringLiteral("r"), Specs::variableColor, Specs::GET_VAR, {});
+        QCOMPARE(describeRow(variable.m_labelGroup), QStringList{QStringLiteral("label 'score'")});
+        QCOMPARE(variable.ArgsLength(), 0);
+        QVERIFY(variable.boundingRect().width() > variable.m_labelGroup->m_items.first()->boundingRect().width());
+    }
+
+    void rightClickOnDeclarationOpensTheHatsMenu()
+    {
+        QList<Block*> asked;
+        Block::MenuHandlerFunction = [&asked](QGraphicsSceneMouseEvent*, Block* block, BlockArg* slot, QString menu) {
+            QVERIFY(!slot);
+            QVERIFY(menu.isEmpty());
+            asked.append(block);
+        };
+
+        QGraphicsScene scene;
+        auto* hat = new Block(QStringLiteral("jump"), QStringLiteral("p"), Specs::procedureColor,
+                              Specs::PROCEDURE_DEF, {});
+        scene.addItem(hat);
+        Block* declaration = asBlock(hat->m_argGroups.at(0)->m_items.at(1));
+        QVERIFY(declaration);
+        QVERIFY(declaration->isEmbeddedInProcHat());
+
+        auto rightRelease = [&scene](Block* target) {
+            QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+            release.setButton(Qt::RightButton);
+            scene.sendEvent(target, &release);
+        };
+        rightRelease(declaration);
+        rightRelease(hat);
+        QCOMPARE(asked, (QList<Block*>{hat, hat}));
+
+        Block::MenuHandlerFunction = nullptr;
+        rightRelease(hat); // no handler: nothing happens
+        QCOMPARE(asked.size(), 2);
+    }
+
+    void changeOperatorForgetsThePrimitive()
+    {
+        Block block(jsonSpec(QString(), QStringLiteral("%n + %n")), QStringLiteral("r"), kColor, QStringLiteral("+"),
+                    {});
+        block.m_primitive = [](Block*) { return QVariant(1); };
+        block.changeOperator(QStringLiteral("-"));
+        QCOMPARE(block.m_op, QStringLiteral("-"));
+        QVERIFY(!block.m_primitive);
+        QCOMPARE(block.m_argGroups.at(0)->m_args.size(), 2);
+    }
+
+    void languageSwitchKeepsValuesAndReporters()
+    {
+        setLanguage(LanguageChanger::SChinese);
+        const QStringList row = Specs::getSpec(QStringLiteral("t5_startSmallMotor:"));
+        auto block = std::make_unique<Block>(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3),
+                                             row.mid(4));
+        ArgGroup* args = block->m_argGroups.at(0);
+        BlockArg* port = args->blockArg(0);
+        port->setArgValue(QStringLiteral("C"), QString());
+        auto* reporter = new Block(jsonSpec(QString(), QStringLiteral("%n + %n")), QStringLiteral("r"), kColor,
+                                   QStringLiteral("+"), {});
+        block->setArg(1, 0, reporter);
+        QCOMPARE(describeRow(args).at(1), QStringLiteral("label '速度'"));
+
+        setLanguage(LanguageChanger::English);
+        QCOMPARE(args->m_args.at(0), port);
+        QCOMPARE(port->m_value, QVariant(QStringLiteral("C")));
+        QCOMPARE(args->m_args.at(1), reporter);
+        QCOMPARE(reporter->parentItem(), block.get());
+        QCOMPARE(describeRow(args).at(1), QStringLiteral("label 'Speed'"));
+        QCOMPARE(args->argType(reporter), QStringLiteral("%n"));
+
+        // A row whose new spec has another number of arguments stays as it was.
+        args->UpdateLang({kColor, QStringLiteral("%n %n %n")});
+        QCOMPARE(args->m_args.size(), 2);
+        QCOMPARE(describeRow(args).at(1), QStringLiteral("label 'Speed'"));
+        QCOMPARE(args->m_kinds.at(2), QStringLiteral("%n"));
+    }
+
+    void languageSwitchOfBlocksWithoutRow()
+    {
+        setLanguage(LanguageChanger::SChinese);
+        Block unknown(jsonSpec(QStringLiteral("启动"), QString()), QStringLiteral(" "), kColor,
+                      QStringLiteral("noSuchSelector"), {});
+        Block ifElse(Specs::getSpec(QStringLiteral("doIfElse")).at(0), QStringLiteral("e"), kColor,
+                     QStringLiteral("doIfElse"), {});
+        const QStringList mainRow = Specs::getSpec(Specs::MAIN);
+        Block main(mainRow.at(0), mainRow.at(1), 0x25BDFC, Specs::MAIN, {});
+        QCOMPARE(static_cast<QGraphicsLabel*>(ifElse.m_elseLabel)->text(), QStringLiteral("否则"));
+
+        setLanguage(LanguageChanger::English);
+        QCOMPARE(describeRow(unknown.m_labelGroup), QStringList{QStringLiteral("label '启动'")});
+        QCOMPARE(static_cast<QGraphicsLabel*>(ifElse.m_elseLabel)->text(), QStringLiteral("else"));
+        QGraphicsItem* title = main.m_labelGroup->m_items.first();
+        QCOMPARE(title->x(), main.boundingRect().width() * 0.5 - title->boundingRect().width() * 0.5);
+    }
+
+    void linkageMenuSwitchesTheSecondMenu()
+    {
+        const QStringList row = Specs::getSpec(QStringLiteral("t5_speaker:"));
+        Block block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
+        BlockArg* category = block.blockArg(0, 0);
+        BlockArg* item = block.blockArg(1, 0);
+        const QStringList categories = scratch::BlockMenus::m_menusData.value(category->m_menuName);
+        const QStringList subMenus = Speaker::getSubMenu(category->m_menuName);
+        QVERIFY(categories.size() >= 3 && subMenus.size() >= 3);
+        const QVariant itemValue = item->m_value;
+
+        block.setArg(0, 0, QVariant(categories.at(2)));
+        QCOMPARE(item->m_menuName, subMenus.at(2));
+        QCOMPARE(item->m_value, itemValue);
+    }
+
+private:
+    std::unique_ptr<Specs> m_specs;
+};
+
+QUORIN_TEST_MAIN(TestBlock)
+#include "tst_block.moc"

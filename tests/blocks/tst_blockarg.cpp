@@ -1,0 +1,433 @@
+#include "CanvasFixture.h"
+#include "TestSupport.h"
+
+#include "app/CommonHelper.h"
+#include "app/LanguageChanger.h"
+#include "app/QGraphicsImage.h"
+#include "app/QGraphicsTextField.h"
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+#include "blocks/BlockArg.h"
+#include "blocks/BlockArgLimiter.h"
+#include "blocks/BlockMenus.h"
+#include "blocks/BlockShape.h"
+#include "blocks/BlockShape2.h"
+#include "blocks/Specs.h"
+#include "blocks/ToolTipView.h"
+#include "editor/MenuEditCommand.h"
+
+#include <QGraphicsScene>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLinearGradient>
+
+#include <memory>
+
+namespace {
+
+const int kColor = 0x4A6CD4;
+
+Block* blockFromRow(const QString& selector)
+{
+    const QStringList row = Specs::getSpec(selector);
+    return new Block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
+}
+
+Block* blockWithArgs(const QString& args)
+{
+    QJsonObject spec{{QStringLiteral("labels"), QStringLiteral("test")}, {QStringLiteral("args"), args}};
+    return new Block(QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact)), QStringLiteral(" "), kColor,
+                     QStringLiteral("someOp"), {});
+}
+
+void flushEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString bubbleText()
+{
+    if (ToolTipView::m_toolTips.size() != 1)
+        return QStringLiteral("<%1 bubbles>").arg(ToolTipView::m_toolTips.size());
+    for (QGraphicsItem* child : ToolTipView::m_toolTips.first()->childItems()) {
+        if (auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(child))
+            return label->text();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestBlockArg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_specs = std::make_unique<Specs>();
+        scratch::BlockMenus::initialize();
+        BlockArgLimiter::initialize();
+    }
+
+    void init()
+    {
+        m_canvas = std::make_unique<QuorinTest::CanvasFixture>();
+        m_canvas->pane.resize(800, 400);
+    }
+
+    void cleanup()
+    {
+        ToolTipView::hideAll();
+        m_canvas.reset();
+        flushEvents();
+        Block::MenuHandlerFunction = nullptr;
+    }
+
+    void kinds_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<QString>("outline"); // class and type
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("field");
+        QTest::addColumn<bool>("menuIcon");
+        QTest::addColumn<int>("numberKind");
+
+        QTest::newRow("d") << "d" << 1 << true << "BlockShape 3" << QSize(30, 20) << QVariant() << true << true
+                           << int(BlockArg::NT_FLOAT);
+        QTest::newRow("n") << "n" << 2 << true << "BlockShape 3" << QSize(30, 20) << QVariant(0) << true << false
+                           << int(BlockArg::NT_FLOAT);
+        QTest::newRow("b") << "b" << 3 << false << "BlockShape 2" << QSize(30, 20) << QVariant(false) << false
+                           << false << int(BlockArg::NT_NOT_NUMBER);
+        QTest::newRow("c") << "c" << 4 << false << "BlockShape 1" << QSize(13, 13) << QVariant() << false << false
+                           << int(BlockArg::NT_NOT_NUMBER);
+        QTest::newRow("m") << "m" << 5 << false << "BlockShape2 1" << QSize(30, 20) << QVariant() << true << true
+                           << int(BlockArg::NT_NOT_NUMBER);
+        QTest::newRow("s") << "s" << 6 << true << "BlockShape 3" << QSize(30, 20) << QVariant() << true << false
+                           << int(BlockArg::NT_NOT_NUMBER);
+        QTest::newRow("l") << "l" << 7 << false << "BlockShape2 1" << QSize(30, 20) << QVariant() << true << true
+                           << int(BlockArg::NT_NOT_NUMBER);
+    }
+    void kinds()
+    {
+        QFETCH(QString, letter);
+        QFETCH(int, kind);
+        QFETCH(bool, editable);
+        QFETCH(QString, outline);
+        QFETCH(QSize, size);
+        QFETCH(QVariant, value);
+        QFETCH(bool, field);
+        QFETCH(bool, menuIcon);
+        QFETCH(int, numberKind);
+
+        QCOMPARE(int(BlockArg::stringToType(letter)), kind);
+        QCOMPARE(BlockArg::typeToString(argType(kind)), letter);
+
+        BlockArg slot(letter, kColor, editable, QStringLiteral("menu"), nullptr);
+        QCOMPARE(int(slot.m_type), kind);
+        QVERIFY(slot.m_shape);
+        const QString shapeClass = dynamic_cast<BlockShape2*>(slot.m_shape) ? QStringLiteral("BlockShape2")
+                                                                           : QStringLiteral("BlockShape");
+        QCOMPARE(shapeClass + QLatin1Char(' ') + QString::number(slot.m_shape->m_shapeType), outline);
+        QCOMPARE(QSize(slot.m_shape->m_width, slot.m_shape->m_topHeight), size);
+        QCOMPARE(slot.m_value, value);
+        QCOMPARE(bool(slot.m_textField), field);
+        QCOMPARE(slot.isEditable(), editable);
+        QCOMPARE(bool(slot.m_menuIcon), menuIcon);
+        QCOMPARE(int(slot.m_numberKind), numberKind);
+        if (menuIcon) {
+            QCOMPARE(slot.m_menuName, QStringLiteral("menu"));
+            QCOMPARE(slot.m_menuIcon->data(BlockArg::MENU_ICON), QVariant(20));
+        }
+        // A menu slot's outline carries no drop shadow; the others keep theirs.
+        QCOMPARE(slot.m_shape->graphicsEffect() == nullptr, dynamic_cast<BlockShape2*>(slot.m_shape) != nullptr);
+        if (editable)
+            QCOMPARE(slot.m_shape->m_color, QColor(Qt::white));
+        else
+            QCOMPARE(slot.m_shape->m_color.rgb(),
+                     CommonHelper::colorWithBrightness(QColor(kColor).lighter(120), 235).rgb());
+    }
+
+    void lettersOutsideTheTable()
+    {
+        QCOMPARE(int(BlockArg::stringToType(QStringLiteral("x"))), 0);
+        QCOMPARE(int(BlockArg::stringToType(QString())), 0);
+        QCOMPARE(BlockArg::typeToString(argType(9)), QString());
+        BlockArg unknown(QStringLiteral("x"), kColor, true, QString(), nullptr);
+        QVERIFY(!unknown.m_shape);
+        QVERIFY(!unknown.m_textField);
+        QCOMPARE(unknown.boundingRect(), QRectF());
+
+        BlockArg bare(QStringLiteral("n"), -1, true, QString(), nullptr);
+        QVERIFY(!bare.m_shape);
+        QCOMPARE(int(bare.m_numberKind), int(BlockArg::NT_FLOAT));
+        bare.setArgValue(QVariant(4), QString());
+        QCOMPARE(bare.m_value, QVariant(4));
+    }
+
+    // Typing through real key events into the speed slot of a motor block (limited to 0 ~ 100).
+    void typingIntoANumberSlot()
+    {
+        Block* block = blockFromRow(QStringLiteral("t5_startMotor:"));
+        m_canvas->pane.addChild(block);
+        BlockArg* speed = block->blockArg(3, 0);
+        QVERIFY(speed->m_limiter);
+        QCOMPARE(speed->m_text, QStringLiteral("30"));
+        showCanvas();
+
+        speed->beginEdit();
+        QCOMPARE(speed->m_textField->getCursorPosition(), 2);
+        QUndoStack& stack = m_canvas->stack;
+        QCOMPARE(stack.count(), 0);
+
+        // Refused: 305 is above 100. The text comes back, nothing is recorded, the bubble follows.
+        QTest::keyClick(&m_canvas->pane, Qt::Key_5);
+        QCOMPARE(speed->m_textField->toPlainText(), QStringLiteral("30"));
+        QCOMPARE(speed->m_textField->getCursorPosition(), 2);
+        QCOMPARE(speed->m_value, QVariant(QStringLiteral("30")));
+        QCOMPARE(stack.count(), 0);
+        QVERIFY(ToolTipView::m_toolTips.isEmpty());
+        QCoreApplication::sendPostedEvents(speed, RefusalEvent::EventType);
+        QCOMPARE(bubbleText(), QStringLiteral("0 ~ 100"));
+
+        // Accepted keystrokes: one undo step each, the value is the text.
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QCOMPARE(speed->m_textField->toPlainText(), QStringLiteral("3"));
+        QCOMPARE(stack.count(), 1);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_7);
+        QCOMPARE(speed->m_textField->toPlainText(), QStringLiteral("37"));
+        QCOMPARE(speed->m_value, QVariant(QStringLiteral("37")));
+        QCOMPARE(stack.count(), 2);
+        QCOMPARE(speed->m_textField->getCursorPosition(), 2);
+
+        // Ctrl+Z in the field reaches the document's stack.
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(speed->m_textField->toPlainText(), QStringLiteral("3"));
+        QCOMPARE(speed->m_value, QVariant(QStringLiteral("3")));
+        QCOMPARE(speed->m_textField->getCursorPosition(), 1);
+        QVERIFY(speed->m_textField->hasFocus());
+        stack.undo();
+        QCOMPARE(speed->m_textField->toPlainText(), QStringLiteral("30"));
+        QCOMPARE(speed->m_value, QVariant(QStringLiteral("30")));
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(speed->m_value, QVariant(QStringLiteral("3")));
+        stack.redo();
+        QCOMPARE(speed->m_textField->toPlainText(), QStringLiteral("37"));
+        QCOMPARE(stack.count(), 2);
+    }
+
+    void numberSlotWithoutLimits()
+    {
+        Block* block = blockWithArgs(QStringLiteral("%n"));
+        m_canvas->pane.addChild(block);
+        BlockArg* slot = block->blockArg(0, 0);
+        QVERIFY(!slot->m_limiter);
+        showCanvas();
+        slot->beginEdit();
+
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral("12"));
+        QCOMPARE(slot->m_value, QVariant(QStringLiteral("12")));
+        QCOMPARE(int(slot->m_numberKind), int(BlockArg::NT_INT));
+        QCOMPARE(m_canvas->stack.count(), 2);
+        const int expected = qMax(30, int(slot->m_textField->boundingRect().width() + 9));
+        QCOMPARE(slot->m_shape->m_width, expected);
+
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral(".5"));
+        QCOMPARE(int(slot->m_numberKind), int(BlockArg::NT_FLOAT));
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral("ab"));
+        QCOMPARE(slot->m_text, QStringLiteral("12.5ab"));
+        QCOMPARE(m_canvas->stack.count(), 6);
+
+        // Return ends the edit.
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Return);
+        QVERIFY(!slot->m_textField->hasFocus());
+    }
+
+    void setArgValueRecordsNothing()
+    {
+        Block* block = blockWithArgs(QStringLiteral("%n"));
+        m_canvas->pane.addChild(block);
+        BlockArg* slot = block->blockArg(0, 0);
+        slot->setArgValue(QVariant(7), QString());
+        QCOMPARE(slot->m_textField->toPlainText(), QStringLiteral("7"));
+        QCOMPARE(slot->m_value, QVariant(7));
+        QCOMPARE(slot->m_value.type(), QVariant::Int);
+        QCOMPARE(m_canvas->stack.count(), 0);
+
+        slot->setArgValue(QVariant(), QString());
+        QCOMPARE(slot->m_textField->toPlainText(), QString());
+        QVERIFY(slot->m_value.isNull());
+    }
+
+    void editEndChecksCompletion()
+    {
+        // The wait slot accepts 0 while typing but not as a finished value (0.01 ~ 60).
+        Block* block = blockFromRow(QStringLiteral("wait:elapsed:from:"));
+        m_canvas->pane.addChild(block);
+        BlockArg* seconds = block->blockArg(0, 0);
+        showCanvas();
+        seconds->beginEdit();
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_0);
+        QCOMPARE(seconds->m_text, QStringLiteral("0"));
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Return);
+        flushEvents();
+        QCOMPARE(bubbleText(), QStringLiteral("0.01 ~ 60"));
+        QCOMPARE(seconds->m_text, QStringLiteral("0"));
+        QCOMPARE(seconds->m_completedText, QString());
+
+        seconds->beginEdit();
+        QTest::keyClick(&m_canvas->pane, Qt::Key_2);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Return);
+        QCOMPARE(seconds->m_completedText, QStringLiteral("02"));
+    }
+
+    void menuSlotShowsLabels()
+    {
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        Block* block = blockFromRow(QStringLiteral("t5_led:"));
+        m_canvas->pane.addChild(block);
+        BlockArg* color = block->blockArg(0, 0);
+        QCOMPARE(color->m_menuName, QStringLiteral("led-color"));
+        QCOMPARE(color->m_text, QStringLiteral("红"));
+
+        color->setArgValue(QStringLiteral("绿"), QStringLiteral("shown as given"));
+        QCOMPARE(color->m_text, QStringLiteral("shown as given"));
+        QCOMPARE(color->m_value, QVariant(QStringLiteral("绿")));
+
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+        QCOMPARE(color->m_text, scratch::BlockMenus::translateMenu(QStringLiteral("led-color"), QStringLiteral("绿")));
+        QVERIFY(color->m_text != QStringLiteral("绿"));
+        QCOMPARE(color->ArgValueMenuIndex(), 1);
+
+        color->setArgValue(QStringLiteral("not an item"), QString());
+        QCOMPARE(color->m_text, QStringLiteral("not an item"));
+        QCOMPARE(color->ArgValueMenuIndex(), -1);
+        QCOMPARE(block->blockArg(0, 0)->m_type, ArgMenu);
+
+        // A long text widens the slot and keeps the arrow 12 from its right edge.
+        const int width = color->m_shape->m_width;
+        QCOMPARE(width, qMax(30, int(color->m_textField->boundingRect().width() + 6 + 13)));
+        QCOMPARE(color->m_menuIcon->x(), qreal(width - 12));
+        QVERIFY(width > 30);
+    }
+
+    void menuIndexOfOtherKinds()
+    {
+        BlockArg text(QStringLiteral("s"), kColor, true, QString(), nullptr);
+        text.setArgValue(QStringLiteral("红"), QString());
+        QCOMPARE(text.ArgValueMenuIndex(), -1);
+        BlockArg unknownMenu(QStringLiteral("m"), kColor, false, QStringLiteral("no-such-menu"), nullptr);
+        unknownMenu.setArgValue(QStringLiteral("红"), QString());
+        QCOMPARE(unknownMenu.ArgValueMenuIndex(), -1);
+    }
+
+    void colorSlotPaintsItsValue()
+    {
+        BlockArg color(QStringLiteral("c"), kColor, false, QString(), nullptr);
+        color.setArgValue(QVariant(0x12FF8800), QString());
+        QCOMPARE(color.m_shape->m_color, QColor(0xFF, 0x88, 0x00));
+        const QGradientStops stops = color.m_shape->m_brush.gradient()->stops();
+        QCOMPARE(stops.size(), 3);
+        QCOMPARE(stops.at(1).second, CommonHelper::colorWithBrightness(QColor(0xFF, 0x88, 0x00), 220));
+    }
+
+    void menuSlotsCallTheMenuHandler()
+    {
+        Block* block = blockFromRow(QStringLiteral("t5_led:"));
+        m_canvas->pane.addChild(block);
+        BlockArg* color = block->blockArg(0, 0);
+        color->invokeMenu(nullptr); // no handler: nothing
+
+        QStringList calls;
+        Block::MenuHandlerFunction = [&calls, block, color](QGraphicsSceneMouseEvent*, Block* b, BlockArg* slot,
+                                                           QString menu) {
+            QCOMPARE(b, block);
+            QCOMPARE(slot, color);
+            calls.append(menu);
+        };
+        color->invokeMenu(nullptr);
+        BlockArg numberMenu(QStringLiteral("d"), kColor, true, QStringLiteral("direction"), nullptr);
+        BlockArg text(QStringLiteral("s"), kColor, true, QString(), nullptr);
+        text.invokeMenu(nullptr);
+        QCOMPARE(calls, QStringList{QStringLiteral("led-color")});
+    }
+
+    void portSlotsOpenTheirRow()
+    {
+        // "t5_startMotor:": the port is argument 1 of each row.
+        Block* block = blockFromRow(QStringLiteral("t5_startMotor:"));
+        m_canvas->pane.addChild(block);
+        block->addArgGroup();
+        BlockArg* secondPort = block->blockArg(1, 1);
+        QCOMPARE(secondPort->m_type, ArgMultiMenu);
+        secondPort->invokeMenu(nullptr); // no port menu installed: nothing
+
+        QList<int> opened;
+        BlockArg::MultiMenuHandlerFunction = [&opened, block](QPointF, Block* b, int index, QString menu) {
+            QCOMPARE(b, block);
+            QCOMPARE(menu, QStringLiteral("motor-port-4"));
+            opened.append(index);
+        };
+        secondPort->invokeMenu(nullptr);
+        block->blockArg(1, 0)->invokeMenu(nullptr);
+        BlockArg::MultiMenuHandlerFunction = nullptr;
+        QCOMPARE(opened, (QList<int>{1, 1}));
+    }
+
+    void menuEditCommand()
+    {
+        Block* block = blockFromRow(QStringLiteral("t5_led:"));
+        m_canvas->pane.addChild(block);
+        BlockArg* color = block->blockArg(0, 0);
+        emit m_canvas->pane.addUndoCommand(new MenuEditCommand(color, color->m_menuName, color->m_value,
+                                                               QStringLiteral("index-09"), QVariant(3), nullptr));
+        QCOMPARE(color->m_menuName, QStringLiteral("index-09"));
+        QCOMPARE(color->m_value, QVariant(3));
+        QCOMPARE(color->m_text, QStringLiteral("3"));
+        m_canvas->stack.undo();
+        QCOMPARE(color->m_menuName, QStringLiteral("led-color"));
+        QCOMPARE(color->m_value, QVariant(QStringLiteral("红")));
+    }
+
+    void slotOffCanvasRecordsNothing()
+    {
+        QGraphicsScene scene;
+        Block* block = blockWithArgs(QStringLiteral("%s"));
+        scene.addItem(block);
+        BlockArg* slot = block->blockArg(0, 0);
+        QVERIFY(!slot->getScriptsPane());
+        slot->addUndoCommand(QStringLiteral("a"), QStringLiteral("b"));
+        slot->onUndo();
+        slot->onRedo();
+        QCOMPARE(slot->m_text, QString());
+    }
+
+    void findBlockArgWalksUp()
+    {
+        BlockArg slot(QStringLiteral("d"), kColor, true, QStringLiteral("direction"), nullptr);
+        QCOMPARE(findBlockArg(slot.m_textField), &slot);
+        QCOMPARE(findBlockArg(slot.m_menuIcon), &slot);
+        QCOMPARE(findBlockArg(&slot), &slot);
+        QVERIFY(!findBlockArg(nullptr));
+        QGraphicsRectItem other;
+        QVERIFY(!findBlockArg(&other));
+    }
+
+private:
+    void showCanvas()
+    {
+        m_canvas->pane.show();
+        QApplication::setActiveWindow(&m_canvas->pane);
+        QVERIFY(QTest::qWaitForWindowActive(&m_canvas->pane));
+    }
+
+    std::unique_ptr<Specs> m_specs;
+    std::unique_ptr<QuorinTest::CanvasFixture> m_canvas;
+};
+
+QUORIN_TEST_MAIN(TestBlockArg)
+#include "tst_blockarg.moc"

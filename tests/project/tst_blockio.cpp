@@ -1,0 +1,494 @@
+#include "CanvasFixture.h"
+#include "TestSupport.h"
+
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+#include "blocks/BlockArg.h"
+#include "blocks/BlockArgLimiter.h"
+#include "blocks/BlockMenus.h"
+#include "blocks/BlockShape.h"
+#include "blocks/Specs.h"
+#include "project/BlockIO.h"
+#include "project/ZipIO.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace {
+
+Block* fromRow(const QString& selector)
+{
+    const QStringList row = Specs::getSpec(selector);
+    return new Block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
+}
+
+QJsonArray parse(const QString& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    if (!document.isArray())
+        qWarning() << "not a JSON array:" << json;
+    return document.array();
+}
+
+QString compact(const QJsonArray& array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QJsonArray write(Block* top)
+{
+    QJsonArray array;
+    BlockIO::stackToArray(top, array, g_currentFileVer);
+    return array;
+}
+
+// Reads a stack array and writes it again.
+QJsonArray roundTrip(QJsonArray stack, int version, bool stage = false)
+{
+    std::unique_ptr<Block> top(BlockIO::arrayToStack(stack, version, stage));
+    return write(top.get());
+}
+
+// The stack as "A B C[D]": C blocks with their substacks in brackets.
+QString chain(Block* first)
+{
+    QStringList parts;
+    for (Block* b = first; b; b = b->m_nextBlock) {
+        QString part = b->m_op;
+        if (b->isCShaped()) {
+            part += QStringLiteral("[%1]").arg(chain(b->m_subStack1));
+            if (b->m_shape->m_shapeType == IfElseShape)
+                part += QStringLiteral("[%1]").arg(chain(b->m_subStack2));
+        }
+        parts.append(part);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+// Slot values of a block's first argument row, as JSON.
+QString firstRowValues(Block* block)
+{
+    QJsonArray values;
+    if (!block->m_argGroups.isEmpty()) {
+        for (QGraphicsItem* item : qAsConst(block->m_argGroups.first()->m_args)) {
+            if (BlockArg* slot = asBlockArg(item))
+                values.append(QJsonValue::fromVariant(slot->m_value));
+            else
+                values.append(QStringLiteral("<reporter>"));
+        }
+    }
+    return compact(values);
+}
+
+// Every string, number and truth value inside a JSON value, as text.
+void collectLeaves(const QJsonValue& value, QStringList& leaves)
+{
+    if (value.isArray()) {
+        for (const QJsonValue& entry : value.toArray())
+            collectLeaves(entry, leaves);
+    } else if (value.isString()) {
+        leaves.append(QStringLiteral("s:") + value.toString());
+    } else if (value.isDouble()) {
+        leaves.append(QStringLiteral("n:") + QString::number(value.toDouble(), 'g', 17));
+    } else if (value.isBool()) {
+        leaves.append(value.toBool() ? QStringLiteral("b:true") : QStringLiteral("b:false"));
+    }
+}
+
+// The leaves of `input` that `output` lacks, counted with repetition.
+QStringList missingLeaves(const QJsonValue& input, const QJsonValue& output)
+{
+    QStringList wanted;
+    QStringList present;
+    collectLeaves(input, wanted);
+    collectLeaves(output, present);
+    QStringList missing;
+    for (const QString& leaf : qAsConst(wanted)) {
+        if (!present.removeOne(leaf))
+            missing.append(leaf);
+    }
+    return missing;
+}
+
+} // namespace
+
+class TestBlockIO : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_specs = std::make_unique<Specs>();
+        m_blockIO = std::make_unique<BlockIO>(nullptr);
+        scratch::BlockMenus::initialize();
+        BlockArgLimiter::initialize();
+        QCOMPARE(BlockIO::m_specialCmdHandle.size(), 9);
+        QCOMPARE(BlockIO::m_oldCmdHandle.size(), 7);
+    }
+
+    void nestedForm_data()
+    {
+        QTest::addColumn<QString>("stack");
+        QTest::addColumn<QString>("json");
+
+        QTest::newRow("loop around a wait")
+            << "loop" << R"([["doRepeat",[["10"]],[["wait:elapsed:from:",[["1"]]]]]])";
+        QTest::newRow("empty forever") << "forever" << R"([["doForever",[[]],[]]])";
+        QTest::newRow("if-else") << "ifElse" << R"([["doIfElse",[[false]],[["wait:elapsed:from:",[["1"]]]],[]]])";
+        QTest::newRow("reporter in a slot") << "reporter" << R"([["wait:elapsed:from:",[[["+",[["2",3]]]]]]])";
+        QTest::newRow("two argument rows")
+            << "rows" << R"([["t5_startSmallMotor:",[["A","30"],["C","-50"]]],["t5_closeDevice:",[["电机"]]]])";
+        QTest::newRow("variable, list, parameter")
+            << "data" << R"([["wait:elapsed:from:",[[["readVariable","score"]]]],["doIf",[[["getParam","ok","b"]]],[]]])";
+    }
+    void nestedForm()
+    {
+        QFETCH(QString, stack);
+        QFETCH(QString, json);
+
+        std::unique_ptr<Block> top;
+        if (stack == QLatin1String("loop")) {
+            top.reset(fromRow(QStringLiteral("doRepeat")));
+            top->insertBlockSub1(fromRow(QStringLiteral("wait:elapsed:from:")));
+        } else if (stack == QLatin1String("forever")) {
+            top.reset(fromRow(QStringLiteral("doForever")));
+        } else if (stack == QLatin1String("ifElse")) {
+            top.reset(fromRow(QStringLiteral("doIfElse")));
+            top->insertBlockSub1(fromRow(QStringLiteral("wait:elapsed:from:")));
+        } else if (stack == QLatin1String("reporter")) {
+            top.reset(fromRow(QStringLiteral("wait:elapsed:from:")));
+            Block* plus = fromRow(QStringLiteral("+"));
+            top->setArg(0, 0, plus);
+            plus->setArg(0, 0, QVariant(QStringLiteral("2")));
+            plus->setArg(1, 0, QVariant(3));
+        } else if (stack == QLatin1String("rows")) {
+            top.reset(fromRow(QStringLiteral("t5_startSmallMotor:")));
+            top->addArgGroup();
+            top->setArg(0, 1, QVariant(QStringLiteral("C")));
+            top->setArg(1, 1, QVariant(QStringLiteral("-50")));
+            top->insertBlock(fromRow(QStringLiteral("t5_closeDevice:")));
+        } else {
+            top.reset(fromRow(QStringLiteral("wait:elapsed:from:")));
+            top->setArg(0, 0, new Block(QStringLiteral("score"), QStringLiteral("r"), Specs::variableColor,
+                                        Specs::GET_VAR, {}));
+            Block* doIf = fromRow(QStringLiteral("doIf"));
+            doIf->setArg(0, 0, new Block(QStringLiteral("ok"), QStringLiteral("b"), Specs::parameterColor,
+                                         Specs::GET_PARAM, {}));
+            top->insertBlock(doIf);
+        }
+
+        const QJsonArray expected = parse(json);
+        QCOMPARE(compact(write(top.get())), compact(expected));
+        QCOMPARE(BlockIO::stackToString(top.get(), g_currentFileVer),
+                 QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Indented)));
+
+        // Read back: the same stack, so the same array again.
+        QJsonArray copy = expected;
+        std::unique_ptr<Block> read(BlockIO::arrayToStack(copy, g_currentFileVer, false));
+        QCOMPARE(chain(read.get()), chain(top.get()));
+        QCOMPARE(read->m_argGroups.size(), top->m_argGroups.size());
+        QCOMPARE(compact(write(read.get())), compact(expected));
+        QVERIFY(read->m_originalArray.isEmpty());
+    }
+
+    void flatFormOfScratchFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir folder(QuorinTest::fixturesDir() + QStringLiteral("/sb2"));
+        const QStringList files = folder.entryList({QStringLiteral("*.sb2")}, QDir::Files, QDir::Name);
+        QVERIFY(files.size() >= 20);
+        for (const QString& file : files)
+            QTest::newRow(qPrintable(file)) << folder.filePath(file);
+    }
+    void flatFormOfScratchFiles()
+    {
+        QFETCH(QString, path);
+        QList<ZipIO::FileEntry> entries;
+        QVERIFY(ZipIO::read(path, entries));
+        QByteArray json;
+        // Some archives keep their files in a folder.
+        for (const ZipIO::FileEntry& entry : qAsConst(entries)) {
+            if (entry.name.section(QLatin1Char('/'), -1) == QLatin1String("project.json")
+                && !entry.name.startsWith(QLatin1String("__MACOSX")) && json.isEmpty())
+                json = entry.data;
+        }
+        QVERIFY(!json.isEmpty());
+        const QJsonObject project = QJsonDocument::fromJson(json).object();
+
+        QList<QPair<QJsonObject, bool>> owners{{project, true}};
+        for (const QJsonValue& child : project.value(QStringLiteral("children")).toArray())
+            owners.append({child.toObject(), false});
+
+        for (const auto& owner : qAsConst(owners)) {
+            for (const QJsonValue& script : owner.first.value(QStringLiteral("scripts")).toArray()) {
+                QJsonArray blocks = script.toArray().at(2).toArray();
+                QVERIFY(!blocks.isEmpty());
+                std::unique_ptr<Block> top(BlockIO::arrayToStack(blocks, 0, owner.second));
+                QVERIFY(top);
+                const QJsonArray nested = write(top.get());
+                QCOMPARE(nested.size(), blocks.size());
+                // Nothing of the file's script is lost on the way.
+                QCOMPARE(missingLeaves(blocks, nested), QStringList());
+
+                QJsonArray again = nested;
+                std::unique_ptr<Block> reread(BlockIO::arrayToStack(again, g_currentFileVer, owner.second));
+                QCOMPARE(compact(write(reread.get())), compact(nested));
+                ++m_scriptsRead;
+            }
+        }
+    }
+
+    void specialAndLegacyForms_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("block"); // selector, type letter, first-row values, "kept" when kept as read
+        QTest::addColumn<QString>("stack");
+
+        // clang-format off
+        QTest::newRow("variable")            << R"(["readVariable","score"])"                       << 0 << "readVariable r []"                            << "readVariable";
+        QTest::newRow("list")                << R"(["contentsOfList:","items"])"                    << 2 << "contentsOfList: r []"                         << "contentsOfList:";
+        QTest::newRow("boolean parameter")   << R"(["getParam","ok","b"])"                          << 0 << "getParam b []"                                << "getParam";
+        QTest::newRow("parameter, 2 items")  << R"(["getParam","size"])"                            << 0 << "getParam r []"                                << "getParam";
+        QTest::newRow("set variable")        << R"(["changeVariable",null,"setVar:to:"])"           << 0 << "setVar:to:   []"                              << "setVar:to:";
+        QTest::newRow("set variable, values")<< R"(["changeVariable","score","setVar:to:",5])"      << 0 << "setVar:to:   [] kept"                         << "setVar:to:";
+        QTest::newRow("change variable")     << R"(["changeVariable",null,"changeVar:by:"])"        << 0 << "changeVar:by:   []"                           << "changeVar:by:";
+        QTest::newRow("other variable op")   << R"(["changeVariable","score","hide"])"              << 0 << "changeVariable  [] kept"                      << "changeVariable";
+        QTest::newRow("green flag hat")      << R"(["EventHatMorph","Scratch-StartClicked"])"       << 0 << "whenGreenFlag h []"                           << "whenGreenFlag";
+        QTest::newRow("receive hat")         << R"(["EventHatMorph","go"])"                         << 0 << "whenIReceive h [] kept"                       << "whenIReceive";
+        QTest::newRow("receive hat, no name")<< R"(["EventHatMorph"])"                              << 0 << "whenIReceive h []"                            << "whenIReceive";
+        QTest::newRow("click hat")           << R"(["MouseClickEventHatMorph"])"                    << 0 << "whenClicked h []"                             << "whenClicked";
+        QTest::newRow("key hat")             << R"(["KeyEventHatMorph","space"])"                   << 0 << "whenKeyPressed h [] kept"                     << "whenKeyPressed";
+        QTest::newRow("stop all")            << R"(["stopScripts","all"])"                          << 0 << R"(stopScripts f ["all"])"                     << "stopScripts";
+        QTest::newRow("stop other scripts")  << R"(["stopScripts","other scripts in sprite"])"      << 0 << R"(stopScripts   ["other scripts in sprite"])" << "stopScripts";
+        QTest::newRow("stop, capital Other") << R"(["stopScripts","Other scripts in sprite"])"      << 0 << R"(stopScripts f ["Other scripts in sprite"])" << "stopScripts";
+        QTest::newRow("stop, nested form")   << R"(["stopScripts",[["other scripts in sprite"]]])"  << 2 << R"(stopScripts   ["other scripts in sprite"])" << "stopScripts";
+        QTest::newRow("stop, no option")     << R"(["stopScripts"])"                                << 0 << "stopScripts f [null]"                         << "stopScripts";
+        QTest::newRow("abs")                 << R"(["abs"])"                                        << 0 << "computeFunction:of: r []"                     << "computeFunction:of:";
+        QTest::newRow("sqrt with operand")   << R"(["sqrt",9])"                                     << 0 << "computeFunction:of: r [] kept"                << "computeFunction:of:";
+        QTest::newRow("stop script")         << R"(["doReturn"])"                                   << 0 << R"(stopScripts f ["this script"])"             << "stopScripts";
+        QTest::newRow("stop all, old")       << R"(["stopAll"])"                                    << 0 << R"(stopScripts f ["all"])"                     << "stopScripts";
+        QTest::newRow("switch background")   << R"(["showBackground:","stage2"])"                   << 0 << "startScene   [] kept"                         << "startScene";
+        QTest::newRow("next background")     << R"(["nextBackground"])"                             << 0 << "nextScene   []"                               << "nextScene";
+        QTest::newRow("forever if")          << R"(["doForeverIf",null,[["nextBackground"],["doReturn"]]])" << 0 << "doForever cf []"          << "doForever[doIf[nextScene stopScripts]]";
+        QTest::newRow("forever if, flat inside a version 2 object")
+                                             << R"(["doForeverIf",null,[["wait:elapsed:from:",2]]])" << 2 << "doForever cf []"                      << "doForever[doIf[wait:elapsed:from:]]";
+        QTest::newRow("forever if, condition") << R"(["doForeverIf",["mousePressed"],[["nextBackground"]]])" << 0 << "doForever cf [] kept"       << "doForever[doIf[]]";
+        QTest::newRow("modulo selector")     << R"(["\\\\",7,3])"                                   << 0 << "%  [] kept"                                   << "%";
+        // clang-format on
+    }
+    void specialAndLegacyForms()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, version);
+        QFETCH(QString, block);
+        QFETCH(QString, stack);
+
+        QJsonArray stackArray{parse(input)};
+        std::unique_ptr<Block> top(BlockIO::arrayToStack(stackArray, version, false));
+        QVERIFY(top);
+        QString actual = top->m_op + QLatin1Char(' ') + top->m_type + QLatin1Char(' ') + firstRowValues(top.get());
+        if (!top->m_originalArray.isEmpty())
+            actual += QStringLiteral(" kept");
+        QCOMPARE(actual, block);
+        QCOMPARE(chain(top.get()), stack);
+    }
+
+    void stackFormsReadTheSameWay()
+    {
+        QJsonArray wait = parse(R"([["wait:elapsed:from:","2"]])");
+        std::unique_ptr<Block> flat(BlockIO::arrayToStack(wait, 1, false));
+        QCOMPARE(firstRowValues(flat.get()), QStringLiteral(R"(["2"])"));
+        QVERIFY(flat->m_originalArray.isEmpty());
+
+        QJsonArray nested = parse(R"([["wait:elapsed:from:",[["2"]]]])");
+        std::unique_ptr<Block> fromNested(BlockIO::arrayToStack(nested, 2, false));
+        QCOMPARE(firstRowValues(fromNested.get()), QStringLiteral(R"(["2"])"));
+
+        // A shorter row clears the slots it does not reach; a longer one has its surplus ignored.
+        QJsonArray shorter = parse(R"([["t5_startSmallMotor:",[["B"],["C","10","surplus"]]]])");
+        std::unique_ptr<Block> motor(BlockIO::arrayToStack(shorter, 2, false));
+        QCOMPARE(compact(write(motor.get())), QStringLiteral(R"([["t5_startSmallMotor:",[["B",null],["C","10"]]]])"));
+
+        // On the stage, a click hat looked up in the rows gets the stage's label.
+        QJsonArray clicked = parse(R"([["whenClicked"]])");
+        std::unique_ptr<Block> stageHat(BlockIO::arrayToStack(clicked, 0, true));
+        QCOMPARE(stageHat->m_spec, QStringLiteral("when Stage clicked"));
+        std::unique_ptr<Block> spriteHat(BlockIO::arrayToStack(clicked, 0, false));
+        QCOMPARE(spriteHat->m_spec, Specs::getSpec(QStringLiteral("whenClicked")).at(0));
+        QJsonArray oldClick = parse(R"([["MouseClickEventHatMorph"]])");
+        std::unique_ptr<Block> oldHat(BlockIO::arrayToStack(oldClick, 0, true));
+        QCOMPARE(oldHat->m_spec, QStringLiteral("when I am clicked"));
+    }
+
+    void damagedInput()
+    {
+        QVERIFY(!BlockIO::stringToStack(QStringLiteral("not json"), 2, false));
+        QVERIFY(!BlockIO::stringToStack(QStringLiteral(R"({"a":1})"), 2, false));
+        QVERIFY(!BlockIO::stringToStack(QStringLiteral("[]"), 2, false));
+
+        std::unique_ptr<Block> three(
+            BlockIO::stringToStack(QStringLiteral(R"([["nextBackground"], 5, ["nextBackground"]])"), 2, false));
+        QCOMPARE(chain(three.get()), QStringLiteral("nextScene  nextScene"));
+        Block* middle = three->m_nextBlock;
+        QCOMPARE(middle->m_spec, QStringLiteral("undefined"));
+        QCOMPARE(middle->m_type, QString());
+        QCOMPARE(middle->m_shape->m_color.rgb(),
+                 BlockShape(RectShape, Specs::undefinedColor).m_color.rgb());
+
+        // A reporter position that no row knows gives an undefined reporter, kept as read.
+        QJsonArray unknownReporter = parse(R"([["wait:elapsed:from:",["noSuchReporter",1]]])");
+        std::unique_ptr<Block> wait(BlockIO::arrayToStack(unknownReporter, 0, false));
+        Block* reporter = asBlock(wait->arg(0));
+        QVERIFY(reporter);
+        QCOMPARE(reporter->m_type, QStringLiteral("r"));
+        QCOMPARE(reporter->m_spec, QStringLiteral("undefined %n"));
+        QCOMPARE(compact(write(wait.get())), QStringLiteral(R"([["wait:elapsed:from:",[[["noSuchReporter",1]]]]])"));
+    }
+
+    // Procedure definitions are written in the Scratch 2.0 form and read with names, defaults and
+    // warp flag; the older four-element form still reads.
+    void procedureDefinitions_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("warp");
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("Scratch 2.0 form") << R"(["procDef","jump %n %b",["height","fast"],[10,false],true])"
+                                          << QStringList{"height", "fast"} << true
+                                          << R"(["procDef","jump %n %b",["height","fast"],[10,false],true])";
+        QTest::newRow("older form, warp at 3") << R"(["procDef","jump",["h"],true])" << QStringList{"h"} << true
+                                               << R"(["procDef","jump",["h"],[],true])";
+        QTest::newRow("spec only") << R"(["procDef","jump"])" << QStringList{} << false
+                                   << R"(["procDef","jump",[],[],false])";
+    }
+    void procedureDefinitions()
+    {
+        QFETCH(QString, input);
+        QFETCH(QStringList, names);
+        QFETCH(bool, warp);
+        QFETCH(QString, written);
+
+        QJsonArray stack{parse(input)};
+        std::unique_ptr<Block> hat(BlockIO::arrayToStack(stack, 0, false));
+        QCOMPARE(hat->m_op, Specs::PROCEDURE_DEF);
+        QCOMPARE(hat->m_spec, stack.at(0).toArray().at(1).toString());
+        QCOMPARE(hat->m_paramNames, names);
+        QCOMPARE(hat->m_warp, warp);
+        QCOMPARE(compact(write(hat.get())), QStringLiteral("[%1]").arg(written));
+        QCOMPARE(compact(roundTrip(write(hat.get()), 2)), QStringLiteral("[%1]").arg(written));
+    }
+
+    // The stop option stays in its slot through writing and reading.
+    void stopOptionSurvives_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("all") << "all" << "f";
+        QTest::newRow("this script") << "this script" << "f";
+        QTest::newRow("other scripts in sprite") << "other scripts in sprite" << " ";
+    }
+    void stopOptionSurvives()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, type);
+        QJsonArray stack{QJsonArray{QStringLiteral("stopScripts"), option}};
+        const QJsonArray written = roundTrip(stack, 0);
+        QCOMPARE(compact(written), QStringLiteral(R"([["stopScripts",[["%1"]]]])").arg(option));
+
+        QJsonArray again = written;
+        std::unique_ptr<Block> reread(BlockIO::arrayToStack(again, 2, false));
+        QCOMPARE(reread->m_type, type);
+        QCOMPARE(reread->blockArg(0, 0)->m_value, QVariant(option));
+        QCOMPARE(reread->m_isTerminal, type == QLatin1String("f"));
+
+        // A command stop can have a next block.
+        QJsonArray followed{again.at(0), QJsonArray{QStringLiteral("nextBackground")}};
+        std::unique_ptr<Block> withNext(BlockIO::arrayToStack(followed, 2, false));
+        QCOMPARE(chain(withNext.get()), QStringLiteral("stopScripts nextScene"));
+    }
+
+    // Blocks the system cannot represent are written back as they were read.
+    void unrepresentableBlocksKept_data()
+    {
+        QTest::addColumn<QString>("stack");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("unknown selector with values and a substack")
+            << R"([["noSuchBlock",1,[["nextBackground"]]]])" << 0 << R"([["noSuchBlock",1,[["nextBackground"]]]])";
+        QTest::newRow("unknown selector in a C block")
+            << R"([["doForever",[["noSuchBlock","x"]]]])" << 0 << R"([["doForever",[[]],[["noSuchBlock","x"]]]])";
+        QTest::newRow("unknown selector, nothing to lose") << R"([["noSuchBlock"]])" << 0
+                                                           << R"([["noSuchBlock",[[]]]])";
+        QTest::newRow("Scratch 2.0 call") << R"([["call","jump %n %b",5,false]])" << 0
+                                          << R"([["call","jump %n %b",5,false]])";
+        QTest::newRow("call without arguments") << R"([["call","jump"]])" << 0 << R"([["call","jump",[[]]]])";
+        QTest::newRow("row without slots, with a value") << R"([["say:","Hello!"]])" << 0
+                                                         << R"([["say:","Hello!"]])";
+        QTest::newRow("kept array read again as version 2") << R"([["say:","Hello!"]])" << 2
+                                                            << R"([["say:","Hello!"]])";
+        QTest::newRow("nested kept array") << R"([["noSuchBlock",[["x"]],[],[],"more"]])" << 2
+                                           << R"([["noSuchBlock",[["x"]],[],[],"more"]])";
+    }
+    void unrepresentableBlocksKept()
+    {
+        QFETCH(QString, stack);
+        QFETCH(int, version);
+        QFETCH(QString, written);
+        const QJsonArray first = roundTrip(parse(stack), version);
+        QCOMPARE(compact(first), written);
+        QCOMPARE(compact(roundTrip(first, g_currentFileVer)), written);
+
+        // A copy keeps it too.
+        QJsonArray input = parse(stack);
+        std::unique_ptr<Block> top(BlockIO::arrayToStack(input, version, false));
+        std::unique_ptr<Block> copy(top->copy());
+        QCOMPARE(compact(write(copy.get())), written);
+    }
+
+    // Duplicating a stack reads it with the flag of the object that owns the canvas.
+    void duplicateUsesTheOwnersFlag_data()
+    {
+        QTest::addColumn<bool>("stage");
+        QTest::addColumn<QString>("spec");
+        QTest::newRow("sprite") << false << Specs::getSpec(QStringLiteral("whenClicked")).at(0);
+        QTest::newRow("stage") << true << "when Stage clicked";
+    }
+    void duplicateUsesTheOwnersFlag()
+    {
+        QFETCH(bool, stage);
+        QFETCH(QString, spec);
+        QuorinTest::CanvasFixture canvas;
+        canvas.pane.setShowsStage(stage);
+        Block* hat = fromRow(QStringLiteral("whenClicked"));
+        canvas.pane.addChild(hat);
+        hat->duplicateStack(10, 40);
+        QCOMPARE(canvas.stack.count(), 1);
+        Block* duplicate = nullptr;
+        for (QGraphicsItem* item : canvas.pane.rootItem()->childItems()) {
+            if (Block* block = asBlock(item); block && block != hat)
+                duplicate = block;
+        }
+        QVERIFY(duplicate);
+        QCOMPARE(duplicate->m_op, QStringLiteral("whenClicked"));
+        QCOMPARE(duplicate->m_spec, spec);
+    }
+
+    void cleanupTestCase()
+    {
+        QVERIFY(m_scriptsRead > 20);
+    }
+
+private:
+    std::unique_ptr<Specs> m_specs;
+    std::unique_ptr<BlockIO> m_blockIO;
+    int m_scriptsRead = 0;
+};
+
+QUORIN_TEST_MAIN(TestBlockIO)
+#include "tst_blockio.moc"
