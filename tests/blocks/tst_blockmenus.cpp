@@ -399,6 +399,30 @@ private slots:
         QCOMPARE(second->scene(), m_canvas->pane.scene());
     }
 
+    void changeOperatorMenu()
+    {
+        Block* block = selectorBlock(QStringLiteral("+"), QStringLiteral("r"));
+        m_canvas->pane.addChild(block);
+        block->setPos(100, 60);
+        // The request goes with the last of its menus.
+        auto* request = new BlockMenus(block, nullptr);
+        QPointer<BlockMenus> alive(request);
+        const QStringList operators{"-", "*", "/"};
+
+        request->changeOpMenu(nullptr, operators);
+        QCOMPARE(labelsOf(g_menus.last()), (QStringList{"copy", "delete", "-", "*", "/"}));
+        clickRow(g_menus.last(), QStringLiteral("*"));
+        QCOMPARE(block->m_op, QStringLiteral("*"));
+
+        // The generic items keep their own actions under the menu's handler.
+        request->changeOpMenu(nullptr, operators);
+        clickRow(g_menus.last(), QStringLiteral("delete"));
+        QCOMPARE(m_canvas->stack.count(), 1);
+        QVERIFY(!block->scene());
+        flushEvents();
+        QVERIFY(!alive);
+    }
+
     void menusClosedElsewhereAreReleased()
     {
         Block* block = slotBlock(QStringLiteral("%m.key"), QStringLiteral("space"));
