@@ -235,7 +235,7 @@ void BlockMenus::procMenu(QGraphicsSceneMouseEvent*)
 {
     auto* menu = new Menu(nullptr, QStringLiteral("proc"), s_initialColor, s_initialItemHeight);
     addGenericBlockItems(menu);
-    // Editing procedures is not offered; the items keep the menu's familiar shape.
+    // There is no procedure editor: "edit" and "define" do nothing.
     menu->addItem(QStringLiteral("edit"), QString(), [](MenuItem*) {});
     if (m_block && m_block->m_op == Specs::CALL)
         menu->addItem(QStringLiteral("define"), QString(), [](MenuItem*) {});

@@ -36,6 +36,7 @@ public:
     // Brings the block's argument rows in line with the row's checked tiles.
     static void multiMotorHandler(MultiMenu* row);
 
+    // Runs the completion handler; a row without one just goes.
     void close();
 
     QRectF boundingRect() const override;

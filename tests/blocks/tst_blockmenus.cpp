@@ -346,13 +346,14 @@ private slots:
         hat->setPos(100, 100);
         Block* declaration = asBlock(hat->m_argGroups.at(0)->m_items.at(1));
         QVERIFY(declaration);
-        auto* parameter = new Block(QStringLiteral("n"), QStringLiteral("r"), Specs::parameterColor, Specs::GET_PARAM, {});
+        auto* parameter =
+            new Block(QStringLiteral("n"), QStringLiteral("r"), Specs::parameterColor, Specs::GET_PARAM, {});
         parameter->setParentItem(declaration);
         QVERIFY(parameter->isEmbeddedParameter());
 
         BlockMenus::BlockMenuHandler(nullptr, parameter, nullptr, QString());
         QCOMPARE(g_menus.size(), m_menusBefore);
-        // The declaration itself opens its hat's menu.
+        // The hat keeps its menu.
         BlockMenus::BlockMenuHandler(nullptr, hat, nullptr, QString());
         QCOMPARE(labelsOf(g_menus.last()), (QStringList{"delete", "edit"}));
     }
