@@ -6,6 +6,7 @@
 #include "blocks/ArgGroup.h"
 #include "blocks/BlockArg.h"
 #include "blocks/BlockLayout.h"
+#include "blocks/BlockMenus.h"
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
 #include "editor/AddArgGroupCommand.h"
@@ -19,7 +20,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 
-Block::MenuHandler Block::MenuHandlerFunction;
+Block::MenuHandler Block::MenuHandlerFunction = &scratch::BlockMenus::BlockMenuHandler;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "blocks/BlockMenus.h"
 #include "blocks/BlockShape.h"
 #include "blocks/BlockShape2.h"
+#include "blocks/MultiMenu.h"
 #include "blocks/ToolTipView.h"
 #include "editor/BlockArgEditCommand.h"
 #include "editor/ScriptsPane.h"
@@ -20,7 +21,7 @@
 #include <QGraphicsView>
 #include <QPixmap>
 
-BlockArg::MultiMenuHandler BlockArg::MultiMenuHandlerFunction;
+BlockArg::MultiMenuHandler BlockArg::MultiMenuHandlerFunction = &MultiMenu::multiMenuHandler;
 
 namespace {
 

@@ -837,5 +837,29 @@
         <source>频闪</source>
         <translation>Flash</translation>
     </message>
+    <message>
+        <source>duplicate</source>
+        <translation>copy</translation>
+    </message>
+    <message>
+        <source>delete</source>
+        <translation>delete</translation>
+    </message>
+    <message>
+        <source>right</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <source>left</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>up</source>
+        <translation>up</translation>
+    </message>
+    <message>
+        <source>down</source>
+        <translation>down</translation>
+    </message>
 </context>
 </TS>

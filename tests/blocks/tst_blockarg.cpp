@@ -340,6 +340,7 @@ private slots:
         Block* block = blockFromRow(QStringLiteral("t5_led:"));
         m_canvas->pane.addChild(block);
         BlockArg* color = block->blockArg(0, 0);
+        Block::MenuHandlerFunction = nullptr;
         color->invokeMenu(nullptr); // no handler: nothing
 
         QStringList calls;
@@ -364,6 +365,8 @@ private slots:
         block->addArgGroup();
         BlockArg* secondPort = block->blockArg(1, 1);
         QCOMPARE(secondPort->m_type, ArgMultiMenu);
+        const BlockArg::MultiMenuHandler installed = BlockArg::MultiMenuHandlerFunction;
+        BlockArg::MultiMenuHandlerFunction = nullptr;
         secondPort->invokeMenu(nullptr); // no port menu installed: nothing
 
         QList<int> opened;
@@ -374,7 +377,7 @@ private slots:
         };
         secondPort->invokeMenu(nullptr);
         block->blockArg(1, 0)->invokeMenu(nullptr);
-        BlockArg::MultiMenuHandlerFunction = nullptr;
+        BlockArg::MultiMenuHandlerFunction = installed;
         QCOMPARE(opened, (QList<int>{1, 1}));
     }
 
