@@ -36,6 +36,7 @@ public:
     void addLabelsAndArgs(QString part, QString selector, int color);
     QList<QGraphicsItem*> createLabelsAndArgs(QString part, int color);
     QGraphicsItem* argOrLabelFor(QString token, int color);
+    // A row label: white text in the interface font.
     static QGraphicsLabel* makeLabel(QString text);
 
     void collectArgs();

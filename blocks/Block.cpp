@@ -101,7 +101,7 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
     m_shape->setParentItem(this);
 
     if (m_type == QLatin1String("e")) {
-        m_elseLabel = makeLabel(tr("else"));
+        m_elseLabel = ArgGroup::makeLabel(tr("else"));
         m_elseLabel->setParentItem(this);
     }
 
@@ -159,17 +159,6 @@ void Block::setSpec(QString spec, QStringList defaultArgs)
     m_argGroups.append(first);
 
     fixArgLayout();
-}
-
-QGraphicsLabel* Block::makeLabel(QString text)
-{
-    auto* label = new QGraphicsLabel(nullptr);
-    label->setFlag(QGraphicsItem::ItemIsSelectable, false);
-    label->setFlag(QGraphicsItem::ItemIsMovable, false);
-    label->setText(text);
-    label->setFont(CSS::font());
-    label->setTextColor(Qt::white);
-    return label;
 }
 
 void Block::changeOperator(QString op)
@@ -238,14 +227,7 @@ int Block::ArgsLength()
 
 ScriptsPane* Block::getScriptsPane()
 {
-    if (!scene())
-        return nullptr;
-    const QList<QGraphicsView*> views = scene()->views();
-    for (QGraphicsView* view : views) {
-        if (auto* pane = qobject_cast<ScriptsPane*>(view))
-            return pane;
-    }
-    return nullptr;
+    return ScriptsPane::of(this);
 }
 
 Block* Block::topBlock()

@@ -49,7 +49,6 @@ public:
     ~Block() override;
 
     void setSpec(QString spec, QStringList defaultArgs);
-    static QGraphicsLabel* makeLabel(QString text);
     void changeOperator(QString op);
 
     QGraphicsItem* arg(ArgsIndex index);

@@ -353,14 +353,7 @@ void BlockArg::unsetCursor()
 
 ScriptsPane* BlockArg::getScriptsPane()
 {
-    if (!scene())
-        return nullptr;
-    const QList<QGraphicsView*> views = scene()->views();
-    for (QGraphicsView* view : views) {
-        if (auto* pane = qobject_cast<ScriptsPane*>(view))
-            return pane;
-    }
-    return nullptr;
+    return ScriptsPane::of(this);
 }
 
 bool BlockArg::inputValidate(QString text)

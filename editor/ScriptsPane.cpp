@@ -63,3 +63,15 @@ void ScriptsPane::mousePressEvent(QMouseEvent* event)
     m_pressPoint = event->localPos().toPoint();
     QGraphicsView::mousePressEvent(event);
 }
+
+ScriptsPane* ScriptsPane::of(const QGraphicsItem* item)
+{
+    if (!item || !item->scene())
+        return nullptr;
+    const QList<QGraphicsView*> views = item->scene()->views();
+    for (QGraphicsView* view : views) {
+        if (auto* pane = qobject_cast<ScriptsPane*>(view))
+            return pane;
+    }
+    return nullptr;
+}

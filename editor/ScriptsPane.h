@@ -49,6 +49,9 @@ public:
 
     RootItem* rootItem() const { return m_pRoot; }
 
+    // The canvas of an item: the first view of its scene that is a ScriptsPane, or null.
+    static ScriptsPane* of(const QGraphicsItem* item);
+
 signals:
     void addUndoCommand(QUndoCommand* p_pUndoCommand);
     void undo();
