@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "BlockTestSupport.h"
 
 #include "app/LanguageChanger.h"
 #include "app/QGraphicsImage.h"
@@ -23,15 +24,6 @@ namespace {
 
 const int kColor = 0x4A6CD4;
 
-QString jsonSpec(const QString& labels, const QString& args)
-{
-    QJsonObject spec;
-    if (!labels.isNull())
-        spec.insert(QStringLiteral("labels"), labels);
-    if (!args.isNull())
-        spec.insert(QStringLiteral("args"), args);
-    return QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact));
-}
 
 // One item of a row in words: "label 'text'", "icon", or "<letter> slot" with "editable" and the
 // menu name in brackets where it has one.
@@ -75,9 +67,7 @@ class TestBlock : public QObject
 private slots:
     void initTestCase()
     {
-        m_specs = std::make_unique<Specs>();
-        scratch::BlockMenus::initialize();
-        BlockArgLimiter::initialize();
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
     }
 
     void cleanup()
@@ -121,7 +111,7 @@ private slots:
         QFETCH(QString, flags);
         QFETCH(QList<int>, indents);
 
-        Block block(jsonSpec(QStringLiteral("label"), QString()), letter, kColor, QStringLiteral("someOp"), {});
+        Block block(QuorinTest::jsonSpec(QStringLiteral("label"), QString()), letter, kColor, QStringLiteral("someOp"), {});
         QCOMPARE(block.m_type, stored);
         QVERIFY(block.m_shape);
         QCOMPARE(int(block.m_shape->m_shapeType), outline);
@@ -158,7 +148,7 @@ private slots:
 
     void bareBlockHasNothing()
     {
-        Block block(jsonSpec(QStringLiteral("label"), QStringLiteral("%n")), QStringLiteral(" "), -1,
+        Block block(QuorinTest::jsonSpec(QStringLiteral("label"), QStringLiteral("%n")), QStringLiteral(" "), -1,
                     QStringLiteral("someOp"), {QStringLiteral("5")});
         QVERIFY(!block.m_shape);
         QVERIFY(!block.m_labelGroup);
@@ -203,7 +193,7 @@ private slots:
         QFETCH(QStringList, kinds);
         QFETCH(bool, extendable);
 
-        Block block(jsonSpec(QStringLiteral("label"), part), QStringLiteral(" "), kColor, QStringLiteral("someOp"), {});
+        Block block(QuorinTest::jsonSpec(QStringLiteral("label"), part), QStringLiteral(" "), kColor, QStringLiteral("someOp"), {});
         ArgGroup* row = block.m_argGroups.at(0);
         QCOMPARE(describeRow(row), items);
         QCOMPARE(row->m_kinds, kinds);
@@ -229,7 +219,7 @@ private slots:
 
     void defaultValues()
     {
-        Block block(jsonSpec(QString(), QStringLiteral("%s %n %n")), QStringLiteral(" "), kColor,
+        Block block(QuorinTest::jsonSpec(QString(), QStringLiteral("%s %n %n")), QStringLiteral(" "), kColor,
                     QStringLiteral("someOp"), {QStringLiteral("_mouse_"), QStringLiteral("10")});
         ArgGroup* row = block.m_argGroups.at(0);
         QCOMPARE(row->blockArg(0)->m_value, QVariant(QStringLiteral("_mouse_")));
@@ -242,7 +232,7 @@ private slots:
 
     void argumentAddressing()
     {
-        Block block(jsonSpec(QStringLiteral("go"), QStringLiteral("%n to %s")), QStringLiteral(" "), kColor,
+        Block block(QuorinTest::jsonSpec(QStringLiteral("go"), QStringLiteral("%n to %s")), QStringLiteral(" "), kColor,
                     QStringLiteral("someOp"), {});
         block.addArgGroup();
         QCOMPARE(block.m_argGroups.size(), 2);
@@ -264,7 +254,7 @@ private slots:
         QCOMPARE(block.ArgsLength(), 2);
 
         // A reporter in a slot is an argument too; labels are not.
-        Block reporter(jsonSpec(QString(), QStringLiteral("%n + %n")), QStringLiteral("r"), kColor,
+        Block reporter(QuorinTest::jsonSpec(QString(), QStringLiteral("%n + %n")), QStringLiteral("r"), kColor,
                        QStringLiteral("+"), {});
         block.setArg(0, 0, &reporter);
         QCOMPARE(block.arg(makeArgsIndex(0, 0)), &reporter);
@@ -275,7 +265,7 @@ private slots:
 
     void specWithoutArgsHasOneEmptyRow()
     {
-        Block block(jsonSpec(QStringLiteral("forever"), QString()), QStringLiteral("cf"), kColor,
+        Block block(QuorinTest::jsonSpec(QStringLiteral("forever"), QString()), QStringLiteral("cf"), kColor,
                     QStringLiteral("doForever"), {});
         QCOMPARE(block.m_argGroups.size(), 1);
         QVERIFY(block.m_argGroups.at(0)->m_items.isEmpty());
@@ -324,7 +314,7 @@ private slots:
 
     void changeOperatorForgetsThePrimitive()
     {
-        Block block(jsonSpec(QString(), QStringLiteral("%n + %n")), QStringLiteral("r"), kColor, QStringLiteral("+"),
+        Block block(QuorinTest::jsonSpec(QString(), QStringLiteral("%n + %n")), QStringLiteral("r"), kColor, QStringLiteral("+"),
                     {});
         block.m_primitive = [](Block*) { return QVariant(1); };
         block.changeOperator(QStringLiteral("-"));
@@ -342,7 +332,7 @@ private slots:
         ArgGroup* args = block->m_argGroups.at(0);
         BlockArg* port = args->blockArg(0);
         port->setArgValue(QStringLiteral("C"), QString());
-        auto* reporter = new Block(jsonSpec(QString(), QStringLiteral("%n + %n")), QStringLiteral("r"), kColor,
+        auto* reporter = new Block(QuorinTest::jsonSpec(QString(), QStringLiteral("%n + %n")), QStringLiteral("r"), kColor,
                                    QStringLiteral("+"), {});
         block->setArg(1, 0, reporter);
         QCOMPARE(describeRow(args).at(1), QStringLiteral("label '速度'"));
@@ -365,7 +355,7 @@ private slots:
     void languageSwitchOfBlocksWithoutRow()
     {
         setLanguage(LanguageChanger::SChinese);
-        Block unknown(jsonSpec(QStringLiteral("启动"), QString()), QStringLiteral(" "), kColor,
+        Block unknown(QuorinTest::jsonSpec(QStringLiteral("启动"), QString()), QStringLiteral(" "), kColor,
                       QStringLiteral("noSuchSelector"), {});
         Block ifElse(Specs::getSpec(QStringLiteral("doIfElse")).at(0), QStringLiteral("e"), kColor,
                      QStringLiteral("doIfElse"), {});
@@ -397,7 +387,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<Specs> m_specs;
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
 };
 
 QUORIN_TEST_MAIN(TestBlock)

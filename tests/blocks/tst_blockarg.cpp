@@ -1,5 +1,6 @@
 #include "CanvasFixture.h"
 #include "TestSupport.h"
+#include "BlockTestSupport.h"
 
 #include "app/CommonHelper.h"
 #include "app/LanguageChanger.h"
@@ -65,9 +66,7 @@ class TestBlockArg : public QObject
 private slots:
     void initTestCase()
     {
-        m_specs = std::make_unique<Specs>();
-        scratch::BlockMenus::initialize();
-        BlockArgLimiter::initialize();
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
     }
 
     void init()
@@ -428,7 +427,7 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(&m_canvas->pane));
     }
 
-    std::unique_ptr<Specs> m_specs;
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
     std::unique_ptr<QuorinTest::CanvasFixture> m_canvas;
 };
 

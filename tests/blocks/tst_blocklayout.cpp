@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "BlockTestSupport.h"
 
 #include "app/IconButton.h"
 #include "blocks/ArgGroup.h"
@@ -23,19 +24,10 @@ namespace {
 
 const int kColor = 0xFB605B;
 
-QString jsonSpec(const QString& labels, const QString& args)
-{
-    QJsonObject spec;
-    if (!labels.isEmpty())
-        spec.insert(QStringLiteral("labels"), labels);
-    if (!args.isEmpty())
-        spec.insert(QStringLiteral("args"), args);
-    return QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact));
-}
 
 Block* newBlock(const QString& type, const QString& labels = QString(), const QString& args = QString())
 {
-    return new Block(jsonSpec(labels, args), type, kColor, QStringLiteral("someOp"), {});
+    return new Block(QuorinTest::jsonSpec(labels, args), type, kColor, QStringLiteral("someOp"), {});
 }
 
 QVector<qreal> xsOf(const BlockLayout::Row& row)
@@ -54,9 +46,7 @@ class TestBlockLayout : public QObject
 private slots:
     void initTestCase()
     {
-        m_specs = std::make_unique<Specs>();
-        scratch::BlockMenus::initialize();
-        BlockArgLimiter::initialize();
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
     }
 
     void rowPositions_data()
@@ -358,7 +348,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<Specs> m_specs;
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
 };
 
 QUORIN_TEST_MAIN(TestBlockLayout)

@@ -1,5 +1,6 @@
 #include "CanvasFixture.h"
 #include "TestSupport.h"
+#include "BlockTestSupport.h"
 
 #include "app/CommonHelper.h"
 #include "app/QGraphicsImage.h"
@@ -79,9 +80,7 @@ class TestMultiMenu : public QObject
 private slots:
     void initTestCase()
     {
-        m_specs = std::make_unique<Specs>();
-        scratch::BlockMenus::initialize();
-        BlockArgLimiter::initialize();
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
     }
 
     void init()
@@ -370,7 +369,7 @@ private:
         return brush.gradient() ? brush.gradient()->stops().first().second.rgb() : 0;
     }
 
-    std::unique_ptr<Specs> m_specs;
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
     std::unique_ptr<QuorinTest::CanvasFixture> m_canvas;
 };
 

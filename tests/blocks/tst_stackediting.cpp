@@ -1,5 +1,6 @@
 #include "CanvasFixture.h"
 #include "TestSupport.h"
+#include "BlockTestSupport.h"
 
 #include "app/IconButton.h"
 #include "blocks/ArgGroup.h"
@@ -30,21 +31,6 @@ Block* named(const QString& name, const QString& type = QStringLiteral(" "), con
     return new Block(QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact)), type, kColor, name, {});
 }
 
-// The stack from a block down, as "A B [C D] E": a bracket after a C block holds its substacks.
-QString chain(Block* first)
-{
-    QStringList parts;
-    for (Block* b = first; b; b = b->m_nextBlock) {
-        QString part = b->m_op;
-        if (b->isCShaped()) {
-            part += QStringLiteral("[%1]").arg(chain(b->m_subStack1));
-            if (b->m_shape->m_shapeType == IfElseShape)
-                part += QStringLiteral("[%1]").arg(chain(b->m_subStack2));
-        }
-        parts.append(part);
-    }
-    return parts.join(QLatin1Char(' '));
-}
 
 // Every block hangs where its links say: the next block, the substacks and their parents.
 bool linksConsistent(Block* first)
@@ -88,9 +74,7 @@ class TestStackEditing : public QObject
 private slots:
     void initTestCase()
     {
-        m_specs = std::make_unique<Specs>();
-        scratch::BlockMenus::initialize();
-        BlockArgLimiter::initialize();
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
     }
 
     void init()
@@ -148,7 +132,7 @@ private slots:
             e->insertBlockSub2(named(QStringLiteral("Q")));
             e->insertBlockSub2(named(QStringLiteral("F"), QStringLiteral("e")));
         }
-        QCOMPARE(chain(a), result);
+        QCOMPARE(QuorinTest::stackChain(a), result);
         QVERIFY(linksConsistent(a));
     }
 
@@ -157,7 +141,7 @@ private slots:
         std::unique_ptr<Block> loop(named(QStringLiteral("L"), QStringLiteral("c")));
         loop->appendBlock(named(QStringLiteral("X")));
         loop->appendBlock(named(QStringLiteral("Y")));
-        QCOMPARE(chain(loop.get()), QStringLiteral("L[X] Y"));
+        QCOMPARE(QuorinTest::stackChain(loop.get()), QStringLiteral("L[X] Y"));
     }
 
     void aroundAndAboveKeepTheStackInPlace()
@@ -170,7 +154,7 @@ private slots:
 
         Block* loop = named(QStringLiteral("L"), QStringLiteral("c"));
         stack->insertBlockAround(loop);
-        QCOMPARE(chain(loop), QStringLiteral("L[A B]"));
+        QCOMPARE(QuorinTest::stackChain(loop), QStringLiteral("L[A B]"));
         QCOMPARE(loop->parentItem(), pane.rootItem());
         QCOMPARE(loop->pos(), QPointF(100 - 15, 200 - loop->m_shape->m_topHeight));
         QCOMPARE(stack->scenePos(), where);
@@ -178,7 +162,7 @@ private slots:
         Block* above = stackOf({QStringLiteral("X"), QStringLiteral("Y")});
         const QPointF loopPlace = loop->scenePos();
         loop->insertBlockAbove(above);
-        QCOMPARE(chain(above), QStringLiteral("X Y L[A B]"));
+        QCOMPARE(QuorinTest::stackChain(above), QStringLiteral("X Y L[A B]"));
         QCOMPARE(above->parentItem(), pane.rootItem());
         QCOMPARE(loop->scenePos(), loopPlace);
         QVERIFY(linksConsistent(above));
@@ -199,10 +183,10 @@ private slots:
         QVERIFY(!b->parentItem());
         pane.addChild(b);
         b->setPos(600, 600);
-        QCOMPARE(chain(top), QStringLiteral("A"));
+        QCOMPARE(QuorinTest::stackChain(top), QStringLiteral("A"));
 
         b->restoreOriginalState();
-        QCOMPARE(chain(top), QStringLiteral("A B C"));
+        QCOMPARE(QuorinTest::stackChain(top), QStringLiteral("A B C"));
         QCOMPARE(b->pos(), QPointF(0, top->m_shape->nextBlockY()));
 
         // A stand-alone stack goes back to its place on the canvas.
@@ -225,12 +209,12 @@ private slots:
             loop->removeBlock(inner);
             pane.addChild(inner);
         }
-        QCOMPARE(chain(loop), QStringLiteral("L[][]"));
+        QCOMPARE(QuorinTest::stackChain(loop), QStringLiteral("L[][]"));
         for (QGraphicsItem* inner : pane.rootItem()->childItems()) {
             if (Block* block = asBlock(inner); block && block != top)
                 block->restoreOriginalState();
         }
-        QCOMPARE(chain(loop), QStringLiteral("L[P][Q]"));
+        QCOMPARE(QuorinTest::stackChain(loop), QStringLiteral("L[P][Q]"));
     }
 
     void removedReporterGivesBackItsSlot()
@@ -433,13 +417,13 @@ private slots:
         Block* top = stackOf({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
         pane.addChild(top);
         top->m_nextBlock->deleteStack();
-        QCOMPARE(chain(top), QStringLiteral("A"));
+        QCOMPARE(QuorinTest::stackChain(top), QStringLiteral("A"));
         m_canvas->stack.undo();
-        QCOMPARE(chain(top), QStringLiteral("A B C"));
+        QCOMPARE(QuorinTest::stackChain(top), QStringLiteral("A B C"));
     }
 
 private:
-    std::unique_ptr<Specs> m_specs;
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
     std::unique_ptr<QuorinTest::CanvasFixture> m_canvas;
 };
 

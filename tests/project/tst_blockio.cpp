@@ -1,5 +1,6 @@
 #include "CanvasFixture.h"
 #include "TestSupport.h"
+#include "BlockTestSupport.h"
 
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
@@ -52,21 +53,6 @@ QJsonArray roundTrip(QJsonArray stack, int version, bool stage = false)
     return write(top.get());
 }
 
-// The stack as "A B C[D]": C blocks with their substacks in brackets.
-QString chain(Block* first)
-{
-    QStringList parts;
-    for (Block* b = first; b; b = b->m_nextBlock) {
-        QString part = b->m_op;
-        if (b->isCShaped()) {
-            part += QStringLiteral("[%1]").arg(chain(b->m_subStack1));
-            if (b->m_shape->m_shapeType == IfElseShape)
-                part += QStringLiteral("[%1]").arg(chain(b->m_subStack2));
-        }
-        parts.append(part);
-    }
-    return parts.join(QLatin1Char(' '));
-}
 
 // Slot values of a block's first argument row, as JSON.
 QString firstRowValues(Block* block)
@@ -188,7 +174,7 @@ private slots:
         // Read back: the same stack, so the same array again.
         QJsonArray copy = expected;
         std::unique_ptr<Block> read(BlockIO::arrayToStack(copy, g_currentFileVer, false));
-        QCOMPARE(chain(read.get()), chain(top.get()));
+        QCOMPARE(QuorinTest::stackChain(read.get()), QuorinTest::stackChain(top.get()));
         QCOMPARE(read->m_argGroups.size(), top->m_argGroups.size());
         QCOMPARE(compact(write(read.get())), compact(expected));
         QVERIFY(read->m_originalArray.isEmpty());
@@ -294,7 +280,7 @@ private slots:
         if (!top->m_originalArray.isEmpty())
             actual += QStringLiteral(" kept");
         QCOMPARE(actual, block);
-        QCOMPARE(chain(top.get()), stack);
+        QCOMPARE(QuorinTest::stackChain(top.get()), stack);
     }
 
     void stackFormsReadTheSameWay()
@@ -332,7 +318,7 @@ private slots:
 
         std::unique_ptr<Block> three(
             BlockIO::stringToStack(QStringLiteral(R"([["nextBackground"], 5, ["nextBackground"]])"), 2, false));
-        QCOMPARE(chain(three.get()), QStringLiteral("nextScene  nextScene"));
+        QCOMPARE(QuorinTest::stackChain(three.get()), QStringLiteral("nextScene  nextScene"));
         Block* middle = three->m_nextBlock;
         QCOMPARE(middle->m_spec, QStringLiteral("undefined"));
         QCOMPARE(middle->m_type, QString());
@@ -409,7 +395,7 @@ private slots:
         // A command stop can have a next block.
         QJsonArray followed{again.at(0), QJsonArray{QStringLiteral("nextBackground")}};
         std::unique_ptr<Block> withNext(BlockIO::arrayToStack(followed, 2, false));
-        QCOMPARE(chain(withNext.get()), QStringLiteral("stopScripts nextScene"));
+        QCOMPARE(QuorinTest::stackChain(withNext.get()), QStringLiteral("stopScripts nextScene"));
     }
 
     // Blocks the system cannot represent are written back as they were read.

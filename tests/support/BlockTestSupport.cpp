@@ -1,0 +1,49 @@
+#include "BlockTestSupport.h"
+
+#include "blocks/Block.h"
+#include "blocks/BlockArgLimiter.h"
+#include "blocks/BlockMenus.h"
+#include "blocks/BlockShape.h"
+#include "blocks/Specs.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace QuorinTest {
+
+BlockTables::BlockTables()
+    : m_specs(std::make_unique<Specs>())
+{
+    scratch::BlockMenus::initialize();
+    BlockArgLimiter::initialize();
+}
+
+BlockTables::~BlockTables() = default;
+
+QString jsonSpec(const QString& labels, const QString& args)
+{
+    QJsonObject spec;
+    if (!labels.isNull())
+        spec.insert(QStringLiteral("labels"), labels);
+    if (!args.isNull())
+        spec.insert(QStringLiteral("args"), args);
+    return QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact));
+}
+
+QString stackChain(Block* first)
+{
+    QStringList parts;
+    for (Block* b = first; b; b = b->m_nextBlock) {
+        QString part = b->m_op;
+        if (b->isCShaped()) {
+            part += QStringLiteral("[%1]").arg(stackChain(b->m_subStack1));
+            if (b->m_shape->m_shapeType == IfElseShape)
+                part += QStringLiteral("[%1]").arg(stackChain(b->m_subStack2));
+        }
+        parts.append(part);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace QuorinTest
