@@ -68,27 +68,26 @@ void LanguageChanger::setLanguage(eLanguage language)
 void LanguageChanger::addListener(LanguageListener* listener)
 {
     qDebug() << " addListener " << static_cast<void*>(listener) << " index:" << m_listeners.size();
-    for (ListenerNode& node : m_listeners) {
-        if (node.m_pListener == listener) {
-            m_pendingRemovals.removeOne(listener);
-            node.m_deleted = false;
-            return;
-        }
+    const auto known = m_positions.constFind(listener);
+    if (known != m_positions.constEnd()) {
+        m_pendingRemovals.remove(listener);
+        m_listeners[known.value()].m_deleted = false;
+        return;
     }
+    m_positions.insert(listener, m_listeners.size());
     m_listeners.push_back({listener, false});
 }
 
 void LanguageChanger::removeListener(LanguageListener* listener)
 {
     qDebug() << " removeListener " << static_cast<void*>(listener);
-    for (ListenerNode& node : m_listeners) {
-        if (node.m_pListener == listener) {
-            m_pendingRemovals.append(listener);
-            node.m_deleted = true;
-            qDebug() << " m_listeners m_deleted " << static_cast<void*>(listener) << " " << "true";
-            QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(DeferredRemovalEvent)));
-            return;
-        }
+    const auto known = m_positions.constFind(listener);
+    if (known != m_positions.constEnd()) {
+        m_pendingRemovals.insert(listener);
+        m_listeners[known.value()].m_deleted = true;
+        qDebug() << " m_listeners m_deleted " << static_cast<void*>(listener) << " " << "true";
+        QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(DeferredRemovalEvent)));
+        return;
     }
     qDebug() << " removeListener_end " << static_cast<void*>(listener);
 }
@@ -109,15 +108,19 @@ void LanguageChanger::deleteHandle()
 {
     if (m_pendingRemovals.isEmpty())
         return;
-    for (LanguageListener* listener : qAsConst(m_pendingRemovals)) {
-        for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
-            if (it->m_pListener == listener) {
-                qDebug() << " m_listeners.erase " << static_cast<void*>(listener);
-                m_listeners.erase(it);
-                break;
-            }
+    // One pass over the list, however many listeners went away.
+    std::vector<ListenerNode> kept;
+    kept.reserve(m_listeners.size());
+    m_positions.clear();
+    for (const ListenerNode& node : m_listeners) {
+        if (m_pendingRemovals.contains(node.m_pListener)) {
+            qDebug() << " m_listeners.erase " << static_cast<void*>(node.m_pListener);
+            continue;
         }
+        m_positions.insert(node.m_pListener, kept.size());
+        kept.push_back(node);
     }
+    m_listeners.swap(kept);
     m_pendingRemovals.clear();
 }
 

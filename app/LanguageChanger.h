@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <vector>
@@ -56,7 +58,10 @@ private:
     void deleteHandle();
 
     std::vector<ListenerNode> m_listeners;
-    QList<LanguageListener*> m_pendingRemovals;
+    // Position of every node in m_listeners, so that registering and unregistering never
+    // search the list (every block and slot registers); rebuilt when erasure shifts positions.
+    QHash<LanguageListener*, size_t> m_positions;
+    QSet<LanguageListener*> m_pendingRemovals;
     QTranslator* m_pTranslator = nullptr;
     // Walks in progress. A listener may run a nested event loop (a dialog, the credential
     // store); erasure waits for the walk so that positions never shift under it.

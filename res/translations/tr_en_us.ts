@@ -194,6 +194,13 @@
     </message>
 </context>
 <context>
+    <name>ScratchComment</name>
+    <message>
+        <source>add comment here...</source>
+        <translation>add comment here...</translation>
+    </message>
+</context>
+<context>
     <name>Speaker</name>
     <message>
         <source>打招呼</source>

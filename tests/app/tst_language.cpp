@@ -101,6 +101,38 @@ private slots:
         QCOMPARE(changer()->listenerCount(), nodes - 1);
     }
 
+    // Many listeners going at once (a closed document's blocks) are erased in one go; the
+    // others keep their order, and positions stay right for later removals.
+    void manyRemovedAtOnce()
+    {
+        QStringList log;
+        std::vector<std::unique_ptr<RecordingListener>> listeners;
+        for (int i = 0; i < 40; ++i)
+            listeners.push_back(std::make_unique<RecordingListener>(QString::number(i), &log));
+        const int nodes = changer()->listenerCount();
+        QStringList expected;
+        for (int i = 0; i < 40; ++i) {
+            if (i % 3 == 0)
+                listeners[i].reset();
+            else
+                expected.append(QString::number(i));
+        }
+        handleDeferredRemovals();
+        QCOMPARE(changer()->listenerCount(), nodes - 14);
+        changer()->setLanguage(LanguageChanger::English);
+        QCOMPARE(log.mid(log.size() - expected.size()), expected);
+
+        listeners[38].reset();
+        listeners[1].reset();
+        handleDeferredRemovals();
+        QCOMPARE(changer()->listenerCount(), nodes - 16);
+        log.clear();
+        changer()->setLanguage(LanguageChanger::SChinese);
+        expected.removeOne(QStringLiteral("38"));
+        expected.removeOne(QStringLiteral("1"));
+        QCOMPARE(log.mid(log.size() - expected.size()), expected);
+    }
+
     void listenerDestroyedDuringWalk()
     {
         QStringList log;

@@ -1,4 +1,5 @@
 #include "CanvasFixture.h"
+#include "SampleProject.h"
 #include "TestSupport.h"
 #include "BlockTestSupport.h"
 
@@ -67,36 +68,6 @@ QString firstRowValues(Block* block)
         }
     }
     return compact(values);
-}
-
-// Every string, number and truth value inside a JSON value, as text.
-void collectLeaves(const QJsonValue& value, QStringList& leaves)
-{
-    if (value.isArray()) {
-        for (const QJsonValue& entry : value.toArray())
-            collectLeaves(entry, leaves);
-    } else if (value.isString()) {
-        leaves.append(QStringLiteral("s:") + value.toString());
-    } else if (value.isDouble()) {
-        leaves.append(QStringLiteral("n:") + QString::number(value.toDouble(), 'g', 17));
-    } else if (value.isBool()) {
-        leaves.append(value.toBool() ? QStringLiteral("b:true") : QStringLiteral("b:false"));
-    }
-}
-
-// The leaves of `input` that `output` lacks, counted with repetition.
-QStringList missingLeaves(const QJsonValue& input, const QJsonValue& output)
-{
-    QStringList wanted;
-    QStringList present;
-    collectLeaves(input, wanted);
-    collectLeaves(output, present);
-    QStringList missing;
-    for (const QString& leaf : qAsConst(wanted)) {
-        if (!present.removeOne(leaf))
-            missing.append(leaf);
-    }
-    return missing;
 }
 
 } // namespace
@@ -217,7 +188,7 @@ private slots:
                 const QJsonArray nested = write(top.get());
                 QCOMPARE(nested.size(), blocks.size());
                 // Nothing of the file's script is lost on the way.
-                QCOMPARE(missingLeaves(blocks, nested), QStringList());
+                QCOMPARE(QuorinTest::missingLeaves(blocks, nested), QStringList());
 
                 QJsonArray again = nested;
                 std::unique_ptr<Block> reread(BlockIO::arrayToStack(again, g_currentFileVer, owner.second));

@@ -1,0 +1,84 @@
+#include "editor/ScratchComment.h"
+
+#include "app/QGraphicsShape.h"
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+#include "project/JsonRead.h"
+
+#include <QDebug>
+#include <QGraphicsTextItem>
+
+namespace {
+// Height that a collapsed comment stores for itself; opened, it gets the default height instead.
+constexpr double CollapsedHeight = 19;
+constexpr double DefaultHeight = 200;
+} // namespace
+
+ScratchComment::ScratchComment(const QString& p_Text, bool p_Open, int p_Width, int p_BlockID, QGraphicsItem* p_pParent)
+    : QGraphicsObject(p_pParent)
+    , m_blockID(p_BlockID)
+    , m_width(p_Width)
+    , m_height(DefaultHeight)
+    , m_isOpen(p_Open)
+    , m_expandedWidth(p_Width)
+    , m_expandedHeight(DefaultHeight)
+{
+    m_pFrame = new QGraphicsShape(this);
+    m_pTitleBar = new QGraphicsShape(this);
+    m_pContents = new QGraphicsTextItem(p_Text.isEmpty() ? tr("add comment here...") : p_Text, this);
+    m_pContents->setPos(5, 20);
+}
+
+QRectF ScratchComment::boundingRect() const
+{
+    return QRectF(0, 0, m_width, m_height);
+}
+
+void ScratchComment::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
+{
+}
+
+QJsonArray ScratchComment::toJsonArray() const
+{
+    const QJsonArray l_Array{pos().x(),
+                             pos().y(),
+                             m_isOpen ? m_width : m_expandedWidth,
+                             m_isOpen ? m_height : m_expandedHeight,
+                             m_isOpen,
+                             m_blockID,
+                             m_text};
+    qDebug() << this << "josn:" << l_Array;
+    return l_Array;
+}
+
+ScratchComment* ScratchComment::fromArray(const QJsonArray& p_Array)
+{
+    auto* l_pComment = new ScratchComment(QString(), true, 150, -1, nullptr);
+    // Positions and sizes may be fractional in files of other editors; they are kept as they are.
+    l_pComment->setPos(JsonRead::number(p_Array.at(0)), JsonRead::number(p_Array.at(1)));
+    l_pComment->m_blockID = JsonRead::integer(p_Array.at(5));
+    l_pComment->m_text = JsonRead::string(p_Array.at(6));
+    if (!l_pComment->m_text.isEmpty())
+        l_pComment->m_pContents->setPlainText(l_pComment->m_text);
+    l_pComment->m_isOpen = JsonRead::boolean(p_Array.at(4));
+
+    const double l_Width = JsonRead::number(p_Array.at(2));
+    const double l_Height = JsonRead::number(p_Array.at(3));
+    l_pComment->prepareGeometryChange();
+    if (l_pComment->m_isOpen) {
+        l_pComment->m_width = l_Width;
+        l_pComment->m_height = l_Height;
+    } else {
+        l_pComment->m_expandedWidth = l_Width;
+        l_pComment->m_expandedHeight = l_Height == CollapsedHeight ? DefaultHeight : l_Height;
+    }
+    qDebug() << l_pComment << "josn:" << p_Array;
+    return l_pComment;
+}
+
+void ScratchComment::updateBlockRef(const QList<QGraphicsItem*>& p_Blocks)
+{
+    if (m_blockID < 0 || m_blockID >= p_Blocks.size())
+        return;
+    m_pBlockRef = asBlock(p_Blocks.at(m_blockID));
+}

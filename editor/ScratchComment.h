@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QGraphicsObject>
+#include <QJsonArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class Block;
+class QGraphicsShape;
+class QGraphicsTextItem;
+
+// A script comment on the canvas, optionally linked to a block, and the reader and writer of its
+// project.json form: [x, y, width, height, open, block number, text]. The block number is the
+// linked block's position in its object's block enumeration (ScratchObj::allBlocks()).
+class ScratchComment : public QGraphicsObject
+{
+    Q_OBJECT
+public:
+    ScratchComment(const QString& p_Text, bool p_Open, int p_Width, int p_BlockID, QGraphicsItem* p_pParent = nullptr);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* p_pPainter, const QStyleOptionGraphicsItem* p_pOption, QWidget* p_pWidget) override;
+
+    // The size written is the current one when open, the expanded one when closed.
+    QJsonArray toJsonArray() const;
+    // A new comment without parent; the caller owns it. Values of the wrong JSON type read as 0,
+    // false or the empty text.
+    static ScratchComment* fromArray(const QJsonArray& p_Array);
+
+    // Links the comment to the block at its block number, when the list has one there.
+    void updateBlockRef(const QList<QGraphicsItem*>& p_Blocks);
+
+    int m_borderColor = 0x808080;
+    int m_bgColor = 0xFFFFD2;
+    int m_titleBarColor = 0xFFFFA5;
+    int m_blockID = -1;
+    // Cleared when the block is deleted.
+    QPointer<Block> m_pBlockRef;
+    QGraphicsShape* m_pFrame = nullptr;
+    QGraphicsTextItem* m_pContents = nullptr;
+    QGraphicsShape* m_pTitleBar = nullptr;
+    double m_width = 0;
+    double m_height = 0;
+    bool m_isOpen = true;
+    double m_expandedWidth = 0;
+    double m_expandedHeight = 0;
+    // The text as stored in the project.
+    QString m_text;
+};

@@ -1,0 +1,214 @@
+#include "project/ProjectIO.h"
+
+#include "app/Log.h"
+#include "project/Sb2EntryName.h"
+#include "project/ScratchSprite.h"
+#include "project/ScratchStage.h"
+#include "project/ZipIO.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+const QString ProjectIO::imageLoadingErrorTitle = QStringLiteral("Image Loading Error");
+const QString ProjectIO::imageLoadingErrorHeader = QStringLiteral("At least one backdrop or costume failed to load:");
+const QString ProjectIO::imageLoadingErrorBackdrop = QStringLiteral("Backdrop: {costumeName}");
+const QString ProjectIO::imageLoadingErrorSprite = QStringLiteral("Sprite: {spriteName}");
+const QString ProjectIO::imageLoadingErrorCostume = QStringLiteral("Costume: {costumeName}");
+
+QStringList ProjectIO::strings()
+{
+    static const QStringList s_strings{imageLoadingErrorTitle, imageLoadingErrorHeader, imageLoadingErrorBackdrop,
+                                       imageLoadingErrorSprite, imageLoadingErrorCostume};
+    return s_strings;
+}
+
+ProjectIO::ProjectIO(Scratch* p_pApp, QObject* p_pParent)
+    : QObject(p_pParent)
+    , m_app(p_pApp)
+{
+}
+
+bool ProjectIO::encodeProjectAsZipFile(ScratchStage* p_pStage, const QString& p_Path)
+{
+    if (!p_pStage)
+        return false;
+    p_pStage->savePenLayer();
+    p_pStage->updateInfo();
+    recordImagesAndSounds(p_pStage->allObjects(), false, p_pStage);
+    return writeArchive(p_Path, QStringLiteral("project.json"), *p_pStage);
+}
+
+ScratchStage* ProjectIO::decodeProjectFromZipFile(const QString& p_Path)
+{
+    return decodeFromZipFile(p_Path);
+}
+
+bool ProjectIO::encodeSpriteAsZipFile(ScratchSprite* p_pSprite, const QString& p_Path)
+{
+    if (!p_pSprite)
+        return false;
+    recordImagesAndSounds({p_pSprite}, true, nullptr);
+    return writeArchive(p_Path, QStringLiteral("sprite.json"), *p_pSprite);
+}
+
+ScratchStage* ProjectIO::getScratchStage()
+{
+    return new ScratchStage();
+}
+
+ScratchStage* ProjectIO::decodeFromZipFile(const QString& p_Path)
+{
+    m_images.clear();
+    m_sounds.clear();
+
+    // A damaged archive is refused whole: half a project would be saved back over the file.
+    QList<ZipIO::FileEntry> l_Entries;
+    if (!ZipIO::read(p_Path, l_Entries)) {
+        WRITE_LOG(1, QStringLiteral("ProjectIO: %1 is no readable zip archive").arg(p_Path));
+        return nullptr;
+    }
+
+    QByteArray l_ProjectText;
+    bool l_HasProjectText = false;
+    for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries)) {
+        const Sb2EntryName l_Name = Sb2EntryName::parse(l_Entry.name);
+        switch (l_Name.kind) {
+        case Sb2EntryName::Image:
+            m_images.insert(l_Name.id, l_Entry.data);
+            break;
+        case Sb2EntryName::Sound:
+            m_sounds.insert(l_Name.id, l_Entry.data);
+            break;
+        case Sb2EntryName::ProjectText:
+            l_ProjectText = l_Entry.data;
+            l_HasProjectText = true;
+            break;
+        case Sb2EntryName::Ignored:
+            break;
+        }
+    }
+    l_Entries.clear();
+    if (!l_HasProjectText) {
+        WRITE_LOG(1, QStringLiteral("ProjectIO: %1 holds no project text").arg(p_Path));
+        return nullptr;
+    }
+
+    QJsonParseError l_Error;
+    const QJsonDocument l_Document = QJsonDocument::fromJson(l_ProjectText, &l_Error);
+    const QJsonObject l_Project = l_Document.object();
+    if (!l_Project.contains(QStringLiteral("children"))) {
+        WRITE_LOG(1, QStringLiteral("ProjectIO: %1 holds no project record (%2)")
+                         .arg(p_Path, l_Error.error == QJsonParseError::NoError ? QStringLiteral("no \"children\"")
+                                                                                : l_Error.errorString()));
+        return nullptr;
+    }
+
+    auto* l_pStage = new ScratchStage();
+    l_pStage->readJSON(l_Project);
+    if (l_pStage->m_penLayerID >= 0)
+        l_pStage->m_penLayerData = m_images.value(l_pStage->m_penLayerID);
+    else if (!l_pStage->m_penLayerMD5.isEmpty())
+        l_pStage->m_penLayerData = m_images.value(0);
+    installImagesAndSounds(l_pStage->allObjects());
+    return l_pStage;
+}
+
+void ProjectIO::recordImagesAndSounds(const QList<ScratchObj*>& p_Objects, bool p_WithoutPenLayer,
+                                      ScratchStage* p_pStage)
+{
+    m_images.clear();
+    m_sounds.clear();
+    // One table per kind: an image and a sound never share an entry, whatever their md5 texts.
+    QMap<QString, int> l_ImageIds;
+    QMap<QString, int> l_SoundIds;
+
+    if (p_pStage && !p_WithoutPenLayer)
+        p_pStage->m_penLayerID = recordAsset(p_pStage->m_penLayerData, p_pStage->m_penLayerMD5, m_images, l_ImageIds);
+    for (ScratchObj* l_pObject : p_Objects) {
+        for (ScratchCostume& l_Costume : l_pObject->m_costumes) {
+            l_Costume.prepareToSave();
+            l_Costume.baseLayerID = recordAsset(l_Costume.baseLayerData, l_Costume.baseLayerMD5, m_images, l_ImageIds);
+            if (!l_Costume.textLayerData.isEmpty())
+                l_Costume.textLayerID =
+                    recordAsset(l_Costume.textLayerData, l_Costume.textLayerMD5, m_images, l_ImageIds);
+        }
+        for (ScratchSound& l_Sound : l_pObject->m_sounds) {
+            l_Sound.prepareToSave();
+            l_Sound.soundID = recordAsset(l_Sound.soundData, l_Sound.md5, m_sounds, l_SoundIds);
+        }
+    }
+}
+
+int ProjectIO::recordAsset(const QByteArray& p_Bytes, const QString& p_MD5, QMap<int, QByteArray>& p_Assets,
+                           QMap<QString, int>& p_IdsByMD5)
+{
+    // An empty md5 text names no content: such media are never taken for one another.
+    if (!p_MD5.isEmpty()) {
+        const auto l_Known = p_IdsByMD5.constFind(p_MD5);
+        if (l_Known != p_IdsByMD5.constEnd())
+            return l_Known.value();
+    }
+    const int l_Id = p_Assets.size();
+    p_Assets.insert(l_Id, p_Bytes);
+    if (!p_MD5.isEmpty())
+        p_IdsByMD5.insert(p_MD5, l_Id);
+    return l_Id;
+}
+
+bool ProjectIO::writeArchive(const QString& p_Path, const QString& p_JsonName, const JsonSerializable& p_Record)
+{
+    if (p_Path.isEmpty()) // a ZipIO without a path would only write into memory
+        return false;
+    ZipIO l_Zip(p_Path);
+    // A ZipIO that is not closed successfully discards what it wrote; the file stays as it was.
+    const bool l_Ok = l_Zip.Open() && addJSONData(p_JsonName, p_Record, l_Zip) && addImagesAndSounds(l_Zip)
+        && l_Zip.Close();
+    if (!l_Ok)
+        WRITE_LOG(1, QStringLiteral("ProjectIO: could not save %1").arg(p_Path));
+    return l_Ok;
+}
+
+bool ProjectIO::addJSONData(const QString& p_Name, const JsonSerializable& p_Record, ZipIO& p_Zip)
+{
+    QJsonObject l_Json;
+    p_Record.writeJSON(l_Json);
+    return p_Zip.WriteData(QJsonDocument(l_Json).toJson(), p_Name);
+}
+
+bool ProjectIO::addImagesAndSounds(ZipIO& p_Zip) const
+{
+    for (int l_Id = 0; l_Id < m_images.size(); ++l_Id) {
+        const QByteArray l_Bytes = m_images.value(l_Id);
+        if (!p_Zip.WriteData(l_Bytes, QStringLiteral("%1%2").arg(l_Id).arg(ScratchCostume::fileExtension(l_Bytes))))
+            return false;
+    }
+    for (int l_Id = 0; l_Id < m_sounds.size(); ++l_Id) {
+        const QByteArray l_Bytes = m_sounds.value(l_Id);
+        const QString l_Extension = ScratchSound::isWAV(l_Bytes) ? QStringLiteral(".wav") : QStringLiteral(".mp3");
+        if (!p_Zip.WriteData(l_Bytes, QStringLiteral("%1%2").arg(l_Id).arg(l_Extension)))
+            return false;
+    }
+    return true;
+}
+
+void ProjectIO::installImagesAndSounds(const QList<ScratchObj*>& p_Objects) const
+{
+    for (ScratchObj* l_pObject : p_Objects) {
+        for (ScratchCostume& l_Costume : l_pObject->m_costumes) {
+            const auto l_Base = m_images.constFind(l_Costume.baseLayerID);
+            if (l_Base != m_images.constEnd())
+                l_Costume.baseLayerData = l_Base.value();
+            const auto l_Text = m_images.constFind(l_Costume.textLayerID);
+            if (l_Text != m_images.constEnd())
+                l_Costume.textLayerData = l_Text.value();
+        }
+        for (ScratchSound& l_Sound : l_pObject->m_sounds) {
+            const auto l_Bytes = m_sounds.constFind(l_Sound.soundID);
+            if (l_Bytes != m_sounds.constEnd()) {
+                l_Sound.soundData = l_Bytes.value();
+                l_Sound.convertMP3IfNeeded();
+            }
+        }
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class JsonSerializable;
+class Scratch;
+class ScratchObj;
+class ScratchSound;
+class ScratchSprite;
+class ScratchStage;
+class ZipIO;
+
+// Reads and writes .sb2 files: a zip archive with the stage record as "project.json" and one
+// entry per distinct image and sound, named by id and extension ("0.png", "3.svg", "0.wav").
+// Images and sounds are numbered apart, each from 0, in order of first appearance; records with
+// the same md5 text share one entry. One ProjectIO serves one load or one save.
+class ProjectIO : public QObject
+{
+    Q_OBJECT
+public:
+    static const QString imageLoadingErrorTitle;
+    static const QString imageLoadingErrorHeader;
+    static const QString imageLoadingErrorBackdrop;
+    static const QString imageLoadingErrorSprite;
+    static const QString imageLoadingErrorCostume;
+    // The five texts above, in that order.
+    static QStringList strings();
+
+    // The project object is kept but not used; both may be null.
+    explicit ProjectIO(Scratch* p_pApp = nullptr, QObject* p_pParent = nullptr);
+
+    // Writes the stage with its sprites and media to the path, renumbering the media ids in the
+    // records. False when any step fails; the file at the path is then left as it was.
+    bool encodeProjectAsZipFile(ScratchStage* p_pStage, const QString& p_Path);
+    // A new stage without parent, owned by the caller; null when the file cannot be read, is
+    // damaged, or holds no project (no ".json" entry, or a record without "children").
+    ScratchStage* decodeProjectFromZipFile(const QString& p_Path);
+
+    // Writes one sprite with its media, its record as "sprite.json".
+    bool encodeSpriteAsZipFile(ScratchSprite* p_pSprite, const QString& p_Path);
+    // A new, empty stage without parent.
+    ScratchStage* getScratchStage();
+
+private:
+    ScratchStage* decodeFromZipFile(const QString& p_Path);
+    // Gives every image and sound its id and collects their bytes. The pen layer of the stage,
+    // unless left out, comes first and so takes image 0.
+    void recordImagesAndSounds(const QList<ScratchObj*>& p_Objects, bool p_WithoutPenLayer, ScratchStage* p_pStage);
+    static int recordAsset(const QByteArray& p_Bytes, const QString& p_MD5, QMap<int, QByteArray>& p_Assets,
+                           QMap<QString, int>& p_IdsByMD5);
+    bool writeArchive(const QString& p_Path, const QString& p_JsonName, const JsonSerializable& p_Record);
+    static bool addJSONData(const QString& p_Name, const JsonSerializable& p_Record, ZipIO& p_Zip);
+    bool addImagesAndSounds(ZipIO& p_Zip) const;
+    void installImagesAndSounds(const QList<ScratchObj*>& p_Objects) const;
+
+    Scratch* m_app;
+    QMap<int, QByteArray> m_images;
+    QMap<int, QByteArray> m_sounds;
+};

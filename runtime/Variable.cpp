@@ -1,0 +1,22 @@
+#include "runtime/Variable.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace Interpreter {
+
+Variable::Variable(const QString& p_Name, const QVariant& p_Value, QObject* p_pParent)
+    : QObject(p_pParent)
+    , name(p_Name)
+    , value(p_Value)
+{
+}
+
+void Variable::writeJSON(QJsonObject& p_Json) const
+{
+    p_Json.insert(QStringLiteral("name"), name);
+    p_Json.insert(QStringLiteral("value"), QJsonValue::fromVariant(value));
+    p_Json.insert(QStringLiteral("isPersistent"), isPersistent);
+}
+
+} // namespace Interpreter

@@ -1,0 +1,583 @@
+#include "SampleProject.h"
+#include "TestSupport.h"
+
+#include "blocks/Block.h"
+#include "editor/ScratchComment.h"
+#include "project/BlockIO.h"
+#include "project/ListWatcher.h"
+#include "project/ProjectIO.h"
+#include "project/Sb2EntryName.h"
+#include "project/ScratchSprite.h"
+#include "project/ScratchStage.h"
+#include "project/ZipIO.h"
+#include "runtime/Variable.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using QuorinTest::entryNamesOf;
+using QuorinTest::projectContent;
+using QuorinTest::projectJsonOf;
+
+namespace {
+
+QByteArray fileContents(const QString& p_Path)
+{
+    QFile l_File(p_Path);
+    return l_File.open(QIODevice::ReadOnly) ? l_File.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& p_Path, const QByteArray& p_Bytes)
+{
+    QFile l_File(p_Path);
+    return l_File.open(QIODevice::WriteOnly) && l_File.write(p_Bytes) == p_Bytes.size();
+}
+
+bool save(ScratchStage* p_pStage, const QString& p_Path)
+{
+    ProjectIO l_Writer(nullptr, nullptr);
+    return l_Writer.encodeProjectAsZipFile(p_pStage, p_Path);
+}
+
+std::unique_ptr<ScratchStage> open(const QString& p_Path)
+{
+    ProjectIO l_Reader(nullptr, nullptr);
+    return std::unique_ptr<ScratchStage>(l_Reader.decodeProjectFromZipFile(p_Path));
+}
+
+QByteArray randomBytes(int p_Size, quint32 p_Seed)
+{
+    QRandomGenerator l_Random(p_Seed);
+    QByteArray l_Bytes(p_Size, '\0');
+    for (char& l_Byte : l_Bytes)
+        l_Byte = char(l_Random.bounded(256));
+    return l_Bytes;
+}
+
+QByteArray archiveOf(const QList<ZipIO::FileEntry>& p_Entries)
+{
+    ZipIO l_Zip;
+    l_Zip.Open();
+    for (const ZipIO::FileEntry& l_Entry : p_Entries)
+        l_Zip.WriteData(l_Entry.data, l_Entry.name);
+    l_Zip.Close();
+    return l_Zip.archiveData();
+}
+
+// Offsets of one entry's central and local headers in an archive without a comment.
+QPair<int, int> headersOf(const QByteArray& p_Archive, int p_Index)
+{
+    const auto* l_Data = reinterpret_cast<const uchar*>(p_Archive.constData());
+    int l_Central = int(qFromLittleEndian<quint32>(l_Data + p_Archive.size() - 22 + 16));
+    for (int i = 0; i < p_Index; ++i)
+        l_Central += 46 + qFromLittleEndian<quint16>(l_Data + l_Central + 28)
+            + qFromLittleEndian<quint16>(l_Data + l_Central + 30) + qFromLittleEndian<quint16>(l_Data + l_Central + 32);
+    return {l_Central, int(qFromLittleEndian<quint32>(l_Data + l_Central + 42))};
+}
+
+// Sets a field of an entry in both its headers: 0 the CRC, 2 the uncompressed size.
+QByteArray patched(QByteArray p_Archive, int p_Index, int p_Field, quint32 p_Value)
+{
+    const QPair<int, int> l_Headers = headersOf(p_Archive, p_Index);
+    qToLittleEndian(p_Value, p_Archive.data() + l_Headers.first + 16 + 4 * p_Field);
+    qToLittleEndian(p_Value, p_Archive.data() + l_Headers.second + 14 + 4 * p_Field);
+    return p_Archive;
+}
+
+quint32 fieldOf(const QByteArray& p_Archive, int p_Index, int p_Field)
+{
+    return qFromLittleEndian<quint32>(p_Archive.constData() + headersOf(p_Archive, p_Index).first + 16 + 4 * p_Field);
+}
+
+// A stage with one sprite that has the given costumes and sounds, and no pen layer image.
+std::unique_ptr<ScratchStage> mediaStage(const QList<ScratchCostume>& p_Costumes, const QList<ScratchSound>& p_Sounds)
+{
+    auto l_pStage = std::make_unique<ScratchStage>();
+    auto* l_pSprite = new ScratchSprite();
+    l_pSprite->m_objName = QStringLiteral("A");
+    l_pSprite->m_costumes = p_Costumes;
+    l_pSprite->m_sounds = p_Sounds;
+    l_pStage->m_sprites.append(l_pSprite);
+    return l_pStage;
+}
+
+ScratchCostume costume(const QByteArray& p_Bytes, const QString& p_MD5)
+{
+    ScratchCostume l_Costume;
+    l_Costume.baseLayerData = p_Bytes;
+    l_Costume.baseLayerMD5 = p_MD5;
+    return l_Costume;
+}
+
+ScratchSound sound(const QByteArray& p_Bytes, const QString& p_MD5)
+{
+    ScratchSound l_Sound;
+    l_Sound.soundData = p_Bytes;
+    l_Sound.md5 = p_MD5;
+    return l_Sound;
+}
+
+// Media of the original archive by kind and id, read by names as the loader reads them.
+QMap<QPair<int, int>, QByteArray> mediaOf(const QString& p_Path)
+{
+    QList<ZipIO::FileEntry> l_Entries;
+    ZipIO::read(p_Path, l_Entries);
+    QMap<QPair<int, int>, QByteArray> l_Media;
+    for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries)) {
+        const Sb2EntryName l_Name = Sb2EntryName::parse(l_Entry.name);
+        if (l_Name.kind == Sb2EntryName::Image || l_Name.kind == Sb2EntryName::Sound)
+            l_Media.insert({l_Name.kind, l_Name.id}, l_Entry.data);
+    }
+    return l_Media;
+}
+
+// The records of a project text in model order: the sprites, then the stage.
+QList<QJsonObject> objectRecords(const QJsonObject& p_Project)
+{
+    QList<QJsonObject> l_Records;
+    for (const QJsonValue& l_Child : p_Project.value(QStringLiteral("children")).toArray()) {
+        if (l_Child.toObject().contains(QStringLiteral("objName")))
+            l_Records.append(l_Child.toObject());
+    }
+    l_Records.append(p_Project);
+    return l_Records;
+}
+
+} // namespace
+
+class TestProjectIO : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
+    }
+
+    // A project built in code saves and reopens with everything in it, its media numbered
+    // per kind in order of first appearance: pen layer, then the sprites' and the stage's
+    // costumes (base, then text layer), sounds apart.
+    void roundTrip()
+    {
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("sample.sb2"));
+        std::unique_ptr<ScratchStage> l_pStage(QuorinTest::makeSampleStage());
+        const QJsonObject l_Before = projectContent(l_pStage.get());
+        QVERIFY(save(l_pStage.get(), l_Path));
+
+        QCOMPARE(entryNamesOf(l_Path), QStringList({"project.json", "0.png", "1.png", "2.svg", "3.png", "4.svg",
+                                                    "5.png", "0.mp3", "1.wav"}));
+        const QJsonObject l_Json = projectJsonOf(l_Path);
+        QCOMPARE(l_Json.value(QStringLiteral("penLayerID")).toInt(), 0);
+        const QJsonObject l_Robot = l_Json.value(QStringLiteral("children")).toArray().at(0).toObject();
+        const QJsonArray l_Costumes = l_Robot.value(QStringLiteral("costumes")).toArray();
+        QCOMPARE(l_Costumes.at(0).toObject().value(QStringLiteral("baseLayerID")).toInt(), 1);
+        QCOMPARE(l_Costumes.at(1).toObject().value(QStringLiteral("baseLayerID")).toInt(), 2);
+        QCOMPARE(l_Costumes.at(2).toObject().value(QStringLiteral("baseLayerID")).toInt(), 1);
+        const QJsonObject l_Backdrop = l_Json.value(QStringLiteral("costumes")).toArray().at(0).toObject();
+        QCOMPARE(l_Backdrop.value(QStringLiteral("baseLayerID")).toInt(), 4);
+        QCOMPARE(l_Backdrop.value(QStringLiteral("textLayerID")).toInt(), 5);
+        QCOMPARE(l_Backdrop.value(QStringLiteral("textLayerMD5")).toString(), QStringLiteral("text.png"));
+        QCOMPARE(l_Backdrop.value(QStringLiteral("textRect")).toArray(), QJsonArray({10, 20, 30, 40}));
+        const QJsonArray l_Sounds = l_Robot.value(QStringLiteral("sounds")).toArray();
+        QCOMPARE(l_Sounds.at(0).toObject().value(QStringLiteral("soundID")).toInt(), 0);
+        QCOMPARE(l_Sounds.at(1).toObject().value(QStringLiteral("soundID")).toInt(), 1);
+        QCOMPARE(l_Json.value(QStringLiteral("sounds")).toArray().at(0).toObject().value(QStringLiteral("soundID")).toInt(),
+                 1);
+
+        std::unique_ptr<ScratchStage> l_pRead = open(l_Path);
+        QVERIFY(l_pRead);
+        QCOMPARE(projectContent(l_pRead.get()), l_Before);
+        QCOMPARE(l_pRead->m_quorin.robotType, 27);
+        QCOMPARE(l_pRead->m_quorin.fileVersion, g_currentFileVer);
+        QCOMPARE(l_pRead->m_sprites.size(), 2);
+        QCOMPARE(l_pRead->m_sprites.at(0)->m_objName, QStringLiteral("机器人"));
+        QCOMPARE(l_pRead->m_sprites.at(1)->m_objName, QStringLiteral("Helper"));
+
+        // The objects read as the model holds them, not only as they are written.
+        ScratchSprite* l_pRobot = l_pRead->m_sprites.at(0);
+        QCOMPARE(l_pRobot->m_scratchX, 12.5);
+        QCOMPARE(l_pRobot->m_direction, 45.5);
+        QCOMPARE(l_pRobot->m_costumes.at(0).rotationCenterX, 47.5);
+        QCOMPARE(l_pRobot->m_lists.at(0)->m_geometry, QRect(-3, 4, 0, 0));
+        QCOMPARE(l_pRead->m_lists.at(0)->m_geometry, QRect(5, 6, 102, 202));
+        QCOMPARE(l_pRead->m_lists.at(0)->m_contents, QList<QVariant>({QStringLiteral("a"), 2.5, QStringLiteral("")}));
+        QCOMPARE(l_pRead->m_variables.at(0)->name, QStringLiteral("score"));
+        QVERIFY(l_pRead->m_variables.at(0)->isPersistent);
+        QCOMPARE(l_pRead->m_costumes.at(0).textLayerData, QuorinTest::pngBytes(2));
+        QCOMPARE(l_pRead->m_costumes.at(0).textRect, QRect(10, 20, 30, 40));
+        QCOMPARE(l_pRead->m_sounds.at(0).soundData, QuorinTest::wavBytes(300));
+        QCOMPARE(l_pRead->m_penLayerData, QuorinTest::pngBytes(1));
+        QCOMPARE(l_pRobot->scripts().at(0)->pos(), QPointF(157.5, 106));
+
+        // A comment finds its block by number: the forward block inside the loop.
+        const QList<QGraphicsItem*> l_Blocks = l_pRobot->allBlocks();
+        l_pRobot->m_comments.at(0)->updateBlockRef(l_Blocks);
+        QVERIFY(l_pRobot->m_comments.at(0)->m_pBlockRef);
+        QCOMPARE(l_pRobot->m_comments.at(0)->m_pBlockRef->m_op, QStringLiteral("forward:"));
+        QCOMPARE(l_pRobot->m_comments.at(1)->toJsonArray(),
+                 QJsonArray({547, 111, 180, 200, false, -1, QStringLiteral("free note")}));
+    }
+
+    // Images and sounds are numbered in tables of their own; records share an entry only
+    // when they carry the same non-empty md5 text.
+    void mediaTables()
+    {
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("media.sb2"));
+        const QByteArray l_Png1 = QuorinTest::pngBytes(11);
+        const QByteArray l_Png2 = QuorinTest::pngBytes(12);
+        const QByteArray l_Wav1 = QuorinTest::wavBytes(10);
+        const QByteArray l_Wav2 = QuorinTest::wavBytes(20);
+        std::unique_ptr<ScratchStage> l_pStage = mediaStage(
+            {costume(l_Png1, QStringLiteral("same")), costume(l_Png2, QString()), costume(l_Png1, QString()),
+             costume(l_Png1, QStringLiteral("same"))},
+            {sound(l_Wav1, QStringLiteral("same")), sound(l_Wav2, QString()), sound(l_Wav1, QString())});
+        QVERIFY(save(l_pStage.get(), l_Path));
+        // Image 0 is the (empty) pen layer.
+        QCOMPARE(entryNamesOf(l_Path), QStringList({"project.json", "0.dat", "1.png", "2.png", "3.png", "0.wav",
+                                                    "1.wav", "2.wav"}));
+
+        std::unique_ptr<ScratchStage> l_pRead = open(l_Path);
+        QVERIFY(l_pRead);
+        const ScratchSprite* l_pSprite = l_pRead->m_sprites.at(0);
+        QCOMPARE(l_pSprite->m_costumes.at(0).baseLayerID, 1);
+        QCOMPARE(l_pSprite->m_costumes.at(3).baseLayerID, 1);
+        const QList<QByteArray> l_Images{l_Png1, l_Png2, l_Png1, l_Png1};
+        for (int i = 0; i < l_Images.size(); ++i)
+            QCOMPARE(l_pSprite->m_costumes.at(i).baseLayerData, l_Images.at(i));
+        const QList<QByteArray> l_SoundBytes{l_Wav1, l_Wav2, l_Wav1};
+        for (int i = 0; i < l_SoundBytes.size(); ++i)
+            QCOMPARE(l_pSprite->m_sounds.at(i).soundData, l_SoundBytes.at(i));
+    }
+
+    // Saving keeps the pen layer: the same document saved twice, and a saved document
+    // reopened and saved again, still carry it.
+    void penLayerKept()
+    {
+        QuorinTest::SandboxScope l_Dir;
+        std::unique_ptr<ScratchStage> l_pStage(QuorinTest::makeSampleStage());
+        const QByteArray l_Pen = l_pStage->m_penLayerData;
+        QVERIFY(save(l_pStage.get(), l_Dir.filePath(QStringLiteral("first.sb2"))));
+        QCOMPARE(l_pStage->m_penLayerData, l_Pen);
+        QCOMPARE(l_pStage->m_penLayerMD5, QStringLiteral("pen.png"));
+        QVERIFY(save(l_pStage.get(), l_Dir.filePath(QStringLiteral("second.sb2"))));
+        QCOMPARE(fileContents(l_Dir.filePath(QStringLiteral("second.sb2"))).size(),
+                 fileContents(l_Dir.filePath(QStringLiteral("first.sb2"))).size());
+
+        std::unique_ptr<ScratchStage> l_pRead = open(l_Dir.filePath(QStringLiteral("second.sb2")));
+        QVERIFY(l_pRead);
+        QCOMPARE(l_pRead->m_penLayerData, l_Pen);
+        QVERIFY(save(l_pRead.get(), l_Dir.filePath(QStringLiteral("third.sb2"))));
+        std::unique_ptr<ScratchStage> l_pAgain = open(l_Dir.filePath(QStringLiteral("third.sb2")));
+        QCOMPARE(l_pAgain->m_penLayerData, l_Pen);
+        QCOMPARE(l_pAgain->m_penLayerMD5, QStringLiteral("pen.png"));
+        QCOMPARE(projectJsonOf(l_Dir.filePath(QStringLiteral("third.sb2"))).value(QStringLiteral("penLayerMD5")),
+                 QJsonValue(QStringLiteral("pen.png")));
+    }
+
+    // A stage record without a pen-layer id takes image 0 as its pen layer when it names one.
+    void penLayerWithoutId()
+    {
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("pen.sb2"));
+        const QByteArray l_Pen = QuorinTest::pngBytes(4);
+        QVERIFY(writeFile(l_Path, archiveOf({{"project.json", R"({"children": [], "penLayerMD5": "p.png"})"},
+                                              {"0.png", l_Pen}})));
+        std::unique_ptr<ScratchStage> l_pRead = open(l_Path);
+        QVERIFY(l_pRead);
+        QCOMPARE(l_pRead->m_penLayerID, -1);
+        QCOMPARE(l_pRead->m_penLayerData, l_Pen);
+    }
+
+    // Images are named by what their bytes are; bytes of no known kind go under ".dat" and
+    // come back on the next load.
+    void imageKinds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("entry");
+        QByteArray l_Exif("\xFF\xD8\xFF\xE1\x00\x10" "Exif\x00\x00", 12);
+        l_Exif += randomBytes(200, 5);
+        QTest::newRow("JPEG with Exif") << l_Exif << "1.jpg";
+        QTest::newRow("JPEG with JFIF") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + randomBytes(50, 6)
+                                        << "1.jpg";
+        QTest::newRow("SVG after a byte-order mark") << QByteArray("\xEF\xBB\xBF") + QuorinTest::svgBytes("x")
+                                                     << "1.svg";
+        QTest::newRow("SVG after white space") << QByteArray("\n  \t") + QuorinTest::svgBytes("x") << "1.svg";
+        QTest::newRow("GIF") << QByteArray("GIF89a") + randomBytes(40, 7) << "1.gif";
+        QTest::newRow("unknown bytes") << randomBytes(300, 8) << "1.dat";
+        QTest::newRow("no bytes") << QByteArray() << "1.dat";
+    }
+    void imageKinds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, entry);
+        QuorinTest::SandboxScope l_Dir;
+        std::unique_ptr<ScratchStage> l_pStage = mediaStage({costume(bytes, QStringLiteral("c.img"))}, {});
+        l_pStage->m_penLayerData = QuorinTest::pngBytes(1);
+
+        for (const QString& l_Name : {QStringLiteral("first.sb2"), QStringLiteral("second.sb2")}) {
+            const QString l_Path = l_Dir.filePath(l_Name);
+            QVERIFY(save(l_pStage.get(), l_Path));
+            QCOMPARE(entryNamesOf(l_Path), QStringList({"project.json", "0.png", entry}));
+            l_pStage = open(l_Path);
+            QVERIFY(l_pStage);
+            QCOMPARE(l_pStage->m_sprites.at(0)->m_costumes.at(0).baseLayerData, bytes);
+        }
+    }
+
+    // Damaged or foreign files give no project at all.
+    void badFilesGiveNoProject_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+
+        std::unique_ptr<ScratchStage> l_pSample(QuorinTest::makeSampleStage());
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("good.sb2"));
+        QVERIFY(save(l_pSample.get(), l_Path));
+        const QByteArray l_Good = fileContents(l_Path);
+        QVERIFY(open(l_Path));
+
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not a zip") << QByteArray("{\"children\": []}");
+        QTest::newRow("truncated archive") << l_Good.left(l_Good.size() / 2);
+        QTest::newRow("directory cut off") << l_Good.left(l_Good.size() - 10);
+        // Entry 2 is image 1, a costume.
+        QTest::newRow("size claims 4 GiB") << patched(l_Good, 2, 2, 0xFFFFFFF0u);
+        QTest::newRow("size claims 300 MiB") << patched(l_Good, 2, 2, 300u * 1024 * 1024);
+        QTest::newRow("costume with a wrong CRC") << patched(l_Good, 2, 0, fieldOf(l_Good, 2, 0) ^ 1u);
+        QTest::newRow("no project text") << archiveOf({{"0.png", QuorinTest::pngBytes(1)}});
+        QTest::newRow("project text no JSON") << archiveOf({{"project.json", "{\"children\": ["}});
+        QTest::newRow("project text an array") << archiveOf({{"project.json", "[{\"children\": []}]"}});
+        QTest::newRow("no children") << archiveOf({{"project.json", "{\"objName\": \"Stage\"}"}});
+        // A sprite written on its own: its record has no "children".
+        const QString l_SpritePath = l_Dir.filePath(QStringLiteral("sprite.sb2"));
+        ProjectIO l_SpriteWriter(nullptr, nullptr);
+        QVERIFY(l_SpriteWriter.encodeSpriteAsZipFile(l_pSample->m_sprites.at(0), l_SpritePath));
+        QCOMPARE(entryNamesOf(l_SpritePath).mid(0, 3), QStringList({"sprite.json", "0.png", "1.svg"}));
+        QTest::newRow("only a sprite record") << fileContents(l_SpritePath);
+    }
+    void badFilesGiveNoProject()
+    {
+        QFETCH(QByteArray, file);
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("bad.sb2"));
+        QVERIFY(writeFile(l_Path, file));
+        QVERIFY(!open(l_Path));
+        QCOMPARE(fileContents(l_Path), file);
+    }
+
+    void missingFileGivesNoProject()
+    {
+        QVERIFY(!open(QStringLiteral("/nonexistent/project.sb2")));
+        QVERIFY(!open(QString()));
+    }
+
+    // A save that cannot be carried out reports failure and leaves what was at the path.
+    void unwritableDestination_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("folder is a regular file") << "plain.txt/project.sb2";
+        QTest::newRow("missing folder") << "missing/project.sb2";
+        QTest::newRow("destination is a folder") << "folder";
+        QTest::newRow("no path") << "";
+    }
+    void unwritableDestination()
+    {
+        QFETCH(QString, destination);
+        QuorinTest::SandboxScope l_Dir;
+        QVERIFY(writeFile(l_Dir.filePath(QStringLiteral("plain.txt")), "not a folder"));
+        QVERIFY(QDir(l_Dir.path()).mkpath(QStringLiteral("folder/inner")));
+        std::unique_ptr<ScratchStage> l_pStage(QuorinTest::makeSampleStage());
+        const QByteArray l_Pen = l_pStage->m_penLayerData;
+
+        QVERIFY(!save(l_pStage.get(), destination.isEmpty() ? QString() : l_Dir.filePath(destination)));
+        QCOMPARE(fileContents(l_Dir.filePath(QStringLiteral("plain.txt"))), QByteArray("not a folder"));
+        QVERIFY(QFileInfo(l_Dir.filePath(QStringLiteral("folder/inner"))).isDir());
+        QVERIFY(!QFileInfo::exists(l_Dir.filePath(QStringLiteral("missing"))));
+        // Nothing else appeared (the log folder holds the failure's record).
+        QStringList l_Entries = QDir(l_Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        l_Entries.removeOne(QStringLiteral("log"));
+        QCOMPARE(l_Entries, QStringList({"folder", "plain.txt"}));
+        QCOMPARE(l_pStage->m_penLayerData, l_Pen);
+    }
+
+    // A write that fails half-way (here: the file size limit of the process, which binds root
+    // too) reports failure, and the file saved before stays whole.
+    void failedWriteKeepsTheOldFile()
+    {
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
+        std::unique_ptr<ScratchStage> l_pStage(QuorinTest::makeSampleStage());
+        QVERIFY(save(l_pStage.get(), l_Path));
+        const QByteArray l_Old = fileContents(l_Path);
+
+        // Random bytes do not deflate: the new archive is far larger than the limit.
+        l_pStage->m_sprites.at(1)->m_costumes.append(costume(randomBytes(400000, 9), QStringLiteral("big.dat")));
+        rlimit l_Saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &l_Saved), 0);
+        auto l_pPrevious = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l_Small = l_Saved;
+        l_Small.rlim_cur = rlim_t(l_Old.size() + 100000);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &l_Small), 0);
+        const bool l_Saved2 = save(l_pStage.get(), l_Path);
+        setrlimit(RLIMIT_FSIZE, &l_Saved);
+        std::signal(SIGXFSZ, l_pPrevious);
+
+        QVERIFY(!l_Saved2);
+        QCOMPARE(fileContents(l_Path), l_Old);
+        QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("project.sb2")});
+        std::unique_ptr<ScratchStage> l_pRead = open(l_Path);
+        QVERIFY(l_pRead);
+        QCOMPARE(l_pRead->m_sprites.at(1)->m_costumes.size(), 1);
+
+        // Without the limit the same save succeeds.
+        QVERIFY(save(l_pStage.get(), l_Path));
+        QCOMPARE(open(l_Path)->m_sprites.at(1)->m_costumes.size(), 2);
+    }
+
+    // The built-in empty project: one sprite without scripts, a backdrop and a pen layer.
+    void emptyProject()
+    {
+        std::unique_ptr<ScratchStage> l_pStage = open(QStringLiteral(":/res/empty_project.sb2"));
+        QVERIFY(l_pStage);
+        QCOMPARE(l_pStage->m_sprites.size(), 1);
+        ScratchSprite* l_pSprite = l_pStage->m_sprites.first();
+        QVERIFY(l_pSprite->scripts().isEmpty());
+        QCOMPARE(l_pSprite->m_costumes.size(), 1);
+        QCOMPARE(ScratchCostume::fileExtension(l_pSprite->m_costumes.first().baseLayerData), QStringLiteral(".svg"));
+        QCOMPARE(l_pStage->m_costumes.size(), 1);
+        QCOMPARE(ScratchCostume::fileExtension(l_pStage->m_costumes.first().baseLayerData), QStringLiteral(".png"));
+        QCOMPARE(ScratchCostume::fileExtension(l_pStage->m_penLayerData), QStringLiteral(".png"));
+        QCOMPARE(l_pStage->m_quorin.robotType, 27);
+        QCOMPARE(l_pStage->m_quorin.fileVersion, g_currentFileVer);
+
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("scratch_1.sb2"));
+        QVERIFY(save(l_pStage.get(), l_Path));
+        QCOMPARE(projectContent(open(l_Path).get()), projectContent(l_pStage.get()));
+    }
+
+    // Files of other Scratch 2.0 tools open or are refused whole; what opens holds what the
+    // file holds and keeps it through a save and a reopen.
+    void otherToolsFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir l_Folder(QuorinTest::fixturesDir() + QStringLiteral("/sb2"));
+        const QStringList l_Files = l_Folder.entryList({QStringLiteral("*.sb2")}, QDir::Files, QDir::Name);
+        QVERIFY(l_Files.size() >= 25);
+        for (const QString& l_File : l_Files)
+            QTest::newRow(qPrintable(l_File)) << l_Folder.filePath(l_File);
+    }
+    void otherToolsFiles()
+    {
+        QFETCH(QString, path);
+        std::unique_ptr<ScratchStage> l_pStage = open(path);
+        if (!l_pStage) {
+            // Refused whole: the archive itself must be unreadable then.
+            QList<ZipIO::FileEntry> l_Entries;
+            QVERIFY(!ZipIO::read(path, l_Entries));
+            return;
+        }
+
+        // What the file holds is in the model.
+        const QJsonObject l_Original = projectJsonOf(path);
+        const QMap<QPair<int, int>, QByteArray> l_Media = mediaOf(path);
+        const QList<QJsonObject> l_Records = objectRecords(l_Original);
+        const QList<ScratchObj*> l_Objects = l_pStage->allObjects();
+        QCOMPARE(l_Objects.size(), l_Records.size());
+        for (int i = 0; i < l_Objects.size(); ++i) {
+            ScratchObj* l_pObject = l_Objects.at(i);
+            const QJsonObject& l_Record = l_Records.at(i);
+            QCOMPARE(l_pObject->m_objName, l_Record.value(QStringLiteral("objName")).toString());
+
+            int l_Scripts = 0;
+            for (const QJsonValue& l_Script : l_Record.value(QStringLiteral("scripts")).toArray())
+                l_Scripts += l_Script.toArray().at(2).toArray().isEmpty() ? 0 : 1;
+            QCOMPARE(l_pObject->scripts().size(), l_Scripts);
+
+            const QJsonArray l_Variables = l_Record.value(QStringLiteral("variables")).toArray();
+            QCOMPARE(l_pObject->m_variables.size(), l_Variables.size());
+            for (int v = 0; v < l_Variables.size(); ++v) {
+                QJsonObject l_Written;
+                l_pObject->m_variables.at(v)->writeJSON(l_Written);
+                QCOMPARE(l_Written.value(QStringLiteral("name")), l_Variables.at(v)[QStringLiteral("name")]);
+                QCOMPARE(l_Written.value(QStringLiteral("value")), l_Variables.at(v)[QStringLiteral("value")]);
+            }
+            const QJsonArray l_Lists = l_Record.value(QStringLiteral("lists")).toArray();
+            QCOMPARE(l_pObject->m_lists.size(), l_Lists.size());
+            for (int l = 0; l < l_Lists.size(); ++l) {
+                QJsonObject l_Written;
+                l_pObject->m_lists.at(l)->writeJSON(l_Written);
+                for (const QString& l_Key : l_Lists.at(l).toObject().keys())
+                    QCOMPARE(l_Written.value(l_Key), l_Lists.at(l)[l_Key]);
+            }
+            const QJsonArray l_Comments = l_Record.value(QStringLiteral("scriptComments")).toArray();
+            QCOMPARE(l_pObject->m_comments.size(), l_Comments.size());
+            for (int c = 0; c < l_Comments.size(); ++c) {
+                QJsonArray l_Expected = l_Comments.at(c).toArray();
+                if (!l_Expected.at(4).toBool() && l_Expected.at(3).toDouble() == 19)
+                    l_Expected[3] = 200;
+                QCOMPARE(l_pObject->m_comments.at(c)->toJsonArray(), l_Expected);
+            }
+            const QJsonArray l_Costumes = l_Record.value(QStringLiteral("costumes")).toArray();
+            QCOMPARE(l_pObject->m_costumes.size(), l_Costumes.size());
+            for (int c = 0; c < l_Costumes.size(); ++c) {
+                const ScratchCostume& l_Costume = l_pObject->m_costumes.at(c);
+                const QJsonObject l_CostumeRecord = l_Costumes.at(c).toObject();
+                QCOMPARE(l_Costume.costumeName, l_CostumeRecord.value(QStringLiteral("costumeName")).toString());
+                QCOMPARE(l_Costume.rotationCenterX, l_CostumeRecord.value(QStringLiteral("rotationCenterX")).toDouble());
+                QCOMPARE(l_Costume.baseLayerData,
+                         l_Media.value({Sb2EntryName::Image, l_CostumeRecord.value(QStringLiteral("baseLayerID")).toInt()}));
+            }
+            const QJsonArray l_Sounds = l_Record.value(QStringLiteral("sounds")).toArray();
+            QCOMPARE(l_pObject->m_sounds.size(), l_Sounds.size());
+            for (int s = 0; s < l_Sounds.size(); ++s) {
+                QCOMPARE(l_pObject->m_sounds.at(s).soundName, l_Sounds.at(s)[QStringLiteral("soundName")].toString());
+                QCOMPARE(l_pObject->m_sounds.at(s).soundData,
+                         l_Media.value({Sb2EntryName::Sound, l_Sounds.at(s)[QStringLiteral("soundID")].toInt()}));
+            }
+            // Fractional positions, scales and directions as they stand in the file.
+            if (auto* l_pSprite = qobject_cast<ScratchSprite*>(l_pObject)) {
+                QCOMPARE(l_pSprite->m_scratchX, l_Record.value(QStringLiteral("scratchX")).toDouble());
+                QCOMPARE(l_pSprite->m_scratchY, l_Record.value(QStringLiteral("scratchY")).toDouble());
+                QCOMPARE(l_pSprite->m_scale, l_Record.value(QStringLiteral("scale")).toDouble());
+                QCOMPARE(l_pSprite->m_direction, l_Record.value(QStringLiteral("direction")).toDouble());
+            }
+        }
+
+        // And it survives a save and a reopen.
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Saved = l_Dir.filePath(QStringLiteral("saved.sb2"));
+        const QJsonObject l_Content = projectContent(l_pStage.get());
+        QVERIFY(save(l_pStage.get(), l_Saved));
+        std::unique_ptr<ScratchStage> l_pRead = open(l_Saved);
+        QVERIFY(l_pRead);
+        QCOMPARE(projectContent(l_pRead.get()), l_Content);
+        // Nothing of the file's scripts is lost on the way into the current array form.
+        const QList<QJsonObject> l_SavedRecords = objectRecords(projectJsonOf(l_Saved));
+        QCOMPARE(l_SavedRecords.size(), l_Records.size());
+        for (int i = 0; i < l_Records.size(); ++i)
+            QCOMPARE(QuorinTest::missingLeaves(l_Records.at(i).value(QStringLiteral("scripts")),
+                                               l_SavedRecords.at(i).value(QStringLiteral("scripts"))),
+                     QStringList());
+        ++m_opened;
+    }
+
+    void cleanupTestCase()
+    {
+        QVERIFY(m_opened >= 20);
+    }
+
+private:
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
+    int m_opened = 0;
+};
+
+QUORIN_TEST_MAIN(TestProjectIO)
+#include "tst_projectio.moc"

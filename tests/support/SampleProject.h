@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+class BlockIO;
+class ScratchObj;
+class ScratchStage;
+class Specs;
+
+namespace QuorinTest {
+
+// The tables that block items are built from: the Specs rows, the block-array converter, the
+// argument menus and the input limits. Keep one alive while blocks are made or read.
+class BlockTables
+{
+public:
+    BlockTables();
+    ~BlockTables();
+
+private:
+    std::unique_ptr<Specs> m_specs;
+    std::unique_ptr<BlockIO> m_blockIO;
+};
+
+// Media bytes of each kind the container tells apart.
+QByteArray pngBytes(int p_Seed);
+QByteArray svgBytes(const QString& p_Label);
+QByteArray wavBytes(int p_Samples);
+QByteArray mp3Bytes(int p_Seed);
+
+// A stage with two sprites built in code: scripts with loops, reporters, menus and robot blocks,
+// variables, lists, comments linked to blocks, costumes (one with a text layer), sounds of both
+// kinds, a pen layer, a variable watcher and a robot record.
+ScratchStage* makeSampleStage();
+
+// Everything of a project that a save and a reopen must keep, media ids left out (a save
+// renumbers them) and media bytes given by their SHA-1. Builds the stacks of every object.
+QJsonObject projectContent(ScratchStage* p_pStage);
+
+// The strings, numbers and truth values inside `p_Input` that `p_Output` lacks, counted with
+// repetition: what a conversion of block arrays lost.
+QStringList missingLeaves(const QJsonValue& p_Input, const QJsonValue& p_Output);
+
+// The top-level JSON object of the project text inside an .sb2 file.
+QJsonObject projectJsonOf(const QString& p_Path);
+// Entry names of an archive, in archive order.
+QStringList entryNamesOf(const QString& p_Path);
+
+} // namespace QuorinTest
