@@ -21,4 +21,14 @@ if ! printf '%s' test-password | gnome-keyring-daemon --unlock --components=secr
   echo "gnome-keyring-daemon did not start" >&2
   exit 1
 fi
+# The daemon may still be claiming its bus name when it returns; wait for it (at most 10 s).
+if command -v dbus-send >/dev/null 2>&1; then
+  tries=0
+  until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; do
+    tries=$((tries + 1))
+    [ "$tries" -ge 100 ] && break
+    sleep 0.1
+  done
+fi
 "$@"

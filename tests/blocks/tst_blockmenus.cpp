@@ -1,5 +1,6 @@
 #include "CanvasFixture.h"
 #include "TestSupport.h"
+#include "BlockTestSupport.h"
 
 #include "app/CommonHelper.h"
 #include "app/LanguageChanger.h"
@@ -112,10 +113,7 @@ class TestBlockMenus : public QObject
 private slots:
     void initTestCase()
     {
-        m_specs = std::make_unique<Specs>();
-        m_blockIO = std::make_unique<BlockIO>();
-        BlockMenus::initialize();
-        BlockArgLimiter::initialize();
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
         // The robot menus show English labels and keep their Chinese values.
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
     }
@@ -552,8 +550,7 @@ private:
         return stacks;
     }
 
-    std::unique_ptr<Specs> m_specs;
-    std::unique_ptr<BlockIO> m_blockIO;
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
     std::unique_ptr<QuorinTest::CanvasFixture> m_canvas;
     int m_menusBefore = 0;
 };

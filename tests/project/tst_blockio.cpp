@@ -78,10 +78,7 @@ class TestBlockIO : public QObject
 private slots:
     void initTestCase()
     {
-        m_specs = std::make_unique<Specs>();
-        m_blockIO = std::make_unique<BlockIO>(nullptr);
-        scratch::BlockMenus::initialize();
-        BlockArgLimiter::initialize();
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
         QCOMPARE(BlockIO::m_specialCmdHandle.size(), 9);
         QCOMPARE(BlockIO::m_oldCmdHandle.size(), 7);
     }
@@ -442,8 +439,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<Specs> m_specs;
-    std::unique_ptr<BlockIO> m_blockIO;
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
     int m_scriptsRead = 0;
 };
 

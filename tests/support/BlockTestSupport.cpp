@@ -5,6 +5,7 @@
 #include "blocks/BlockMenus.h"
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
+#include "project/BlockIO.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@ namespace QuorinTest {
 
 BlockTables::BlockTables()
     : m_specs(std::make_unique<Specs>())
+    , m_blockIO(std::make_unique<BlockIO>(nullptr))
 {
     scratch::BlockMenus::initialize();
     BlockArgLimiter::initialize();

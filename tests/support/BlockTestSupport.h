@@ -5,11 +5,14 @@
 #include <memory>
 
 class Block;
+class BlockIO;
 class Specs;
 
 namespace QuorinTest {
 
-// The block tables as start-up builds them: specifications, argument menus, input limits.
+// The tables that block items are built from, as start-up builds them: the specification rows,
+// the block-array converter, the argument menus and the input limits. Keep one alive while blocks
+// are made or read.
 class BlockTables
 {
 public:
@@ -18,6 +21,7 @@ public:
 
 private:
     std::unique_ptr<Specs> m_specs;
+    std::unique_ptr<BlockIO> m_blockIO;
 };
 
 // A JSON spec text; a null part is left out.

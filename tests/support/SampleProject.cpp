@@ -23,16 +23,6 @@
 
 namespace QuorinTest {
 
-BlockTables::BlockTables()
-    : m_specs(std::make_unique<Specs>())
-    , m_blockIO(std::make_unique<BlockIO>(nullptr))
-{
-    scratch::BlockMenus::initialize();
-    BlockArgLimiter::initialize();
-}
-
-BlockTables::~BlockTables() = default;
-
 QByteArray pngBytes(int p_Seed)
 {
     QImage l_Image(24, 16, QImage::Format_ARGB32);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BlockTestSupport.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,19 +15,6 @@ class ScratchStage;
 class Specs;
 
 namespace QuorinTest {
-
-// The tables that block items are built from: the Specs rows, the block-array converter, the
-// argument menus and the input limits. Keep one alive while blocks are made or read.
-class BlockTables
-{
-public:
-    BlockTables();
-    ~BlockTables();
-
-private:
-    std::unique_ptr<Specs> m_specs;
-    std::unique_ptr<BlockIO> m_blockIO;
-};
 
 // Media bytes of each kind the container tells apart.
 QByteArray pngBytes(int p_Seed);
