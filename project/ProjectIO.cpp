@@ -1,6 +1,7 @@
 #include "project/ProjectIO.h"
 
 #include "app/Log.h"
+#include "project/JsonText.h"
 #include "project/Sb2EntryName.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
@@ -173,7 +174,7 @@ bool ProjectIO::addJSONData(const QString& p_Name, const JsonSerializable& p_Rec
 {
     QJsonObject l_Json;
     p_Record.writeJSON(l_Json);
-    return p_Zip.WriteData(QJsonDocument(l_Json).toJson(), p_Name);
+    return p_Zip.WriteData(JsonText::indented(l_Json), p_Name);
 }
 
 bool ProjectIO::addImagesAndSounds(ZipIO& p_Zip) const

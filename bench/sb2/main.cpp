@@ -11,6 +11,7 @@
 #include "blocks/BlockMenus.h"
 #include "blocks/Specs.h"
 #include "project/BlockIO.h"
+#include "project/JsonText.h"
 #include "project/ProjectIO.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
@@ -210,7 +211,10 @@ int main(int argc, char** argv)
             l_Record = QJsonObject();
             l_pStage->writeJSON(l_Record);
         });
-        const Measure l_Text = measure(l_Runs, [&] { QJsonDocument(l_Record).toJson(); });
+        const Measure l_Text = measure(l_Runs, [&] { JsonText::indented(l_Record); });
+        // The file must hold what Qt's writer gives.
+        if (JsonText::indented(l_Record) != QJsonDocument(l_Record).toJson())
+            qFatal("JSON text differs from QJsonDocument::toJson()");
         l_Record = QJsonObject();
 
         // The bare write runs beside the same model as the save: the heap it allocates from, and so
