@@ -10,6 +10,23 @@ class Writer
 {
 public:
     QByteArray m_text;
+    // Without a sink the whole text stays in m_text.
+    const JsonText::Sink* m_pSink = nullptr;
+    bool m_sinkFailed = false;
+
+    // Hands the text written so far on once it fills a piece; called between elements.
+    void pass()
+    {
+        if (m_pSink && m_text.size() >= JsonText::PieceBytes)
+            flush();
+    }
+
+    void flush()
+    {
+        if (!m_sinkFailed && !m_text.isEmpty() && !(*m_pSink)(m_text.constData(), m_text.size()))
+            m_sinkFailed = true;
+        m_text.resize(0);
+    }
 
     void value(const QJsonValue& p_Value, int p_Level)
     {
@@ -45,6 +62,7 @@ public:
                 m_text += ",\n";
             indent(p_Level + 1);
             value(*l_It, p_Level + 1);
+            pass();
         }
         if (!p_Array.isEmpty())
             m_text += '\n';
@@ -62,6 +80,7 @@ public:
             string(l_It.key());
             m_text += ": ";
             value(l_It.value(), p_Level + 1);
+            pass();
         }
         if (!p_Object.isEmpty())
             m_text += '\n';
@@ -157,4 +176,15 @@ QByteArray JsonText::indented(const QJsonArray& p_Array)
     l_Writer.array(p_Array, 0);
     l_Writer.m_text += '\n';
     return l_Writer.m_text;
+}
+
+bool JsonText::indented(const QJsonObject& p_Object, const Sink& p_Sink)
+{
+    Writer l_Writer;
+    l_Writer.m_pSink = &p_Sink;
+    l_Writer.m_text.reserve(2 * PieceBytes);
+    l_Writer.object(p_Object, 0);
+    l_Writer.m_text += '\n';
+    l_Writer.flush();
+    return !l_Writer.m_sinkFailed;
 }

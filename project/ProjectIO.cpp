@@ -174,7 +174,12 @@ bool ProjectIO::addJSONData(const QString& p_Name, const JsonSerializable& p_Rec
 {
     QJsonObject l_Json;
     p_Record.writeJSON(l_Json);
-    return p_Zip.WriteData(JsonText::indented(l_Json), p_Name);
+    // The text goes into the archive as it is written instead of in one buffer of its full size.
+    if (!p_Zip.BeginData(p_Name))
+        return false;
+    const bool l_Written = JsonText::indented(
+        l_Json, [&p_Zip](const char* p_Data, int p_Size) { return p_Zip.AppendData(p_Data, p_Size); });
+    return p_Zip.EndData() && l_Written;
 }
 
 bool ProjectIO::addImagesAndSounds(ZipIO& p_Zip) const

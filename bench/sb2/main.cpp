@@ -211,7 +211,8 @@ int main(int argc, char** argv)
             l_Record = QJsonObject();
             l_pStage->writeJSON(l_Record);
         });
-        const Measure l_Text = measure(l_Runs, [&] { JsonText::indented(l_Record); });
+        // As the save writes it: in pieces, each handed on (here dropped) once written.
+        const Measure l_Text = measure(l_Runs, [&] { JsonText::indented(l_Record, [](const char*, int) { return true; }); });
         // The file must hold what Qt's writer gives.
         if (JsonText::indented(l_Record) != QJsonDocument(l_Record).toJson())
             qFatal("JSON text differs from QJsonDocument::toJson()");

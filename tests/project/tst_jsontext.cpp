@@ -100,12 +100,40 @@ private slots:
                     l_pObject->scripts();
                 QJsonObject l_Written;
                 l_Stage.writeJSON(l_Written);
-                QVERIFY2(JsonText::indented(l_Written) == QJsonDocument(l_Written).toJson(), qPrintable(l_File));
+                const QByteArray l_Text = QJsonDocument(l_Written).toJson();
+                QVERIFY2(JsonText::indented(l_Written) == l_Text, qPrintable(l_File));
+                QCOMPARE(piecesOf(l_Written), l_Text);
             }
         }
     }
 
+    // The text handed on in pieces is the whole text; a refused piece ends the writing.
+    void piecesMakeTheText()
+    {
+        QJsonArray l_Long;
+        for (int i = 0; i < 20000; ++i)
+            l_Long.append(QJsonArray{i, QStringLiteral("item %1").arg(i), QJsonObject{{QStringLiteral("k"), i}}});
+        const QJsonObject l_Record{{QStringLiteral("long"), l_Long}, {QStringLiteral("short"), 1}};
+        const QByteArray l_Text = QJsonDocument(l_Record).toJson();
+        QVERIFY(l_Text.size() > 10 * JsonText::PieceBytes);
+        QCOMPARE(piecesOf(l_Record), l_Text);
+
+        int l_Pieces = 0;
+        QVERIFY(!JsonText::indented(l_Record, [&l_Pieces](const char*, int) { return ++l_Pieces < 2; }));
+        QCOMPARE(l_Pieces, 2);
+    }
+
 private:
+    static QByteArray piecesOf(const QJsonObject& p_Object)
+    {
+        QByteArray l_Joined;
+        const bool l_Ok = JsonText::indented(p_Object, [&l_Joined](const char* p_Data, int p_Size) {
+            l_Joined.append(p_Data, p_Size);
+            return true;
+        });
+        return l_Ok ? l_Joined : QByteArray();
+    }
+
     std::unique_ptr<QuorinTest::BlockTables> m_tables;
 };
 
