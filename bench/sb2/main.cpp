@@ -231,6 +231,9 @@ int main(int argc, char** argv)
             if (!l_Ok || !l_Zip.Close())
                 qFatal("zip write failed");
         });
+        // Same entries, names and compression: the same archive size.
+        if (QFileInfo(l_ZipPath).size() != QFileInfo(l_Path).size())
+            qFatal("the bare zip write differs from the save");
         l_Entries.clear();
         l_pStage.reset();
 
