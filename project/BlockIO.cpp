@@ -5,7 +5,6 @@
 #include "blocks/BlockArg.h"
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
-#include "project/JsonText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -108,7 +107,7 @@ QString BlockIO::stackToString(Block* top, int version)
 {
     QJsonArray stack;
     stackToArray(top, stack, version);
-    return QString::fromUtf8(JsonText::indented(stack));
+    return QString::fromUtf8(QJsonDocument(stack).toJson(QJsonDocument::Indented));
 }
 
 void BlockIO::stackToArray(Block* top, QJsonArray& out, int version)

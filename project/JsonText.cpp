@@ -1,5 +1,6 @@
 #include "project/JsonText.h"
 
+#include <QJsonArray>
 #include <QLocale>
 
 #include <cmath>
@@ -170,13 +171,6 @@ QByteArray JsonText::indented(const QJsonObject& p_Object)
     return l_Writer.m_text;
 }
 
-QByteArray JsonText::indented(const QJsonArray& p_Array)
-{
-    Writer l_Writer;
-    l_Writer.array(p_Array, 0);
-    l_Writer.m_text += '\n';
-    return l_Writer.m_text;
-}
 
 bool JsonText::indented(const QJsonObject& p_Object, const Sink& p_Sink)
 {

@@ -67,13 +67,10 @@ private slots:
     void valuesAsQtWritesThem()
     {
         QFETCH(QJsonValue, value);
-        // At the top level, in an array and as a member, two levels down.
+        // As a member, in arrays and objects one and two levels down, and as the whole text.
         const QJsonArray l_Array{value, QJsonArray{value, QJsonObject{{QStringLiteral("v"), value}}}};
-        QCOMPARE(JsonText::indented(l_Array), QJsonDocument(l_Array).toJson());
         const QJsonObject l_Object{{QStringLiteral("v"), value}, {QStringLiteral("a"), l_Array}};
         QCOMPARE(JsonText::indented(l_Object), QJsonDocument(l_Object).toJson());
-        if (value.isArray())
-            QCOMPARE(JsonText::indented(value.toArray()), QJsonDocument(value.toArray()).toJson());
         if (value.isObject())
             QCOMPARE(JsonText::indented(value.toObject()), QJsonDocument(value.toObject()).toJson());
     }
