@@ -164,8 +164,9 @@ QGraphicsLabel* ArgGroup::makeLabel(QString text)
     auto* label = new QGraphicsLabel(nullptr);
     label->setFlag(QGraphicsItem::ItemIsSelectable, false);
     label->setFlag(QGraphicsItem::ItemIsMovable, false);
-    label->setText(text);
+    // The font first: the text is then measured once, in its own font.
     label->setFont(CSS::font());
+    label->setText(text);
     label->setTextColor(Qt::white);
     return label;
 }
@@ -427,16 +428,33 @@ int ArgGroup::height()
 
 void ArgGroup::fixArgLayout()
 {
-    if (m_items.isEmpty())
-        return;
+    placeItems(measureItems());
+}
+
+QVector<BlockLayout::Item> ArgGroup::measureItems()
+{
     QVector<BlockLayout::Item> measures;
     measures.reserve(m_items.size());
     for (int i = 0; i < m_items.size(); ++i) {
         const QRectF bounds = m_items.at(i)->boundingRect();
         measures.append({m_kinds.value(i), bounds.width(), bounds.height()});
     }
-    const BlockLayout::Row row = BlockLayout::placeRow(measures, QPointF(m_x, m_y), m_block->m_indentLeft,
-                                                       m_block->m_indentTop, indentAjustmentFor(m_items.first()));
+    return measures;
+}
+
+BlockLayout::Row ArgGroup::rowLayout(const QVector<BlockLayout::Item>& measures)
+{
+    if (m_items.isEmpty())
+        return BlockLayout::Row();
+    return BlockLayout::placeRow(measures, QPointF(m_x, m_y), m_block->m_indentLeft, m_block->m_indentTop,
+                                 indentAjustmentFor(m_items.first()));
+}
+
+void ArgGroup::placeItems(const QVector<BlockLayout::Item>& measures)
+{
+    if (m_items.isEmpty())
+        return;
+    const BlockLayout::Row row = rowLayout(measures);
     for (int i = 0; i < m_items.size(); ++i)
         m_items.at(i)->setPos(row.positions.at(i));
     collectArgs();

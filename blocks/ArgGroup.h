@@ -1,5 +1,7 @@
 #pragma once
 
+#include "blocks/BlockLayout.h"
+
 #include <QGraphicsItem>
 #include <QList>
 #include <QMap>
@@ -66,6 +68,12 @@ public:
     int height();
     void fixArgLayout();
     int indentAjustmentFor(QGraphicsItem* item);
+    // The two halves of fixArgLayout, for a block that lays out all its rows: the items as the
+    // layout sees them (each bounding rectangle read once), and their placement from the row's
+    // offset. Measures do not depend on the offset, so one measure serves every placement.
+    QVector<BlockLayout::Item> measureItems();
+    BlockLayout::Row rowLayout(const QVector<BlockLayout::Item>& measures);
+    void placeItems(const QVector<BlockLayout::Item>& measures);
 
     // The shown text of a special default value ("_mouse_" and the like); empty for any other.
     static QString defaultValueLabel(const QString& value);

@@ -357,16 +357,21 @@ void Block::fixArgLayout()
     input.minHatWidth = m_minHatWidth;
     input.minLoopWidth = m_minLoopWidth;
 
-    // Row widths do not depend on where a row sits, so each is measured once at its final place.
+    // Row sizes do not depend on where a row sits: each row is measured once and placed once, at
+    // its final offset.
+    QVector<BlockLayout::Item> labelItems;
     if (m_labelGroup) {
         m_labelGroup->setPos(QPointF(0, 0));
-        m_labelGroup->fixArgLayout();
-        input.labelRow = QSize(m_labelGroup->width(), m_labelGroup->height());
+        labelItems = m_labelGroup->measureItems();
+        const BlockLayout::Row row = m_labelGroup->rowLayout(labelItems);
+        input.labelRow = QSize(row.width, row.height);
     }
+    QVector<QVector<BlockLayout::Item>> rowItems;
+    rowItems.reserve(m_argGroups.size());
     for (ArgGroup* group : qAsConst(m_argGroups)) {
-        group->setPos(QPointF(input.labelRow.width(), 0));
-        group->fixArgLayout();
-        input.argRows.append(QSize(group->width(), group->height()));
+        rowItems.append(group->measureItems());
+        const BlockLayout::Row row = group->rowLayout(rowItems.last());
+        input.argRows.append(QSize(row.width, row.height));
     }
     input.buttonCount = m_iconButtons.size();
     if (!m_iconButtons.isEmpty())
@@ -376,13 +381,15 @@ void Block::fixArgLayout()
 
     const BlockLayout::BlockResult result = BlockLayout::arrangeBlock(input);
 
-    if (m_labelGroup && !m_argGroups.isEmpty()) {
-        m_labelGroup->setPos(result.labelOffset);
-        m_labelGroup->fixArgLayout();
+    // Without argument rows the label row keeps the offset (0, 0).
+    if (m_labelGroup) {
+        if (!m_argGroups.isEmpty())
+            m_labelGroup->setPos(result.labelOffset);
+        m_labelGroup->placeItems(labelItems);
     }
     for (int j = 0; j < m_argGroups.size(); ++j) {
         m_argGroups.at(j)->setPos(result.rowOffsets.at(j));
-        m_argGroups.at(j)->fixArgLayout();
+        m_argGroups.at(j)->placeItems(rowItems.at(j));
     }
     for (int j = 0; j < result.buttonPositions.size(); ++j)
         m_iconButtons.at(j)->setPos(result.buttonPositions.at(j));

@@ -89,6 +89,9 @@ public:
 
     // Stack editing.
     void insertBlock(Block* b);
+    // Makes b (with its chain) this block's next block without laying anything out: for
+    // assembling a stack that is laid out once when complete.
+    void linkNext(Block* b);
     void insertBlockSub1(Block* b);
     void insertBlockSub2(Block* b);
     void appendBlock(Block* b);
@@ -159,8 +162,7 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
-    // Makes b (with its chain) this block's next block, or the first block of a substack.
-    void linkNext(Block* b);
+    // Makes b (with its chain) the first block of a substack.
     void linkSub(Block*& slot, Block* b);
     // Puts what was displaced by an insertion of b: into b's mouth when b is an empty C block,
     // else below b's chain.

@@ -20,6 +20,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPixmap>
+#include <QPixmapCache>
 
 BlockArg::MultiMenuHandler BlockArg::MultiMenuHandlerFunction = &MultiMenu::multiMenuHandler;
 
@@ -27,6 +28,18 @@ namespace {
 
 const char* const s_menuIconPath = ":/images/res/images/menu-icon.png";
 const int s_minWidth = 30;
+
+// Loading by path would look up the resource's time stamp for every slot.
+QPixmap menuIcon()
+{
+    static const QString s_key = QString::fromLatin1(s_menuIconPath);
+    QPixmap l_Icon;
+    if (!QPixmapCache::find(s_key, &l_Icon)) {
+        l_Icon.load(s_key);
+        QPixmapCache::insert(s_key, l_Icon);
+    }
+    return l_Icon;
+}
 
 bool isMenuKind(argType type)
 {
@@ -87,7 +100,7 @@ BlockArg::BlockArg(QString type, int color, bool editable, QString menuName, QGr
     m_shape->setParentItem(this);
 
     if (isMenuKind(m_type)) {
-        QPixmap icon(QString::fromLatin1(s_menuIconPath));
+        QPixmap icon = menuIcon();
         m_menuIcon = new QGraphicsImage(&icon, this);
         m_menuIcon->setScale(0.7);
         m_menuIcon->setPos(0, 7);
@@ -283,7 +296,10 @@ void BlockArg::setArgValue(QVariant value, QString label)
             const QString item = value.toString();
             if (!item.isEmpty()) {
                 const bool known = scratch::BlockMenus::canTranslate(m_menuName, item);
-                m_textField->setPlainText(known ? scratch::BlockMenus::translateMenu(m_menuName, item) : item);
+                const QString translated = known ? scratch::BlockMenus::translateMenu(m_menuName, item) : item;
+                // Setting the text the field was just given, and still shows, would change nothing.
+                if (translated != shown || m_textField->toPlainText() != shown)
+                    m_textField->setPlainText(translated);
             }
         }
         onFieldTextChanged(m_textField);

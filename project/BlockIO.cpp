@@ -217,9 +217,13 @@ Block* BlockIO::_arrayToStack(const QJsonArray& stack, bool stage)
         if (!top)
             top = block;
         else
-            last->insertBlock(block);
+            last->linkNext(block);
         last = block;
     }
+    // The chain is laid out once, as the insertion of its last block would: inserting block by
+    // block lays the whole chain out after every block. A single block stays as read.
+    if (last != top)
+        top->fixStackLayout();
     return top;
 }
 

@@ -1,6 +1,7 @@
 #include "project/ProjectIO.h"
 
 #include "app/Log.h"
+#include "project/JsonText.h"
 #include "project/Sb2EntryName.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
@@ -173,7 +174,12 @@ bool ProjectIO::addJSONData(const QString& p_Name, const JsonSerializable& p_Rec
 {
     QJsonObject l_Json;
     p_Record.writeJSON(l_Json);
-    return p_Zip.WriteData(QJsonDocument(l_Json).toJson(), p_Name);
+    // The text goes into the archive as it is written instead of in one buffer of its full size.
+    if (!p_Zip.BeginData(p_Name))
+        return false;
+    const bool l_Written = JsonText::indented(
+        l_Json, [&p_Zip](const char* p_Data, int p_Size) { return p_Zip.AppendData(p_Data, p_Size); });
+    return p_Zip.EndData() && l_Written;
 }
 
 bool ProjectIO::addImagesAndSounds(ZipIO& p_Zip) const

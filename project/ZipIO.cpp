@@ -264,19 +264,67 @@ bool ZipIO::addEntry(const QString& p_Name, const QDateTime& p_Time)
 
 bool ZipIO::WriteData(const QByteArray& p_Data, const QString& p_Name, bool)
 {
-    if (!addEntry(p_Name, QDateTime::currentDateTime()))
+    if (!BeginData(p_Name))
         return false;
-    bool l_Ok = true;
-    for (int l_Written = 0; l_Ok && l_Written < p_Data.size(); l_Written += ChunkBytes) {
-        const unsigned l_Count = unsigned(qMin(ChunkBytes, p_Data.size() - l_Written));
-        l_Ok = zipWriteInFileInZip(m_zip, p_Data.constData() + l_Written, l_Count) == ZIP_OK;
+    const bool l_Ok = AppendData(p_Data.constData(), p_Data.size());
+    return EndData() && l_Ok;
+}
+
+bool ZipIO::BeginData(const QString& p_Name)
+{
+    m_entryName = p_Name;
+    m_pending.clear();
+    return addEntry(p_Name, QDateTime::currentDateTime());
+}
+
+bool ZipIO::AppendData(const char* p_Data, int p_Size)
+{
+    if (!m_zip || m_failed)
+        return false;
+    // Deflated in whole pieces of ChunkBytes however the data arrives, so that the compressed
+    // bytes never depend on how the caller cut the data.
+    while (p_Size > 0) {
+        if (m_pending.isEmpty() && p_Size >= ChunkBytes) {
+            if (!deflatePiece(p_Data, ChunkBytes))
+                return false;
+            p_Data += ChunkBytes;
+            p_Size -= ChunkBytes;
+            continue;
+        }
+        const int l_Count = qMin(ChunkBytes - m_pending.size(), p_Size);
+        m_pending.append(p_Data, l_Count);
+        p_Data += l_Count;
+        p_Size -= l_Count;
+        if (m_pending.size() == ChunkBytes) {
+            if (!deflatePiece(m_pending.constData(), m_pending.size()))
+                return false;
+            m_pending.resize(0);
+        }
     }
+    return true;
+}
+
+bool ZipIO::EndData()
+{
+    if (!m_zip)
+        return false;
+    bool l_Ok = !m_failed && (m_pending.isEmpty() || deflatePiece(m_pending.constData(), m_pending.size()));
+    m_pending.clear();
     l_Ok = zipCloseFileInZip(m_zip) == ZIP_OK && l_Ok;
-    if (!l_Ok) {
-        WRITE_LOG(1, QStringLiteral("ZipIO: cannot write entry \"%1\"").arg(p_Name));
+    if (!l_Ok && !m_failed) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: cannot write entry \"%1\"").arg(m_entryName));
         m_failed = true;
     }
     return l_Ok;
+}
+
+bool ZipIO::deflatePiece(const char* p_Data, int p_Size)
+{
+    if (zipWriteInFileInZip(m_zip, p_Data, unsigned(p_Size)) == ZIP_OK)
+        return true;
+    WRITE_LOG(1, QStringLiteral("ZipIO: cannot write entry \"%1\"").arg(m_entryName));
+    m_failed = true;
+    return false;
 }
 
 bool ZipIO::WriteFile(const QString& p_FilePath, const QString& p_Name, bool)

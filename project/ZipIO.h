@@ -41,6 +41,11 @@ public:
     bool WriteData(const QByteArray& p_Data, const QString& p_Name, bool = true);
     bool WriteFile(const QString& p_FilePath, const QString& p_Name, bool = true);
     bool Close();
+    // WriteData in steps, for data made while it is stored: BeginData, any number of
+    // AppendData, EndData. The entry comes out as WriteData with all the pieces in one.
+    bool BeginData(const QString& p_Name);
+    bool AppendData(const char* p_Data, int p_Size);
+    bool EndData();
 
     // The finished archive of a ZipIO made without a path, after Close().
     QByteArray archiveData() const;
@@ -56,6 +61,7 @@ public:
 
 private:
     bool addEntry(const QString& p_Name, const QDateTime& p_Time);
+    bool deflatePiece(const char* p_Data, int p_Size);
 
     QString m_path;
     zipFile m_zip = nullptr;
@@ -63,4 +69,7 @@ private:
     QSaveFile* m_file = nullptr;
     // Set by the first failed step of writing; Close() then reports failure and saves nothing.
     bool m_failed = false;
+    // The entry being written by AppendData, and its bytes not deflated yet.
+    QString m_entryName;
+    QByteArray m_pending;
 };

@@ -1,7 +1,8 @@
 // Times the .sb2 container on generated projects of 1,000, 5,000 and 20,000 blocks: saving,
 // opening into the project model, building the block stacks of every script, and for comparison
 // a bare unzip with a JSON parse of the same file and a bare zip write of the same entries.
-// Build: ninja -C build bench_sb2. Run: build/bench/bench_sb2 [repetitions]
+// Build: ninja -C build bench_sb2. Run: build/bench/bench_sb2 [repetitions [blocks ...]]; block
+// counts given replace the three sizes (to profile one size).
 #include "app/CSS.h"
 #include "app/Resources.h"
 #include "app/SandBox.h"
@@ -10,6 +11,7 @@
 #include "blocks/BlockMenus.h"
 #include "blocks/Specs.h"
 #include "project/BlockIO.h"
+#include "project/JsonText.h"
 #include "project/ProjectIO.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
@@ -185,7 +187,12 @@ int main(int argc, char** argv)
     std::printf("%7s %6s %8s | %8s %8s %6s | %8s %10s %6s | %9s %8s | %s\n", "blocks", "kept", "file KiB", "save ms",
                 "zip ms", "ratio", "open ms", "unzip+json", "ratio", "build ms", "us/block",
                 "peak MiB save/open/build/bare");
-    for (const int l_Wanted : {1000, 5000, 20000}) {
+    QList<int> l_Sizes;
+    for (int i = 2; i < argc; ++i)
+        l_Sizes.append(std::max(1, QString::fromLocal8Bit(argv[i]).toInt()));
+    if (l_Sizes.isEmpty())
+        l_Sizes = {1000, 5000, 20000};
+    for (const int l_Wanted : qAsConst(l_Sizes)) {
         // The model as an editor holds it: every stack built.
         std::unique_ptr<ScratchStage> l_pStage = std::make_unique<ScratchStage>();
         l_pStage->readJSON(projectRecord(l_Wanted));
@@ -204,10 +211,15 @@ int main(int argc, char** argv)
             l_Record = QJsonObject();
             l_pStage->writeJSON(l_Record);
         });
-        const Measure l_Text = measure(l_Runs, [&] { QJsonDocument(l_Record).toJson(); });
+        // As the save writes it: in pieces, each handed on (here dropped) once written.
+        const Measure l_Text = measure(l_Runs, [&] { JsonText::indented(l_Record, [](const char*, int) { return true; }); });
+        // The file must hold what Qt's writer gives.
+        if (JsonText::indented(l_Record) != QJsonDocument(l_Record).toJson())
+            qFatal("JSON text differs from QJsonDocument::toJson()");
         l_Record = QJsonObject();
-        l_pStage.reset();
 
+        // The bare write runs beside the same model as the save: the heap it allocates from, and so
+        // its page faults and cache misses, are those of the save.
         QList<ZipIO::FileEntry> l_Entries;
         ZipIO::read(l_Path, l_Entries);
         const QString l_ZipPath = l_Dir.filePath(QStringLiteral("bare-%1.zip").arg(l_Wanted));
@@ -219,7 +231,11 @@ int main(int argc, char** argv)
             if (!l_Ok || !l_Zip.Close())
                 qFatal("zip write failed");
         });
+        // Same entries, names and compression: the same archive size.
+        if (QFileInfo(l_ZipPath).size() != QFileInfo(l_Path).size())
+            qFatal("the bare zip write differs from the save");
         l_Entries.clear();
+        l_pStage.reset();
 
         const Measure l_Open = measure(l_Runs, [&] {
             ProjectIO l_Reader(nullptr, nullptr);

@@ -134,6 +134,35 @@ private slots:
         QVERIFY(l_Archive.size() < 300000 + 70000 + 2000);
     }
 
+    // An entry written piece by piece is the entry WriteData makes of the whole, compressed bytes
+    // included, however the pieces are cut.
+    void piecesMakeTheSameEntry()
+    {
+        const QByteArray l_Data = randomBytes(50000, 2).toHex() + QByteArray(70000, 'x');
+        const QList<int> l_Cuts = {1, 7, 65535, 65537, 3, 100000};
+        for (int l_Attempt = 0; l_Attempt < 3; ++l_Attempt) {
+            // Entries carry the time of writing to the second: both archives within one second.
+            const qint64 l_Second = QDateTime::currentSecsSinceEpoch();
+            const QByteArray l_Whole = writeInMemory({{QStringLiteral("project.json"), l_Data}});
+            ZipIO l_Zip;
+            QVERIFY(l_Zip.Open());
+            QVERIFY(l_Zip.BeginData(QStringLiteral("project.json")));
+            int l_Done = 0;
+            for (int i = 0; l_Done < l_Data.size(); ++i) {
+                const int l_Size = qMin(l_Cuts.at(i % l_Cuts.size()), l_Data.size() - l_Done);
+                QVERIFY(l_Zip.AppendData(l_Data.constData() + l_Done, l_Size));
+                l_Done += l_Size;
+            }
+            QVERIFY(l_Zip.EndData());
+            QVERIFY(l_Zip.Close());
+            if (QDateTime::currentSecsSinceEpoch() != l_Second)
+                continue;
+            QCOMPARE(l_Zip.archiveData(), l_Whole);
+            return;
+        }
+        QFAIL("no two archives written within one second");
+    }
+
     void writesFilesAndDiskEntries()
     {
         QuorinTest::SandboxScope l_Dir;

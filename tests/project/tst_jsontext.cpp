@@ -1,0 +1,138 @@
+#include "BlockTestSupport.h"
+#include "TestSupport.h"
+
+#include "blocks/Block.h"
+#include "project/JsonText.h"
+#include "project/ScratchStage.h"
+#include "project/ZipIO.h"
+
+#include <QDir>
+#include <QJsonDocument>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Every UTF-16 code unit in order: controls, ASCII, two- and three-byte forms, and surrogates,
+// lone ones as well as the one pair where a high unit meets a low one.
+QString everyCodeUnit()
+{
+    QString l_Text;
+    for (int l_Unit = 0; l_Unit <= 0xFFFF; ++l_Unit)
+        l_Text += QChar(char16_t(l_Unit));
+    return l_Text;
+}
+
+} // namespace
+
+// JsonText::indented must give exactly the bytes of QJsonDocument::toJson(): project files are
+// written with it.
+class TestJsonText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_tables = std::make_unique<QuorinTest::BlockTables>(); }
+
+    void valuesAsQtWritesThem_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        const double l_Max = std::numeric_limits<double>::max();
+        // clang-format off
+        const QList<QPair<const char*, QJsonValue>> l_Rows = {
+            {"null", QJsonValue()}, {"undefined", QJsonValue(QJsonValue::Undefined)},
+            {"true", true}, {"false", false},
+            {"zero", 0}, {"negative zero", -0.0}, {"int", 42}, {"negative int", -7},
+            {"fraction", 0.1}, {"small", 1e-7}, {"tiny", 5e-324}, {"1e-5", 1e-5}, {"0.0001", 0.0001},
+            {"whole 1e15", 1e15}, {"whole 1e16", 1e16}, {"whole 1e19", 1e19}, {"-1e16", -1e16},
+            {"2^53+2", 9007199254740994.0}, {"2^63", std::ldexp(1, 63)}, {"2^64", std::ldexp(1, 64)},
+            {"above 2^64", std::nextafter(std::ldexp(1, 64), l_Max)}, {"1.9e19", 1.9e19}, {"3e19", 3e19},
+            {"1e20", 1e20}, {"1e21", 1e21}, {"max", l_Max}, {"1.5e300", 1.5e300}, {"half", 123456789.5},
+            {"long fraction", 1234567890123456.5}, {"qint64", QJsonValue(qint64(9007199254740993LL))},
+            {"nan", std::nan("")}, {"infinity", std::numeric_limits<double>::infinity()},
+            {"-infinity", -std::numeric_limits<double>::infinity()},
+            {"empty string", QString()}, {"escapes", QStringLiteral("\"\\/\b\f\n\r\t\x01\x1f\x7f")},
+            {"unicode", QString::fromUtf8("é 中 電機 😀 \xF0\x9F\x87\xA8\xF0\x9F\x87\xB3")},
+            {"every code unit", everyCodeUnit()},
+            {"empty array", QJsonArray()}, {"empty object", QJsonObject()},
+            {"nested empties", QJsonArray{QJsonArray{}, QJsonObject{}, QJsonArray{QJsonArray{}}}},
+            {"keys", QJsonObject{{QString(), 1}, {QStringLiteral("Z"), 2}, {QStringLiteral("a"), QJsonObject{}},
+                                 {QString::fromUtf8("é"), 3}, {QString::fromUtf8("ä"), 4},
+                                 {QStringLiteral("k\"\n"), QJsonArray{1, QStringLiteral("x")}}}},
+        };
+        // clang-format on
+        for (const auto& l_Row : l_Rows)
+            QTest::newRow(l_Row.first) << l_Row.second;
+    }
+    void valuesAsQtWritesThem()
+    {
+        QFETCH(QJsonValue, value);
+        // As a member, in arrays and objects one and two levels down, and as the whole text.
+        const QJsonArray l_Array{value, QJsonArray{value, QJsonObject{{QStringLiteral("v"), value}}}};
+        const QJsonObject l_Object{{QStringLiteral("v"), value}, {QStringLiteral("a"), l_Array}};
+        QCOMPARE(JsonText::indented(l_Object), QJsonDocument(l_Object).toJson());
+        if (value.isObject())
+            QCOMPARE(JsonText::indented(value.toObject()), QJsonDocument(value.toObject()).toJson());
+    }
+
+    // Every fixture's project.json as read, and the record that a save writes after the stacks
+    // were built from it.
+    void projectFilesAsQtWritesThem()
+    {
+        const QDir l_Folder(QuorinTest::fixturesDir() + QStringLiteral("/sb2"));
+        const QStringList l_Files = l_Folder.entryList({QStringLiteral("*.sb2")}, QDir::Files, QDir::Name);
+        QVERIFY(l_Files.size() >= 20);
+        for (const QString& l_File : l_Files) {
+            QList<ZipIO::FileEntry> l_Entries;
+            ZipIO::read(l_Folder.filePath(l_File), l_Entries);
+            for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries)) {
+                if (!l_Entry.name.endsWith(QLatin1String(".json")))
+                    continue;
+                const QJsonObject l_Read = QJsonDocument::fromJson(l_Entry.data).object();
+                QVERIFY2(JsonText::indented(l_Read) == QJsonDocument(l_Read).toJson(), qPrintable(l_File));
+
+                ScratchStage l_Stage;
+                l_Stage.readJSON(l_Read);
+                for (ScratchObj* l_pObject : l_Stage.allObjects())
+                    l_pObject->scripts();
+                QJsonObject l_Written;
+                l_Stage.writeJSON(l_Written);
+                const QByteArray l_Text = QJsonDocument(l_Written).toJson();
+                QVERIFY2(JsonText::indented(l_Written) == l_Text, qPrintable(l_File));
+                QCOMPARE(piecesOf(l_Written), l_Text);
+            }
+        }
+    }
+
+    // The text handed on in pieces is the whole text; a refused piece ends the writing.
+    void piecesMakeTheText()
+    {
+        QJsonArray l_Long;
+        for (int i = 0; i < 20000; ++i)
+            l_Long.append(QJsonArray{i, QStringLiteral("item %1").arg(i), QJsonObject{{QStringLiteral("k"), i}}});
+        const QJsonObject l_Record{{QStringLiteral("long"), l_Long}, {QStringLiteral("short"), 1}};
+        const QByteArray l_Text = QJsonDocument(l_Record).toJson();
+        QVERIFY(l_Text.size() > 10 * JsonText::PieceBytes);
+        QCOMPARE(piecesOf(l_Record), l_Text);
+
+        int l_Pieces = 0;
+        QVERIFY(!JsonText::indented(l_Record, [&l_Pieces](const char*, int) { return ++l_Pieces < 2; }));
+        QCOMPARE(l_Pieces, 2);
+    }
+
+private:
+    static QByteArray piecesOf(const QJsonObject& p_Object)
+    {
+        QByteArray l_Joined;
+        const bool l_Ok = JsonText::indented(p_Object, [&l_Joined](const char* p_Data, int p_Size) {
+            l_Joined.append(p_Data, p_Size);
+            return true;
+        });
+        return l_Ok ? l_Joined : QByteArray();
+    }
+
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
+};
+
+QUORIN_TEST_MAIN(TestJsonText)
+#include "tst_jsontext.moc"
