@@ -1,8 +1,10 @@
 // Times the .sb2 container on generated projects of 1,000, 5,000 and 20,000 blocks: saving,
 // opening into the project model, building the block stacks of every script, and for comparison
 // a bare unzip with a JSON parse of the same file and a bare zip write of the same entries.
-// Build: ninja -C build bench_sb2. Run: build/bench/bench_sb2 [repetitions [blocks ...]]; block
-// counts given replace the three sizes (to profile one size).
+// Build (optimized, so that the figures mean something):
+//   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel bench_sb2
+// Run: build-rel/bench/bench_sb2 [repetitions [blocks ...]]; block counts given replace the three
+// sizes (to profile one size).
 #include "app/CSS.h"
 #include "app/Resources.h"
 #include "app/SandBox.h"
