@@ -9,50 +9,11 @@
 #include <QFile>
 #include <QJsonDocument>
 
-#include <csignal>
-#include <sys/resource.h>
+using QuorinTest::fileContents;
+using QuorinTest::FileSizeLimit;
+using QuorinTest::writeFile;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// Lowers the process's file-size limit while it lives: a write past it fails as on a full disk,
-// also for root, whom permission bits do not stop.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-};
 
 const QByteArray kOldConfig = "{\n    \"lang.default\": \"en\",\n    \"ssid.id\": \"robot-old\"\n}\n";
 
@@ -94,7 +55,7 @@ private slots:
                                     "    \"lang.default\": \"zh-CHS\",\n"
                                     "    \"ssid.id\": \"\xE6\x9C\xBA\xE5\x99\xA8\xE4\xBA\xBA-01\"\n"
                                     "}\n";
-        QCOMPARE(readFile(Config::configFilePath()), expected);
+        QCOMPARE(fileContents(Config::configFilePath()), expected);
 
         Config::setValue("ssid.id", "changed in memory");
         Config::load();
@@ -105,9 +66,9 @@ private slots:
 
     void unknownKeysAndNonStringValuesSurvive()
     {
-        writeFile(Config::configFilePath(),
+        QVERIFY(writeFile(Config::configFilePath(),
                   "{\"zeta.unknown\":\"kept\",\"SoundEffect.Enable\":0,\"nested\":{\"a\":1},\"flag\":true,"
-                  "\"lang.default\":\"zh-CHT\"}");
+                  "\"lang.default\":\"zh-CHT\"}"));
         Config::load();
         QCOMPARE(Config::getValue("zeta.unknown"), QStringLiteral("kept"));
         QCOMPARE(Config::getValue("SoundEffect.Enable"), QString());
@@ -115,7 +76,7 @@ private slots:
 
         Config::setValue("lang.default", "en");
         Config::save();
-        QCOMPARE(readFile(Config::configFilePath()),
+        QCOMPARE(fileContents(Config::configFilePath()),
                  QByteArray("{\n"
                             "    \"SoundEffect.Enable\": \"\",\n"
                             "    \"flag\": \"\",\n"
@@ -140,13 +101,13 @@ private slots:
         QFETCH(bool, present);
         QFETCH(QByteArray, content);
         if (present)
-            writeFile(Config::configFilePath(), content);
+            QVERIFY(writeFile(Config::configFilePath(), content));
         Config::setValue("lang.default", "from before");
         Config::load();
         QCOMPARE(Config::getValue("lang.default"), QString());
 
         Config::save();
-        QCOMPARE(readFile(Config::configFilePath()), QByteArray("{\n}\n"));
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n}\n"));
     }
 
     void setValueWithoutSaveIsLost()
@@ -165,7 +126,7 @@ private slots:
         Config::setValue(Config::PasswordKey, QStringLiteral("s3cret-密码"));
         Config::save();
 
-        QCOMPARE(readFile(Config::configFilePath()), QByteArray("{\n    \"ssid.id\": \"robot\"\n}\n"));
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n    \"ssid.id\": \"robot\"\n}\n"));
         QCOMPARE(m_store->entries.value(Config::PasswordKey), QStringLiteral("s3cret-密码"));
 
         Config::setValue(Config::PasswordKey, QString());
@@ -195,25 +156,25 @@ private slots:
         Config::setValue(Config::PasswordKey, QString());
         Config::save();
         QVERIFY(!m_store->entries.contains(Config::PasswordKey));
-        QVERIFY(!readFile(Config::configFilePath()).contains("ssid.pwd"));
+        QVERIFY(!fileContents(Config::configFilePath()).contains("ssid.pwd"));
     }
 
     void legacyPasswordMovesToStore()
     {
-        writeFile(Config::configFilePath(), "{\"ssid.id\":\"robot\",\"ssid.pwd\":\"legacy\"}");
+        QVERIFY(writeFile(Config::configFilePath(), "{\"ssid.id\":\"robot\",\"ssid.pwd\":\"legacy\"}"));
         Config::load();
         QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("legacy"));
 
         Config::save();
         QCOMPARE(m_store->entries.value(Config::PasswordKey), QStringLiteral("legacy"));
-        QCOMPARE(readFile(Config::configFilePath()), QByteArray("{\n    \"ssid.id\": \"robot\"\n}\n"));
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n    \"ssid.id\": \"robot\"\n}\n"));
     }
 
     // The password of an old file leaves it only once the store has it: nothing is lost while
     // no store answers, and it moves at the first save after the store is back.
     void legacyPasswordStaysWhileStoreRefuses()
     {
-        writeFile(Config::configFilePath(), "{\"ssid.id\":\"robot\",\"ssid.pwd\":\"legacy\"}");
+        QVERIFY(writeFile(Config::configFilePath(), "{\"ssid.id\":\"robot\",\"ssid.pwd\":\"legacy\"}"));
         m_store->setFailing(true);
         Config::load();
         {
@@ -224,7 +185,7 @@ private slots:
             QVERIFY(!capture.contains(QStringLiteral("legacy")));
         }
         const QByteArray withPassword = "{\n    \"ssid.id\": \"robot\",\n    \"ssid.pwd\": \"legacy\"\n}\n";
-        QCOMPARE(readFile(Config::configFilePath()), withPassword);
+        QCOMPARE(fileContents(Config::configFilePath()), withPassword);
 
         // Not offered again in this session (a locked store would prompt at every save), and
         // still kept in the file.
@@ -232,7 +193,7 @@ private slots:
         Config::setValue("lang.default", "en");
         Config::save();
         QCOMPARE(m_store->calls, calls);
-        QVERIFY(readFile(Config::configFilePath()).contains("\"ssid.pwd\": \"legacy\""));
+        QVERIFY(fileContents(Config::configFilePath()).contains("\"ssid.pwd\": \"legacy\""));
 
         // At the next start the store has recovered.
         Config::load();
@@ -240,24 +201,24 @@ private slots:
         m_store->setFailing(false);
         Config::save();
         QCOMPARE(m_store->entries.value(Config::PasswordKey), QStringLiteral("legacy"));
-        QCOMPARE(readFile(Config::configFilePath()),
+        QCOMPARE(fileContents(Config::configFilePath()),
                  QByteArray("{\n    \"lang.default\": \"en\",\n    \"ssid.id\": \"robot\"\n}\n"));
     }
 
     void legacyPasswordReplacedWhileStoreRefuses()
     {
-        writeFile(Config::configFilePath(), "{\"ssid.pwd\":\"legacy\"}");
+        QVERIFY(writeFile(Config::configFilePath(), "{\"ssid.pwd\":\"legacy\"}"));
         m_store->setFailing(true);
         Config::load();
         Config::setValue(Config::PasswordKey, "newer");
         Config::save();
-        QCOMPARE(readFile(Config::configFilePath()), QByteArray("{\n}\n"));
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n}\n"));
         QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("newer"));
 
         // The file no longer holds the old password, so it is never written back.
         Config::setValue(Config::PasswordKey, "legacy");
         Config::save();
-        QCOMPARE(readFile(Config::configFilePath()), QByteArray("{\n}\n"));
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n}\n"));
     }
 
     void newPasswordKeptOutOfFileWithoutStore_data()
@@ -277,7 +238,7 @@ private slots:
         MessageCapture capture;
         Config::save();
 
-        QCOMPARE(readFile(Config::configFilePath()), QByteArray("{\n    \"ssid.id\": \"robot\"\n}\n"));
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n    \"ssid.id\": \"robot\"\n}\n"));
         QVERIFY(capture.contains(QStringLiteral("Warning")));
         QVERIFY(capture.contains(QStringLiteral("asked for again")));
         QVERIFY(!capture.contains(QStringLiteral("fresh-secret")));
@@ -304,7 +265,7 @@ private slots:
         QVERIFY(capture.contains(QStringLiteral("could not be read")));
 
         Config::save();
-        QVERIFY(!readFile(Config::configFilePath()).contains("ssid.pwd"));
+        QVERIFY(!fileContents(Config::configFilePath()).contains("ssid.pwd"));
     }
 
     void failedSaveKeepsPreviousFile_data()
@@ -317,7 +278,7 @@ private slots:
     void failedSaveKeepsPreviousFile()
     {
         QFETCH(QString, failure);
-        writeFile(Config::configFilePath(), kOldConfig);
+        QVERIFY(writeFile(Config::configFilePath(), kOldConfig));
         Config::load();
         Config::setValue("ssid.id", QString(200, QLatin1Char('x')));
 
@@ -340,7 +301,7 @@ private slots:
         QCOMPARE(Config::getValue("ssid.id"), QString(200, QLatin1Char('x')));
 
         if (failure == "disk full") {
-            QCOMPARE(readFile(Config::configFilePath()), kOldConfig);
+            QCOMPARE(fileContents(Config::configFilePath()), kOldConfig);
             QCOMPARE(QDir(Config::configFolder()).entryList(QDir::Files), QStringList{"config.json"});
         } else if (failure == "folder removed") {
             QVERIFY(!QDir(Config::configFolder()).exists());
@@ -389,7 +350,7 @@ private slots:
         QCOMPARE(local.getupdateConfigValues(), expectedCodes);
 
         // The same list read back from the version file.
-        writeFile(Config::getJsonPath(), json);
+        QVERIFY(writeFile(Config::getJsonPath(), json));
         Config reader;
         reader.reloadFirmwareConfig();
         QCOMPARE(reader.getupdateConfigValues(), expectedCodes);
@@ -402,7 +363,7 @@ private slots:
         Config local;
         QVERIFY(local.updateLocalConfig(QJsonDocument::fromJson(reply)));
         QCOMPARE(local.getupdateConfigValues(), (QMap<QString, int>{{"com.robot.core", 10305}}));
-        QCOMPARE(readFile(Config::getJsonPath()),
+        QCOMPARE(fileContents(Config::getJsonPath()),
                  QByteArray("{\n"
                             "    \"code\": 0,\n"
                             "    \"data\": [\n"
@@ -415,14 +376,14 @@ private slots:
                             "}\n"));
         // Saving the settings leaves the version file alone.
         Config::save();
-        QVERIFY(readFile(Config::getJsonPath()).contains("10305"));
+        QVERIFY(fileContents(Config::getJsonPath()).contains("10305"));
     }
 
     void failedVersionWriteKeepsOldFile()
     {
         const QByteArray old = R"({"data":[{"packageName":"a","verCode":1}]})";
         Config::load();
-        writeFile(Config::getJsonPath(), old);
+        QVERIFY(writeFile(Config::getJsonPath(), old));
         Config local;
         MessageCapture capture;
         bool written = true;
@@ -432,7 +393,7 @@ private slots:
                 QJsonDocument::fromJson(R"({"data":[{"packageName":"a","verCode":2},{"packageName":"b","verCode":3}]})"));
         }
         QVERIFY(!written);
-        QCOMPARE(readFile(Config::getJsonPath()), old);
+        QCOMPARE(fileContents(Config::getJsonPath()), old);
         QVERIFY(capture.contains(QStringLiteral("updateVerCode.json not written")));
         // The list in memory is the new one all the same.
         QCOMPARE(local.getupdateConfigValues(), (QMap<QString, int>{{"a", 2}, {"b", 3}}));

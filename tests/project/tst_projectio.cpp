@@ -17,26 +17,14 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using QuorinTest::entryNamesOf;
+using QuorinTest::fileContents;
 using QuorinTest::projectContent;
 using QuorinTest::projectJsonOf;
+using QuorinTest::writeFile;
 
 namespace {
-
-QByteArray fileContents(const QString& p_Path)
-{
-    QFile l_File(p_Path);
-    return l_File.open(QIODevice::ReadOnly) ? l_File.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& p_Path, const QByteArray& p_Bytes)
-{
-    QFile l_File(p_Path);
-    return l_File.open(QIODevice::WriteOnly) && l_File.write(p_Bytes) == p_Bytes.size();
-}
 
 bool save(ScratchStage* p_pStage, const QString& p_Path)
 {
@@ -419,15 +407,11 @@ private slots:
 
         // Random bytes do not deflate: the new archive is far larger than the limit.
         l_pStage->m_sprites.at(1)->m_costumes.append(costume(randomBytes(400000, 9), QStringLiteral("big.dat")));
-        rlimit l_Saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &l_Saved), 0);
-        auto l_pPrevious = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l_Small = l_Saved;
-        l_Small.rlim_cur = rlim_t(l_Old.size() + 100000);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &l_Small), 0);
-        const bool l_Saved2 = save(l_pStage.get(), l_Path);
-        setrlimit(RLIMIT_FSIZE, &l_Saved);
-        std::signal(SIGXFSZ, l_pPrevious);
+        bool l_Saved2 = true;
+        {
+            QuorinTest::FileSizeLimit l_Limit(rlim_t(l_Old.size() + 100000));
+            l_Saved2 = save(l_pStage.get(), l_Path);
+        }
 
         QVERIFY(!l_Saved2);
         QCOMPARE(fileContents(l_Path), l_Old);

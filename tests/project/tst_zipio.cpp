@@ -11,6 +11,8 @@
 
 namespace {
 
+using QuorinTest::fileContents;
+using QuorinTest::writeFile;
 using Entries = QList<ZipIO::FileEntry>;
 
 QByteArray randomBytes(int p_Size, quint32 p_Seed)
@@ -45,18 +47,6 @@ QByteArray writeInMemory(const Entries& p_Entries)
             return QByteArray();
     }
     return l_Zip.Close() ? l_Zip.archiveData() : QByteArray();
-}
-
-QByteArray fileContents(const QString& p_Path)
-{
-    QFile l_File(p_Path);
-    return l_File.open(QIODevice::ReadOnly) ? l_File.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& p_Path, const QByteArray& p_Bytes)
-{
-    QFile l_File(p_Path);
-    return l_File.open(QIODevice::WriteOnly) && l_File.write(p_Bytes) == p_Bytes.size();
 }
 
 quint32 le32(const QByteArray& p_Bytes, int p_At)

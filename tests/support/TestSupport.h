@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <memory>
 
 namespace QuorinTest {
@@ -28,6 +30,26 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previous;
+};
+
+// The bytes of a file, empty when it cannot be read.
+QByteArray fileContents(const QString& path);
+// Writes a file whole, making its folder; false when any step fails.
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+// Lowers the process's file-size limit while it lives: a write past it fails as on a full disk,
+// also for root, whom permission bits do not stop.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
 };
 
 // Folder of the test fixtures (tests/fixtures), and of the shared Scratch 2.0 projects.
