@@ -120,6 +120,7 @@ public:
         current().append(done);
     }
     void value(const QJsonValue& value) { current().append(value); }
+    void value(const QString& value) { current().append(value); }
 
 private:
     QJsonArray& current() { return m_open.empty() ? m_root : m_open.back(); }
@@ -155,6 +156,11 @@ public:
     {
         m_writer.element(level(), m_counts.back());
         m_writer.value(value, level() + 1);
+    }
+    void value(const QString& value)
+    {
+        m_writer.element(level(), m_counts.back());
+        m_writer.string(value);
     }
 
 private:
@@ -212,11 +218,14 @@ void emitBlock(Block* block, Out& out)
 
     out.begin();
     for (ArgGroup* group : qAsConst(block->m_argGroups)) {
-        group->collectArgs();
         out.begin();
-        for (QGraphicsItem* item : qAsConst(group->m_args)) {
+        // The row's items in order; its labels and icons hold no value.
+        for (QGraphicsItem* item : qAsConst(group->m_items)) {
             if (BlockArg* slot = asBlockArg(item)) {
-                out.value(QJsonValue::fromVariant(slot->m_value));
+                if (slot->m_value.userType() == QMetaType::QString)
+                    out.value(slot->m_value.toString());
+                else
+                    out.value(QJsonValue::fromVariant(slot->m_value));
             } else if (Block* reporter = asBlock(item)) {
                 out.begin();
                 emitBlock(reporter, out);

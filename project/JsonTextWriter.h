@@ -32,6 +32,8 @@ public:
     void value(const QJsonValue& p_Value, int p_Level);
     void array(const QJsonArray& p_Array, int p_Level);
     void object(const QJsonObject& p_Object, int p_Level);
+    // A string value, quoted and escaped; never taken for a placeholder.
+    void string(const QString& p_String);
 
     // An array written element by element: each element is written at p_Level + 1 after
     // element(); p_Count counts the elements written so far.
@@ -53,7 +55,6 @@ private:
     void indent(int p_Level) { m_text.append(4 * p_Level, ' '); }
     void number(double p_Number);
     void escapedUnit(char16_t p_Unit);
-    void string(const QString& p_String);
     bool splice(const QString& p_String, int p_Level);
 
     QByteArray m_text;
