@@ -46,14 +46,12 @@ QString tokenKind(const QString& token)
 
 Block* asBlock(QGraphicsItem* item)
 {
-    QGraphicsObject* object = item ? item->toGraphicsObject() : nullptr;
-    return qobject_cast<Block*>(object);
+    return qgraphicsitem_cast<Block*>(item);
 }
 
 BlockArg* asBlockArg(QGraphicsItem* item)
 {
-    QGraphicsObject* object = item ? item->toGraphicsObject() : nullptr;
-    return qobject_cast<BlockArg*>(object);
+    return qgraphicsitem_cast<BlockArg*>(item);
 }
 
 ArgGroup::ArgGroup(Block* block)

@@ -68,6 +68,9 @@ public:
     bool isCShaped() const;
 
     QRectF boundingRect() const override;
+    // The item type by which asBlock() knows it without a meta-object lookup.
+    enum { Type = UserType + 1 };
+    int type() const override { return Type; }
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     void languageChanged(LanguageChanger* changer) override;

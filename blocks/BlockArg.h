@@ -93,6 +93,9 @@ public:
 
     bool event(QEvent* e) override;
     QRectF boundingRect() const override;
+    // The item type by which asBlockArg() knows it without a meta-object lookup.
+    enum { Type = UserType + 2 };
+    int type() const override { return Type; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     void languageChanged(LanguageChanger* changer) override;
 

@@ -5,12 +5,14 @@
 #include "blocks/BlockArg.h"
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
+#include "project/JsonTextWriter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 QMap<QString, BlockIO::SpecialReader> BlockIO::m_specialCmdHandle;
 QMap<QString, BlockIO::OldConverter> BlockIO::m_oldCmdHandle;
@@ -103,6 +105,151 @@ BlockIO::BlockIO(QObject* parent)
         initOldCmdHandle();
 }
 
+namespace {
+
+// Takes a block stack as nested arrays and values, in document order, and builds QJsonArrays.
+class ArrayBuilder
+{
+public:
+    explicit ArrayBuilder(QJsonArray& root) : m_root(root) {}
+    void begin() { m_open.emplace_back(); }
+    void end()
+    {
+        QJsonArray done = std::move(m_open.back());
+        m_open.pop_back();
+        current().append(done);
+    }
+    void value(const QJsonValue& value) { current().append(value); }
+    void value(const QString& value) { current().append(value); }
+
+private:
+    QJsonArray& current() { return m_open.empty() ? m_root : m_open.back(); }
+    QJsonArray& m_root;
+    std::vector<QJsonArray> m_open;
+};
+
+// The same, written straight as indented text; the stack's own array opens at the given level.
+class TextEmitter
+{
+public:
+    TextEmitter(JsonTextWriter& writer, int level) : m_writer(writer), m_level(level) {}
+    void beginStack()
+    {
+        m_writer.beginArray();
+        m_counts.push_back(0);
+    }
+    void endStack() { end(); }
+    void begin()
+    {
+        m_writer.element(level(), m_counts.back());
+        m_writer.beginArray();
+        m_counts.push_back(0);
+    }
+    void end()
+    {
+        const int closing = level();
+        const int count = m_counts.back();
+        m_counts.pop_back();
+        m_writer.endArray(closing, count);
+    }
+    void value(const QJsonValue& value)
+    {
+        m_writer.element(level(), m_counts.back());
+        m_writer.value(value, level() + 1);
+    }
+    void value(const QString& value)
+    {
+        m_writer.element(level(), m_counts.back());
+        m_writer.string(value);
+    }
+
+private:
+    // Level of the innermost open array.
+    int level() const { return m_level + int(m_counts.size()) - 1; }
+    JsonTextWriter& m_writer;
+    const int m_level;
+    std::vector<int> m_counts;
+};
+
+template<typename Out>
+void emitBlock(Block* block, Out& out);
+
+// The blocks of a stack, each as an array, into the open array.
+template<typename Out>
+void emitStack(Block* top, Out& out)
+{
+    for (Block* block = top; block; block = block->m_nextBlock) {
+        out.begin();
+        emitBlock(block, out);
+        out.end();
+    }
+}
+
+// The elements of a block's array, into the open array.
+template<typename Out>
+void emitBlock(Block* block, Out& out)
+{
+    if (!block->m_originalArray.isEmpty()) {
+        for (const QJsonValue& element : qAsConst(block->m_originalArray))
+            out.value(element);
+        return;
+    }
+
+    const QString& op = block->m_op;
+    out.value(op);
+    if (op == Specs::GET_VAR || op == Specs::GET_LIST) {
+        out.value(block->m_spec);
+        return;
+    }
+    if (op == Specs::GET_PARAM) {
+        out.value(block->m_spec);
+        out.value(block->m_type);
+        return;
+    }
+    if (op == Specs::PROCEDURE_DEF) {
+        out.value(block->m_spec);
+        out.value(stringListToJsonArray(block->m_paramNames));
+        out.value(block->m_paramDefaults);
+        out.value(block->m_warp);
+        return;
+    }
+    if (op == Specs::CALL)
+        out.value(block->m_spec);
+
+    out.begin();
+    for (ArgGroup* group : qAsConst(block->m_argGroups)) {
+        out.begin();
+        // The row's items in order; its labels and icons hold no value.
+        for (QGraphicsItem* item : qAsConst(group->m_items)) {
+            if (BlockArg* slot = asBlockArg(item)) {
+                if (slot->m_value.userType() == QMetaType::QString)
+                    out.value(slot->m_value.toString());
+                else
+                    out.value(QJsonValue::fromVariant(slot->m_value));
+            } else if (Block* reporter = asBlock(item)) {
+                out.begin();
+                emitBlock(reporter, out);
+                out.end();
+            }
+        }
+        out.end();
+    }
+    out.end();
+
+    if (!block->isCShaped())
+        return;
+    out.begin();
+    emitStack(block->m_subStack1, out);
+    out.end();
+    if (block->m_shape->m_shapeType == IfElseShape) {
+        out.begin();
+        emitStack(block->m_subStack2, out);
+        out.end();
+    }
+}
+
+} // namespace
+
 QString BlockIO::stackToString(Block* top, int version)
 {
     QJsonArray stack;
@@ -110,11 +257,10 @@ QString BlockIO::stackToString(Block* top, int version)
     return QString::fromUtf8(QJsonDocument(stack).toJson(QJsonDocument::Indented));
 }
 
-void BlockIO::stackToArray(Block* top, QJsonArray& out, int version)
+void BlockIO::stackToArray(Block* top, QJsonArray& out, int)
 {
-    BlockIO io;
-    io.m_version = version;
-    io._stackToArray(top, out);
+    ArrayBuilder builder(out);
+    emitStack(top, builder);
 }
 
 Block* BlockIO::stringToStack(const QString& text, int version, bool stage)
@@ -133,71 +279,12 @@ Block* BlockIO::arrayToStack(QJsonArray& stack, int version, bool stage)
 
 // Writing
 
-void BlockIO::_stackToArray(Block* top, QJsonArray& out)
+void BlockIO::stackToText(Block* top, JsonTextWriter& writer, int level)
 {
-    for (Block* block = top; block; block = block->m_nextBlock) {
-        QJsonArray cmd;
-        blockToArray(block, cmd);
-        out.append(cmd);
-    }
-}
-
-void BlockIO::blockToArray(Block* block, QJsonArray& out)
-{
-    if (!block->m_originalArray.isEmpty()) {
-        for (const QJsonValue& element : qAsConst(block->m_originalArray))
-            out.append(element);
-        return;
-    }
-
-    const QString& op = block->m_op;
-    out.append(op);
-    if (op == Specs::GET_VAR || op == Specs::GET_LIST) {
-        out.append(block->m_spec);
-        return;
-    }
-    if (op == Specs::GET_PARAM) {
-        out.append(block->m_spec);
-        out.append(block->m_type);
-        return;
-    }
-    if (op == Specs::PROCEDURE_DEF) {
-        out.append(block->m_spec);
-        out.append(stringListToJsonArray(block->m_paramNames));
-        out.append(block->m_paramDefaults);
-        out.append(block->m_warp);
-        return;
-    }
-    if (op == Specs::CALL)
-        out.append(block->m_spec);
-
-    QJsonArray groups;
-    for (ArgGroup* group : qAsConst(block->m_argGroups)) {
-        group->collectArgs();
-        QJsonArray values;
-        for (QGraphicsItem* item : qAsConst(group->m_args)) {
-            if (BlockArg* slot = asBlockArg(item)) {
-                values.append(QJsonValue::fromVariant(slot->m_value));
-            } else if (Block* reporter = asBlock(item)) {
-                QJsonArray nested;
-                blockToArray(reporter, nested);
-                values.append(nested);
-            }
-        }
-        groups.append(values);
-    }
-    out.append(groups);
-
-    if (!block->isCShaped())
-        return;
-    QJsonArray first;
-    _stackToArray(block->m_subStack1, first);
-    out.append(first);
-    if (block->m_shape->m_shapeType == IfElseShape) {
-        QJsonArray second;
-        _stackToArray(block->m_subStack2, second);
-        out.append(second);
-    }
+    TextEmitter out(writer, level);
+    out.beginStack();
+    emitStack(top, out);
+    out.endStack();
 }
 
 // Reading

@@ -10,6 +10,7 @@
 #include <functional>
 
 class Block;
+class JsonTextWriter;
 
 // The project file version this system writes; block arrays are written in its form.
 constexpr int g_currentFileVer = 2;
@@ -41,6 +42,9 @@ public:
 
     static QString stackToString(Block* top, int version);
     static void stackToArray(Block* top, QJsonArray& out, int version);
+    // The stack's array written straight as text, its opening bracket at the given level: the same
+    // bytes as writing stackToArray's array.
+    static void stackToText(Block* top, JsonTextWriter& writer, int level);
     static Block* stringToStack(const QString& text, int version, bool stage);
     static Block* arrayToStack(QJsonArray& stack, int version, bool stage);
 
@@ -55,8 +59,6 @@ public:
     static QMap<QString, OldConverter> m_oldCmdHandle;
 
 private:
-    void _stackToArray(Block* top, QJsonArray& out);
-    void blockToArray(Block* block, QJsonArray& out);
     Block* _arrayToStack(const QJsonArray& stack, bool stage);
     QList<CmdArg> argsForCmd(const QJsonArray& cmd, int count, bool reverse, int first);
     QList<Block*> substacksForCmd(const QJsonArray& cmd, int count);

@@ -1,7 +1,7 @@
 #include "project/ProjectIO.h"
 
 #include "app/Log.h"
-#include "project/JsonText.h"
+#include "project/JsonTextWriter.h"
 #include "project/Sb2EntryName.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
@@ -172,13 +172,21 @@ bool ProjectIO::writeArchive(const QString& p_Path, const QString& p_JsonName, c
 
 bool ProjectIO::addJSONData(const QString& p_Name, const JsonSerializable& p_Record, ZipIO& p_Zip)
 {
+    // The text goes into the archive as it is written instead of in one buffer of its full size;
+    // built block stacks are written straight from their blocks.
+    const JsonTextWriter::Sink l_Sink = [&p_Zip](const char* p_Data, int p_Size) {
+        return p_Zip.AppendData(p_Data, p_Size);
+    };
+    JsonTextWriter l_Writer(&l_Sink);
     QJsonObject l_Json;
-    p_Record.writeJSON(l_Json);
-    // The text goes into the archive as it is written instead of in one buffer of its full size.
+    {
+        const ScratchObj::StacksAsText l_Stacks(l_Writer);
+        p_Record.writeJSON(l_Json);
+    }
     if (!p_Zip.BeginData(p_Name))
         return false;
-    const bool l_Written = JsonText::indented(
-        l_Json, [&p_Zip](const char* p_Data, int p_Size) { return p_Zip.AppendData(p_Data, p_Size); });
+    l_Writer.object(l_Json, 0);
+    const bool l_Written = l_Writer.finish();
     return p_Zip.EndData() && l_Written;
 }
 

@@ -4,6 +4,7 @@
 #include "editor/ScratchComment.h"
 #include "project/BlockIO.h"
 #include "project/JsonRead.h"
+#include "project/JsonTextWriter.h"
 #include "project/ListWatcher.h"
 #include "runtime/Variable.h"
 
@@ -198,6 +199,12 @@ void ScratchObj::buildScripts()
 void ScratchObj::writeScripts(QJsonArray& p_Scripts) const
 {
     for (Block* l_pTop : m_scripts) {
+        if (s_pStackWriter) {
+            const QString l_Placeholder = s_pStackWriter->placeholder(
+                [l_pTop](JsonTextWriter& p_Writer, int p_Level) { BlockIO::stackToText(l_pTop, p_Writer, p_Level); });
+            p_Scripts.append(QJsonArray{l_pTop->pos().x(), l_pTop->pos().y(), l_Placeholder});
+            continue;
+        }
         QJsonArray l_Blocks;
         BlockIO::stackToArray(l_pTop, l_Blocks, g_currentFileVer);
         p_Scripts.append(QJsonArray{l_pTop->pos().x(), l_pTop->pos().y(), l_Blocks});
@@ -216,4 +223,17 @@ void ScratchObj::writeScripts(QJsonArray& p_Scripts) const
         BlockIO::stackToArray(l_pTop.get(), l_Blocks, g_currentFileVer);
         p_Scripts.append(QJsonArray{l_Script.x, l_Script.y, l_Blocks});
     }
+}
+
+JsonTextWriter* ScratchObj::s_pStackWriter = nullptr;
+
+ScratchObj::StacksAsText::StacksAsText(JsonTextWriter& p_Writer)
+    : m_pPrevious(s_pStackWriter)
+{
+    s_pStackWriter = &p_Writer;
+}
+
+ScratchObj::StacksAsText::~StacksAsText()
+{
+    s_pStackWriter = m_pPrevious;
 }

@@ -11,6 +11,7 @@
 #include <QString>
 
 class Block;
+class JsonTextWriter;
 class ListWatcher;
 class QGraphicsItem;
 class ScratchComment;
@@ -68,6 +69,20 @@ public:
     // The project file version with which the record's scripts are read; set before reading.
     int m_fileVersion = 0;
 
+    // While one lives, writeJSON puts built stacks into records as placeholders of the writer,
+    // which then writes them straight from the blocks (a save skips building their arrays).
+    class StacksAsText
+    {
+    public:
+        explicit StacksAsText(JsonTextWriter& p_Writer);
+        ~StacksAsText();
+        StacksAsText(const StacksAsText&) = delete;
+        StacksAsText& operator=(const StacksAsText&) = delete;
+
+    private:
+        JsonTextWriter* m_pPrevious;
+    };
+
 private:
     // A script as read, before its blocks are built.
     struct ScriptEntry
@@ -82,4 +97,6 @@ private:
 
     QList<Block*> m_scripts;
     QList<ScriptEntry> m_unbuiltScripts;
+
+    static JsonTextWriter* s_pStackWriter;
 };

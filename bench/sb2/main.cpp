@@ -14,6 +14,7 @@
 #include "blocks/Specs.h"
 #include "project/BlockIO.h"
 #include "project/JsonText.h"
+#include "project/JsonTextWriter.h"
 #include "project/ProjectIO.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
@@ -207,18 +208,34 @@ int main(int argc, char** argv)
             if (!l_Writer.encodeProjectAsZipFile(l_pStage.get(), l_Path))
                 qFatal("save failed");
         });
-        // Where a save spends its time: the records into a JSON tree, the tree into text.
+        // Where a save spends its time: the records into a JSON tree (built stacks as placeholders),
+        // the tree and the stacks into text handed on in pieces (here dropped).
+        const JsonTextWriter::Sink l_Drop = [](const char*, int) { return true; };
         QJsonObject l_Record;
+        std::unique_ptr<JsonTextWriter> l_pWriter;
         const Measure l_Records = measure(l_Runs, [&] {
+            l_pWriter = std::make_unique<JsonTextWriter>(&l_Drop);
             l_Record = QJsonObject();
+            const ScratchObj::StacksAsText l_Stacks(*l_pWriter);
             l_pStage->writeJSON(l_Record);
         });
-        // As the save writes it: in pieces, each handed on (here dropped) once written.
-        const Measure l_Text = measure(l_Runs, [&] { JsonText::indented(l_Record, [](const char*, int) { return true; }); });
+        const Measure l_Text = measure(l_Runs, [&] {
+            JsonTextWriter l_Writer(&l_Drop);
+            QJsonObject l_Placeheld;
+            {
+                const ScratchObj::StacksAsText l_Stacks(l_Writer);
+                l_pStage->writeJSON(l_Placeheld);
+            }
+            l_Writer.object(l_Placeheld, 0);
+            l_Writer.finish();
+        });
         // The file must hold what Qt's writer gives.
+        l_Record = QJsonObject();
+        l_pStage->writeJSON(l_Record);
         if (JsonText::indented(l_Record) != QJsonDocument(l_Record).toJson())
             qFatal("JSON text differs from QJsonDocument::toJson()");
         l_Record = QJsonObject();
+        l_pWriter.reset();
 
         // The bare write runs beside the same model as the save: the heap it allocates from, and so
         // its page faults and cache misses, are those of the save.
@@ -291,9 +308,9 @@ int main(int argc, char** argv)
                     l_Blocks, l_Kept, QFileInfo(l_Path).size() / 1024.0, l_Save.ms, l_Zip.ms, l_Save.ms / l_Zip.ms,
                     l_Open.ms, l_Bare.ms, l_Open.ms / l_Bare.ms, l_Build.ms, l_Build.ms * 1000.0 / l_Blocks,
                     l_Save.peakMiB, l_Open.peakMiB, l_Build.peakMiB, l_Bare.peakMiB);
-        std::printf("%7s save = records to JSON %.1f ms + JSON text %.1f ms + archive; saving it as opened (stacks "
-                    "not built): %.1f ms, %.2fx the bare zip write\n",
-                    "", l_Records.ms, l_Text.ms, l_Resave.ms, l_Resave.ms / l_Zip.ms);
+        std::printf("%7s save = records to JSON %.1f ms + text with the stacks %.1f ms + archive; saving it as opened "
+                    "(stacks not built): %.1f ms, %.2fx the bare zip write\n",
+                    "", l_Records.ms, l_Text.ms - l_Records.ms, l_Resave.ms, l_Resave.ms / l_Zip.ms);
     }
     std::printf("\ngoals: save <= 2x the bare zip write; open <= 3x the bare unzip+json; build linear, < 100 us/block\n");
     return 0;

@@ -3,11 +3,14 @@
 
 #include "blocks/Block.h"
 #include "project/JsonText.h"
+#include "project/ProjectIO.h"
+#include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
 #include "project/ZipIO.h"
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -104,6 +107,53 @@ private slots:
         }
     }
 
+    // A save writes built stacks straight from their blocks: the archive holds the same text as
+    // the records would give, for the project and for a sprite on its own.
+    void savedStacksAsQtWritesThem()
+    {
+        QTemporaryDir l_Dir;
+        const QDir l_Folder(QuorinTest::fixturesDir() + QStringLiteral("/sb2"));
+        for (const QString& l_File : l_Folder.entryList({QStringLiteral("*.sb2")}, QDir::Files, QDir::Name)) {
+            ProjectIO l_IO;
+            std::unique_ptr<ScratchStage> l_pStage(l_IO.decodeProjectFromZipFile(l_Folder.filePath(l_File)));
+            if (!l_pStage)
+                continue;
+            for (ScratchObj* l_pObject : l_pStage->allObjects())
+                l_pObject->scripts();
+            const QString l_Path = l_Dir.filePath(QStringLiteral("saved.sb2"));
+            QVERIFY(l_IO.encodeProjectAsZipFile(l_pStage.get(), l_Path));
+            QVERIFY2(jsonEntry(l_Path) == textOf(*l_pStage), qPrintable(l_File));
+
+            for (ScratchSprite* l_pSprite : l_pStage->m_sprites) {
+                const QString l_SpritePath = l_Dir.filePath(QStringLiteral("sprite.sprite2"));
+                QVERIFY(l_IO.encodeSpriteAsZipFile(l_pSprite, l_SpritePath));
+                QVERIFY2(jsonEntry(l_SpritePath) == textOf(*l_pSprite), qPrintable(l_File));
+            }
+        }
+    }
+
+    // Placeholders stand for spliced values anywhere a value goes; other strings, also ones that
+    // look alike, are written as strings.
+    void placeholdersTakeSplices()
+    {
+        JsonTextWriter l_Writer;
+        const QString l_Placeholder = l_Writer.placeholder([](JsonTextWriter& p_Writer, int p_Level) {
+            p_Writer.value(QJsonArray{1, QJsonArray{2}}, p_Level);
+        });
+        QString l_LookAlike = l_Placeholder;
+        l_LookAlike.chop(1);
+        l_LookAlike += QLatin1Char('9');
+        const QJsonObject l_Record{{QStringLiteral("a"), QJsonArray{0, l_Placeholder}},
+                                   {QStringLiteral("b"), l_Placeholder},
+                                   {QStringLiteral("c"), l_LookAlike}};
+        l_Writer.object(l_Record, 0);
+        QVERIFY(l_Writer.finish());
+        const QJsonObject l_Expected{{QStringLiteral("a"), QJsonArray{0, QJsonArray{1, QJsonArray{2}}}},
+                                     {QStringLiteral("b"), QJsonArray{1, QJsonArray{2}}},
+                                     {QStringLiteral("c"), l_LookAlike}};
+        QCOMPARE(l_Writer.text(), QJsonDocument(l_Expected).toJson());
+    }
+
     // The text handed on in pieces is the whole text; a refused piece ends the writing.
     void piecesMakeTheText()
     {
@@ -121,6 +171,25 @@ private slots:
     }
 
 private:
+    // The text of a record written the usual way, through QJsonValue.
+    static QByteArray textOf(const JsonSerializable& p_Record)
+    {
+        QJsonObject l_Json;
+        p_Record.writeJSON(l_Json);
+        return QJsonDocument(l_Json).toJson();
+    }
+
+    static QByteArray jsonEntry(const QString& p_Path)
+    {
+        QList<ZipIO::FileEntry> l_Entries;
+        ZipIO::read(p_Path, l_Entries);
+        for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries)) {
+            if (l_Entry.name.endsWith(QLatin1String(".json")))
+                return l_Entry.data;
+        }
+        return QByteArray();
+    }
+
     static QByteArray piecesOf(const QJsonObject& p_Object)
     {
         QByteArray l_Joined;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+
+// Writes indented JSON text byte for byte as QJsonDocument::toJson() does (four spaces per level,
+// one member per line, keys in the object's order, the same number and string forms), handing it
+// on in pieces as it grows when given a sink.
+//
+// Besides whole values it takes arrays element by element (beginArray, element, endArray), and it
+// can stand a value written by a function of its own in for a placeholder string of a record:
+// large parts of a project (block stacks) then go straight to text instead of through QJsonValue.
+class JsonTextWriter
+{
+public:
+    // Receives the text piece by piece; false stops the writing.
+    using Sink = std::function<bool(const char* p_Data, int p_Size)>;
+    // Writes one value whose opening bracket stands at p_Level.
+    using Splice = std::function<void(JsonTextWriter& p_Writer, int p_Level)>;
+
+    static constexpr int PieceBytes = 64 * 1024;
+
+    // Without a sink the whole text stays in text().
+    explicit JsonTextWriter(const Sink* p_pSink = nullptr);
+
+    void value(const QJsonValue& p_Value, int p_Level);
+    void array(const QJsonArray& p_Array, int p_Level);
+    void object(const QJsonObject& p_Object, int p_Level);
+    // A string value, quoted and escaped; never taken for a placeholder.
+    void string(const QString& p_String);
+
+    // An array written element by element: each element is written at p_Level + 1 after
+    // element(); p_Count counts the elements written so far.
+    void beginArray();
+    void element(int p_Level, int& p_Count);
+    void endArray(int p_Level, int p_Count);
+
+    // A placeholder string for a record: wherever the writer meets it as a value, it calls the
+    // splice instead. Placeholders are unique to this writer.
+    QString placeholder(Splice p_Splice);
+
+    // Writes the final line break and hands on what is left; false when the sink refused a piece.
+    bool finish();
+    const QByteArray& text() const { return m_text; }
+
+private:
+    void pass();
+    void flush();
+    void indent(int p_Level) { m_text.append(4 * p_Level, ' '); }
+    void number(double p_Number);
+    void escapedUnit(char16_t p_Unit);
+    bool splice(const QString& p_String, int p_Level);
+
+    QByteArray m_text;
+    const Sink* m_pSink = nullptr;
+    bool m_sinkFailed = false;
+    QString m_placeholderPrefix;
+    QHash<QString, Splice> m_splices;
+};
