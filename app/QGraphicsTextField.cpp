@@ -2,23 +2,248 @@
 
 #include <QDebug>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+const qreal kDocumentMargin = 2;
+// The width the document lays out an unwrapped line in.
+const qreal kUnboundedWidth = 8388607;
+
+// Whether the document would show the text as one left-to-right line of the same characters:
+// line and paragraph breaks, frame marks, objects and no-break spaces it stores or returns changed,
+// and a right-to-left paragraph it aligns by its own width.
+bool showsAsOneLine(const QString& text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != '\t') || u == QChar::Nbsp || u == QChar::LineSeparator || u == QChar::ParagraphSeparator
+            || u == 0xFDD0 || u == 0xFDD1 || u == QChar::ObjectReplacementCharacter)
+            return false;
+    }
+    return !text.isRightToLeft();
+}
+
+// The document's size around its one line.
+QSizeF documentSize(const QTextLayout& layout)
+{
+    const QTextLine line = layout.lineAt(0);
+    return QSizeF(line.naturalTextWidth() + 2 * kDocumentMargin, line.height() + 2 * kDocumentMargin);
+}
+
+} // namespace
 
 QGraphicsTextField::QGraphicsTextField()
     : QGraphicsTextItem(nullptr)
 {
-    setDefaultTextColor(QColor(0, 0, 0, 255));
-    QTextDocument* doc = document();
-    doc->setDocumentMargin(2);
+}
+
+QGraphicsTextField::~QGraphicsTextField() = default;
+
+void QGraphicsTextField::createDocument()
+{
+    if (m_hasDocument)
+        return;
+    m_hasDocument = true;
+    m_paintLayout.reset();
+    // The text item sets its own item flags from the interaction flags; keep those set since.
+    const GraphicsItemFlags itemFlags = flags();
+    QGraphicsTextItem::setDefaultTextColor(m_color);
+    QTextDocument* doc = QGraphicsTextItem::document();
+    doc->setDocumentMargin(kDocumentMargin);
     doc->setUndoRedoEnabled(false);
-    setTextInteractionFlags(textInteractionFlags() & ~Qt::TextEditable);
+    QGraphicsTextItem::setTextInteractionFlags(m_interaction);
+    setFlags(itemFlags);
+    QGraphicsTextItem::setFont(m_font);
+    QGraphicsTextItem::setPlainText(m_text);
     connect(doc, &QTextDocument::contentsChanged, this, &QGraphicsTextField::onDocumentContentsChanged);
     connect(doc, &QTextDocument::contentsChange, this, &QGraphicsTextField::onContentsChange);
+}
+
+// The text as the document lays it out: one unwrapped line.
+std::unique_ptr<QTextLayout> QGraphicsTextField::layoutText(bool forPainting) const
+{
+    auto layout = std::make_unique<QTextLayout>(m_text, m_font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(forPainting);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLeadingIncluded(true);
+    line.setLineWidth(kUnboundedWidth);
+    line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    return layout;
+}
+
+void QGraphicsTextField::textLayoutChanged()
+{
+    m_paintLayout.reset();
+    if (m_sizeKnown) {
+        const QSizeF size = documentSize(*layoutText(false));
+        if (size != m_size) {
+            prepareGeometryChange();
+            m_size = size;
+        }
+    }
+    update();
+}
+
+QRectF QGraphicsTextField::boundingRect() const
+{
+    if (m_hasDocument)
+        return QGraphicsTextItem::boundingRect();
+    if (!m_sizeKnown) {
+        m_size = documentSize(*layoutText(false));
+        m_sizeKnown = true;
+    }
+    return QRectF(QPointF(0, 0), m_size);
+}
+
+QPainterPath QGraphicsTextField::shape() const
+{
+    QPainterPath path;
+    path.addRect(boundingRect());
+    return path;
+}
+
+bool QGraphicsTextField::contains(const QPointF& point) const
+{
+    return boundingRect().contains(point);
+}
+
+void QGraphicsTextField::setPlainText(const QString& text)
+{
+    if (!m_hasDocument && !showsAsOneLine(text))
+        createDocument();
+    if (m_hasDocument) {
+        QGraphicsTextItem::setPlainText(text);
+        return;
+    }
+    m_text = text;
+    textLayoutChanged();
+    // As the document reports it: the clearing and the insertion, then the new contents.
+    onContentsChange(0, 0, 0);
+    onContentsChange(0, 0, text.size());
+    emit textChanged(this);
+}
+
+QString QGraphicsTextField::toPlainText() const
+{
+    return m_hasDocument ? QGraphicsTextItem::toPlainText() : m_text;
+}
+
+void QGraphicsTextField::setHtml(const QString& html)
+{
+    createDocument();
+    QGraphicsTextItem::setHtml(html);
+}
+
+QString QGraphicsTextField::toHtml() const
+{
+    const_cast<QGraphicsTextField*>(this)->createDocument();
+    return QGraphicsTextItem::toHtml();
+}
+
+void QGraphicsTextField::setFont(const QFont& font)
+{
+    if (m_hasDocument) {
+        QGraphicsTextItem::setFont(font);
+        return;
+    }
+    m_font = font;
+    textLayoutChanged();
+}
+
+QFont QGraphicsTextField::font() const
+{
+    return m_hasDocument ? QGraphicsTextItem::font() : m_font;
+}
+
+void QGraphicsTextField::setDefaultTextColor(const QColor& color)
+{
+    if (m_hasDocument) {
+        QGraphicsTextItem::setDefaultTextColor(color);
+        return;
+    }
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+QColor QGraphicsTextField::defaultTextColor() const
+{
+    return m_hasDocument ? QGraphicsTextItem::defaultTextColor() : m_color;
+}
+
+void QGraphicsTextField::setTextInteractionFlags(Qt::TextInteractionFlags flags)
+{
+    if (m_hasDocument) {
+        QGraphicsTextItem::setTextInteractionFlags(flags);
+        return;
+    }
+    m_interaction = flags;
+    if (flags == Qt::NoTextInteraction)
+        setFlags(this->flags() & ~(ItemIsFocusable | ItemAcceptsInputMethod));
+    else
+        setFlags(this->flags() | ItemIsFocusable | ItemAcceptsInputMethod);
+}
+
+Qt::TextInteractionFlags QGraphicsTextField::textInteractionFlags() const
+{
+    return m_hasDocument ? QGraphicsTextItem::textInteractionFlags() : m_interaction;
+}
+
+void QGraphicsTextField::setTextCursor(const QTextCursor& cursor)
+{
+    createDocument();
+    QGraphicsTextItem::setTextCursor(cursor);
+}
+
+QTextCursor QGraphicsTextField::textCursor() const
+{
+    const_cast<QGraphicsTextField*>(this)->createDocument();
+    return QGraphicsTextItem::textCursor();
+}
+
+void QGraphicsTextField::setDocument(QTextDocument* document)
+{
+    createDocument();
+    QGraphicsTextItem::setDocument(document);
+}
+
+QTextDocument* QGraphicsTextField::document() const
+{
+    const_cast<QGraphicsTextField*>(this)->createDocument();
+    return QGraphicsTextItem::document();
+}
+
+void QGraphicsTextField::setTextWidth(qreal width)
+{
+    createDocument();
+    QGraphicsTextItem::setTextWidth(width);
+}
+
+qreal QGraphicsTextField::textWidth() const
+{
+    const_cast<QGraphicsTextField*>(this)->createDocument();
+    return QGraphicsTextItem::textWidth();
+}
+
+void QGraphicsTextField::adjustSize()
+{
+    createDocument();
+    QGraphicsTextItem::adjustSize();
 }
 
 void QGraphicsTextField::setEditable(bool editable)
@@ -45,6 +270,9 @@ void QGraphicsTextField::beginEdit()
 
 void QGraphicsTextField::clearSelection()
 {
+    // Without a document there is no selection yet.
+    if (!m_hasDocument)
+        return;
     QTextCursor cursor = textCursor();
     cursor.clearSelection();
     setTextCursor(cursor);
@@ -59,6 +287,9 @@ void QGraphicsTextField::selectAllText()
 
 int QGraphicsTextField::getCursorPosition()
 {
+    // Setting the text leaves the cursor at the start; only the document moves it.
+    if (!m_hasDocument)
+        return 0;
     return textCursor().position();
 }
 
@@ -74,7 +305,74 @@ void QGraphicsTextField::paint(QPainter* painter, const QStyleOptionGraphicsItem
     // Without the focus state the text item draws no focus frame.
     QStyleOptionGraphicsItem unfocused(*option);
     unfocused.state &= ~QStyle::State_HasFocus;
+    if (!m_hasDocument) {
+        if (!m_paintLayout)
+            m_paintLayout = layoutText(true);
+        painter->save();
+        painter->setPen(m_color);
+        m_paintLayout->draw(painter, QPointF(kDocumentMargin, kDocumentMargin));
+        painter->restore();
+    }
     QGraphicsTextItem::paint(painter, &unfocused, widget);
+}
+
+// Without a document an event that the document would ignore is ignored here; any other event
+// creates it first.
+bool QGraphicsTextField::ignoredWithoutDocument(QEvent* event)
+{
+    if (!m_hasDocument && m_interaction == Qt::NoTextInteraction) {
+        event->ignore();
+        return true;
+    }
+    createDocument();
+    return false;
+}
+
+void QGraphicsTextField::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    // A selectable or movable text item handles a press on its edge itself.
+    if (!(flags() & (ItemIsSelectable | ItemIsMovable)) && ignoredWithoutDocument(event))
+        return;
+    createDocument();
+    QGraphicsTextItem::mousePressEvent(event);
+}
+
+void QGraphicsTextField::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (!(flags() & (ItemIsSelectable | ItemIsMovable)) && ignoredWithoutDocument(event))
+        return;
+    createDocument();
+    QGraphicsTextItem::mouseDoubleClickEvent(event);
+}
+
+void QGraphicsTextField::dragEnterEvent(QGraphicsSceneDragDropEvent* event)
+{
+    if (!ignoredWithoutDocument(event))
+        QGraphicsTextItem::dragEnterEvent(event);
+}
+
+void QGraphicsTextField::dragLeaveEvent(QGraphicsSceneDragDropEvent* event)
+{
+    if (!ignoredWithoutDocument(event))
+        QGraphicsTextItem::dragLeaveEvent(event);
+}
+
+void QGraphicsTextField::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
+{
+    if (!ignoredWithoutDocument(event))
+        QGraphicsTextItem::dragMoveEvent(event);
+}
+
+void QGraphicsTextField::dropEvent(QGraphicsSceneDragDropEvent* event)
+{
+    if (!ignoredWithoutDocument(event))
+        QGraphicsTextItem::dropEvent(event);
+}
+
+void QGraphicsTextField::focusInEvent(QFocusEvent* event)
+{
+    createDocument();
+    QGraphicsTextItem::focusInEvent(event);
 }
 
 void QGraphicsTextField::mouseReleaseEvent(QGraphicsSceneMouseEvent*)
@@ -89,6 +387,7 @@ void QGraphicsTextField::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 
 void QGraphicsTextField::keyPressEvent(QKeyEvent* event)
 {
+    createDocument();
     const bool control = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_Z:
@@ -129,6 +428,7 @@ void QGraphicsTextField::moveCursor(QTextCursor::MoveOperation operation, const 
 
 void QGraphicsTextField::keyReleaseEvent(QKeyEvent* event)
 {
+    createDocument();
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
     QGraphicsTextItem::keyReleaseEvent(event);
@@ -145,6 +445,7 @@ void QGraphicsTextField::focusOutEvent(QFocusEvent* event)
 void QGraphicsTextField::inputMethodEvent(QInputMethodEvent* event)
 {
     qDebug() << " inputMethodEvent " << event;
+    createDocument();
     if (event->preeditString().isEmpty()) {
         QGraphicsTextItem::inputMethodEvent(event);
         return;

@@ -1,17 +1,28 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QGraphicsTextItem>
 #include <QTextCursor>
+
+#include <memory>
+
+class QTextLayout;
 
 // The in-place text editor of a block argument. It keeps no undo history of its own: Ctrl+Z and
 // Ctrl+Y are reported through undo() and redo() for the owner to act on. Return and Enter end an
 // edit by dropping the focus; every loss of focus is reported through editCompleted().
+//
+// Until it is first edited or focused the field keeps its text, font, colour and interaction flags
+// itself, and measures and draws a single line of text as the text item's document would; only
+// then does it create that document. Use the field through this class: the text item's own
+// setters, called on a QGraphicsTextItem pointer, would not see the kept state.
 class QGraphicsTextField : public QGraphicsTextItem
 {
     Q_OBJECT
 public:
     QGraphicsTextField();
+    ~QGraphicsTextField() override;
 
     void setEditable(bool editable);
     void setTextColor(QColor color);
@@ -22,6 +33,28 @@ public:
     int getCursorPosition();
     void setCursorPosition(int position);
 
+    // The text item's accessors, answered from the kept state while there is no document.
+    void setPlainText(const QString& text);
+    QString toPlainText() const;
+    void setHtml(const QString& html);
+    QString toHtml() const;
+    void setFont(const QFont& font);
+    QFont font() const;
+    void setDefaultTextColor(const QColor& color);
+    QColor defaultTextColor() const;
+    void setTextInteractionFlags(Qt::TextInteractionFlags flags);
+    Qt::TextInteractionFlags textInteractionFlags() const;
+    void setTextCursor(const QTextCursor& cursor);
+    QTextCursor textCursor() const;
+    void setDocument(QTextDocument* document);
+    QTextDocument* document() const;
+    void setTextWidth(qreal width);
+    qreal textWidth() const;
+    void adjustSize();
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    bool contains(const QPointF& point) const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 signals:
@@ -31,12 +64,19 @@ signals:
     void redo();
 
 protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dragLeaveEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dropEvent(QGraphicsSceneDragDropEvent* event) override;
 
 private slots:
     void onDocumentContentsChanged();
@@ -44,4 +84,19 @@ private slots:
 
 private:
     void moveCursor(QTextCursor::MoveOperation operation, const char* name);
+
+    void createDocument();
+    bool ignoredWithoutDocument(QEvent* event);
+    std::unique_ptr<QTextLayout> layoutText(bool forPainting) const;
+    void textLayoutChanged();
+
+    // The kept state; once the document exists it holds the state instead.
+    bool m_hasDocument = false;
+    QString m_text;
+    QFont m_font;
+    QColor m_color{0, 0, 0, 255};
+    Qt::TextInteractionFlags m_interaction = Qt::NoTextInteraction;
+    mutable QSizeF m_size;
+    mutable bool m_sizeKnown = false;
+    mutable std::unique_ptr<QTextLayout> m_paintLayout;
 };

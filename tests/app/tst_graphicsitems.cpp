@@ -6,10 +6,14 @@
 #include "app/QGraphicsShape.h"
 #include "app/QGraphicsTextField.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QInputMethodEvent>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyleOptionGraphicsItem>
 #include <QTextDocument>
 
 #include <memory>
@@ -273,6 +277,127 @@ private slots:
         }
         for (int y = frame.top(); y <= frame.bottom(); ++y)
             QCOMPARE(QColor(shot.pixel(frame.left(), y)), QColor(Qt::white));
+    }
+
+    void unusedFieldMeasuresAndDrawsAsItsDocument_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<bool>("oneLine"); // shown without a document
+        QFont blockFont = QApplication::font();
+        blockFont.setPixelSize(14);
+        QList<QPair<QString, QFont>> fonts{{"application font", QApplication::font()}, {"14 px", blockFont}};
+        // The document counts a font's leading into the line height.
+        for (const QString& family : QFontDatabase().families()) {
+            QFont leading(family);
+            leading.setPixelSize(14);
+            if (QFontMetricsF(leading).leading() > 0) {
+                fonts.append({"with leading", leading});
+                break;
+            }
+        }
+        for (const auto& font : fonts) {
+            auto row = [&](const char* name, const QString& text, bool oneLine) {
+                QTest::addRow("%s, %s", name, qPrintable(font.first)) << text << font.second << oneLine;
+            };
+            row("empty", QString(), true);
+            row("digits", QStringLiteral("-1234567890.5"), true);
+            row("long text", QStringLiteral("when the green flag is clicked, repeat ten times and wait one second"), true);
+            row("Chinese", QStringLiteral("当绿旗被点击时重复执行"), true);
+            row("spaces", QStringLiteral("  two  words  "), true);
+            row("tab", QStringLiteral("a\tb"), true);
+            row("line break", QStringLiteral("one\ntwo"), false);
+            row("no-break space", QStringLiteral("a\u00a0b"), false);
+            row("right to left", QStringLiteral("שלום"), false);
+        }
+    }
+    void unusedFieldMeasuresAndDrawsAsItsDocument()
+    {
+        QFETCH(QString, text);
+        QFETCH(QFont, font);
+        QFETCH(bool, oneLine);
+        QGraphicsTextField unused;
+        QGraphicsTextField edited;
+        for (QGraphicsTextField* field : {&unused, &edited}) {
+            field->setFont(font);
+            field->setTextColor(QColor(67, 67, 67));
+            field->setPlainText(text);
+        }
+        edited.beginEdit();
+
+        const QRectF rect = unused.boundingRect();
+        // The text item itself has no rectangle until its document exists.
+        QCOMPARE(unused.QGraphicsTextItem::boundingRect().isNull(), oneLine);
+        QCOMPARE(rect, edited.boundingRect());
+        QCOMPARE(unused.shape(), edited.shape());
+        QCOMPARE(unused.toPlainText(), edited.toPlainText());
+        QVERIFY(rect.width() >= 4 && rect.height() > 4);
+
+        auto draw = [&](QGraphicsTextField& field) {
+            QImage image(rect.size().toSize() + QSize(4, 4), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QStyleOptionGraphicsItem option;
+            option.exposedRect = rect;
+            field.paint(&painter, &option, nullptr);
+            return image;
+        };
+        const QImage shown = draw(unused);
+        QCOMPARE(shown, draw(edited));
+        QImage blank(shown.size(), shown.format());
+        blank.fill(Qt::white);
+        QCOMPARE(shown != blank, !text.trimmed().isEmpty());
+    }
+
+    void editingAnUnusedField()
+    {
+        Stage stage;
+        QVERIFY(stage.ready());
+        auto* field = new QGraphicsTextField;
+        stage.scene.addItem(field);
+        field->setPos(40, 40);
+        field->setTextColor(Qt::blue);
+        QSignalSpy changed(field, &QGraphicsTextField::textChanged);
+        field->setPlainText(QStringLiteral("a"));
+        const qreal narrow = field->boundingRect().width();
+        field->setPlainText(QStringLiteral("abc"));
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(field->boundingRect().width() > narrow);
+        QCOMPARE(field->getCursorPosition(), 0);
+        QVERIFY(field->QGraphicsTextItem::boundingRect().isNull());
+
+        // The text shows before any edit.
+        const QRect area = stage.view.mapFromScene(field->sceneBoundingRect()).boundingRect();
+        const QImage shot = stage.viewport()->grab(area).toImage();
+        bool blue = false;
+        for (int y = 0; y < shot.height() && !blue; ++y)
+            for (int x = 0; x < shot.width() && !blue; ++x)
+                blue = QColor(shot.pixel(x, y)).blue() > QColor(shot.pixel(x, y)).red() + 60;
+        QVERIFY(blue);
+
+        // Read-only, it leaves a press to what lies below it.
+        const QPoint inside = stage.at(field->mapToScene(field->boundingRect().center()));
+        QTest::mousePress(stage.viewport(), Qt::LeftButton, {}, inside);
+        QVERIFY(!stage.scene.mouseGrabberItem());
+        QVERIFY(!field->hasFocus());
+        QTest::mouseRelease(stage.viewport(), Qt::LeftButton, {}, inside);
+
+        field->setEditable(true);
+        QTest::mouseClick(stage.viewport(), Qt::LeftButton, {}, inside);
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->document()->toPlainText(), QStringLiteral("abc"));
+        QCOMPARE(field->document()->documentMargin(), 2.0);
+        QVERIFY(!field->document()->isUndoRedoEnabled());
+        QCOMPARE(field->defaultTextColor(), QColor(Qt::blue));
+        QCOMPARE(field->textInteractionFlags(), Qt::TextInteractionFlags(Qt::TextEditable));
+        QCOMPARE(changed.count(), 2);
+
+        field->beginEdit();
+        QTest::keyClick(stage.viewport(), Qt::Key_D);
+        QCOMPARE(field->toPlainText(), QStringLiteral("abcd"));
+        QCOMPARE(changed.count(), 3);
+        QTest::keyClick(stage.viewport(), Qt::Key_Return);
+        QVERIFY(!field->hasFocus());
     }
 
     void iconButtonEmitsOncePerPressAndRelease_data()
