@@ -18,6 +18,21 @@ JsonTextWriter::JsonTextWriter(const Sink* p_pSink)
         m_text.reserve(2 * PieceBytes);
 }
 
+QByteArray JsonTextWriter::indented(const QJsonObject& p_Object)
+{
+    JsonTextWriter l_Writer;
+    l_Writer.object(p_Object, 0);
+    l_Writer.finish();
+    return l_Writer.text();
+}
+
+bool JsonTextWriter::indented(const QJsonObject& p_Object, const Sink& p_Sink)
+{
+    JsonTextWriter l_Writer(&p_Sink);
+    l_Writer.object(p_Object, 0);
+    return l_Writer.finish();
+}
+
 void JsonTextWriter::value(const QJsonValue& p_Value, int p_Level)
 {
     switch (p_Value.type()) {

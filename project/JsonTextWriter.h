@@ -11,7 +11,8 @@
 
 // Writes indented JSON text byte for byte as QJsonDocument::toJson() does (four spaces per level,
 // one member per line, keys in the object's order, the same number and string forms), handing it
-// on in pieces as it grows when given a sink.
+// on in pieces as it grows when given a sink: the deeply nested block arrays of a large project
+// indent to many megabytes, which a save then never holds (nor faults into memory) at once.
 //
 // Besides whole values it takes arrays element by element (beginArray, element, endArray), and it
 // can stand a value written by a function of its own in for a placeholder string of a record:
@@ -25,6 +26,12 @@ public:
     using Splice = std::function<void(JsonTextWriter& p_Writer, int p_Level)>;
 
     static constexpr int PieceBytes = 64 * 1024;
+
+    // The whole text of an object.
+    static QByteArray indented(const QJsonObject& p_Object);
+    // The same text handed on in pieces of about PieceBytes as it is written. False when the sink
+    // refused a piece.
+    static bool indented(const QJsonObject& p_Object, const Sink& p_Sink);
 
     // Without a sink the whole text stays in text().
     explicit JsonTextWriter(const Sink* p_pSink = nullptr);

@@ -13,7 +13,6 @@
 #include "blocks/BlockMenus.h"
 #include "blocks/Specs.h"
 #include "project/BlockIO.h"
-#include "project/JsonText.h"
 #include "project/JsonTextWriter.h"
 #include "project/ProjectIO.h"
 #include "project/ScratchSprite.h"
@@ -209,33 +208,29 @@ int main(int argc, char** argv)
                 qFatal("save failed");
         });
         // Where a save spends its time: the records into a JSON tree (built stacks as placeholders),
-        // the tree and the stacks into text handed on in pieces (here dropped).
+        // then the tree and the stacks into text handed on in pieces (here dropped).
         const JsonTextWriter::Sink l_Drop = [](const char*, int) { return true; };
-        QJsonObject l_Record;
-        std::unique_ptr<JsonTextWriter> l_pWriter;
-        const Measure l_Records = measure(l_Runs, [&] {
-            l_pWriter = std::make_unique<JsonTextWriter>(&l_Drop);
-            l_Record = QJsonObject();
-            const ScratchObj::StacksAsText l_Stacks(*l_pWriter);
-            l_pStage->writeJSON(l_Record);
-        });
-        const Measure l_Text = measure(l_Runs, [&] {
+        const auto l_SaveText = [&](bool p_WriteText) {
             JsonTextWriter l_Writer(&l_Drop);
             QJsonObject l_Placeheld;
             {
                 const ScratchObj::StacksAsText l_Stacks(l_Writer);
                 l_pStage->writeJSON(l_Placeheld);
             }
-            l_Writer.object(l_Placeheld, 0);
-            l_Writer.finish();
-        });
+            if (p_WriteText) {
+                l_Writer.object(l_Placeheld, 0);
+                l_Writer.finish();
+            }
+        };
+        const Measure l_Records = measure(l_Runs, [&] { l_SaveText(false); });
+        const Measure l_Text = measure(l_Runs, [&] { l_SaveText(true); });
         // The file must hold what Qt's writer gives.
-        l_Record = QJsonObject();
-        l_pStage->writeJSON(l_Record);
-        if (JsonText::indented(l_Record) != QJsonDocument(l_Record).toJson())
-            qFatal("JSON text differs from QJsonDocument::toJson()");
-        l_Record = QJsonObject();
-        l_pWriter.reset();
+        {
+            QJsonObject l_Record;
+            l_pStage->writeJSON(l_Record);
+            if (JsonTextWriter::indented(l_Record) != QJsonDocument(l_Record).toJson())
+                qFatal("JSON text differs from QJsonDocument::toJson()");
+        }
 
         // The bare write runs beside the same model as the save: the heap it allocates from, and so
         // its page faults and cache misses, are those of the save.

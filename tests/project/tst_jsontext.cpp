@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 
 #include "blocks/Block.h"
-#include "project/JsonText.h"
+#include "project/JsonTextWriter.h"
 #include "project/ProjectIO.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
@@ -29,7 +29,7 @@ QString everyCodeUnit()
 
 } // namespace
 
-// JsonText::indented must give exactly the bytes of QJsonDocument::toJson(): project files are
+// JsonTextWriter::indented must give exactly the bytes of QJsonDocument::toJson(): project files are
 // written with it.
 class TestJsonText : public QObject
 {
@@ -73,9 +73,9 @@ private slots:
         // As a member, in arrays and objects one and two levels down, and as the whole text.
         const QJsonArray l_Array{value, QJsonArray{value, QJsonObject{{QStringLiteral("v"), value}}}};
         const QJsonObject l_Object{{QStringLiteral("v"), value}, {QStringLiteral("a"), l_Array}};
-        QCOMPARE(JsonText::indented(l_Object), QJsonDocument(l_Object).toJson());
+        QCOMPARE(JsonTextWriter::indented(l_Object), QJsonDocument(l_Object).toJson());
         if (value.isObject())
-            QCOMPARE(JsonText::indented(value.toObject()), QJsonDocument(value.toObject()).toJson());
+            QCOMPARE(JsonTextWriter::indented(value.toObject()), QJsonDocument(value.toObject()).toJson());
     }
 
     // Every fixture's project.json as read, and the record that a save writes after the stacks
@@ -92,7 +92,7 @@ private slots:
                 if (!l_Entry.name.endsWith(QLatin1String(".json")))
                     continue;
                 const QJsonObject l_Read = QJsonDocument::fromJson(l_Entry.data).object();
-                QVERIFY2(JsonText::indented(l_Read) == QJsonDocument(l_Read).toJson(), qPrintable(l_File));
+                QVERIFY2(JsonTextWriter::indented(l_Read) == QJsonDocument(l_Read).toJson(), qPrintable(l_File));
 
                 ScratchStage l_Stage;
                 l_Stage.readJSON(l_Read);
@@ -101,7 +101,7 @@ private slots:
                 QJsonObject l_Written;
                 l_Stage.writeJSON(l_Written);
                 const QByteArray l_Text = QJsonDocument(l_Written).toJson();
-                QVERIFY2(JsonText::indented(l_Written) == l_Text, qPrintable(l_File));
+                QVERIFY2(JsonTextWriter::indented(l_Written) == l_Text, qPrintable(l_File));
                 QCOMPARE(piecesOf(l_Written), l_Text);
             }
         }
@@ -162,11 +162,11 @@ private slots:
             l_Long.append(QJsonArray{i, QStringLiteral("item %1").arg(i), QJsonObject{{QStringLiteral("k"), i}}});
         const QJsonObject l_Record{{QStringLiteral("long"), l_Long}, {QStringLiteral("short"), 1}};
         const QByteArray l_Text = QJsonDocument(l_Record).toJson();
-        QVERIFY(l_Text.size() > 10 * JsonText::PieceBytes);
+        QVERIFY(l_Text.size() > 10 * JsonTextWriter::PieceBytes);
         QCOMPARE(piecesOf(l_Record), l_Text);
 
         int l_Pieces = 0;
-        QVERIFY(!JsonText::indented(l_Record, [&l_Pieces](const char*, int) { return ++l_Pieces < 2; }));
+        QVERIFY(!JsonTextWriter::indented(l_Record, [&l_Pieces](const char*, int) { return ++l_Pieces < 2; }));
         QCOMPARE(l_Pieces, 2);
     }
 
@@ -193,7 +193,7 @@ private:
     static QByteArray piecesOf(const QJsonObject& p_Object)
     {
         QByteArray l_Joined;
-        const bool l_Ok = JsonText::indented(p_Object, [&l_Joined](const char* p_Data, int p_Size) {
+        const bool l_Ok = JsonTextWriter::indented(p_Object, [&l_Joined](const char* p_Data, int p_Size) {
             l_Joined.append(p_Data, p_Size);
             return true;
         });
