@@ -1,8 +1,8 @@
 #include "app/MainWindow.h"
 
-#include "app/CommonHelper.h"
-#include "app/Log.h"
-#include "app/MessageDialog.h"
+#include "core/CommonHelper.h"
+#include "core/Log.h"
+#include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
 #include "project/Scratch.h"
 #include "runtime/Executor.h"
@@ -22,6 +22,7 @@ MainWindow::MainWindow(QWidget* parent)
 {
     WRITE_LOG(-1, QStringLiteral(" MainWindow begin"));
     pMainWindow = this;
+    MessageDialog::setDefaultParent(this);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorin Scratch"));
 
     CommonHelper::getInstance()->setProjectType(27);

@@ -1,8 +1,8 @@
 #include "blocks/ArgGroup.h"
 
-#include "app/CSS.h"
-#include "app/QGraphicsImage.h"
-#include "app/QGraphicsLabel.h"
+#include "core/CSS.h"
+#include "scene/QGraphicsImage.h"
+#include "scene/QGraphicsLabel.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
 #include "blocks/BlockArgLimiter.h"

@@ -1,6 +1,6 @@
 #include "blocks/BaseShape.h"
 
-#include "app/CommonHelper.h"
+#include "core/CommonHelper.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>

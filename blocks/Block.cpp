@@ -1,8 +1,8 @@
 #include "blocks/Block.h"
 
-#include "app/CSS.h"
-#include "app/IconButton.h"
-#include "app/QGraphicsLabel.h"
+#include "core/CSS.h"
+#include "scene/IconButton.h"
+#include "scene/QGraphicsLabel.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/BlockArg.h"
 #include "blocks/BlockLayout.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LanguageListener.h"
+#include "core/LanguageListener.h"
 #include "blocks/ArgsIndex.h"
 #include "runtime/Interpreter.h"
 

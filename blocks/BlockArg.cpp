@@ -1,8 +1,8 @@
 #include "blocks/BlockArg.h"
 
-#include "app/CSS.h"
-#include "app/QGraphicsImage.h"
-#include "app/QGraphicsTextField.h"
+#include "core/CSS.h"
+#include "scene/QGraphicsImage.h"
+#include "scene/QGraphicsTextField.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArgLimiter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LanguageListener.h"
+#include "core/LanguageListener.h"
 
 #include <QEvent>
 #include <QGraphicsObject>

@@ -1,8 +1,8 @@
 // The request side of scratch::BlockMenus: which menu a block or slot opens, and what a choice does.
 #include "blocks/BlockMenus.h"
 
-#include "app/Menu.h"
-#include "app/MenuItem.h"
+#include "scene/Menu.h"
+#include "scene/MenuItem.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/ArgsIndex.h"
 #include "blocks/Block.h"

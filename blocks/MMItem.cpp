@@ -1,8 +1,8 @@
 #include "blocks/MMItem.h"
 
-#include "app/CommonHelper.h"
-#include "app/QGraphicsImage.h"
-#include "app/QGraphicsLabel.h"
+#include "core/CommonHelper.h"
+#include "scene/QGraphicsImage.h"
+#include "scene/QGraphicsLabel.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QLinearGradient>

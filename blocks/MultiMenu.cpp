@@ -1,6 +1,6 @@
 #include "blocks/MultiMenu.h"
 
-#include "app/CommonHelper.h"
+#include "core/CommonHelper.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"

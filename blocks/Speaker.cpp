@@ -1,6 +1,6 @@
 #include "blocks/Speaker.h"
 
-#include "app/LanguageChanger.h"
+#include "core/LanguageChanger.h"
 
 #include <QVector>
 

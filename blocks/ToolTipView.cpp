@@ -1,7 +1,7 @@
 #include "blocks/ToolTipView.h"
 
-#include "app/QGraphicsLabel.h"
-#include "app/QGraphicsShape.h"
+#include "scene/QGraphicsLabel.h"
+#include "scene/QGraphicsShape.h"
 
 #include <QDebug>
 #include <QGraphicsDropShadowEffect>

@@ -1,6 +1,6 @@
 #include "editor/ScratchComment.h"
 
-#include "app/QGraphicsShape.h"
+#include "scene/QGraphicsShape.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "project/JsonRead.h"

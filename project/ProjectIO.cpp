@@ -1,6 +1,6 @@
 #include "project/ProjectIO.h"
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "project/JsonTextWriter.h"
 #include "project/Sb2EntryName.h"
 #include "project/ScratchSprite.h"

@@ -1,6 +1,6 @@
 #include "project/ZipIO.h"
 
-#include "app/Log.h"
+#include "core/Log.h"
 
 #include <QDebug>
 #include <QFile>

@@ -5,9 +5,9 @@
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel bench_sb2
 // Run: build-rel/bench/bench_sb2 [repetitions [blocks ...]]; block counts given replace the three
 // sizes (to profile one size).
-#include "app/CSS.h"
-#include "app/Resources.h"
-#include "app/SandBox.h"
+#include "core/CSS.h"
+#include "core/Resources.h"
+#include "core/SandBox.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArgLimiter.h"
 #include "blocks/BlockMenus.h"

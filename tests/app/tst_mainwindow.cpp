@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/MainWindow.h"
-#include "app/MessageDialog.h"
+#include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
 #include "runtime/Executor.h"
 #include "ui/MainWidget.h"

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 #include "BlockTestSupport.h"
 
-#include "app/LanguageChanger.h"
-#include "app/QGraphicsImage.h"
-#include "app/QGraphicsLabel.h"
+#include "core/LanguageChanger.h"
+#include "scene/QGraphicsImage.h"
+#include "scene/QGraphicsLabel.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "app/LanguageChanger.h"
-#include "app/LimiterLangListener.h"
+#include "core/LanguageChanger.h"
+#include "blocks/LimiterLangListener.h"
 #include "blocks/BlockArgLimiter.h"
 #include "blocks/LimiterItemBase.h"
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/CommonHelper.h"
+#include "core/CommonHelper.h"
 #include "blocks/BlockShape.h"
 #include "blocks/BlockShape2.h"
 

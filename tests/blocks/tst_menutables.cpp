@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/LanguageChanger.h"
+#include "core/LanguageChanger.h"
 #include "blocks/BlockMenus.h"
 #include "blocks/Speaker.h"
 

@@ -2,9 +2,9 @@
 #include "TestSupport.h"
 #include "BlockTestSupport.h"
 
-#include "app/CommonHelper.h"
-#include "app/QGraphicsImage.h"
-#include "app/QGraphicsLabel.h"
+#include "core/CommonHelper.h"
+#include "scene/QGraphicsImage.h"
+#include "scene/QGraphicsLabel.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/LanguageChanger.h"
+#include "core/LanguageChanger.h"
 #include "blocks/Specs.h"
 
 #include <QPixmap>

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 #include "BlockTestSupport.h"
 
-#include "app/IconButton.h"
+#include "scene/IconButton.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"

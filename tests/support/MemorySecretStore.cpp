@@ -1,6 +1,6 @@
 #include "MemorySecretStore.h"
 
-#include "app/Config.h"
+#include "core/Config.h"
 
 SecretStore::ReadResult MemorySecretStore::read(const QString& key, QString* value)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SecretStore.h"
+#include "core/SecretStore.h"
 
 #include <QMap>
 

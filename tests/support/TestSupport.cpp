@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "app/CSS.h"
-#include "app/Resources.h"
-#include "app/SandBox.h"
+#include "core/CSS.h"
+#include "core/Resources.h"
+#include "core/SandBox.h"
 
 #include <QDir>
 #include <QFileInfo>

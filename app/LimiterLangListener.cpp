@@ -1,8 +1,0 @@
-#include "app/LimiterLangListener.h"
-
-#include "blocks/BlockArgLimiter.h"
-
-void LimiterLangListener::languageChanged(LanguageChanger*)
-{
-    BlockArgLimiter::initialize();
-}

@@ -1,7 +1,0 @@
-#include "app/QGraphicsImage.h"
-
-QGraphicsImage::QGraphicsImage(QPixmap* pixmap, QGraphicsItem* parent)
-    : QObject(nullptr)
-    , QGraphicsPixmapItem(pixmap ? *pixmap : QPixmap(), parent)
-{
-}

@@ -1,3 +1,0 @@
-#include "app/SandBox.h"
-
-QString SandBoxPath;

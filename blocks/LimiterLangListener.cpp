@@ -1,0 +1,8 @@
+#include "blocks/LimiterLangListener.h"
+
+#include "blocks/BlockArgLimiter.h"
+
+void LimiterLangListener::languageChanged(LanguageChanger*)
+{
+    BlockArgLimiter::initialize();
+}

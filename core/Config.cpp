@@ -1,0 +1,260 @@
+#include "core/Config.h"
+
+#include "core/Log.h"
+#include "core/SandBox.h"
+#include "core/SecretStore.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSaveFile>
+
+#include <cmath>
+#include <limits>
+
+const QString Config::PasswordKey = QStringLiteral("ssid.pwd");
+
+namespace {
+Config s_sharedConfig;
+SecretStore* s_secretStore = nullptr;
+// What the store is known to hold under PasswordKey (empty: nothing); unset when unknown.
+// Saves happen at every start and language change; an unchanged password is not sent again.
+std::optional<QString> s_storedPassword;
+// The last password the store did not take.
+std::optional<QString> s_refusedPassword;
+
+QJsonDocument readJsonFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonDocument();
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        WRITE_LOG(1, QStringLiteral("Config: %1 is not valid JSON (%2 at offset %3); it is read as empty")
+                         .arg(path, error.errorString())
+                         .arg(error.offset));
+    return doc;
+}
+
+// Written through a temporary file that replaces the old one only when complete, so a failed
+// write (full disk, crash, removed folder) leaves the old file whole.
+bool writeJsonFile(const QString& path, const QJsonDocument& doc, QString* errorText)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *errorText = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = doc.toJson(QJsonDocument::Indented);
+    // QSaveFile::commit() of Qt 5 does not notice a failed flush of its buffer: flush here.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+        *errorText = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+Config::Config(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void Config::load()
+{
+    s_sharedConfig._load();
+    s_sharedConfig.reloadFirmwareConfig();
+}
+
+void Config::save()
+{
+    s_sharedConfig._save();
+}
+
+QString Config::getValue(QString key)
+{
+    return s_sharedConfig._getValue(key);
+}
+
+void Config::setValue(QString key, QString value)
+{
+    s_sharedConfig.m_values.insert(key, value);
+}
+
+QString Config::getJsonPath()
+{
+    const QString path = configFolder() + QStringLiteral("/updateVerCode.json");
+    qDebug() << "configPath = " << path;
+    return path;
+}
+
+void Config::setSecretStore(SecretStore* store)
+{
+    s_secretStore = store;
+    s_storedPassword.reset();
+    s_refusedPassword.reset();
+}
+
+SecretStore* Config::secretStore()
+{
+    return s_secretStore;
+}
+
+QString Config::configFolder()
+{
+    return SandBoxPath + QStringLiteral("/config");
+}
+
+QString Config::configFilePath()
+{
+    return configFolder() + QStringLiteral("/config.json");
+}
+
+void Config::_load()
+{
+    QDir().mkpath(configFolder());
+    const QJsonObject object = readJsonFile(configFilePath()).object();
+
+    m_values.clear();
+    m_passwordInFile.reset();
+    s_refusedPassword.reset();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        m_values.insert(it.key(), it.value().isString() ? it.value().toString() : QString());
+
+    // A password left in an old file is used as it is and moves to the store at the next save.
+    if (m_values.contains(PasswordKey)) {
+        m_passwordInFile = m_values.value(PasswordKey);
+        return;
+    }
+    if (!s_secretStore) {
+        s_storedPassword.reset();
+        return;
+    }
+    QString password;
+    switch (s_secretStore->read(PasswordKey, &password)) {
+    case SecretStore::ReadResult::Found:
+        m_values.insert(PasswordKey, password);
+        s_storedPassword = password;
+        break;
+    case SecretStore::ReadResult::NotFound:
+        s_storedPassword = QString();
+        break;
+    case SecretStore::ReadResult::Failed:
+        s_storedPassword.reset();
+        WRITE_LOG(1, QStringLiteral("Config: the hotspot password could not be read (%1)")
+                         .arg(s_secretStore->errorString()));
+        break;
+    }
+}
+
+// Hands the password to the credential store. When the store does not take it, a password that
+// the file already held stays in the file; any other password lives in memory only. A password
+// the store refused is not offered again until it changes or the configuration is loaded anew,
+// so that a locked or silent store does not prompt or stall at every save.
+void Config::storePassword(QJsonObject& fileObject)
+{
+    const QString password = m_values.value(PasswordKey);
+    const bool fileHoldsIt = m_passwordInFile && *m_passwordInFile == password && !password.isEmpty();
+    if (s_storedPassword == password && !m_passwordInFile)
+        return;
+
+    if (s_refusedPassword != password) {
+        bool stored = false;
+        if (s_secretStore)
+            stored = password.isEmpty() ? s_secretStore->remove(PasswordKey) : s_secretStore->write(PasswordKey, password);
+        if (stored) {
+            s_storedPassword = password;
+            s_refusedPassword.reset();
+            return;
+        }
+        s_storedPassword.reset();
+        s_refusedPassword = password;
+        WRITE_LOG(1, QStringLiteral("Config: the credential store did not take the hotspot password (%1); %2")
+                         .arg(s_secretStore ? s_secretStore->errorString() : QStringLiteral("no credential store"),
+                              fileHoldsIt ? QStringLiteral("it stays in the file until the store takes it")
+                                          : QStringLiteral("it is kept in memory only and will be asked for again")));
+    }
+    if (fileHoldsIt)
+        fileObject.insert(PasswordKey, password);
+}
+
+bool Config::_save()
+{
+    QJsonObject object;
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
+        if (it.key() != PasswordKey)
+            object.insert(it.key(), it.value());
+    }
+    if (m_values.contains(PasswordKey))
+        storePassword(object);
+
+    const QString path = configFilePath();
+    QString errorText;
+    if (!writeJsonFile(path, QJsonDocument(object), &errorText)) {
+        WRITE_LOG(1, QStringLiteral("Config: %1 not written, the settings stay in memory: %2").arg(path, errorText));
+        return false;
+    }
+    if (object.contains(PasswordKey))
+        m_passwordInFile = object.value(PasswordKey).toString();
+    else
+        m_passwordInFile.reset();
+    return true;
+}
+
+QString Config::_getValue(QString& key)
+{
+    return m_values.value(key);
+}
+
+void Config::reloadFirmwareConfig()
+{
+    QDir().mkpath(configFolder());
+    updateConfigValues(readJsonFile(getJsonPath()));
+    qDebug() << "old" << m_versionCodes;
+}
+
+void Config::updateConfigValues(QJsonDocument doc)
+{
+    m_versionCodes.clear();
+    const QJsonArray data = doc.object().value(QStringLiteral("data")).toArray();
+    for (const QJsonValue& element : data) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject entry = element.toObject();
+        const QJsonValue code = entry.value(QStringLiteral("verCode"));
+        int versionCode = 0;
+        if (code.isDouble()) {
+            const double number = code.toDouble();
+            if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()
+                && number == std::trunc(number))
+                versionCode = static_cast<int>(number);
+        }
+        m_versionCodes.insert(entry.value(QStringLiteral("packageName")).toString(), versionCode);
+    }
+}
+
+bool Config::updateLocalConfig(QJsonDocument doc)
+{
+    updateConfigValues(doc);
+    qDebug() << "new" << m_versionCodes;
+    const QString path = getJsonPath();
+    QString errorText;
+    if (!writeJsonFile(path, doc, &errorText)) {
+        qDebug() << "configPath = " << path << errorText;
+        WRITE_LOG(1, QStringLiteral("Config: %1 not written, it keeps its old content: %2").arg(path, errorText));
+        return false;
+    }
+    return true;
+}
+
+QMap<QString, int> Config::getupdateConfigValues()
+{
+    return m_versionCodes;
+}

@@ -1,0 +1,89 @@
+#include "core/Log.h"
+
+#include "core/SandBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+namespace Log {
+
+QString levelWord(int level)
+{
+    switch (level) {
+    case 0: return QStringLiteral("Debug：");
+    case 1: return QStringLiteral("Warning：");
+    case 2: return QStringLiteral("Critical：");
+    case 3: return QStringLiteral("Fatal：");
+    default: return QStringLiteral("Info：");
+    }
+}
+
+QString formatRecord(int level, const QString& file, const QString& line, const QString& message,
+                     const QDateTime& time)
+{
+    // Filled piece by piece so that a "%1" inside the caller's texts stays as it is.
+    return levelWord(level) + QStringLiteral(" File: ") + file + QStringLiteral("  line: ") + line
+           + QStringLiteral("  time: ") + time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+           + QStringLiteral("  \r\n message: ") + message + QStringLiteral(" \r\n");
+}
+
+QString fileNameFor(const QDateTime& time)
+{
+    const QDate date = time.date();
+    return QStringLiteral("%1%2%3%4.txt")
+        .arg(date.year())
+        .arg(date.month())
+        .arg(date.day())
+        .arg(time.time().hour());
+}
+
+} // namespace Log
+
+void _WRITE_LOG_FILE_(int level, QString file, QString line, QString message)
+{
+    const QString record = Log::formatRecord(level, file, line, message, QDateTime::currentDateTime());
+    qDebug() << record;
+
+    // Before start-up has set the sandbox there is no place for the file: debug output only.
+    if (SandBoxPath.isEmpty())
+        return;
+
+    const QString folder = SandBoxPath + QStringLiteral("/log/");
+    QDir dir(folder);
+    if (!dir.exists())
+        dir.mkpath(QStringLiteral("."));
+
+    QFile logFile(folder + Log::fileNameFor(QDateTime::currentDateTime()));
+    if (!logFile.exists()) {
+        if (logFile.open(QIODevice::WriteOnly))
+            logFile.close();
+    }
+    if (!logFile.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    QTextStream stream(&logFile);
+    stream.setCodec("UTF-8");
+    stream << record << "\r\n";
+    stream.flush();
+    logFile.close();
+}
+
+QDebug operator<<(QDebug debug, const QByteArray* bytes)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace();
+    if (!bytes) {
+        debug << "QByteArray(0x0)";
+        return debug;
+    }
+    QString text;
+    text.reserve(bytes->size() * 5);
+    for (int i = 0; i < bytes->size(); ++i) {
+        text += QStringLiteral("0X%1").arg(static_cast<quint8>(bytes->at(i)), 2, 16, QLatin1Char('0')).toUpper();
+        if (i + 1 < bytes->size())
+            text += QLatin1Char(' ');
+    }
+    debug << "QByteArray(" << static_cast<const void*>(bytes) << ", size=" << bytes->size() << ", data=" << text
+          << ")";
+    return debug;
+}

@@ -1,0 +1,3 @@
+#include "core/SandBox.h"
+
+QString SandBoxPath;

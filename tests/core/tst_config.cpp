@@ -1,0 +1,409 @@
+#include "TestSupport.h"
+
+#include "MemorySecretStore.h"
+#include "MessageCapture.h"
+
+#include "core/Config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+using QuorinTest::fileContents;
+using QuorinTest::FileSizeLimit;
+using QuorinTest::writeFile;
+
+namespace {
+
+const QByteArray kOldConfig = "{\n    \"lang.default\": \"en\",\n    \"ssid.id\": \"robot-old\"\n}\n";
+
+} // namespace
+
+class TestConfig : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_sandbox = std::make_unique<QuorinTest::SandboxScope>();
+        m_store = std::make_unique<MemorySecretStore>();
+        m_storeScope = std::make_unique<SecretStoreScope>(m_store.get());
+    }
+    void cleanup()
+    {
+        m_storeScope.reset();
+        m_store.reset();
+        m_sandbox.reset();
+    }
+
+    void roundTripWritesExactBytes()
+    {
+        Config::load();
+        QVERIFY(QDir(Config::configFolder()).exists());
+        QCOMPARE(Config::getValue("never.set"), QString());
+
+        Config::setValue("ssid.id", QStringLiteral("机器人-01"));
+        Config::setValue("lang.default", "zh-CHS");
+        Config::setValue("SoundEffect.Enable", "1");
+        Config::setValue("a \"quoted\"\\key", "line\nbreak");
+        Config::save();
+
+        // Indented by four spaces, keys by character code, UTF-8 written as it is, final line feed.
+        const QByteArray expected = "{\n"
+                                    "    \"SoundEffect.Enable\": \"1\",\n"
+                                    "    \"a \\\"quoted\\\"\\\\key\": \"line\\nbreak\",\n"
+                                    "    \"lang.default\": \"zh-CHS\",\n"
+                                    "    \"ssid.id\": \"\xE6\x9C\xBA\xE5\x99\xA8\xE4\xBA\xBA-01\"\n"
+                                    "}\n";
+        QCOMPARE(fileContents(Config::configFilePath()), expected);
+
+        Config::setValue("ssid.id", "changed in memory");
+        Config::load();
+        QCOMPARE(Config::getValue("ssid.id"), QStringLiteral("机器人-01"));
+        QCOMPARE(Config::getValue("lang.default"), QStringLiteral("zh-CHS"));
+        QCOMPARE(Config::getValue("a \"quoted\"\\key"), QStringLiteral("line\nbreak"));
+    }
+
+    void unknownKeysAndNonStringValuesSurvive()
+    {
+        QVERIFY(writeFile(Config::configFilePath(),
+                  "{\"zeta.unknown\":\"kept\",\"SoundEffect.Enable\":0,\"nested\":{\"a\":1},\"flag\":true,"
+                  "\"lang.default\":\"zh-CHT\"}"));
+        Config::load();
+        QCOMPARE(Config::getValue("zeta.unknown"), QStringLiteral("kept"));
+        QCOMPARE(Config::getValue("SoundEffect.Enable"), QString());
+        QCOMPARE(Config::getValue("nested"), QString());
+
+        Config::setValue("lang.default", "en");
+        Config::save();
+        QCOMPARE(fileContents(Config::configFilePath()),
+                 QByteArray("{\n"
+                            "    \"SoundEffect.Enable\": \"\",\n"
+                            "    \"flag\": \"\",\n"
+                            "    \"lang.default\": \"en\",\n"
+                            "    \"nested\": \"\",\n"
+                            "    \"zeta.unknown\": \"kept\"\n"
+                            "}\n"));
+    }
+
+    void unusableFileReadsEmpty_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("missing") << false << QByteArray();
+        QTest::newRow("empty") << true << QByteArray();
+        QTest::newRow("not JSON") << true << QByteArray("lang.default=en");
+        QTest::newRow("truncated") << true << QByteArray("{\n    \"lang.default\": \"en\",\n    \"ssid.id\"");
+        QTest::newRow("array") << true << QByteArray("[\"en\"]");
+    }
+    void unusableFileReadsEmpty()
+    {
+        QFETCH(bool, present);
+        QFETCH(QByteArray, content);
+        if (present)
+            QVERIFY(writeFile(Config::configFilePath(), content));
+        Config::setValue("lang.default", "from before");
+        Config::load();
+        QCOMPARE(Config::getValue("lang.default"), QString());
+
+        Config::save();
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n}\n"));
+    }
+
+    void setValueWithoutSaveIsLost()
+    {
+        Config::load();
+        Config::setValue("ssid.id", "unsaved");
+        Config::load();
+        QCOMPARE(Config::getValue("ssid.id"), QString());
+        QVERIFY(!QFile::exists(Config::configFilePath()));
+    }
+
+    void passwordGoesToStoreNeverToFile()
+    {
+        Config::load();
+        Config::setValue("ssid.id", "robot");
+        Config::setValue(Config::PasswordKey, QStringLiteral("s3cret-密码"));
+        Config::save();
+
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n    \"ssid.id\": \"robot\"\n}\n"));
+        QCOMPARE(m_store->entries.value(Config::PasswordKey), QStringLiteral("s3cret-密码"));
+
+        Config::setValue(Config::PasswordKey, QString());
+        Config::load();
+        QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("s3cret-密码"));
+    }
+
+    void unchangedPasswordIsNotSentAgain()
+    {
+        m_store->entries.insert(Config::PasswordKey, "kept");
+        Config::load();
+        const int callsAfterLoad = m_store->calls;
+        Config::save();
+        Config::save();
+        QCOMPARE(m_store->calls, callsAfterLoad);
+
+        Config::setValue(Config::PasswordKey, "other");
+        Config::save();
+        QCOMPARE(m_store->calls, callsAfterLoad + 1);
+        QCOMPARE(m_store->entries.value(Config::PasswordKey), QStringLiteral("other"));
+    }
+
+    void emptyPasswordRemovesStoreEntry()
+    {
+        m_store->entries.insert(Config::PasswordKey, "old");
+        Config::load();
+        Config::setValue(Config::PasswordKey, QString());
+        Config::save();
+        QVERIFY(!m_store->entries.contains(Config::PasswordKey));
+        QVERIFY(!fileContents(Config::configFilePath()).contains("ssid.pwd"));
+    }
+
+    void legacyPasswordMovesToStore()
+    {
+        QVERIFY(writeFile(Config::configFilePath(), "{\"ssid.id\":\"robot\",\"ssid.pwd\":\"legacy\"}"));
+        Config::load();
+        QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("legacy"));
+
+        Config::save();
+        QCOMPARE(m_store->entries.value(Config::PasswordKey), QStringLiteral("legacy"));
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n    \"ssid.id\": \"robot\"\n}\n"));
+    }
+
+    // The password of an old file leaves it only once the store has it: nothing is lost while
+    // no store answers, and it moves at the first save after the store is back.
+    void legacyPasswordStaysWhileStoreRefuses()
+    {
+        QVERIFY(writeFile(Config::configFilePath(), "{\"ssid.id\":\"robot\",\"ssid.pwd\":\"legacy\"}"));
+        m_store->setFailing(true);
+        Config::load();
+        {
+            MessageCapture capture;
+            Config::save();
+            QVERIFY(capture.contains(QStringLiteral("Warning")));
+            QVERIFY(capture.contains(QStringLiteral("stays in the file")));
+            QVERIFY(!capture.contains(QStringLiteral("legacy")));
+        }
+        const QByteArray withPassword = "{\n    \"ssid.id\": \"robot\",\n    \"ssid.pwd\": \"legacy\"\n}\n";
+        QCOMPARE(fileContents(Config::configFilePath()), withPassword);
+
+        // Not offered again in this session (a locked store would prompt at every save), and
+        // still kept in the file.
+        const int calls = m_store->calls;
+        Config::setValue("lang.default", "en");
+        Config::save();
+        QCOMPARE(m_store->calls, calls);
+        QVERIFY(fileContents(Config::configFilePath()).contains("\"ssid.pwd\": \"legacy\""));
+
+        // At the next start the store has recovered.
+        Config::load();
+        QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("legacy"));
+        m_store->setFailing(false);
+        Config::save();
+        QCOMPARE(m_store->entries.value(Config::PasswordKey), QStringLiteral("legacy"));
+        QCOMPARE(fileContents(Config::configFilePath()),
+                 QByteArray("{\n    \"lang.default\": \"en\",\n    \"ssid.id\": \"robot\"\n}\n"));
+    }
+
+    void legacyPasswordReplacedWhileStoreRefuses()
+    {
+        QVERIFY(writeFile(Config::configFilePath(), "{\"ssid.pwd\":\"legacy\"}"));
+        m_store->setFailing(true);
+        Config::load();
+        Config::setValue(Config::PasswordKey, "newer");
+        Config::save();
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n}\n"));
+        QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("newer"));
+
+        // The file no longer holds the old password, so it is never written back.
+        Config::setValue(Config::PasswordKey, "legacy");
+        Config::save();
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n}\n"));
+    }
+
+    void newPasswordKeptOutOfFileWithoutStore_data()
+    {
+        QTest::addColumn<bool>("storeInstalled");
+        QTest::newRow("store refuses") << true;
+        QTest::newRow("no store") << false;
+    }
+    void newPasswordKeptOutOfFileWithoutStore()
+    {
+        QFETCH(bool, storeInstalled);
+        m_store->setFailing(true);
+        SecretStoreScope scope(storeInstalled ? m_store.get() : nullptr);
+        Config::load();
+        Config::setValue("ssid.id", "robot");
+        Config::setValue(Config::PasswordKey, "fresh-secret");
+        MessageCapture capture;
+        Config::save();
+
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n    \"ssid.id\": \"robot\"\n}\n"));
+        QVERIFY(capture.contains(QStringLiteral("Warning")));
+        QVERIFY(capture.contains(QStringLiteral("asked for again")));
+        QVERIFY(!capture.contains(QStringLiteral("fresh-secret")));
+        QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("fresh-secret"));
+
+        // A changed password is offered again.
+        const int calls = m_store->calls;
+        Config::save();
+        Config::setValue(Config::PasswordKey, "fresher-secret");
+        Config::save();
+        QCOMPARE(m_store->calls, calls + (storeInstalled ? 1 : 0));
+
+        Config::load();
+        QCOMPARE(Config::getValue(Config::PasswordKey), QString());
+    }
+
+    void unreadableStoreLeavesPasswordAbsent()
+    {
+        m_store->entries.insert(Config::PasswordKey, "unreachable");
+        m_store->setFailing(true);
+        MessageCapture capture;
+        Config::load();
+        QCOMPARE(Config::getValue(Config::PasswordKey), QString());
+        QVERIFY(capture.contains(QStringLiteral("could not be read")));
+
+        Config::save();
+        QVERIFY(!fileContents(Config::configFilePath()).contains("ssid.pwd"));
+    }
+
+    void failedSaveKeepsPreviousFile_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("disk full") << "disk full";
+        QTest::newRow("folder removed") << "folder removed";
+        QTest::newRow("path is a folder") << "path is a folder";
+    }
+    void failedSaveKeepsPreviousFile()
+    {
+        QFETCH(QString, failure);
+        QVERIFY(writeFile(Config::configFilePath(), kOldConfig));
+        Config::load();
+        Config::setValue("ssid.id", QString(200, QLatin1Char('x')));
+
+        if (failure == "folder removed") {
+            QVERIFY(QDir(Config::configFolder()).removeRecursively());
+        } else if (failure == "path is a folder") {
+            QVERIFY(QFile::remove(Config::configFilePath()));
+            QVERIFY(QDir().mkpath(Config::configFilePath()));
+        }
+
+        MessageCapture capture;
+        if (failure == "disk full") {
+            FileSizeLimit limit(16);
+            Config::save();
+        } else {
+            Config::save();
+        }
+        QVERIFY(capture.contains(QStringLiteral("Warning")));
+        QVERIFY(capture.contains(QStringLiteral("config.json not written")));
+        QCOMPARE(Config::getValue("ssid.id"), QString(200, QLatin1Char('x')));
+
+        if (failure == "disk full") {
+            QCOMPARE(fileContents(Config::configFilePath()), kOldConfig);
+            QCOMPARE(QDir(Config::configFolder()).entryList(QDir::Files), QStringList{"config.json"});
+        } else if (failure == "folder removed") {
+            QVERIFY(!QDir(Config::configFolder()).exists());
+        }
+    }
+
+    void versionList_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QVariantMap>("expected");
+        QTest::newRow("later entry wins, non-object skipped")
+            << QByteArray(R"({"data":[{"packageName":"a","verCode":3},{"packageName":"a","verCode":5},7]})")
+            << QVariantMap{{"a", 5}};
+        QTest::newRow("several packages")
+            << QByteArray(R"({"data":[{"packageName":"b","verCode":20001},{"packageName":"a","verCode":-4}]})")
+            << QVariantMap{{"a", -4}, {"b", 20001}};
+        QTest::newRow("verCode as string counts 0")
+            << QByteArray(R"({"data":[{"packageName":"a","verCode":"12"}]})") << QVariantMap{{"a", 0}};
+        QTest::newRow("verCode not whole counts 0")
+            << QByteArray(R"({"data":[{"packageName":"a","verCode":1.5}]})") << QVariantMap{{"a", 0}};
+        QTest::newRow("verCode beyond 32 bits counts 0")
+            << QByteArray(R"({"data":[{"packageName":"a","verCode":1e20}]})") << QVariantMap{{"a", 0}};
+        QTest::newRow("verCode missing counts 0")
+            << QByteArray(R"({"data":[{"packageName":"a"}]})") << QVariantMap{{"a", 0}};
+        QTest::newRow("packageName missing is empty")
+            << QByteArray(R"({"data":[{"verCode":9}]})") << QVariantMap{{"", 9}};
+        QTest::newRow("packageName not a string is empty")
+            << QByteArray(R"({"data":[{"packageName":4,"verCode":9}]})") << QVariantMap{{"", 9}};
+        QTest::newRow("no data") << QByteArray(R"({"code":0})") << QVariantMap{};
+        QTest::newRow("data not an array") << QByteArray(R"({"data":{"packageName":"a","verCode":1}})")
+                                           << QVariantMap{};
+        QTest::newRow("top level array") << QByteArray(R"([{"packageName":"a","verCode":1}])") << QVariantMap{};
+        QTest::newRow("not JSON") << QByteArray("data") << QVariantMap{};
+    }
+    void versionList()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QVariantMap, expected);
+        QMap<QString, int> expectedCodes;
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+            expectedCodes.insert(it.key(), it.value().toInt());
+
+        Config local;
+        local.updateConfigValues(QJsonDocument::fromJson(R"({"data":[{"packageName":"stale","verCode":1}]})"));
+        local.updateConfigValues(QJsonDocument::fromJson(json));
+        QCOMPARE(local.getupdateConfigValues(), expectedCodes);
+
+        // The same list read back from the version file.
+        QVERIFY(writeFile(Config::getJsonPath(), json));
+        Config reader;
+        reader.reloadFirmwareConfig();
+        QCOMPARE(reader.getupdateConfigValues(), expectedCodes);
+    }
+
+    void versionFileWrittenWhole()
+    {
+        const QByteArray reply = R"({"data":[{"packageName":"com.robot.core","verCode":10305,"name":"核心"}],"code":0})";
+        Config::load(); // creates the config folder, as start-up does
+        Config local;
+        QVERIFY(local.updateLocalConfig(QJsonDocument::fromJson(reply)));
+        QCOMPARE(local.getupdateConfigValues(), (QMap<QString, int>{{"com.robot.core", 10305}}));
+        QCOMPARE(fileContents(Config::getJsonPath()),
+                 QByteArray("{\n"
+                            "    \"code\": 0,\n"
+                            "    \"data\": [\n"
+                            "        {\n"
+                            "            \"name\": \"\xE6\xA0\xB8\xE5\xBF\x83\",\n"
+                            "            \"packageName\": \"com.robot.core\",\n"
+                            "            \"verCode\": 10305\n"
+                            "        }\n"
+                            "    ]\n"
+                            "}\n"));
+        // Saving the settings leaves the version file alone.
+        Config::save();
+        QVERIFY(fileContents(Config::getJsonPath()).contains("10305"));
+    }
+
+    void failedVersionWriteKeepsOldFile()
+    {
+        const QByteArray old = R"({"data":[{"packageName":"a","verCode":1}]})";
+        Config::load();
+        QVERIFY(writeFile(Config::getJsonPath(), old));
+        Config local;
+        MessageCapture capture;
+        bool written = true;
+        {
+            FileSizeLimit limit(16);
+            written = local.updateLocalConfig(
+                QJsonDocument::fromJson(R"({"data":[{"packageName":"a","verCode":2},{"packageName":"b","verCode":3}]})"));
+        }
+        QVERIFY(!written);
+        QCOMPARE(fileContents(Config::getJsonPath()), old);
+        QVERIFY(capture.contains(QStringLiteral("updateVerCode.json not written")));
+        // The list in memory is the new one all the same.
+        QCOMPARE(local.getupdateConfigValues(), (QMap<QString, int>{{"a", 2}, {"b", 3}}));
+    }
+
+private:
+    std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
+    std::unique_ptr<MemorySecretStore> m_store;
+    std::unique_ptr<SecretStoreScope> m_storeScope;
+};
+
+QUORIN_TEST_MAIN(TestConfig)
+#include "tst_config.moc"

@@ -1,0 +1,152 @@
+#include "TestSupport.h"
+#include "MessageCapture.h"
+
+#include "core/Log.h"
+#include "core/SandBox.h"
+
+#include <QDir>
+#include <QFile>
+
+class TestLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void levelWords_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("debug") << 0 << QStringLiteral("Debug：");
+        QTest::newRow("warning") << 1 << QStringLiteral("Warning：");
+        QTest::newRow("critical") << 2 << QStringLiteral("Critical：");
+        QTest::newRow("fatal") << 3 << QStringLiteral("Fatal：");
+        QTest::newRow("info -1") << -1 << QStringLiteral("Info：");
+        QTest::newRow("info 4") << 4 << QStringLiteral("Info：");
+    }
+    void levelWords()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, word);
+        QCOMPARE(Log::levelWord(level), word);
+        // The colon is the full-width one, three bytes in UTF-8.
+        QVERIFY(Log::levelWord(level).toUtf8().endsWith("\xEF\xBC\x9A"));
+    }
+
+    void recordFormat_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringLiteral(" main begin ")
+                               << QStringLiteral("Info： File: main.cpp  line: 19  time: 2024-03-05 09:07:03  \r\n"
+                                                 " message:  main begin  \r\n");
+        QTest::newRow("empty") << QString()
+                               << QStringLiteral("Info： File: main.cpp  line: 19  time: 2024-03-05 09:07:03  \r\n"
+                                                 " message:  \r\n");
+        QTest::newRow("placeholder and break kept")
+            << QStringLiteral("a %1\nb")
+            << QStringLiteral("Info： File: main.cpp  line: 19  time: 2024-03-05 09:07:03  \r\n"
+                              " message: a %1\nb \r\n");
+    }
+    void recordFormat()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        const QDateTime time(QDate(2024, 3, 5), QTime(9, 7, 3));
+        QCOMPARE(Log::formatRecord(-1, QStringLiteral("main.cpp"), QStringLiteral("19"), message, time), expected);
+    }
+
+    void hourlyFileName_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no leading zeros") << QDateTime(QDate(2024, 3, 5), QTime(9, 30)) << QStringLiteral("2024359.txt");
+        QTest::newRow("two digits") << QDateTime(QDate(2024, 11, 25), QTime(14, 0)) << QStringLiteral("2024112514.txt");
+        QTest::newRow("15 Jan 3h") << QDateTime(QDate(2024, 1, 15), QTime(3, 0)) << QStringLiteral("20241153.txt");
+        QTest::newRow("5 Nov 3h") << QDateTime(QDate(2024, 11, 5), QTime(3, 59)) << QStringLiteral("20241153.txt");
+        QTest::newRow("midnight") << QDateTime(QDate(2025, 12, 31), QTime(0, 0)) << QStringLiteral("202512310.txt");
+    }
+    void hourlyFileName()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, name);
+        QCOMPARE(Log::fileNameFor(time), name);
+    }
+
+    void recordsAppendedToHourlyFile()
+    {
+        QuorinTest::SandboxScope sandbox;
+        // The application folder and its log folder are created on the first record.
+        SandBoxPath = sandbox.filePath(QStringLiteral("app/dir"));
+        _WRITE_LOG_FILE_(1, QStringLiteral("a.cpp"), QStringLiteral("7"), QStringLiteral("first"));
+        _WRITE_LOG_FILE_(-1, QStringLiteral("b.cpp"), QStringLiteral("8"), QStringLiteral("second"));
+
+        const QStringList files = QDir(SandBoxPath + QStringLiteral("/log")).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files.first().endsWith(QLatin1String(".txt")));
+        QFile file(SandBoxPath + QStringLiteral("/log/") + files.first());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        const QStringList records = text.split(QStringLiteral(" \r\n\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(records.size(), 2);
+        QVERIFY(records[0].startsWith(QStringLiteral("Warning： File: a.cpp  line: 7  time: ")));
+        QVERIFY(records[0].endsWith(QStringLiteral("  \r\n message: first")));
+        QVERIFY(records[1].startsWith(QStringLiteral("Info： File: b.cpp  line: 8  time: ")));
+        QVERIFY(text.endsWith(QStringLiteral(" message: second \r\n\r\n")));
+    }
+
+    void recordBeforeSandboxGoesToDebugOutputOnly()
+    {
+        const QString previous = SandBoxPath;
+        SandBoxPath.clear();
+        const bool rootLogExisted = QDir(QStringLiteral("/log")).exists();
+        MessageCapture capture;
+        _WRITE_LOG_FILE_(-1, QStringLiteral("main.cpp"), QStringLiteral("1"), QStringLiteral(" main begin "));
+        SandBoxPath = previous;
+        QVERIFY(capture.contains(QStringLiteral(" main begin ")));
+        QCOMPARE(QDir(QStringLiteral("/log")).exists(), rootLogExisted);
+    }
+
+    void unwritableLogFolderIsNotFatal()
+    {
+        QuorinTest::SandboxScope sandbox;
+        // A regular file where the log folder should be: the record reaches the debug output only.
+        QFile blocker(sandbox.filePath(QStringLiteral("log")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MessageCapture capture;
+        _WRITE_LOG_FILE_(0, QStringLiteral("x.cpp"), QStringLiteral("2"), QStringLiteral("still printed"));
+        QVERIFY(capture.contains(QStringLiteral("still printed")));
+    }
+
+    void byteArrayDump_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("edges") << QByteArray::fromHex("000f10ff") << QStringLiteral("\"0X00 0X0F 0X10 0XFF\"");
+        QTest::newRow("ten") << QByteArray(1, '\n') << QStringLiteral("\"0X0A\"");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("\"\"");
+    }
+    void byteArrayDump()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, data);
+        QString out;
+        QDebug(&out) << "frame" << &bytes << "end";
+        QString address;
+        QDebug(&address).nospace() << static_cast<const void*>(&bytes);
+        QCOMPARE(out, QStringLiteral("frame QByteArray(%1, size=%2, data=%3) end ")
+                          .arg(address)
+                          .arg(bytes.size())
+                          .arg(data));
+    }
+
+    void nullByteArrayDump()
+    {
+        QString out;
+        const QByteArray* none = nullptr;
+        QDebug(&out).nospace() << none;
+        QCOMPARE(out, QStringLiteral("QByteArray(0x0)"));
+    }
+};
+
+QUORIN_TEST_MAIN(TestLog)
+#include "tst_log.moc"

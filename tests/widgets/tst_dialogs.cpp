@@ -1,0 +1,430 @@
+#include "DialogPresser.h"
+#include "TestSupport.h"
+#include "WindowOpacityFilter.h"
+
+#include "widgets/AboutDialog.h"
+#include "widgets/BaseDialog.h"
+#include "widgets/DialogFrame.h"
+#include "widgets/DownloadDialog.h"
+#include "widgets/InternalDialog.h"
+#include "core/LanguageChanger.h"
+#include "widgets/MessageDialog.h"
+#include "widgets/ProgressDialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+
+namespace {
+
+// Opens the frames' members to the tests.
+class ProbeDialog : public BaseDialog
+{
+public:
+    using BaseDialog::BaseDialog;
+    using BaseDialog::m_bgLabel;
+    using BaseDialog::m_buttons;
+    using BaseDialog::m_pButtonsLayout;
+    using BaseDialog::m_pButtonsWidget;
+    using BaseDialog::m_pCloseButton;
+    using BaseDialog::m_pInfoBackground;
+};
+
+class ProbeInternalDialog : public InternalDialog
+{
+public:
+    using InternalDialog::InternalDialog;
+    using InternalDialog::m_buttons;
+    using InternalDialog::m_pCloseButton;
+};
+
+class ProbeDownloadDialog : public DownloadDialog
+{
+public:
+    using DownloadDialog::DownloadDialog;
+    using BaseDialog::m_pCloseButton;
+};
+
+QStringList buttonTexts(const QList<QPushButton*>& buttons)
+{
+    QStringList texts;
+    for (const QPushButton* button : buttons)
+        texts << button->text();
+    return texts;
+}
+
+QString lastToastText(QWidget* parent)
+{
+    const auto toasts = parent->findChildren<MessageDialog*>();
+    return toasts.isEmpty() ? QString() : toasts.last()->text();
+}
+
+void closeToasts(QWidget* parent)
+{
+    for (MessageDialog* toast : parent->findChildren<MessageDialog*>())
+        toast->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString tooLongText() { return DownloadDialog::tr("文件名长度不能超过20，请重新输入!"); }
+QString emptyText() { return DownloadDialog::tr("文件名不能为空，请重新输入!"); }
+QString badCharacterText() { return DownloadDialog::tr("文件名不能包含“/”、“\\”、“..”或控制字符，请重新输入!"); }
+
+QStringList labelTexts(const QWidget* widget)
+{
+    QStringList texts;
+    for (const QLabel* label : widget->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QuorinTest::dropWindowOpacityWarnings(); }
+
+    // --- dialog frames ---
+
+    void buttonRowIsReplacedWhole()
+    {
+        ProbeDialog dialog(QStringLiteral("title"), {QStringLiteral("a"), QStringLiteral("b")});
+        QSignalSpy clicks(&dialog, &BaseDialog::buttonClicked);
+        QCOMPARE(buttonTexts(dialog.m_buttons), QStringList({"a", "b"}));
+        dialog.m_buttons.at(1)->click();
+        QCOMPARE(clicks.takeFirst().at(0).toInt(), 1);
+
+        QPointer<QPushButton> old = dialog.m_buttons.at(0);
+        dialog.setButtons({QStringLiteral("c")});
+        QCOMPARE(buttonTexts(dialog.m_buttons), QStringList({"c"}));
+        QCOMPARE(dialog.m_pButtonsLayout->count(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(old.isNull());
+        dialog.m_buttons.at(0)->click();
+        QCOMPARE(clicks.takeFirst().at(0).toInt(), 0);
+
+        dialog.setButtons({});
+        QVERIFY(dialog.m_buttons.isEmpty());
+        QCOMPARE(dialog.m_pButtonsLayout->count(), 0);
+        QVERIFY(!dialog.m_pButtonsWidget->isHidden());
+    }
+
+    void buttonRowCanBeReplacedFromItsOwnClick()
+    {
+        ProbeDialog dialog(QStringLiteral("title"), {QStringLiteral("go")});
+        connect(&dialog, &BaseDialog::buttonClicked, &dialog,
+                [&dialog] { dialog.setButtons({QStringLiteral("x"), QStringLiteral("y")}); });
+        dialog.m_buttons.at(0)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(buttonTexts(dialog.m_buttons), QStringList({"x", "y"}));
+    }
+
+    void clickFromOutsideTheRowReportsMinusOne()
+    {
+        ProbeDialog dialog(QStringLiteral("title"), {QStringLiteral("a")});
+        QSignalSpy clicks(&dialog, &BaseDialog::buttonClicked);
+        dialog.onButtonClicked();
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.at(0).at(0).toInt(), -1);
+    }
+
+    void rowButtonsHaveTheFrameStyle()
+    {
+        ProbeInternalDialog dialog(QStringLiteral("title"), {QStringLiteral("a"), QStringLiteral("b")});
+        QCOMPARE(buttonTexts(dialog.m_buttons), QStringList({"a", "b"}));
+        QPushButton* button = dialog.m_buttons.at(0);
+        QCOMPARE(button->maximumSize(), QSize(100, 40));
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QVERIFY(button->styleSheet().contains(QLatin1String("button_normal.png")));
+        QSignalSpy clicks(&dialog, &InternalDialog::buttonClicked);
+        dialog.setButtons({QStringLiteral("only")});
+        dialog.m_buttons.at(0)->click();
+        QCOMPARE(clicks.takeFirst().at(0).toInt(), 0);
+    }
+
+    // The close button ends a modal run as rejected and reports no button.
+    void closeButtonRejectsWithoutButtonClicked_data()
+    {
+        QTest::addColumn<bool>("internal");
+        QTest::newRow("BaseDialog") << false;
+        QTest::newRow("InternalDialog") << true;
+    }
+    void closeButtonRejectsWithoutButtonClicked()
+    {
+        QFETCH(bool, internal);
+        std::unique_ptr<QDialog> dialog;
+        QPushButton* closeButton = nullptr;
+        if (internal) {
+            auto* frame = new ProbeInternalDialog(QStringLiteral("title"), {QStringLiteral("ok")});
+            frame->setSize(500, 360);
+            closeButton = frame->m_pCloseButton;
+            dialog.reset(frame);
+        } else {
+            auto* frame = new ProbeDialog(QStringLiteral("title"), {QStringLiteral("ok")});
+            closeButton = frame->m_pCloseButton;
+            dialog.reset(frame);
+        }
+        QCOMPARE(closeButton->toolTip(), QStringLiteral("关闭"));
+        QSignalSpy clicks(dialog.get(), SIGNAL(buttonClicked(int)));
+        DialogPresser presser([closeButton](QWidget*) {
+            QTest::mouseClick(closeButton, Qt::LeftButton);
+            return true;
+        });
+        QCOMPARE(dialog->exec(), int(QDialog::Rejected));
+        QCOMPARE(presser.handled(), 1);
+        QCOMPARE(clicks.size(), 0);
+    }
+
+    void frameSitsInTheMiddleOfTheScreen()
+    {
+        ProbeDialog dialog(QStringLiteral("title"), {QStringLiteral("ok")});
+        dialog.setSize(400, 300);
+        dialog.show();
+        dialog.m_pInfoBackground->layout()->activate();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(dialog.geometry(), QRect(QPoint(0, 0), screen.size()));
+        const QRect frame(dialog.m_bgLabel->mapTo(&dialog, QPoint(0, 0)), dialog.m_bgLabel->size());
+        QVERIFY2(qAbs(frame.center().x() - screen.width() / 2) <= 2 && qAbs(frame.center().y() - screen.height() / 2) <= 2,
+                 qPrintable(QStringLiteral("frame at %1,%2").arg(frame.center().x()).arg(frame.center().y())));
+        QVERIFY2(frame.width() >= 360 && frame.width() <= 400 && frame.height() >= 260 && frame.height() <= 300,
+                 qPrintable(QStringLiteral("frame %1x%2").arg(frame.width()).arg(frame.height())));
+        dialog.close();
+    }
+
+    void stretchesCentreTheFrame_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<QList<int>>("stretches");
+        QTest::newRow("1440 wide, 400") << 1440 << 400 << QList<int>{520, 400, 520};
+        QTest::newRow("877 high, 300") << 877 << 300 << QList<int>{288, 300, 288};
+        QTest::newRow("larger than the screen") << 800 << 1000 << QList<int>{0, 1000, 0};
+    }
+    void stretchesCentreTheFrame()
+    {
+        QFETCH(int, available);
+        QFETCH(int, wanted);
+        QFETCH(QList<int>, stretches);
+        const auto result = DialogFrame::centredStretches(available, wanted);
+        QCOMPARE((QList<int>{result[0], result[1], result[2]}), stretches);
+    }
+
+    void internalDialogIsPlacedInTheMiddle()
+    {
+        QCOMPARE(InternalDialog::placement(QSize(1440, 877), 500, 360), QRect(470, 258, 500, 360));
+        InternalDialog dialog(QStringLiteral("title"), {});
+        QCOMPARE(dialog.geometry(), QRect(0, 0, 100, 100));
+        dialog.setSize(500, 360);
+        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QCOMPARE(dialog.geometry(), InternalDialog::placement(screen, 500, 360));
+    }
+
+    void aboutBoxShowsNameAndVersion_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("Chinese") << int(LanguageChanger::SChinese) << QStringLiteral("关于") << QStringLiteral("版本:1.0.1.3");
+        QTest::newRow("English") << int(LanguageChanger::English) << QStringLiteral("About") << QStringLiteral("Version:1.0.1.3");
+    }
+    void aboutBoxShowsNameAndVersion()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, version);
+        QuorinTest::SandboxScope sandbox;
+        LanguageChanger::getInstance()->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        AboutDialog about;
+        const QStringList texts = labelTexts(&about);
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        QVERIFY2(texts.contains(title), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains(QStringLiteral("Quorin Scratch")), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains(version), qPrintable(texts.join('|')));
+        const auto* icon = about.findChild<QWidget*>(QStringLiteral("AboutDialog-Icon"));
+        QVERIFY(icon && icon->styleSheet().contains(QLatin1String(":/images/res/images/scratch-icon.png")));
+        // The button row is hidden: the box is closed with its close button.
+        for (const QPushButton* button : about.findChildren<QPushButton*>()) {
+            if (!button->text().isEmpty())
+                QVERIFY(!button->isVisibleTo(&about));
+        }
+    }
+
+    // --- program-name dialog ---
+
+    void nameRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("problem");
+        const auto none = int(DownloadDialog::NameProblem::None);
+        const auto bad = int(DownloadDialog::NameProblem::BadCharacter);
+        QTest::newRow("empty") << QString() << int(DownloadDialog::NameProblem::Empty);
+        QTest::newRow("20 characters") << QString(20, 'a') << none;
+        QTest::newRow("21 characters") << QString(21, 'a') << int(DownloadDialog::NameProblem::TooLong);
+        QTest::newRow("20 Chinese characters") << QString(20, QChar(0x540D)) << none;
+        QTest::newRow("dot and blank") << QStringLiteral("my prog.v2") << none;
+        QTest::newRow("slash") << QStringLiteral("a/b") << bad;
+        QTest::newRow("backslash") << QStringLiteral("a\\b") << bad;
+        QTest::newRow("dot dot") << QStringLiteral("..") << bad;
+        QTest::newRow("dot dot inside") << QStringLiteral("a..b") << bad;
+        QTest::newRow("tab") << QStringLiteral("a\tb") << bad;
+        QTest::newRow("nul") << QString(QChar(0)) << bad;
+        QTest::newRow("delete") << QString(QChar(0x7f)) << bad;
+    }
+    void nameRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, problem);
+        QCOMPARE(int(DownloadDialog::checkName(name)), problem);
+    }
+
+    void downloadButton_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("empty") << QString() << false << emptyText();
+        QTest::newRow("20 characters") << QString(20, 'p') << true << QString();
+        QTest::newRow("one character") << QStringLiteral("x") << true << QString();
+        QTest::newRow("slash") << QStringLiteral("../../x") << false << badCharacterText();
+        QTest::newRow("backslash") << QStringLiteral("a\\b") << false << badCharacterText();
+        QTest::newRow("dot dot") << QStringLiteral("..") << false << badCharacterText();
+        QTest::newRow("control character") << QStringLiteral("a\x01") << false << badCharacterText();
+    }
+    void downloadButton()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QFETCH(QString, toast);
+        DownloadDialog dialog;
+        QSignalSpy downloads(&dialog, &DownloadDialog::downloadFile);
+        dialog.m_pNameEdit->setText(name);
+        dialog.show();
+        dialog.onButtonClicked(0);
+        QCOMPARE(downloads.size(), accepted ? 1 : 0);
+        if (accepted)
+            QCOMPARE(downloads.at(0).at(0).toString(), name);
+        QCOMPARE(dialog.isVisible(), !accepted);
+        QCOMPARE(lastToastText(&dialog), toast);
+        QCOMPARE(dialog.m_pNameEdit->text(), name);
+        closeToasts(&dialog);
+    }
+
+    // The length rule runs on every change of the entry, the caller's proposal included.
+    void lengthRuleWhileTyping_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("prefilled 25 characters") << QString() << QString(25, 'n') << QString() << true;
+        QTest::newRow("21st character typed") << QString(20, 't') << QStringLiteral("u") << QString(20, 't') << true;
+        QTest::newRow("30 characters pasted") << QStringLiteral("abc") << QString(30, 'p') << QStringLiteral("abc") << true;
+        QTest::newRow("20th character typed") << QString(19, 't') << QStringLiteral("u") << QString(19, 't') + 'u' << false;
+    }
+    void lengthRuleWhileTyping()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, added);
+        QFETCH(QString, after);
+        QFETCH(bool, warned);
+        DownloadDialog dialog;
+        dialog.m_pNameEdit->setText(before);
+        QCOMPARE(lastToastText(&dialog), QString());
+        dialog.m_pNameEdit->end(false);
+        dialog.m_pNameEdit->insert(added);
+        QCOMPARE(dialog.m_pNameEdit->text(), after);
+        QCOMPARE(lastToastText(&dialog), warned ? tooLongText() : QString());
+        closeToasts(&dialog);
+    }
+
+    void cancelAndCloseEmitNothing_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("cancel") << 1;
+        QTest::newRow("unknown sender") << -1;
+        QTest::newRow("close button") << -2;
+    }
+    void cancelAndCloseEmitNothing()
+    {
+        QFETCH(int, index);
+        ProbeDownloadDialog dialog;
+        QSignalSpy downloads(&dialog, &DownloadDialog::downloadFile);
+        dialog.m_pNameEdit->setText(QStringLiteral("prog"));
+        dialog.show();
+        if (index == -2)
+            QTest::mouseClick(dialog.m_pCloseButton, Qt::LeftButton);
+        else
+            dialog.onButtonClicked(index);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(downloads.size(), 0);
+    }
+
+    void modalRunEmitsTheNameOnDownload()
+    {
+        DownloadDialog dialog;
+        QSignalSpy downloads(&dialog, &DownloadDialog::downloadFile);
+        dialog.m_pNameEdit->setText(QStringLiteral("robot_1"));
+        DialogPresser presser(QStringLiteral("下载"));
+        dialog.exec();
+        QCOMPARE(presser.handled(), 1);
+        QCOMPARE(downloads.size(), 1);
+        QCOMPARE(downloads.at(0).at(0).toString(), QStringLiteral("robot_1"));
+    }
+
+    // --- transfer dialog ---
+
+    void progressShowsPercentages_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<qint64>("maximum");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("50 of 200") << qint64(50) << qint64(200) << QStringLiteral("25%");
+        QTest::newRow("0 of 4") << qint64(0) << qint64(4) << QStringLiteral("0%");
+        QTest::newRow("3 of 4") << qint64(3) << qint64(4) << QStringLiteral("75%");
+        QTest::newRow("1 of 1") << qint64(1) << qint64(1) << QStringLiteral("100%");
+    }
+    void progressShowsPercentages()
+    {
+        QFETCH(qint64, value);
+        QFETCH(qint64, maximum);
+        QFETCH(QString, text);
+        ProgressDialog dialog(QStringLiteral("音频更新"));
+        dialog.setProgressValue(value, maximum);
+        auto* bar = dialog.findChild<QProgressBar*>();
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), text);
+        QCOMPARE(bar->minimum(), 0);
+    }
+
+    void progressDialogIsClosedOnlyByItsOwner()
+    {
+        ProgressDialog dialog(QStringLiteral("固件更新"));
+        const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+        auto* bar = dialog.findChild<QProgressBar*>();
+        QCOMPARE(bar->size(), QSize(screenWidth / 6, 30));
+        QStringList texts = labelTexts(&dialog);
+        QVERIFY(texts.contains(QStringLiteral("固件更新")));
+        QVERIFY(texts.contains(QStringLiteral("更新进度...")));
+        dialog.setContent(QStringLiteral("正在更新"));
+        QVERIFY(labelTexts(&dialog).contains(QStringLiteral("正在更新")));
+
+        dialog.show();
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+            QVERIFY(!button->isVisible());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        dialog.close();
+        QVERIFY(!dialog.isVisible());
+    }
+};
+
+QUORIN_TEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

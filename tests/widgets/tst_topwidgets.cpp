@@ -1,0 +1,207 @@
+#include "TestSupport.h"
+
+#include "widgets/GifWidget.h"
+#include "core/LanguageChanger.h"
+#include "widgets/RobotInfo.h"
+#include "widgets/RunButton.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+namespace {
+
+QPushButton* face(RunButton& button, const char* name)
+{
+    return button.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// Mean difference per channel of two images of the same size, 0 to 255.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    qint64 sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row);
+            const QRgb q = y.pixel(column, row);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    }
+    return double(sum) / (3.0 * x.width() * x.height());
+}
+
+} // namespace
+
+class TestTopWidgets : public QObject
+{
+    Q_OBJECT
+private slots:
+    // --- run button ---
+
+    void releaseReportsTheFaceShowing()
+    {
+        RunButton button;
+        button.show();
+        QSignalSpy clicks(&button, &RunButton::buttonClicked);
+        QVERIFY(button.isRunFace());
+
+        QTest::mouseClick(face(button, "m_runButton"), Qt::LeftButton);
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.takeFirst().at(0).toBool(), true);
+        QVERIFY2(button.isRunFace(), "the receiver, not the button, switches the face");
+
+        button.setRun(false);
+        button.setRun(false);
+        QVERIFY(!button.isRunFace());
+        QVERIFY(face(button, "m_stopButton")->isVisible());
+        QTest::mouseClick(face(button, "m_stopButton"), Qt::LeftButton);
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.takeFirst().at(0).toBool(), false);
+
+        button.setRun(true);
+        QVERIFY(button.isRunFace());
+        QVERIFY(face(button, "m_runButton")->isVisible());
+    }
+
+    // Leaving the pressed button with the mouse held is a release too.
+    void draggingOffThePressedButtonReports()
+    {
+        RunButton button;
+        button.show();
+        QSignalSpy clicks(&button, &RunButton::buttonClicked);
+        QPushButton* run = face(button, "m_runButton");
+        const QPoint inside = run->rect().center();
+        const QPoint outside(run->width() + 20, run->height() + 20);
+        QMouseEvent press(QEvent::MouseButtonPress, inside, run->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(run, &press);
+        QCOMPARE(clicks.size(), 0);
+        QMouseEvent move(QEvent::MouseMove, outside, run->mapToGlobal(outside), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(run, &move);
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks.at(0).at(0).toBool(), true);
+    }
+
+    void faceStylesUseTheStatePictures()
+    {
+        RunButton button;
+        const QString run = face(button, "m_runButton")->styleSheet();
+        const QString stop = face(button, "m_stopButton")->styleSheet();
+        QCOMPARE(run.split('\n', Qt::SkipEmptyParts).size(), 4);
+        for (const char* picture : {"run_normal.png", "run_hover.png", "run_pressed.png", "run_disable.png"})
+            QVERIFY2(run.contains(QLatin1String(picture)), picture);
+        for (const char* picture : {"stop_normal.png", "stop_hover.png", "stop_pressed.png", "stop_disabled.png"})
+            QVERIFY2(stop.contains(QLatin1String(picture)), picture);
+        QVERIFY(run.contains(QLatin1String("QPushButton#m_runButton:disabled")));
+    }
+
+    void toolTipsFollowTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("English") << int(LanguageChanger::English) << QStringLiteral("Run") << QStringLiteral("Stop");
+        QTest::newRow("traditional") << int(LanguageChanger::TChinese) << QStringLiteral("運行") << QStringLiteral("停止");
+        QTest::newRow("simplified") << int(LanguageChanger::SChinese) << QStringLiteral("运行") << QStringLiteral("停止");
+    }
+    void toolTipsFollowTheLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, run);
+        QFETCH(QString, stop);
+        QuorinTest::SandboxScope sandbox;
+        RunButton button;
+        LanguageChanger::getInstance()->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        QCOMPARE(face(button, "m_runButton")->toolTip(), run);
+        QCOMPARE(face(button, "m_stopButton")->toolTip(), stop);
+        QVERIFY(face(button, "m_runButton")->text().isEmpty());
+        QVERIFY(face(button, "m_stopButton")->text().isEmpty());
+    }
+
+    // --- robot info ---
+
+    void setInfoShowsPictureAndName_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("picture") << QStringLiteral(":/robotSelect/res/images/robotSelect/Tarsel_5.png");
+        QTest::newRow("no picture") << QString();
+    }
+    void setInfoShowsPictureAndName()
+    {
+        QFETCH(QString, picture);
+        RobotInfo info;
+        info.setInfo(picture, QStringLiteral("Tarsel 5 with a long name"));
+        const auto* icon = info.findChild<QWidget*>(QStringLiteral("m_pIcon"));
+        const auto* frame = info.findChild<QLabel*>(QStringLiteral("m_robotIcon"));
+        const auto* name = info.findChild<QLabel*>(QStringLiteral("m_robotName"));
+        QCOMPARE(icon->styleSheet(), QStringLiteral("QWidget#m_pIcon{border-image: url(%1);}").arg(picture));
+        QVERIFY(frame->styleSheet().contains(QLatin1String("robot_select.png")));
+        QCOMPARE(name->text(), QStringLiteral("Tarsel 5 with a long name"));
+        QCOMPARE(frame->toolTip(), QStringLiteral("Tarsel 5 with a long name"));
+        QVERIFY(!name->wordWrap());
+    }
+
+    void nameOverlayFollowsResize()
+    {
+        RobotInfo info;
+        info.show();
+        info.resize(300, 200);
+        QCoreApplication::processEvents();
+        const auto* name = info.findChild<QLabel*>(QStringLiteral("m_robotName"));
+        const auto overlays = name->findChildren<QLabel*>();
+        QCOMPARE(overlays.size(), 1);
+        QCOMPARE(overlays.at(0)->geometry(), QRect(5, 0, name->width() - 10, name->height()));
+    }
+
+    // --- loading animation ---
+
+    void movieStandsStillUntilStarted()
+    {
+        GifWidget gif;
+        QVERIFY(gif.m_pMovie->isValid());
+        QCOMPARE(gif.m_pMovie->fileName(), QStringLiteral(":/images/res/images/loading.gif"));
+        QVERIFY(gif.m_pMovie->frameCount() > 1);
+        QCOMPARE(gif.m_pMovie->state(), QMovie::NotRunning);
+
+        QSignalSpy frames(gif.m_pMovie, &QMovie::frameChanged);
+        gif.m_pMovie->start();
+        QTRY_VERIFY(frames.size() >= 3);
+        gif.m_pMovie->stop();
+        QCOMPARE(gif.m_pMovie->state(), QMovie::NotRunning);
+    }
+
+    void frameIsScaledToTheWidget()
+    {
+        GifWidget gif;
+        gif.resize(40, 40);
+        QVERIFY(gif.m_pMovie->jumpToFrame(0));
+        const QImage frame = gif.m_pMovie->currentImage();
+        QCOMPARE(frame.size(), QSize(128, 128));
+
+        QImage painted(40, 40, QImage::Format_ARGB32);
+        painted.fill(Qt::white);
+        gif.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        QImage expected(40, 40, QImage::Format_ARGB32);
+        expected.fill(Qt::white);
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, frame.scaled(40, 40, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter.end();
+
+        QImage white(40, 40, QImage::Format_ARGB32);
+        white.fill(Qt::white);
+        QVERIFY2(meanDifference(expected, white) > 5, "the frame draws something");
+        const double difference = meanDifference(painted, expected);
+        QVERIFY2(difference < 3, qPrintable(QString::number(difference)));
+    }
+};
+
+QUORIN_TEST_MAIN(TestTopWidgets)
+#include "tst_topwidgets.moc"

@@ -1,3 +1,0 @@
-#include "update/AppVersion.h"
-
-const QString g_scratchVersion = QStringLiteral("1.0.1.3");

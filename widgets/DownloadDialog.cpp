@@ -1,0 +1,79 @@
+#include "widgets/DownloadDialog.h"
+
+#include "widgets/MessageDialog.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+DownloadDialog::DownloadDialog(QWidget* parent)
+    : BaseDialog(tr("输入下载名称"), QStringList{tr("下载"), tr("取消")}, parent)
+{
+    setButtonsVisible(true);
+    setSize(400, 300);
+
+    auto* layout = new QHBoxLayout(m_pContentWidget);
+    m_pNameEdit = new QLineEdit(m_pContentWidget);
+    m_pNameEdit->setEnabled(true);
+    m_pNameEdit->setMinimumHeight(30);
+    m_pNameEdit->setStyleSheet(QStringLiteral("border-image: url(:/save_dialog/res/images/save_dialog/save_edit.png);"));
+    m_pNameEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pNameEdit->raise();
+    layout->addStretch(1);
+    layout->addWidget(m_pNameEdit, 6);
+    layout->addStretch(1);
+
+    connect(m_pNameEdit, &QLineEdit::textChanged, this, &DownloadDialog::onTextChanged);
+    connect(this, &BaseDialog::buttonClicked, this, &DownloadDialog::onButtonClicked);
+}
+
+DownloadDialog::NameProblem DownloadDialog::checkName(const QString& name)
+{
+    if (name.isEmpty())
+        return NameProblem::Empty;
+    if (name.size() > MaxNameLength)
+        return NameProblem::TooLong;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
+        return NameProblem::BadCharacter;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return NameProblem::BadCharacter;
+    }
+    return NameProblem::None;
+}
+
+QString DownloadDialog::problemText(NameProblem problem) const
+{
+    switch (problem) {
+    case NameProblem::Empty: return tr("文件名不能为空，请重新输入!");
+    case NameProblem::TooLong: return tr("文件名长度不能超过20，请重新输入!");
+    case NameProblem::BadCharacter: return tr("文件名不能包含“/”、“\\”、“..”或控制字符，请重新输入!");
+    case NameProblem::None: break;
+    }
+    return QString();
+}
+
+void DownloadDialog::onTextChanged(QString text)
+{
+    if (text.size() <= MaxNameLength) {
+        m_lastValidName = text;
+        return;
+    }
+    MessageDialog::warning(problemText(NameProblem::TooLong), this);
+    m_pNameEdit->setText(m_lastValidName);
+}
+
+void DownloadDialog::onButtonClicked(int p_Index)
+{
+    if (p_Index != 0) {
+        close();
+        return;
+    }
+    const QString name = m_pNameEdit->text();
+    const NameProblem problem = checkName(name);
+    if (problem != NameProblem::None) {
+        MessageDialog::warning(problemText(problem), this);
+        return;
+    }
+    emit downloadFile(name);
+    close();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "widgets/BaseDialog.h"
+
+class QLineEdit;
+
+// Asks for the name under which a program is stored on the robot: 1 to 20 characters that
+// make a plain file name. Emits downloadFile with an accepted name and closes.
+class DownloadDialog : public BaseDialog
+{
+    Q_OBJECT
+public:
+    enum class NameProblem { None, Empty, TooLong, BadCharacter };
+
+    static constexpr int MaxNameLength = 20;
+
+    explicit DownloadDialog(QWidget* parent = nullptr);
+
+    // Why a name cannot be used: the name becomes a file name in the temporary folder and the
+    // program's name on the robot, so separators, ".." and control characters are refused.
+    static NameProblem checkName(const QString& name);
+
+    // Filled by the caller before the dialog is shown.
+    QLineEdit* m_pNameEdit = nullptr;
+
+signals:
+    void downloadFile(QString fileName);
+
+public slots:
+    void onTextChanged(QString text);
+    void onButtonClicked(int p_Index);
+
+private:
+    QString problemText(NameProblem problem) const;
+
+    QString m_lastValidName;
+};

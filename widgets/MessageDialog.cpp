@@ -1,0 +1,130 @@
+#include "widgets/MessageDialog.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+namespace {
+
+const char* const kInformationIcon = ":/messagedialog/res/images/messagedialog/mymessage_failed.png";
+const char* const kWarningIcon = ":/messagedialog/res/images/messagedialog/mymessage_err.png";
+const char* const kWhiteBox = "border-image: url(:/messagedialog/res/images/messagedialog/mymessage_background_white.png);";
+
+QSize availableScreenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize(800, 600);
+}
+
+QPointer<QWidget> s_defaultParent;
+
+void showToast(const char* icon, const QString& text, QWidget* parent)
+{
+    auto* dialog = new MessageDialog(3, parent);
+    dialog->setMymessage(QPixmap(QString::fromLatin1(icon)), text);
+    dialog->showAnimation();
+}
+
+} // namespace
+
+MessageDialog::MessageDialog(int style, QWidget* parent)
+    : QDialog(parent ? parent : s_defaultParent.data())
+    , m_style(style)
+{
+    const QSize screen = availableScreenSize();
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(screen);
+    setWindowOpacity(1.0);
+
+    m_pContainer = new QWidget(this);
+    m_pContainer->setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    m_pContainer->setAttribute(Qt::WA_OpaquePaintEvent);
+
+    // The box is centred on the parent; halves are truncated.
+    const QSize area = parentWidget() ? parentWidget()->size() : screen;
+    const QPoint centre(area.width() / 2, area.height() / 2);
+
+    m_pBackgroundLabel = new QLabel(m_pContainer);
+    m_pBackgroundLabel->setObjectName(QStringLiteral("MessageDialog-box"));
+    m_pBackgroundLabel->setScaledContents(true);
+    m_pBackgroundLabel->setGeometry(centre.x() - 180, centre.y() - 40, 360, 80);
+    m_pBackgroundLabel->setStyleSheet(QString::fromLatin1(kWhiteBox));
+    m_pBackgroundLabel->lower();
+}
+
+void MessageDialog::setDefaultParent(QWidget* window)
+{
+    s_defaultParent = window;
+}
+
+void MessageDialog::setMymessage(QPixmap icon, QString text)
+{
+    m_pIconLabel = new QLabel(m_pContainer);
+    m_pIconLabel->setObjectName(QStringLiteral("MessageDialog-icon"));
+    m_pIconLabel->setScaledContents(true);
+    if (!icon.isNull()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            icon.setDevicePixelRatio(screen->devicePixelRatio());
+        m_pIconLabel->setPixmap(icon.scaled(90, 90, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    }
+    m_pIconLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_pIconLabel->hide();
+
+    const QRect box = m_pBackgroundLabel->geometry();
+    m_pTextLabel = new QLabel(m_pContainer);
+    m_pTextLabel->setObjectName(QStringLiteral("MessageDialog-text"));
+    m_pTextLabel->setWordWrap(true);
+    m_pTextLabel->setText(text);
+    m_pTextLabel->setAlignment(Qt::AlignCenter);
+    m_pTextLabel->setGeometry(box.x() + 20, box.y(), box.width() - 40, box.height());
+    m_pTextLabel->raise();
+    m_pTextLabel->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QString MessageDialog::text() const
+{
+    return m_pTextLabel ? m_pTextLabel->text() : QString();
+}
+
+void MessageDialog::showAnimation()
+{
+    const QRect labels = m_pContainer->childrenRect();
+    m_pContainer->setGeometry(0, 0, labels.right() + 1, labels.bottom() + 1);
+    show();
+
+    // A child of the toast: it goes with the toast and never touches it afterwards.
+    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(FadeMs);
+    fade->setKeyValueAt(0.0, 1.0);
+    fade->setKeyValueAt(0.5, 0.7);
+    fade->setKeyValueAt(1.0, 0.0);
+    fade->setEasingCurve(QEasingCurve::Linear);
+    connect(fade, &QPropertyAnimation::finished, this, &MessageDialog::Destory);
+    fade->start();
+}
+
+void MessageDialog::Destory()
+{
+    deleteLater();
+}
+
+void MessageDialog::mousePressEvent(QMouseEvent* e)
+{
+    if (!m_pBackgroundLabel->geometry().contains(e->localPos().toPoint()))
+        close();
+    QDialog::mousePressEvent(e);
+}
+
+void MessageDialog::information(QString text, QWidget* parent)
+{
+    showToast(kInformationIcon, text, parent);
+}
+
+void MessageDialog::warning(QString text, QWidget* parent)
+{
+    showToast(kWarningIcon, text, parent);
+}

@@ -1,0 +1,96 @@
+#include "widgets/RobotInfo.h"
+
+#include "core/CSS.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+RobotInfo::RobotInfo(QWidget* parent)
+    : QWidget(parent)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("RobotInfo"));
+    resize(667, 611);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setStyleSheet(QStringLiteral("QWidget#RobotInfo-1 { border-image: url(:/topview/res/images/topview/robot_info_bg.png);}"));
+
+    auto* horizontalLayout = new QHBoxLayout(this);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(6);
+    horizontalLayout->setContentsMargins(4, 9, 4, 9);
+
+    auto* widget = new QWidget(this);
+    widget->setObjectName(QStringLiteral("widget"));
+    auto* verticalLayout = new QVBoxLayout(widget);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_robotIcon = new QLabel(widget);
+    m_robotIcon->setObjectName(QStringLiteral("m_robotIcon"));
+    QSizePolicy iconPolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    iconPolicy.setHorizontalStretch(1);
+    iconPolicy.setVerticalStretch(1);
+    m_robotIcon->setSizePolicy(iconPolicy);
+    m_robotIcon->setMaximumSize(9999999, 9999999);
+    m_robotIcon->setStyleSheet(QStringLiteral("QLabel#m_robotIcon{border-image: url(:/topview/res/images/topview/robot_select.png);}"));
+    m_robotIcon->setScaledContents(false);
+    m_robotIcon->setWordWrap(false);
+    m_robotIcon->setMargin(10);
+    auto* iconLayout = new QVBoxLayout(m_robotIcon);
+    iconLayout->setContentsMargins(10, 10, 10, 10);
+    m_pIcon = new QWidget(m_robotIcon);
+    m_pIcon->setObjectName(QStringLiteral("m_pIcon"));
+    iconLayout->addWidget(m_pIcon);
+
+    m_robotName = new QLabel(widget);
+    m_robotName->setObjectName(QStringLiteral("m_robotName"));
+    m_robotName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_robotName->setMaximumSize(16777215, 16777215);
+    m_robotName->setBaseSize(0, 0);
+    m_robotName->setStyleSheet(QStringLiteral("QLabel#m_robotName{color: white;border-image: url(:/topview/res/images/topview/robot_title.png);}"));
+    m_robotName->setAlignment(Qt::AlignCenter);
+    m_robotName->setScaledContents(false);
+    m_robotName->setWordWrap(false);
+    m_robotName->setMargin(0);
+
+    verticalLayout->addWidget(m_robotIcon, 5);
+    verticalLayout->addWidget(m_robotName, 1);
+    verticalLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    verticalLayout->setStretch(2, 1);
+
+    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    horizontalLayout->addWidget(widget);
+    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    horizontalLayout->setStretch(0, 1);
+    horizontalLayout->setStretch(1, 900);
+    horizontalLayout->setStretch(2, 1);
+
+    m_pNameOverlay = new QLabel(m_robotName);
+    m_pNameOverlay->setAlignment(Qt::AlignCenter);
+    QFont overlayFont = CSS::font();
+    overlayFont.setPixelSize(12);
+    m_pNameOverlay->setFont(overlayFont);
+    m_pNameOverlay->setStyleSheet(CSS::fontStyleSheet(QStringLiteral("#FFFFFF"), 12));
+    placeNameOverlay();
+}
+
+void RobotInfo::setInfo(QString p_Image, QString p_Name)
+{
+    m_pIcon->setStyleSheet(QStringLiteral("QWidget#m_pIcon{border-image: url(%1);}").arg(p_Image));
+    m_robotName->setText(p_Name);
+    m_robotIcon->setToolTip(p_Name);
+}
+
+void RobotInfo::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    placeNameOverlay();
+}
+
+void RobotInfo::placeNameOverlay()
+{
+    m_pNameOverlay->setGeometry(5, 0, m_robotName->width() - 10, m_robotName->height());
+}
