@@ -167,6 +167,18 @@
         <source>连接已断开</source>
         <translation>Disconnected</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>File-sending timeout</translation>
+    </message>
+    <message>
+        <source>未连接机器人</source>
+        <translation>No robot is connected</translation>
+    </message>
+    <message>
+        <source>连接设置文件无法使用：%1</source>
+        <translation>The link settings file cannot be used: %1</translation>
+    </message>
 </context>
 <context>
     <name>ProgressDialog</name>

@@ -167,6 +167,18 @@
         <source>连接已断开</source>
         <translation>连接已断开</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>发送文件超时</translation>
+    </message>
+    <message>
+        <source>未连接机器人</source>
+        <translation>未连接机器人</translation>
+    </message>
+    <message>
+        <source>连接设置文件无法使用：%1</source>
+        <translation>连接设置文件无法使用：%1</translation>
+    </message>
 </context>
 <context>
     <name>ProgressDialog</name>

@@ -167,6 +167,18 @@
         <source>连接已断开</source>
         <translation>連接已斷開</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>發送文件超時</translation>
+    </message>
+    <message>
+        <source>未连接机器人</source>
+        <translation>未連接機器人</translation>
+    </message>
+    <message>
+        <source>连接设置文件无法使用：%1</source>
+        <translation>連接設定檔無法使用：%1</translation>
+    </message>
 </context>
 <context>
     <name>ProgressDialog</name>
