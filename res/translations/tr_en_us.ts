@@ -747,6 +747,41 @@
     </message>
 </context>
 <context>
+    <name>UpdateCheckDialog</name>
+    <message>
+        <source>新版本检测</source>
+        <translation>New version detected</translation>
+    </message>
+    <message>
+        <source>正在检测新版本</source>
+        <translation>Checking new version</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>Current version:</translation>
+    </message>
+    <message>
+        <source>检查更新失败.</source>
+        <translation>Updates check failed</translation>
+    </message>
+    <message>
+        <source>检查到新版本，点击确定下载最新版.</source>
+        <translation>New version is discovered, press OK to download the latest version</translation>
+    </message>
+    <message>
+        <source>已是最新版本，无须更新.</source>
+        <translation>Latest version, no more updates</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>scratch::BlockMenus</name>
     <message>
         <source>大电机</source>

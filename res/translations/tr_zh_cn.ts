@@ -747,6 +747,41 @@
     </message>
 </context>
 <context>
+    <name>UpdateCheckDialog</name>
+    <message>
+        <source>新版本检测</source>
+        <translation>新版本检测</translation>
+    </message>
+    <message>
+        <source>正在检测新版本</source>
+        <translation>正在检测新版本</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>当前版本:</translation>
+    </message>
+    <message>
+        <source>检查更新失败.</source>
+        <translation>检查更新失败.</translation>
+    </message>
+    <message>
+        <source>检查到新版本，点击确定下载最新版.</source>
+        <translation>检查到新版本，点击确定下载最新版.</translation>
+    </message>
+    <message>
+        <source>已是最新版本，无须更新.</source>
+        <translation>已是最新版本，无须更新.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>scratch::BlockMenus</name>
     <message>
         <source>大电机</source>

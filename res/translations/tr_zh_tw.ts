@@ -747,6 +747,41 @@
     </message>
 </context>
 <context>
+    <name>UpdateCheckDialog</name>
+    <message>
+        <source>新版本检测</source>
+        <translation>新版本檢測</translation>
+    </message>
+    <message>
+        <source>正在检测新版本</source>
+        <translation>正在檢測新版本</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>當前版本:</translation>
+    </message>
+    <message>
+        <source>检查更新失败.</source>
+        <translation>檢查更新失敗.</translation>
+    </message>
+    <message>
+        <source>检查到新版本，点击确定下载最新版.</source>
+        <translation>檢查到新版本，點擊確定下載最新版.</translation>
+    </message>
+    <message>
+        <source>已是最新版本，无须更新.</source>
+        <translation>已是最新版本，無須更新.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>scratch::BlockMenus</name>
     <message>
         <source>大电机</source>
