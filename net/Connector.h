@@ -23,6 +23,9 @@ public:
     virtual bool isConnected() const;
     virtual void linkToRobot();
 
+    // True while the link to the robot is up; read directly by the top bar and the run flow.
+    bool m_bConnected = false;
+
 protected:
     CONNECT_TYPE m_type;
     Attribute_t m_attributes;

@@ -16,6 +16,10 @@ public:
     Connector* Create(CONNECT_TYPE type, Attribute_t attributes);
     void unlink();
     Connector* connector() const { return m_pConnector; }
+    // The active connector, or null before the first Create and after unlink.
+    Connector* getConnector() const { return m_pConnector; }
+    // The kind given to the last Create; 0 after unlink.
+    int type() const { return m_connectType; }
 
     void enterBackground();
     void enterForeground();
