@@ -73,11 +73,7 @@ void chevron(QPainter& p, const QSize& s, qreal rotation, const QColor& colour)
     const qreal u = std::min(s.width(), s.height()) / 8.0;
     p.setPen(QPen(colour, u * 0.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    QPainterPath path;
-    path.moveTo(-u, -2 * u);
-    path.lineTo(u, 0);
-    path.lineTo(-u, 2 * u);
-    p.drawPath(path);
+    p.drawPath(art::polyline({{-u, -2 * u}, {u, 0}, {-u, 2 * u}}, false));
 }
 
 const bool s_arrowRight = registerArt("images/robotSelect/arrow_right.png", QSize(40, 40), [](QPainter& p, const QSize& s) {

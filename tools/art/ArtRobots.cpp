@@ -136,13 +136,7 @@ void ferrow(QPainter& p, const QColor& c, int index)
     for (int i = 0; i < 4; ++i)
         p.drawEllipse(QPointF(54 + i * 31, 148), 11, 11);
     fill(p, c);
-    QPainterPath hull;
-    hull.moveTo(44, 128);
-    hull.lineTo(60, 86);
-    hull.lineTo(146, 86);
-    hull.lineTo(160, 128);
-    hull.closeSubpath();
-    p.drawPath(hull);
+    p.drawPath(art::polyline({{44, 128}, {60, 86}, {146, 86}, {160, 128}}, true));
     fill(p, c.lighter(118));
     p.drawRoundedRect(QRectF(78, 50, 56, 38), 10, 10);
     eye(p, QPointF(118, 69), 11);

@@ -115,14 +115,9 @@ void arrowHead(QPainter& p, const QPointF& tip, qreal angleDegrees, qreal size)
     const qreal a = qDegreesToRadians(angleDegrees);
     const QPointF back(tip.x() - size * std::cos(a), tip.y() - size * std::sin(a));
     const QPointF side(-std::sin(a) * size * 0.6, std::cos(a) * size * 0.6);
-    QPainterPath head;
-    head.moveTo(tip);
-    head.lineTo(back + side);
-    head.lineTo(back - side);
-    head.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
-    p.drawPath(head);
+    p.drawPath(art::polyline({tip, back + side, back - side}, true));
 }
 
 // Two arcs chasing each other: switch to another robot.
@@ -185,12 +180,9 @@ void downloadGlyph(QPainter& p, const QRectF& c)
     arrowHead(p, QPointF(m.x(), m.y() + 1.9 * u), 90, 1.9 * u);
     p.setPen(glyphPen(u * 0.9));
     p.setBrush(Qt::NoBrush);
-    QPainterPath tray;
-    tray.moveTo(m.x() - 3 * u, m.y() + 0.8 * u);
-    tray.lineTo(m.x() - 3 * u, m.y() + 2.8 * u);
-    tray.lineTo(m.x() + 3 * u, m.y() + 2.8 * u);
-    tray.lineTo(m.x() + 3 * u, m.y() + 0.8 * u);
-    p.drawPath(tray);
+    p.drawPath(art::polyline({{m.x() - 3 * u, m.y() + 0.8 * u}, {m.x() - 3 * u, m.y() + 2.8 * u},
+                              {m.x() + 3 * u, m.y() + 2.8 * u}, {m.x() + 3 * u, m.y() + 0.8 * u}},
+                             false));
 }
 
 struct LightName
@@ -225,14 +217,7 @@ const int kIcon = 64;
 
 void newGlyph(QPainter& p)
 {
-    QPainterPath page;
-    page.moveTo(16, 8);
-    page.lineTo(38, 8);
-    page.lineTo(50, 20);
-    page.lineTo(50, 56);
-    page.lineTo(16, 56);
-    page.closeSubpath();
-    p.drawPath(page);
+    p.drawPath(art::polyline({{16, 8}, {38, 8}, {50, 20}, {50, 56}, {16, 56}}, true));
     p.drawLine(QPointF(38, 8), QPointF(38, 20));
     p.drawLine(QPointF(38, 20), QPointF(50, 20));
     p.drawLine(QPointF(33, 29), QPointF(33, 47));
@@ -241,33 +226,13 @@ void newGlyph(QPainter& p)
 
 void openGlyph(QPainter& p)
 {
-    QPainterPath folder;
-    folder.moveTo(8, 50);
-    folder.lineTo(8, 14);
-    folder.lineTo(24, 14);
-    folder.lineTo(29, 20);
-    folder.lineTo(50, 20);
-    folder.lineTo(50, 28);
-    p.drawPath(folder);
-    QPainterPath front;
-    front.moveTo(8, 50);
-    front.lineTo(16, 28);
-    front.lineTo(58, 28);
-    front.lineTo(50, 50);
-    front.closeSubpath();
-    p.drawPath(front);
+    p.drawPath(art::polyline({{8, 50}, {8, 14}, {24, 14}, {29, 20}, {50, 20}, {50, 28}}, false));
+    p.drawPath(art::polyline({{8, 50}, {16, 28}, {58, 28}, {50, 50}}, true));
 }
 
 void floppy(QPainter& p)
 {
-    QPainterPath body;
-    body.moveTo(10, 10);
-    body.lineTo(46, 10);
-    body.lineTo(54, 18);
-    body.lineTo(54, 54);
-    body.lineTo(10, 54);
-    body.closeSubpath();
-    p.drawPath(body);
+    p.drawPath(art::polyline({{10, 10}, {46, 10}, {54, 18}, {54, 54}, {10, 54}}, true));
     p.drawRect(QRectF(20, 10, 22, 13));
     p.drawRect(QRectF(18, 34, 28, 20));
 }
@@ -290,12 +255,7 @@ void saveAsGlyph(QPainter& p)
     p.rotate(-45);
     p.setBrush(p.pen().color());
     p.drawRect(QRectF(-3, -16, 6, 22));
-    QPainterPath tip;
-    tip.moveTo(-3, 6);
-    tip.lineTo(3, 6);
-    tip.lineTo(0, 12);
-    tip.closeSubpath();
-    p.drawPath(tip);
+    p.drawPath(art::polyline({{-3, 6}, {3, 6}, {0, 12}}, true));
     p.restore();
 }
 
@@ -313,13 +273,8 @@ void curvedArrow(QPainter& p, bool redo)
     path.lineTo(22, 52);
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
-    QPainterPath head;
-    head.moveTo(8, 22);
-    head.lineTo(24, 11);
-    head.lineTo(24, 33);
-    head.closeSubpath();
     p.setBrush(p.pen().color());
-    p.drawPath(head);
+    p.drawPath(art::polyline({{8, 22}, {24, 11}, {24, 33}}, true));
     p.restore();
 }
 
