@@ -104,6 +104,24 @@ QPushButton* makeImageButton(QWidget* parent, const ButtonRow& row)
     return button;
 }
 
+// A menu of the rows, separated, in the UI font, hung on a tool-bar action that pops it up on hover.
+template <size_t N>
+void hangMenu(TopView* top, QAction* action, const MenuRow (&rows)[N], bool translated)
+{
+    auto* menu = new QMenu(top);
+    action->setMenu(menu);
+    QObject::connect(action, &QAction::hovered, top, &TopView::onActionHovered);
+    QObject::connect(action, &QAction::triggered, top, &TopView::onActionTriggered);
+    const QFont font = CSS::font();
+    for (size_t i = 0; i < N; ++i) {
+        if (i > 0)
+            menu->addSeparator();
+        QAction* item = menu->addAction(translated ? TopView::tr(rows[i].text) : QString::fromUtf8(rows[i].text));
+        item->setFont(font);
+        top->*rows[i].member = item;
+    }
+}
+
 QFont toolBarFont(int pixelSize)
 {
     QFont font = CSS::font();
@@ -301,34 +319,12 @@ int TopView::toolBarFontPixelSize(int p_screenHeight)
 
 void TopView::InitLangMenu(QAction* action)
 {
-    auto* menu = new QMenu(this);
-    action->setMenu(menu);
-    connect(action, &QAction::hovered, this, &TopView::onActionHovered);
-    connect(action, &QAction::triggered, this, &TopView::onActionTriggered);
-    const QFont font = CSS::font();
-    for (const MenuRow& row : kLangRows) {
-        if (row.member != kLangRows[0].member)
-            menu->addSeparator();
-        QAction* item = menu->addAction(QString::fromUtf8(row.text));
-        item->setFont(font);
-        this->*row.member = item;
-    }
+    hangMenu(this, action, kLangRows, false);
 }
 
 void TopView::InitHelpMenu(QAction* action)
 {
-    auto* menu = new QMenu(this);
-    action->setMenu(menu);
-    connect(action, &QAction::hovered, this, &TopView::onActionHovered);
-    connect(action, &QAction::triggered, this, &TopView::onActionTriggered);
-    const QFont font = CSS::font();
-    for (const MenuRow& row : kHelpRows) {
-        if (row.member != kHelpRows[0].member)
-            menu->addSeparator();
-        QAction* item = menu->addAction(tr(row.text));
-        item->setFont(font);
-        this->*row.member = item;
-    }
+    hangMenu(this, action, kHelpRows, true);
     m_pSoundAction->setCheckable(true);
     m_pSoundAction->setChecked(SoundEffect::isEnable());
 }
