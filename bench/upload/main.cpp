@@ -97,7 +97,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     QList<int> megabytes;
     for (int i = 2; i < argc; ++i)
         megabytes << std::max(1, atoi(argv[i]));

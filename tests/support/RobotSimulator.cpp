@@ -615,6 +615,8 @@ bool RobotSimulator::fileHeld(const QString& name, quint32 size, quint32 crc) co
 
 void RobotSimulator::recordFrame(const QString& channel, const QByteArray& frame)
 {
+    if (!m_pLog || !m_pLog->isOpen())
+        return;
     QJsonObject entry{{QStringLiteral("channel"), channel},
                       {QStringLiteral("word"), hexWord(wordOf(frame))},
                       {QStringLiteral("type"), quint8(frame.at(4))},
