@@ -1,6 +1,7 @@
 #include "net/ConnectorFactory.h"
 
 #include "core/LogCategories.h"
+#include "net/ConnectorUsb.h"
 #include "net/ConnectorWifi.h"
 
 namespace Net {
@@ -10,6 +11,7 @@ Connector* makeConnector(int type, const Attribute_t& attributes, const LinkSett
     switch (type) {
     // One row per connector class: case CONNECT_…: return new Connector…(attributes, settings);
     case CONNECT_WIFI: return new ConnectorWifi(attributes, settings);
+    case CONNECT_USB: return new ConnectorUsb(attributes, settings);
     default:
         break;
     }

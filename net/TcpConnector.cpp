@@ -263,6 +263,7 @@ void TcpConnector::onFileTcpStateChanged(QAbstractSocket::SocketState)
 void TcpConnector::sendOnFileSocket(const QByteArray* frame)
 {
     if (!m_bFileConnected && !newConnect()) {
+        // The link may be gone: nothing of it is touched.
         qCDebug(lcLink) << "sendPacket newConnect Error";
         return;
     }

@@ -181,6 +181,53 @@
     </message>
 </context>
 <context>
+    <name>Net::ConnectorUsb</name>
+    <message>
+        <source>USB连接错误</source>
+        <translation>USB connection error</translation>
+    </message>
+    <message>
+        <source>请插入USB</source>
+        <translation>Please insert USB</translation>
+    </message>
+    <message>
+        <source>只能插入一个USB</source>
+        <translation>Only one USB can be inserted</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>Connection timeout</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>Connection type mismatched</translation>
+    </message>
+    <message>
+        <source>机器人已被连接,请断开机器人与其他设备的连接</source>
+        <translation>The robot has been connected, please disconnect the robot with other devices.</translation>
+    </message>
+    <message>
+        <source>连接机器人失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>建立连接失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>File-sending failed</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>Cannot read the file: %1</translation>
+    </message>
+</context>
+<context>
     <name>Net::ConnectorWifi</name>
     <message>
         <source>连接超时</source>

@@ -181,6 +181,53 @@
     </message>
 </context>
 <context>
+    <name>Net::ConnectorUsb</name>
+    <message>
+        <source>USB连接错误</source>
+        <translation>USB连接错误</translation>
+    </message>
+    <message>
+        <source>请插入USB</source>
+        <translation>请插入USB</translation>
+    </message>
+    <message>
+        <source>只能插入一个USB</source>
+        <translation>只能插入一个USB</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>连接类型不匹配</translation>
+    </message>
+    <message>
+        <source>机器人已被连接,请断开机器人与其他设备的连接</source>
+        <translation>机器人已被连接,请断开机器人与其他设备的连接</translation>
+    </message>
+    <message>
+        <source>连接机器人失败</source>
+        <translation>连接机器人失败</translation>
+    </message>
+    <message>
+        <source>建立连接失败</source>
+        <translation>建立连接失败</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>连接已断开</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>发送文件失败</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>无法读取文件：%1</translation>
+    </message>
+</context>
+<context>
     <name>Net::ConnectorWifi</name>
     <message>
         <source>连接超时</source>

@@ -181,6 +181,53 @@
     </message>
 </context>
 <context>
+    <name>Net::ConnectorUsb</name>
+    <message>
+        <source>USB连接错误</source>
+        <translation>USB連接錯誤</translation>
+    </message>
+    <message>
+        <source>请插入USB</source>
+        <translation>請插入USB</translation>
+    </message>
+    <message>
+        <source>只能插入一个USB</source>
+        <translation>只能插入一個USB</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>連接超時</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>連接類型不匹配</translation>
+    </message>
+    <message>
+        <source>机器人已被连接,请断开机器人与其他设备的连接</source>
+        <translation>機器人已被連接,請斷開機器人與其他設備的連接</translation>
+    </message>
+    <message>
+        <source>连接机器人失败</source>
+        <translation>連接機器人失敗</translation>
+    </message>
+    <message>
+        <source>建立连接失败</source>
+        <translation>建立連接失敗</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>連接已斷開</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>發送文件失敗</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>無法讀取檔案：%1</translation>
+    </message>
+</context>
+<context>
     <name>Net::ConnectorWifi</name>
     <message>
         <source>连接超时</source>

@@ -21,6 +21,7 @@
 using Net::ConnectorInstance;
 using Net::ConnectorWifi;
 using QuorinTest::countReceived;
+using QuorinTest::heartbeatAnswered;
 using QuorinTest::takeFrame;
 using QuorinTest::texts;
 using QuorinTest::wordsReceived;
@@ -104,17 +105,6 @@ private:
         QSignalSpy up(link, &Net::Connector::onConnected);
         link->linkToRobot();
         return up.wait(10000) && link->m_bConnected;
-    }
-
-    // A heartbeat answered by the link (its keep-alive reply reached the robot).
-    bool heartbeatAnswered(ConnectorWifi* link)
-    {
-        QSignalSpy answered(link, &Net::Connector::onVersionCompatibleParse);
-        // The robot may not have taken the connection in yet.
-        if (!QTest::qWaitFor([this] { return m_sim->connectionCount() > 0; }, 5000))
-            return false;
-        m_sim->sendHeartbeat();
-        return answered.wait(5000);
     }
 
 private slots:
@@ -327,7 +317,7 @@ private slots:
 
         sim->options().programming = true;
         sim->options().versionCode = 0x0102;
-        QVERIFY(heartbeatAnswered(link));
+        QVERIFY(heartbeatAnswered(*m_sim, link));
         QCOMPARE(link->m_bProgramState, true);
         QCOMPARE(link->m_nCoreboxVersion, 0x0102);
         QTRY_COMPARE_WITH_TIMEOUT(countReceived(*sim, "command", 0x0004), 2, 5000);
@@ -456,13 +446,13 @@ private slots:
         QVERIFY(sim);
         ConnectorWifi* link = makeLink();
         QVERIFY(linkUp(link));
-        QVERIFY(heartbeatAnswered(link)); // makes the file connection
+        QVERIFY(heartbeatAnswered(*m_sim, link)); // makes the file connection
         sim->options().splitFrames = true;
         const int heartbeatSize = 15;
         for (int cut = 1; cut < heartbeatSize; ++cut) {
             sim->options().splitAt = cut;
             sim->options().versionCode = cut;
-            QVERIFY2(heartbeatAnswered(link), qPrintable(QStringLiteral("cut at %1").arg(cut)));
+            QVERIFY2(heartbeatAnswered(*m_sim, link), qPrintable(QStringLiteral("cut at %1").arg(cut)));
             QCOMPARE(link->m_nCoreboxVersion, cut);
         }
 
@@ -497,7 +487,7 @@ private slots:
         QVERIFY(sim);
         ConnectorWifi* link = makeLink();
         QVERIFY(linkUp(link));
-        QVERIFY(heartbeatAnswered(link));
+        QVERIFY(heartbeatAnswered(*m_sim, link));
         QTRY_COMPARE_WITH_TIMEOUT(sim->connectionCount(), 2, 5000);
         Replies packets(link);
         QSignalSpy compatible(link, &Net::Connector::onVersionCompatibleParse);

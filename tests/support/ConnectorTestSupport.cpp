@@ -1,5 +1,7 @@
 #include "ConnectorTestSupport.h"
 
+#include <QtTest>
+
 namespace QuorinTest {
 
 QStringList texts(const QSignalSpy& spy)
@@ -40,6 +42,15 @@ QByteArray patternBytes(int size)
         bytes[i] = char(state & 0xFF);
     }
     return bytes;
+}
+
+bool heartbeatAnswered(RobotSimulator& simulator, Net::Connector* link)
+{
+    QSignalSpy answered(link, &Net::Connector::onVersionCompatibleParse);
+    if (!QTest::qWaitFor([&simulator] { return simulator.connectionCount() > 0; }, 5000))
+        return false;
+    simulator.sendHeartbeat();
+    return answered.wait(5000);
 }
 
 } // namespace QuorinTest

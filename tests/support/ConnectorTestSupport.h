@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RobotSimulator.h"
+#include "net/Connector.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,5 +18,8 @@ QList<quint16> wordsReceived(const RobotSimulator& simulator, const QString& cha
 int countReceived(const RobotSimulator& simulator, const QString& channel, quint16 word);
 // Bytes that vary from one to the next, so that a misplaced package shows.
 QByteArray patternBytes(int size);
+// The robot sends a heartbeat once it has taken a command connection in; true when the link
+// answers it (onVersionCompatibleParse).
+bool heartbeatAnswered(RobotSimulator& simulator, Net::Connector* link);
 
 } // namespace QuorinTest
