@@ -171,7 +171,7 @@ void ConnectorUsb::heartbeatHandle(QByteArray* frame)
     const int kind = quint8(frame->at(4));
     if (!kindFits(projectType, kind)) {
         qCDebug(lcLink) << "robot of kind" << kind << "does not serve project type" << projectType;
-        m_pCommandSocket->abort();
+        abortSocket(m_pCommandSocket);
         // A link that never came up is over; one that was up stays as it is until its watchdog.
         if (!m_bHeartbeatSeen)
             m_pHeartbeatTimer->stop();

@@ -151,7 +151,7 @@ void ConnectorWifi::onUdpReadyRead()
         }
         frames << datagram;
     }
-    receive(frames);
+    receive(frames, m_pUdpSocket);
 }
 
 void ConnectorWifi::onUdpDisconnected()
@@ -204,7 +204,7 @@ void ConnectorWifi::broadcastWifiResponseHandle(QByteArray* frame)
     const int kind = quint8(frame->at(4));
     if (!kindFits(projectType, kind)) {
         qCDebug(lcLink) << "robot of kind" << kind << "at" << address << "does not serve project type" << projectType;
-        m_pUdpSocket->abort();
+        abortSocket(m_pUdpSocket);
         m_pBroadcastTimer->stop();
         emit onConnectErrorMessage(1, tr("连接类型不匹配"));
         return;

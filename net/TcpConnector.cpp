@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace Net {
@@ -118,14 +119,15 @@ void TcpConnector::read(QTcpSocket* socket, TcpFrameReassembler& frames, const c
     const QList<QByteArray> whole = frames.feed(bytes);
     if (const int skipped = frames.takeSkippedBytes())
         qCDebug(lcLink) << name << "skipped" << skipped << "bytes that start no frame";
-    receive(whole);
+    receive(whole, socket);
 }
 
-void TcpConnector::receive(const QList<QByteArray>& frames)
+void TcpConnector::receive(const QList<QByteArray>& frames, const QAbstractSocket* from)
 {
     if (frames.isEmpty())
         return;
-    m_pending += frames;
+    for (const QByteArray& frame : frames)
+        m_pending.append({frame, from});
     if (m_bDispatchScheduled)
         return;
     m_bDispatchScheduled = true;
@@ -137,10 +139,25 @@ void TcpConnector::dispatchPending()
     m_bDispatchScheduled = false;
     const QPointer<TcpConnector> alive(this);
     while (!m_pending.isEmpty()) {
-        parseData(m_pending.takeFirst());
+        parseData(m_pending.takeFirst().frame);
         if (!alive)
             return;
     }
+}
+
+void TcpConnector::abortSocket(QAbstractSocket* socket)
+{
+    socket->abort();
+    const int before = m_pending.size();
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                   [socket](const PendingFrame& pending) { return pending.from == socket; }),
+                    m_pending.end());
+    if (m_pending.size() != before)
+        qCDebug(lcLink) << before - m_pending.size() << "frames of a dropped connection not handled";
+    if (socket == m_pCommandSocket)
+        m_commandFrames.clear();
+    else if (socket == m_pFileSocket)
+        m_fileFrames.clear();
 }
 
 void TcpConnector::parseData(QByteArray data)
@@ -169,8 +186,7 @@ void TcpConnector::onFileTcpReadyRead()
 
 bool TcpConnector::commandTCPConnect()
 {
-    m_pCommandSocket->abort();
-    m_commandFrames.clear();
+    abortSocket(m_pCommandSocket);
     if (m_strHost.isEmpty())
         return false;
     m_pCommandSocket->connectToHost(m_strHost, commandPort(), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
@@ -178,7 +194,7 @@ bool TcpConnector::commandTCPConnect()
     if (m_pCommandSocket->waitForConnected(ConnectWaitMs))
         return true;
     qCDebug(lcLink) << "wait for Connected Timeout" << m_strHost << m_pCommandSocket->errorString();
-    m_pCommandSocket->abort();
+    abortSocket(m_pCommandSocket);
     m_bConnected = false;
     emit onConnectErrorMessage(1, message("连接机器人失败"));
     return false;
@@ -219,8 +235,7 @@ bool TcpConnector::newConnect()
         m_bFileConnected = true;
         return true;
     }
-    m_pFileSocket->abort();
-    m_fileFrames.clear();
+    abortSocket(m_pFileSocket);
     m_pFileSocket->connectToHost(m_strHost, filePort(), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     logRecord(QStringLiteral("newConnect() per State:%1").arg(int(m_pFileSocket->state())));
     if (m_pFileSocket->waitForConnected(ConnectWaitMs)) {
@@ -229,7 +244,7 @@ bool TcpConnector::newConnect()
         return true;
     }
     qCDebug(lcLink) << "file connection to" << m_strHost << filePort() << "failed:" << m_pFileSocket->errorString();
-    m_pFileSocket->abort();
+    abortSocket(m_pFileSocket);
     m_bConnected = false;
     m_bFileConnected = false;
     emit onConnectErrorMessage(1, message("建立连接失败"));
@@ -245,6 +260,7 @@ void TcpConnector::onFileTcpConnected()
 
 void TcpConnector::onFileTcpDisconnected()
 {
+    // What the robot sent before it closed is still handled.
     m_pFileSocket->abort();
     m_fileFrames.clear();
     m_bFileConnected = false;

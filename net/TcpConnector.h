@@ -104,8 +104,10 @@ protected:
     static qint64 writeFrame(QTcpSocket* socket, QByteArray* frame);
     // A channel-2 frame: on the file socket, connecting it first when needed.
     void sendOnFileSocket(const QByteArray* frame);
-    // Puts frames in line for dispatch from the event loop.
-    void receive(const QList<QByteArray>& frames);
+    // Puts frames of a socket in line for dispatch from the event loop.
+    void receive(const QList<QByteArray>& frames, const QAbstractSocket* from);
+    // Aborts the socket; its frames not dispatched yet are dropped (its robot is dropped).
+    void abortSocket(QAbstractSocket* socket);
     // Stops the package loop of the current upload.
     void stopPackages();
 
@@ -142,7 +144,12 @@ private:
     QMap<unsigned int, FunctorBase*> m_handles;
     TcpFrameReassembler m_commandFrames;
     TcpFrameReassembler m_fileFrames;
-    QList<QByteArray> m_pending;
+    struct PendingFrame
+    {
+        QByteArray frame;
+        const QAbstractSocket* from;
+    };
+    QList<PendingFrame> m_pending;
     bool m_bDispatchScheduled = false;
     // Counts package loops; a posted package event of an earlier loop is dropped.
     int m_nPackageLoop = 0;

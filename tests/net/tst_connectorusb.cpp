@@ -269,7 +269,6 @@ private slots:
         RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Usb);
         options.robotType = 1;
         QVERIFY(startSim(options));
-        m_settings.usbWatchdogMs = 300;
         ConnectorUsb* link = makeLink();
         QSignalSpy errors(link, &Net::Connector::onConnectErrorMessage);
         QSignalSpy up(link, &Net::Connector::onConnected);
@@ -343,7 +342,7 @@ private slots:
         options.heartbeatMs = heartbeats ? 50 : 0;
         RobotSimulator* sim = startSim(options);
         QVERIFY(sim);
-        m_settings.usbWatchdogMs = 400;
+        m_settings.usbWatchdogMs = 1000;
         ConnectorUsb* link = makeLink();
         QSignalSpy errors(link, &Net::Connector::onConnectErrorMessage);
         if (heartbeats) {

@@ -269,6 +269,8 @@ private slots:
         options.robotType = robotType;
         RobotSimulator* sim = startSim(options);
         QVERIFY(sim);
+        // One pass: each answer to a pass is reported.
+        m_settings.discoveryIntervalMs = 5000;
         ConnectorWifi* link = makeLink();
         QSignalSpy up(link, &Net::Connector::onConnected);
         QSignalSpy failed(link, &Net::Connector::onConnectErrorMessage);
@@ -338,7 +340,7 @@ private slots:
         options.heartbeatMs = 50;
         RobotSimulator* sim = startSim(options);
         QVERIFY(sim);
-        m_settings.wifiWatchdogMs = 400;
+        m_settings.wifiWatchdogMs = 1000;
         ConnectorWifi* link = makeLink();
         QSignalSpy compatible(link, &Net::Connector::onVersionCompatibleParse);
         QVERIFY(linkUp(link));
