@@ -2,6 +2,9 @@
 
 namespace Net {
 
+const QString Attribute_t::SSID = QStringLiteral("SSID");
+const QString Attribute_t::SSID_PWD = QStringLiteral("SSID_PWD");
+
 Connector::Connector(CONNECT_TYPE type, Attribute_t attributes, QObject* parent)
     : QObject(parent)
     , m_type(type)

@@ -9,8 +9,13 @@ namespace Net {
 // Connector kinds.
 enum CONNECT_TYPE { CONNECT_NONE = 0, CONNECT_WIFI = 1, CONNECT_USB = 2, CONNECT_SERIAL = 3 };
 
-// Connection attributes (hotspot name and password).
-using Attribute_t = QMap<QString, QString>;
+// Connection attributes; only the Wi-Fi connector reads them. An absent key reads as empty.
+class Attribute_t : public QMap<QString, QString>
+{
+public:
+    static const QString SSID;     // the hotspot name, "SSID"
+    static const QString SSID_PWD; // the hotspot password, "SSID_PWD"
+};
 
 // One robot link of one kind.
 class Connector : public QObject

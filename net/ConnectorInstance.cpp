@@ -18,6 +18,12 @@ Connector* ConnectorInstance::Create(CONNECT_TYPE type, Attribute_t attributes)
     return m_pConnector;
 }
 
+void ConnectorInstance::linkToRobot()
+{
+    if (m_pConnector)
+        m_pConnector->linkToRobot();
+}
+
 void ConnectorInstance::unlink()
 {
     const bool connected = m_pConnector && m_pConnector->isConnected();

@@ -14,6 +14,8 @@ public:
     static ConnectorInstance* getInstance();
 
     Connector* Create(CONNECT_TYPE type, Attribute_t attributes);
+    // Starts the connection attempt of the current connector; nothing without one.
+    void linkToRobot();
     void unlink();
     Connector* connector() const { return m_pConnector; }
 
