@@ -747,6 +747,37 @@
     </message>
 </context>
 <context>
+    <name>SsidDialog</name>
+    <message>
+        <source>密码:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>SSID不能为空，请重新输入!</source>
+        <translation>SSID can&apos;t be empty, please re-enter!</translation>
+    </message>
+    <message>
+        <source>SSID长度不能超过50，请重新输入!</source>
+        <translation>SSID length can&apos;t exceed 50 characters, please re-enter!</translation>
+    </message>
+    <message>
+        <source>密码不能为空，请重新输入!</source>
+        <translation>Password can not be empty, please re-enter!</translation>
+    </message>
+    <message>
+        <source>密码长度不能超过50，请重新输入!</source>
+        <translation>Password length can not exceed 50 characters, please re-enter!</translation>
+    </message>
+</context>
+<context>
     <name>UpdateCheckDialog</name>
     <message>
         <source>新版本检测</source>

@@ -747,6 +747,37 @@
     </message>
 </context>
 <context>
+    <name>SsidDialog</name>
+    <message>
+        <source>密码:</source>
+        <translation>密码:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>SSID不能为空，请重新输入!</source>
+        <translation>SSID不能为空，请重新输入!</translation>
+    </message>
+    <message>
+        <source>SSID长度不能超过50，请重新输入!</source>
+        <translation>SSID长度不能超过50，请重新输入!</translation>
+    </message>
+    <message>
+        <source>密码不能为空，请重新输入!</source>
+        <translation>密码不能为空，请重新输入!</translation>
+    </message>
+    <message>
+        <source>密码长度不能超过50，请重新输入!</source>
+        <translation>密码长度不能超过50，请重新输入!</translation>
+    </message>
+</context>
+<context>
     <name>UpdateCheckDialog</name>
     <message>
         <source>新版本检测</source>

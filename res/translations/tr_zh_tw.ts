@@ -747,6 +747,37 @@
     </message>
 </context>
 <context>
+    <name>SsidDialog</name>
+    <message>
+        <source>密码:</source>
+        <translation>密碼:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>SSID不能为空，请重新输入!</source>
+        <translation>SSID不能為空，請重新輸入!</translation>
+    </message>
+    <message>
+        <source>SSID长度不能超过50，请重新输入!</source>
+        <translation>SSID長度不能超過50，請重新輸入!</translation>
+    </message>
+    <message>
+        <source>密码不能为空，请重新输入!</source>
+        <translation>密碼不能為空，請重新輸入!</translation>
+    </message>
+    <message>
+        <source>密码长度不能超过50，请重新输入!</source>
+        <translation>密碼長度不能超過50，請重新輸入!</translation>
+    </message>
+</context>
+<context>
     <name>UpdateCheckDialog</name>
     <message>
         <source>新版本检测</source>
