@@ -115,6 +115,33 @@
     </message>
 </context>
 <context>
+    <name>ConnectorDialig</name>
+    <message>
+        <source>连接机器人</source>
+        <translation>Connect robot</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>热点连接</source>
+        <translation>Hotspot connection</translation>
+    </message>
+    <message>
+        <source>有线连接</source>
+        <translation>Wire connection</translation>
+    </message>
+    <message>
+        <source>请使用有线方式连接机器人</source>
+        <translation>Please use wire connection to connect robot</translation>
+    </message>
+    <message>
+        <source>SSID和密码</source>
+        <translation>SSID and Password</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>

@@ -115,6 +115,33 @@
     </message>
 </context>
 <context>
+    <name>ConnectorDialig</name>
+    <message>
+        <source>连接机器人</source>
+        <translation>连接机器人</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>热点连接</source>
+        <translation>热点连接</translation>
+    </message>
+    <message>
+        <source>有线连接</source>
+        <translation>有线连接</translation>
+    </message>
+    <message>
+        <source>请使用有线方式连接机器人</source>
+        <translation>请使用有线方式连接机器人</translation>
+    </message>
+    <message>
+        <source>SSID和密码</source>
+        <translation>SSID和密码</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>

@@ -115,6 +115,33 @@
     </message>
 </context>
 <context>
+    <name>ConnectorDialig</name>
+    <message>
+        <source>连接机器人</source>
+        <translation>連接機器人</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>热点连接</source>
+        <translation>熱點連接</translation>
+    </message>
+    <message>
+        <source>有线连接</source>
+        <translation>有線連接</translation>
+    </message>
+    <message>
+        <source>请使用有线方式连接机器人</source>
+        <translation>請使用有線方式連接機器人</translation>
+    </message>
+    <message>
+        <source>SSID和密码</source>
+        <translation>SSID和密碼</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>
