@@ -109,6 +109,30 @@ void gear(QPainter& p, const QSize& s, const QColor& colour)
     p.drawPath(teeth.subtracted(hole));
 }
 
+// A shadow of `layers` rounded rectangles that shrink towards the panel, each darker, under a
+// white panel.
+struct Shadow
+{
+    int layers;
+    int firstAlpha;
+    qreal spread; // beyond the panel's sides and bottom, outermost layer
+    qreal rise;   // above the panel's top, outermost layer
+    qreal drop;   // how far the whole shadow sits below the panel
+    qreal radius;
+};
+
+void panelWithShadow(QPainter& p, const QRectF& r, const Shadow& shadow, qreal radius)
+{
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < shadow.layers; ++i) {
+        p.setBrush(QColor(20, 40, 70, shadow.firstAlpha + 2 * i));
+        p.drawRoundedRect(r.adjusted(-shadow.spread + i, -shadow.rise + i + shadow.drop, shadow.spread - i,
+                                     shadow.spread - i + shadow.drop),
+                          shadow.radius, shadow.radius);
+    }
+    art::roundedPanel(p, r, radius, Qt::white, art::kLine);
+}
+
 #define HOTSPOT(path, look) \
     registerArt(path, QSize(160, 160), [](QPainter& p, const QSize& s) { hotspotTile(p, s, look); })
 #define CABLE(path, look) \
@@ -136,12 +160,7 @@ const bool s_settingPressed = registerArt("images/connector_dialog/setting_press
 // The dialog's panel: white, rounded, with a soft shadow inside the picture's edge.
 const bool s_background = registerArt("images/connector_dialog/bakground.png", QSize(575, 356), [](QPainter& p, const QSize& s) {
     const QRectF r = QRectF(QPointF(0, 0), s).adjusted(10, 8, -10, -12);
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 8; ++i) {
-        p.setBrush(QColor(20, 40, 70, 4 + 2 * i));
-        p.drawRoundedRect(r.adjusted(-8 + i, -6 + i + 2, 8 - i, 8 - i + 2), 24, 24);
-    }
-    art::roundedPanel(p, r, 18, Qt::white, art::kLine);
+    panelWithShadow(p, r, {8, 4, 8, 6, 2, 24}, 18);
     QLinearGradient band(r.topLeft(), r.bottomLeft());
     band.setColorAt(0, QColor(234, 246, 255));
     band.setColorAt(0.25, QColor(255, 255, 255, 0));
@@ -179,23 +198,12 @@ const bool s_progressArc = registerArt("images/connector_dialog/progress_anima.p
 // The credentials panel and its two button faces, in design units.
 const bool s_saveBackground = registerArt("images/save_dialog/save_background.png", QSize(842, 628), [](QPainter& p, const QSize& s) {
     const QRectF r = QRectF(QPointF(0, 0), s).adjusted(16, 12, -16, -20);
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 10; ++i) {
-        p.setBrush(QColor(20, 40, 70, 3 + 2 * i));
-        p.drawRoundedRect(r.adjusted(-12 + i, -8 + i + 4, 12 - i, 12 - i + 4), 44, 44);
-    }
-    art::roundedPanel(p, r, 36, Qt::white, art::kLine);
+    panelWithShadow(p, r, {10, 3, 12, 8, 4, 44}, 36);
 });
 
 void saveButton(QPainter& p, const QSize& s, const QColor& top, const QColor& bottom, const QColor& border)
 {
-    const QRectF r = QRectF(QPointF(0, 0), s).adjusted(8, 14, -8, -14);
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    p.setPen(QPen(border, 3));
-    p.setBrush(g);
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    art::pillButton(p, QRectF(QPointF(0, 0), s).adjusted(8, 14, -8, -14), top, bottom, border, 3);
 }
 
 const bool s_saveCancel = registerArt("images/save_dialog/save_cancel.png", QSize(186, 105), [](QPainter& p, const QSize& s) {
