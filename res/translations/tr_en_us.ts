@@ -194,6 +194,18 @@
         <source>连接已断开</source>
         <translation>Disconnected</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>File-sending timeout</translation>
+    </message>
+    <message>
+        <source>未连接机器人</source>
+        <translation>No robot is connected</translation>
+    </message>
+    <message>
+        <source>连接设置文件无法使用：%1</source>
+        <translation>The link settings file cannot be used: %1</translation>
+    </message>
 </context>
 <context>
     <name>ProgressDialog</name>
@@ -203,10 +215,40 @@
     </message>
 </context>
 <context>
+    <name>PxMenu</name>
+    <message>
+        <source>Tarsel</source>
+        <translation>Tarsel</translation>
+    </message>
+    <message>
+        <source>Vona</source>
+        <translation>Vona</translation>
+    </message>
+    <message>
+        <source>Ferrow</source>
+        <translation>Ferrow</translation>
+    </message>
+    <message>
+        <source>Brannic</source>
+        <translation>Brannic</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>main</source>
         <translation>main</translation>
+    </message>
+</context>
+<context>
+    <name>RobotTypeSelect</name>
+    <message>
+        <source>选择机器人</source>
+        <translation>Choose robot</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -802,6 +844,89 @@
     <message>
         <source>密码长度不能超过50，请重新输入!</source>
         <translation>Password length can not exceed 50 characters, please re-enter!</translation>
+    </message>
+</context>
+<context>
+    <name>TopView</name>
+    <message>
+        <source>机器人选择</source>
+        <translation>Select robot</translation>
+    </message>
+    <message>
+        <source>断开连接</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>新建</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>另存为</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>音效</source>
+        <translation>Sound</translation>
+    </message>
+    <message>
+        <source>软件更新</source>
+        <translation>Software update</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>Firmware Update</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>固件</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>机器人软件</source>
+        <translation>Robot software</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation> Update</translation>
     </message>
 </context>
 <context>

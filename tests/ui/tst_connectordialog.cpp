@@ -126,7 +126,7 @@ private slots:
     {
         ConnectorDialig::setLinkFunction({});
         // Nothing here may reach the real facade.
-        QVERIFY(!Net::ConnectorInstance::getInstance()->connector());
+        QVERIFY(!Net::ConnectorInstance::getInstance()->getConnector());
         m_storeScope.reset();
         m_store.reset();
         m_sandbox.reset();
