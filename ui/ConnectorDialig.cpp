@@ -5,6 +5,7 @@
 #include "core/Config.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
+#include "editor/QWidgetUtils.h"
 #include "net/ConnectorInstance.h"
 #include "ui/SsidDialog.h"
 #include "widgets/MessageDialog.h"
@@ -51,17 +52,14 @@ const char* const kProgressViewStyle = "background:transparent;border: none;";
 const char* const kWirelessLabelStyle = "QLabel{color:#ffffff};";
 const char* const kWireLabelStyle = "QLabel{color:#ffffff;};";
 
-// Border images of a picture button for its idle, hover, pressed and (when given) disabled
-// states, addressed to its object name.
+// Border images of a picture button, addressed to its object name, with a disabled face when given.
 QString buttonStyle(const QString& name, const char* normal, const char* hover, const char* pressed,
                     const char* disabled = nullptr)
 {
-    const QString rule = QStringLiteral("QPushButton#%1%2{border-image: url(%3);}");
-    QString style = rule.arg(name, QString(), QString::fromLatin1(normal))
-                    + rule.arg(name, QStringLiteral(":hover"), QString::fromLatin1(hover))
-                    + rule.arg(name, QStringLiteral(":pressed"), QString::fromLatin1(pressed));
+    QString style = QWidgetUtils::ButtonIconStyleSheet(name, QString::fromLatin1(normal), QString::fromLatin1(hover),
+                                                       QString::fromLatin1(pressed));
     if (disabled)
-        style += rule.arg(name, QStringLiteral(":disabled"), QString::fromLatin1(disabled));
+        style += QStringLiteral(" QPushButton#%1:disabled{border-image: url(%2);}").arg(name, QString::fromLatin1(disabled));
     return style;
 }
 
