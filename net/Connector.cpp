@@ -18,4 +18,8 @@ void Connector::linkToRobot()
 {
 }
 
+void Connector::sendPacket(QByteArray*, Channel)
+{
+}
+
 } // namespace Net

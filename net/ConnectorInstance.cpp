@@ -18,6 +18,43 @@ Connector* ConnectorInstance::Create(CONNECT_TYPE type, Attribute_t attributes)
     return m_pConnector;
 }
 
+void ConnectorInstance::setConnector(Connector* p_pConnector)
+{
+    if (p_pConnector == m_pConnector)
+        return;
+    delete m_pConnector;
+    m_pConnector = p_pConnector;
+    m_connectType = p_pConnector ? p_pConnector->type() : CONNECT_NONE;
+    if (p_pConnector)
+        p_pConnector->setParent(this);
+}
+
+void ConnectorInstance::sendPacket(QByteArray* frame, Channel channel)
+{
+    if (m_pConnector)
+        m_pConnector->sendPacket(frame, channel);
+}
+
+void ConnectorInstance::addHandle(unsigned int word, FunctorBase* handler)
+{
+    delete m_handles.value(word, nullptr);
+    m_handles.insert(word, handler);
+}
+
+void ConnectorInstance::removeHandle(unsigned int word)
+{
+    delete m_handles.take(word);
+}
+
+void ConnectorInstance::onPacketHandle(QByteArray* p_pPacket)
+{
+    const int size = p_pPacket->size();
+    const auto byte = [p_pPacket](int index) { return static_cast<unsigned int>(static_cast<quint8>(p_pPacket->at(index))); };
+    const unsigned int word = (size >= 6 ? byte(5) << 8 : 0) | (size > 6 ? byte(6) : 0);
+    if (FunctorBase* handler = m_handles.value(word, nullptr))
+        handler->call(p_pPacket);
+}
+
 void ConnectorInstance::unlink()
 {
     const bool connected = m_pConnector && m_pConnector->isConnected();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "net/Connector.h"
+#include "net/FunctorBase.h"
 
+#include <QByteArray>
+#include <QMap>
 #include <QObject>
 
 namespace Net {
@@ -16,6 +19,21 @@ public:
     Connector* Create(CONNECT_TYPE type, Attribute_t attributes);
     void unlink();
     Connector* connector() const { return m_pConnector; }
+    // Takes over a connector made elsewhere (a stand-in link), replacing the current one.
+    void setConnector(Connector* p_pConnector);
+
+    // Hands a finished frame to the connector; dropped without one. The caller keeps the frame.
+    void sendPacket(QByteArray* frame, Channel channel);
+
+    // Reply handlers by command word (byte 5 << 8 | byte 6 of a frame); the map owns them and a
+    // handler already there for the word is deleted first.
+    void addHandle(unsigned int word, FunctorBase* handler);
+    template<typename T>
+    void addHandle(unsigned int word, T* object, void (T::*method)(QByteArray*))
+    {
+        addHandle(word, new Functor<T>(object, method));
+    }
+    void removeHandle(unsigned int word);
 
     void enterBackground();
     void enterForeground();
@@ -28,8 +46,14 @@ public:
 signals:
     void connectErrorMessage(int p_ErrorId, QString p_Message);
 
+public slots:
+    // Gives a received frame to the handler of its command word; dropped when there is none.
+    void onPacketHandle(QByteArray* p_pPacket);
+
 private:
     ConnectorInstance() = default;
+
+    QMap<unsigned int, FunctorBase*> m_handles;
 
     Connector* m_pConnector = nullptr;
     bool m_wasConnected = false;
