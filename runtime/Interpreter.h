@@ -108,6 +108,8 @@ private:
     void refuseNesting(Block* block);
     // A variable of the target object by name, from its cache or looked up; null when none.
     Variable* variableOf(ScratchObj* target, const QString& name);
+    // The variable named by argument 0 of a set or change block, of the target object.
+    Variable* namedVariable(Block* block);
 
     int m_nesting = 0;
 };

@@ -202,11 +202,16 @@ QVariant Interpreter::primVarGet(Block* block)
     return variable ? variable->value : QVariant(0);
 }
 
-QVariant Interpreter::primVarSet(Block* block)
+Variable* Interpreter::namedVariable(Block* block)
 {
     const QString name = arg(block, 0, 0).toString();
     ScratchObj* target = targetObj();
-    Variable* variable = target ? variableOf(target, name) : nullptr;
+    return target ? variableOf(target, name) : nullptr;
+}
+
+QVariant Interpreter::primVarSet(Block* block)
+{
+    Variable* variable = namedVariable(block);
     if (!variable)
         return QVariant();
     variable->value = arg(block, 1, 0);
@@ -215,9 +220,7 @@ QVariant Interpreter::primVarSet(Block* block)
 
 QVariant Interpreter::primVarChange(Block* block)
 {
-    const QString name = arg(block, 0, 0).toString();
-    ScratchObj* target = targetObj();
-    Variable* variable = target ? variableOf(target, name) : nullptr;
+    Variable* variable = namedVariable(block);
     if (!variable)
         return QVariant();
     variable->value = toInt(variable->value) + numarg(block, 1, 0);

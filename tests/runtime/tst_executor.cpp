@@ -504,42 +504,44 @@ private slots:
             delete top;
     }
 
-    // The deepest nesting that a run carries out fits the coroutine's stack with room to spare.
-    void deepestNestingFitsTheStack()
+    // The deepest nesting that a run carries out fits the coroutine's stack with room to spare;
+    // one level deeper stops the run with a message before the innermost block.
+    void nestingAgainstTheStack_data()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
-        RunFixture fixture;
-        Executor::Timing timing = fixture.executor()->timing();
-        timing.feedbackMs = 0;
-        fixture.executor()->setTiming(timing);
-        TestPrims prims(fixture.interpreter());
-        std::unique_ptr<Block> script(nestedScript(Interpreter::Interpreter::MaxNesting - 1));
-        QVERIFY(fixture.runToEnd(script.get(), 60000));
-        QCOMPARE(prims.probes.size(), 2);
-        const quintptr used = prims.probes.at(0) - prims.probes.at(1);
-        qInfo("stack used by %d nested blocks: %llu bytes of %llu", Interpreter::Interpreter::MaxNesting,
-              static_cast<unsigned long long>(used), static_cast<unsigned long long>(Executor::StackSize));
-        QVERIFY(used < Executor::StackSize / 2);
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("deepest that runs") << Interpreter::Interpreter::MaxNesting - 1 << true;
+        QTest::newRow("one level deeper") << Interpreter::Interpreter::MaxNesting << false;
     }
 
-    void deeperNestingStopsTheRun()
+    void nestingAgainstTheStack()
     {
         QUORIN_SKIP_COROUTINES_UNDER_ASAN();
+        QFETCH(int, depth);
+        QFETCH(bool, runs);
         RunFixture fixture;
         Executor::Timing timing = fixture.executor()->timing();
         timing.feedbackMs = 0;
         fixture.executor()->setTiming(timing);
         TestPrims prims(fixture.interpreter());
-        std::unique_ptr<Block> script(nestedScript(Interpreter::Interpreter::MaxNesting));
+        std::unique_ptr<Block> script(nestedScript(depth));
         QVERIFY(fixture.runToEnd(script.get(), 60000));
-        // The top probe ran, the innermost did not.
-        QCOMPARE(prims.probes.size(), 1);
+
         bool told = false;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* toast = qobject_cast<MessageDialog*>(widget))
                 told = told || toast->text() == Interpreter::Interpreter::tr("脚本嵌套太深，无法运行");
         }
-        QVERIFY(told);
+        QCOMPARE(told, !runs);
+        if (!runs) {
+            QCOMPARE(prims.probes.size(), 1);
+            return;
+        }
+        QCOMPARE(prims.probes.size(), 2);
+        const quintptr used = prims.probes.at(0) - prims.probes.at(1);
+        qInfo("stack used by %d nested blocks: %llu bytes of %llu", Interpreter::Interpreter::MaxNesting,
+              static_cast<unsigned long long>(used), static_cast<unsigned long long>(Executor::StackSize));
+        QVERIFY(used < Executor::StackSize / 2);
     }
 
     // A stack overflow of the script's coroutine hits the guard page and ends the process with a

@@ -22,6 +22,21 @@ using QuorinTest::RunFixture;
 using QuorinTest::ScriptRecorder;
 using QuorinTest::stackFromJson;
 
+namespace {
+
+// What the recorder wrote during a run of the script, with the reporter's answers.
+QString recordedRun(Block* top, const QVariantList& answers)
+{
+    RunFixture fixture;
+    ScriptRecorder recorder(fixture.interpreter());
+    recorder.answers = answers;
+    if (!fixture.runToEnd(top))
+        return QStringLiteral("<still running>");
+    return recorder.joined();
+}
+
+} // namespace
+
 class TestInterpreter : public QObject
 {
     Q_OBJECT
@@ -228,13 +243,9 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QVariantList, answers);
         QFETCH(QString, log);
-        RunFixture fixture;
-        ScriptRecorder recorder(fixture.interpreter());
-        recorder.answers = answers;
         std::unique_ptr<Block> top(stackFromJson(script));
         QVERIFY(top);
-        QVERIFY(fixture.runToEnd(top.get()));
-        QCOMPARE(recorder.joined(), log);
+        QCOMPARE(recordedRun(top.get(), answers), log);
     }
 
     // Blocks that only files made elsewhere hold: built here with their slots and substack.
@@ -256,14 +267,10 @@ private slots:
         QFETCH(QString, block);
         QFETCH(QVariantList, answers);
         QFETCH(QString, log);
-        RunFixture fixture;
-        ScriptRecorder recorder(fixture.interpreter());
-        recorder.answers = answers;
         std::unique_ptr<Block> top(QuorinTest::expressionFromJson(block));
         top->insertBlockSub1(stackFromJson(R"([["test:say", "a"]])"));
         top->linkNext(stackFromJson(R"([["test:say", "end"]])"));
-        QVERIFY(fixture.runToEnd(top.get()));
-        QCOMPARE(recorder.joined(), log);
+        QCOMPARE(recordedRun(top.get(), answers), log);
     }
 
     // Each block is outlined before it runs; a loop block also after each pass.
