@@ -21,8 +21,8 @@
 #include <utility>
 
 // Stack size: one nesting level of evaluation (evalCmd, the primitive, a C block's loop over its
-// substack) takes about 0.5 KiB in an optimised build and under 2 KiB in a debug or UBSan build,
-// so Interpreter::MaxNesting levels need at most 2 MiB; the rest is margin for the primitives'
+// substack) takes about 350 bytes in an optimised build and 1.4 KiB in a debug build with UBSan,
+// so Interpreter::MaxNesting levels need at most 1.5 MiB; the rest is margin for the primitives'
 // own frames. The pages are mapped on first touch, so the margin costs no memory. Deeper
 // recursion than the interpreter allows would hit the guard page and end the process with a
 // segmentation fault instead of writing past the stack.
