@@ -11,7 +11,7 @@ Connector::Connector(CONNECT_TYPE type, Attribute_t attributes, QObject* parent)
 
 bool Connector::isConnected() const
 {
-    return false;
+    return m_bConnected;
 }
 
 void Connector::linkToRobot()

@@ -29,6 +29,9 @@ public:
     // Sends a finished frame; the caller keeps it. A link that cannot send frames drops it.
     virtual void sendPacket(QByteArray* frame, Channel channel);
 
+    // True while the link to the robot is up; read directly by the top bar and the run flow.
+    bool m_bConnected = false;
+
 protected:
     CONNECT_TYPE m_type;
     Attribute_t m_attributes;

@@ -19,6 +19,10 @@ public:
     Connector* Create(CONNECT_TYPE type, Attribute_t attributes);
     void unlink();
     Connector* connector() const { return m_pConnector; }
+    // The active connector, or null before the first Create and after unlink.
+    Connector* getConnector() const { return m_pConnector; }
+    // The kind given to the last Create; 0 after unlink.
+    int type() const { return m_connectType; }
     // Takes over a connector made elsewhere (a stand-in link), replacing the current one.
     void setConnector(Connector* p_pConnector);
 

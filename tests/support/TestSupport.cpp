@@ -72,6 +72,11 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_previousHandler);
 }
 
+QByteArray json(const char* text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
 QString sourceDir()
 {
     return qEnvironmentVariable("QUORIN_SOURCE_DIR", QDir::currentPath());

@@ -52,6 +52,9 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 
+// JSON text written with single quotes for readability in C++ sources: every ' becomes ".
+QByteArray json(const char* text);
+
 // Folder of the test fixtures (tests/fixtures), and of the shared Scratch 2.0 projects.
 QString fixturesDir();
 QString sourceDir();
