@@ -371,7 +371,7 @@ private slots:
                 FrameCapture::inject(FrameCapture::deviceReply(0xA100, 0, 2));
                 FrameCapture::inject(FrameCapture::deviceReply(0xA101, session, 3));
                 // Too short to hold a session id.
-                FrameCapture::inject(FrameCapture::frame(0xA100, QByteArray(3, '\0')));
+                FrameCapture::inject(FrameCapture::frame(0xA100, QByteArray(2, '\0')));
             });
         });
         std::unique_ptr<Block> script(stackFromJson(R"([["test:say", ["test:sense"]], ["test:say", "end"]])"));

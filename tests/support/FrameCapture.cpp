@@ -2,6 +2,8 @@
 
 #include "net/Connector.h"
 #include "net/ConnectorInstance.h"
+#include "net/FrameField.h"
+#include "net/Protocol.h"
 
 #include <QtEndian>
 
@@ -17,19 +19,20 @@ public:
         : Net::Connector(Net::CONNECT_WIFI, Net::Attribute_t())
         , m_pCapture(capture)
     {
+        m_bConnected = true;
     }
 
-    bool isConnected() const override { return true; }
     void sendPacket(QByteArray* frame, Net::Channel) override { m_pCapture->record(*frame); }
 
 private:
     FrameCapture* m_pCapture;
 };
 
-QByteArray bigEndian32(quint32 value)
+// The bytes of a frame made by a builder.
+QByteArray take(Net::CByteBuffer* frame)
 {
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
+    const QByteArray bytes = frame->bytes;
+    delete frame;
     return bytes;
 }
 
@@ -58,29 +61,19 @@ void FrameCapture::inject(QByteArray frame)
 
 QByteArray FrameCapture::frame(quint16 word, const QByteArray& payload)
 {
-    QByteArray bytes;
-    bytes.append('\xAA').append('\x55');
-    const int total = 11 + payload.size() + 1;
-    bytes.append(static_cast<char>((total - 4) >> 8)).append(static_cast<char>((total - 4) & 0xFF));
-    bytes.append('\x01');
-    bytes.append(static_cast<char>(word >> 8)).append(static_cast<char>(word & 0xFF));
-    bytes.append(4, '\0');
-    bytes.append(payload);
-    quint8 sum = 0;
-    for (char byte : qAsConst(bytes))
-        sum = static_cast<quint8>(sum + static_cast<quint8>(byte));
-    bytes.append(static_cast<char>(sum));
-    return bytes;
+    return take(Net::buildFrame(1, static_cast<unsigned char>(word >> 8), static_cast<unsigned char>(word & 0xFF),
+                                {Net::bytesOf(payload)}));
 }
 
 QByteArray FrameCapture::deviceCommand(quint32 session)
 {
-    return frame(0xA100, bigEndian32(session));
+    return take(Net::Protocol::CompassValue(static_cast<int>(session)));
 }
 
 QByteArray FrameCapture::deviceReply(quint16 word, quint32 session, qint32 value)
 {
-    return frame(word, bigEndian32(session) + bigEndian32(static_cast<quint32>(value)));
+    return take(Net::buildFrame(1, static_cast<unsigned char>(word >> 8), static_cast<unsigned char>(word & 0xFF),
+                                {Net::i32(static_cast<int>(session)), Net::i32(value)}));
 }
 
 quint32 FrameCapture::sessionOf(const QByteArray& frame)

@@ -22,8 +22,8 @@ public:
     static void inject(QByteArray frame);
     // A robot frame: type 1, the command word, four zero bytes, the payload, the checksum.
     static QByteArray frame(quint16 word, const QByteArray& payload);
-    // A device command of the word 0xA100 (session id only) and a device reply (session id and
-    // value), both big-endian.
+    // A device command (the compass query, whose payload is the session id) and a device reply
+    // (session id and value, big-endian).
     static QByteArray deviceCommand(quint32 session);
     static QByteArray deviceReply(quint16 word, quint32 session, qint32 value);
     // The session id at bytes 11-14.
