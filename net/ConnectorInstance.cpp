@@ -35,12 +35,6 @@ void ConnectorInstance::sendPacket(QByteArray* frame, Channel channel)
         m_pConnector->sendPacket(frame, channel);
 }
 
-void ConnectorInstance::addHandle(unsigned int word, FunctorBase* handler)
-{
-    delete m_handles.value(word, nullptr);
-    m_handles.insert(word, handler);
-}
-
 void ConnectorInstance::removeHandle(unsigned int word)
 {
     delete m_handles.take(word);

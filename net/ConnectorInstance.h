@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/Connector.h"
-#include "net/FunctorBase.h"
+#include "net/Functor.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -31,11 +31,11 @@ public:
 
     // Reply handlers by command word (byte 5 << 8 | byte 6 of a frame); the map owns them and a
     // handler already there for the word is deleted first.
-    void addHandle(unsigned int word, FunctorBase* handler);
     template<typename T>
     void addHandle(unsigned int word, T* object, void (T::*method)(QByteArray*))
     {
-        addHandle(word, new Functor<T>(object, method));
+        delete m_handles.value(word, nullptr);
+        m_handles.insert(word, new Functor<T>(object, method));
     }
     void removeHandle(unsigned int word);
 

@@ -73,7 +73,7 @@ Executor::Executor(Scratch* scratch, QObject* parent)
 
     Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
     for (unsigned int word : {ReplyWord, ReplyWordAlt})
-        facade->addHandle(word, new Net::Functor<Executor>(this, &Executor::netResponse));
+        facade->addHandle(word, this, &Executor::netResponse);
 }
 
 Executor::~Executor()
