@@ -176,6 +176,13 @@
     </message>
 </context>
 <context>
+    <name>Interpreter::Interpreter</name>
+    <message>
+        <source>脚本嵌套太深，无法运行</source>
+        <translation>The script is nested too deeply to run.</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>The file may be corrupted,

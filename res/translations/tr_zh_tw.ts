@@ -176,6 +176,13 @@
     </message>
 </context>
 <context>
+    <name>Interpreter::Interpreter</name>
+    <message>
+        <source>脚本嵌套太深，无法运行</source>
+        <translation>腳本嵌套太深，無法運行</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>The file may be corrupted,
