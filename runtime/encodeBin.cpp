@@ -261,6 +261,12 @@ bool encodeBin::reporterArgument(const QJsonArray& block, QJsonValue& arg)
     return block.size() == 2 && onlyArgument(block, arg);
 }
 
+int encodeBin::sensorReporter(const QJsonArray& block, NodeList& out, int opcode, float (*read)(const QJsonValue&))
+{
+    QJsonValue arg;
+    return reporterArgument(block, arg) ? appendReporter(out, opcode, {{0, read(arg)}}) : 0;
+}
+
 bool encodeBin::fourMotor(const QJsonArray& block, NodeList& out, int opcode, const QString& portMenu)
 {
     if (block.size() != 2)

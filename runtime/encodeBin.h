@@ -113,6 +113,9 @@ private:
     static bool onlyArgument(const QJsonArray& block, QJsonValue& arg);
     // The same for a robot reporter, which must have exactly two elements.
     static bool reporterArgument(const QJsonArray& block, QJsonValue& arg);
+    // A robot reporter of one argument: one record with (0, the argument read by `read`), into the
+    // next variable; variable 0 and no record when the block has another shape.
+    int sensorReporter(const QJsonArray& block, NodeList& out, int opcode, float (*read)(const QJsonValue&));
     // Sensor ports of the two models' reporters.
     static float t5Port(const QJsonValue& arg);
     static float t0Port(const QJsonValue& arg);

@@ -71,34 +71,29 @@ bool encodeBin::funcT0Speaker(const QJsonArray& block, NodeList& out)
 
 int encodeBin::funcT0SupersonicObstacle(const QJsonArray& block, NodeList& out)
 {
-    QJsonValue port;
-    return reporterArgument(block, port) ? appendReporter(out, 185, {{0, t0Port(port)}}) : 0;
+    return sensorReporter(block, out, 185, t0Port);
 }
 
 int encodeBin::funcT0SupersonicDistance(const QJsonArray& block, NodeList& out)
 {
-    QJsonValue port;
-    return reporterArgument(block, port) ? appendReporter(out, 186, {{0, t0Port(port)}}) : 0;
+    return sensorReporter(block, out, 186, t0Port);
 }
 
 int encodeBin::funcT0Touch(const QJsonArray& block, NodeList& out)
 {
-    QJsonValue port;
-    return reporterArgument(block, port) ? appendReporter(out, 187, {{0, t0Port(port)}}) : 0;
+    return sensorReporter(block, out, 187, t0Port);
 }
 
 int encodeBin::funcT0Color(const QJsonArray& block, NodeList& out)
 {
-    QJsonValue colour;
-    if (!reporterArgument(block, colour))
-        return 0;
-    return appendReporter(out, 188, {{0, float(menuIndex(QStringLiteral("sensor-color"), colour))}});
+    return sensorReporter(block, out, 188, [](const QJsonValue& colour) {
+        return float(menuIndex(QStringLiteral("sensor-color"), colour));
+    });
 }
 
 int encodeBin::funcT0Grayscale(const QJsonArray& block, NodeList& out)
 {
-    QJsonValue port;
-    return reporterArgument(block, port) ? appendReporter(out, 189, {{0, t0Port(port)}}) : 0;
+    return sensorReporter(block, out, 189, t0Port);
 }
 
 } // namespace import

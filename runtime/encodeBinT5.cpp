@@ -155,34 +155,29 @@ bool encodeBin::funcResetTime_261(const QJsonArray& block, NodeList& out)
 
 int encodeBin::funcSupersonicObstacle_255(const QJsonArray& block, NodeList& out)
 {
-    QJsonValue port;
-    return reporterArgument(block, port) ? appendReporter(out, 255, {{0, t5Port(port)}}) : 0;
+    return sensorReporter(block, out, 255, t5Port);
 }
 
 int encodeBin::funcSupersonicDistance_256(const QJsonArray& block, NodeList& out)
 {
-    QJsonValue port;
-    return reporterArgument(block, port) ? appendReporter(out, 256, {{0, t5Port(port)}}) : 0;
+    return sensorReporter(block, out, 256, t5Port);
 }
 
 int encodeBin::funcTouch_257(const QJsonArray& block, NodeList& out)
 {
-    QJsonValue port;
-    return reporterArgument(block, port) ? appendReporter(out, 257, {{0, t5Port(port)}}) : 0;
+    return sensorReporter(block, out, 257, t5Port);
 }
 
 int encodeBin::funcColor_258(const QJsonArray& block, NodeList& out)
 {
-    QJsonValue colour;
-    if (!reporterArgument(block, colour))
-        return 0;
-    return appendReporter(out, 258, {{0, float(menuIndex(QStringLiteral("sensor-color"), colour))}});
+    return sensorReporter(block, out, 258, [](const QJsonValue& colour) {
+        return float(menuIndex(QStringLiteral("sensor-color"), colour));
+    });
 }
 
 int encodeBin::funcGrayScale_259(const QJsonArray& block, NodeList& out)
 {
-    QJsonValue port;
-    return reporterArgument(block, port) ? appendReporter(out, 259, {{0, t5Port(port)}}) : 0;
+    return sensorReporter(block, out, 259, t5Port);
 }
 
 int encodeBin::funcSystemTime_262(const QJsonArray& block, NodeList& out)
@@ -197,10 +192,9 @@ int encodeBin::funcGetCompass_264(const QJsonArray& block, NodeList& out)
 
 int encodeBin::funcGyro_265(const QJsonArray& block, NodeList& out)
 {
-    QJsonValue axis;
-    if (!reporterArgument(block, axis))
-        return 0;
-    return appendReporter(out, 265, {{0, float(menuIndex(QStringLiteral("gyro"), axis))}});
+    return sensorReporter(block, out, 265, [](const QJsonValue& axis) {
+        return float(menuIndex(QStringLiteral("gyro"), axis));
+    });
 }
 
 } // namespace import

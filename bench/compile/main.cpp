@@ -6,24 +6,20 @@
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel bench_compile
 // Run: build-rel/bench/bench_compile [repetitions [blocks ...]]; block counts given replace the
 // two sizes.
+#include "bench/BenchSupport.h"
 #include "blocks/Block.h"
-#include "blocks/BlockArgLimiter.h"
-#include "blocks/BlockMenus.h"
 #include "blocks/Specs.h"
-#include "core/CSS.h"
-#include "core/Resources.h"
-#include "core/SandBox.h"
 #include "project/BlockIO.h"
 #include "runtime/encodeBin.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -97,29 +93,15 @@ Measure measure(int p_Runs, const std::function<void()>& p_Step)
     return {l_Times.at(l_Times.size() / 2)};
 }
 
-void dropDebugOutput(QtMsgType p_Type, const QMessageLogContext&, const QString& p_Message)
-{
-    if (p_Type != QtDebugMsg && p_Type != QtInfoMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(p_Message));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::preparePlatform();
     QApplication l_App(argc, argv);
     const int l_Runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
-    qInstallMessageHandler(dropDebugOutput);
-    initResources();
-    QTemporaryDir l_Dir;
-    SandBoxPath = l_Dir.path();
-    CSS::initialize();
-    Specs l_Specs;
-    BlockIO l_BlockIO(nullptr);
-    scratch::BlockMenus::initialize();
-    BlockArgLimiter::initialize();
+    const Bench::Environment l_Environment;
+    const QDir l_Dir(l_Environment.m_dir.path());
 
     QList<int> l_Sizes;
     for (int i = 2; i < argc; ++i)

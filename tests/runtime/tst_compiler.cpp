@@ -16,17 +16,11 @@
 #include <cerrno>
 #include <memory>
 
+using QuorinTest::blockFromRow;
+using QuorinTest::parseArray;
 using QuorinTest::programRecords;
 
 namespace {
-
-QJsonArray parse(const QString& json)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
-    if (!document.isArray())
-        qWarning() << "not a JSON array:" << json;
-    return document.array();
-}
 
 // The whole file of a compiled script, one line per record.
 QStringList compile(const QJsonArray& script)
@@ -42,7 +36,7 @@ QStringList compile(const QJsonArray& script)
 // The records between the name record and the end record, after checking those two.
 QStringList nodeRecords(const QString& json)
 {
-    QStringList lines = compile(parse(json));
+    QStringList lines = compile(parseArray(json));
     if (lines.size() < 3 || lines.at(1) != QLatin1String("0 name \"p.bin\"")
         || lines.last() != QStringLiteral("%1 ED").arg(lines.size() - 2))
         return lines;
@@ -53,12 +47,6 @@ QStringList nodeRecords(const QString& json)
 QString waitOn(const QString& reporter)
 {
     return QStringLiteral(R"([["wait:elapsed:from:",[[%1]]]])").arg(reporter);
-}
-
-Block* fromRow(const QString& selector)
-{
-    const QStringList row = Specs::getSpec(selector);
-    return new Block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
 }
 
 // Files and folders below a folder, by relative path.
@@ -108,7 +96,7 @@ private slots:
 
     void mainHatAlone()
     {
-        QCOMPARE(compile(parse(R"([["main:",[[]]]])")), QStringList({"AP", "0 name \"p.bin\"", "1 ED"}));
+        QCOMPARE(compile(parseArray(R"([["main:",[[]]]])")), QStringList({"AP", "0 name \"p.bin\"", "1 ED"}));
     }
 
     void nestedControlBlocks_data()
@@ -208,12 +196,12 @@ private slots:
 
     void stackFromTheEditor()
     {
-        std::unique_ptr<Block> repeat(fromRow(QStringLiteral("doRepeat")));
+        std::unique_ptr<Block> repeat(blockFromRow(QStringLiteral("doRepeat")));
         repeat->setArg(0, 0, QVariant(12));
-        Block* wait = fromRow(QStringLiteral("wait:elapsed:from:"));
+        Block* wait = blockFromRow(QStringLiteral("wait:elapsed:from:"));
         wait->setArg(0, 0, QVariant(2.5));
         repeat->insertBlockSub1(wait);
-        wait->insertBlock(fromRow(QStringLiteral("t5_startMotor:")));
+        wait->insertBlock(blockFromRow(QStringLiteral("t5_startMotor:")));
         QJsonArray script;
         BlockIO::stackToArray(repeat.get(), script, g_currentFileVer);
 
@@ -336,7 +324,7 @@ private slots:
         import::encodeBin compiler;
         if (!written)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compileDownload2: ")));
-        QCOMPARE(compiler.compileDownload2(parse(R"([["main:",[[]]],["t5_resetTime:",[[]]]])"), name, path), written);
+        QCOMPARE(compiler.compileDownload2(parseArray(R"([["main:",[[]]],["t5_resetTime:",[[]]]])"), name, path), written);
         if (written) {
             QCOMPARE(contents(root.path()), QStringList({"temp", "temp/v1..2.bin"}));
             QVERIFY(compiler.errorString().isEmpty());
@@ -359,7 +347,7 @@ private slots:
         QFETCH(QString, failure);
         QTemporaryDir root;
         QString path = root.filePath(QStringLiteral("p.bin"));
-        QJsonArray script = parse(R"([["main:",[[]]],["doRepeat",[["3"]],[["t5_resetTime:",[[]]]]]])");
+        QJsonArray script = parseArray(R"([["main:",[[]]],["doRepeat",[["3"]],[["t5_resetTime:",[[]]]]]])");
         std::unique_ptr<QuorinTest::FileSizeLimit> limit;
         QString expected;
         if (failure == QLatin1String("empty")) {
@@ -371,7 +359,7 @@ private slots:
             limit = std::make_unique<QuorinTest::FileSizeLimit>(100);
             expected = import::encodeBin::tr("程序文件写入失败：%1").arg(qt_error_string(EFBIG));
         } else {
-            const QJsonArray wait = parse(R"(["wait:elapsed:from:",[["1"]]])");
+            const QJsonArray wait = parseArray(R"(["wait:elapsed:from:",[["1"]]])");
             for (int i = 0; i <= import::BinWriter::MaxNodeRecords; ++i)
                 script.append(wait);
             expected = import::encodeBin::tr("程序太大：%1 条指令，最多 %2 条")
