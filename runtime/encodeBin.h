@@ -56,6 +56,15 @@ public:
     // One calc record over two given operands.
     int commonCalc(Param a, Param b, const QString& op, NodeList& out);
 
+    // Fill the handler maps: the main hat, then the control, T5 and T0 blocks (the constructor
+    // does it).
+    void installHandler();
+    void installControlHandler();
+    void installT5Handler();
+    void installT0Handler();
+    // The main hat: no record of its own.
+    bool funcMain(const QJsonArray& block, NodeList& out);
+
     static BinWriter::NodeCommand* createNode(int opcode, int argc, const float* values, const int* types, int result);
     static BinWriter::NodeCommand* createNodeString(int opcode, const QString& text);
 
@@ -79,11 +88,6 @@ private:
     };
     void installCommands(std::initializer_list<CommandRow> rows);
     void installReporters(std::initializer_list<ReporterRow> rows);
-
-    void installHandler();
-    void installControlHandler();
-    void installT5Handler();
-    void installT0Handler();
 
     // Arguments. A plain argument reads as text: a string as it stands, a number in its shortest
     // form, anything else as empty text.
@@ -122,8 +126,7 @@ private:
     // One record naming up to four motors: their packed bytes and their speeds.
     bool fourMotor(const QJsonArray& block, NodeList& out, int opcode, const QString& portMenu);
 
-    // The main hat and the control blocks.
-    bool funcMain(const QJsonArray& block, NodeList& out);
+    // The control blocks.
     bool funcBoolIf(const QJsonArray& block, NodeList& out);
     bool funcBoolIfElse(const QJsonArray& block, NodeList& out);
     bool funcCalcRepeat(const QJsonArray& block, NodeList& out);
