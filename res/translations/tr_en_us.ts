@@ -972,6 +972,25 @@
     </message>
 </context>
 <context>
+    <name>import::encodeBin</name>
+    <message>
+        <source>程序名不能包含“/”或“\”，也不能是“.”或“..”</source>
+        <translation>The program name must not contain “/” or “\” and must not be “.” or “..”.</translation>
+    </message>
+    <message>
+        <source>没有可下载的程序</source>
+        <translation>There is no program to download.</translation>
+    </message>
+    <message>
+        <source>程序太大：%1 条指令，最多 %2 条</source>
+        <translation>The program is too large: %1 instructions, at most %2.</translation>
+    </message>
+    <message>
+        <source>程序文件写入失败：%1</source>
+        <translation>Could not write the program file: %1</translation>
+    </message>
+</context>
+<context>
     <name>scratch::BlockMenus</name>
     <message>
         <source>大电机</source>
