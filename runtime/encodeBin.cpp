@@ -5,9 +5,10 @@
 #include "core/LogCategories.h"
 #include "net/Motor.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QJsonValue>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <array>
 #include <cerrno>
@@ -91,15 +92,25 @@ bool encodeBin::compileDownload2(const QJsonArray& blocks, const QString& name, 
     if (records > BinWriter::MaxNodeRecords)
         return fail(tr("程序太大：%1 条指令，最多 %2 条").arg(records).arg(BinWriter::MaxNodeRecords));
 
-    // The file appears whole on commit or not at all.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // The program is built in memory and written in one go; a file that could not be written whole
+    // is removed, so nothing half-written is ever sent. The file is sent at once, so it is not synced.
+    QByteArray program;
+    QBuffer buffer(&program);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writer.write(name, buffer))
+        return fail(tr("程序文件写入失败：%1").arg(buffer.errorString()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(tr("程序文件写入失败：%1").arg(file.errorString()));
-    // The last buffered bytes are flushed apart: commit() takes a short write of them for success.
-    // Qt gives no reason for a short write either; the system's is left in errno.
+    // Qt gives no reason for a short write; the system's is left in errno.
     errno = 0;
-    if (!writer.write(name, file) || !file.flush() || !file.commit())
-        return fail(tr("程序文件写入失败：%1").arg(errno != 0 ? qt_error_string(errno) : file.errorString()));
+    const bool written = file.write(program) == program.size() && file.flush();
+    const QString reason = errno != 0 ? qt_error_string(errno) : file.errorString();
+    file.close();
+    if (!written) {
+        file.remove();
+        return fail(tr("程序文件写入失败：%1").arg(reason));
+    }
     qCDebug(lcRuntime) << "compileDownload2: wrote" << records << "records to" << path;
     return true;
 }
