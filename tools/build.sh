@@ -11,7 +11,7 @@ cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" >/dev/null
 
 # The automatic moc step does not notice headers added after its last run: when the set of
 # headers changes, make it scan again.
-list=$(cd "$root" && find core scene widgets app blocks project net runtime editor ui update tests -name '*.h' 2>/dev/null | sort | md5sum)
+list=$(cd "$root" && { find core scene widgets app blocks project net runtime editor ui update tests -name '*.h' 2>/dev/null || true; } | sort | md5sum)
 if [ "$(cat "$build/.header-list" 2>/dev/null)" != "$list" ]; then
   find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
   find "$build" -name ParseCache.txt -path '*_autogen.dir/*' -delete 2>/dev/null || true
