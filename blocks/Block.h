@@ -154,8 +154,10 @@ public:
     QStringList m_defaultArgs;
     originalState m_originalState;
     // The block array this block was read from, kept when the block has no place for all of it;
-    // it is written back unchanged.
+    // it is written back unchanged while the block's own array is still m_readArray (the block
+    // as read). Once the user changes the block, its own array is written.
     QJsonArray m_originalArray;
+    QJsonArray m_readArray;
 
 public slots:
     void onPlusButtonClicked(IconButton* p_pSender);
