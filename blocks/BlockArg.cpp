@@ -416,7 +416,12 @@ void BlockArg::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
 
 void BlockArg::languageChanged(LanguageChanger*)
 {
+    // Setting the text again would put the caret of an edit in progress at the start.
+    const bool editing = m_textField && m_textField->hasFocus();
+    const int cursor = editing ? m_textField->getCursorPosition() : 0;
     setArgValue(m_value, QString());
+    if (editing)
+        m_textField->setCursorPosition(qMin(cursor, m_textField->toPlainText().size()));
 }
 
 void BlockArg::mousePressEvent(QGraphicsSceneMouseEvent* event)

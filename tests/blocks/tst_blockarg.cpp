@@ -245,6 +245,35 @@ private slots:
         QVERIFY(!slot->m_textField->hasFocus());
     }
 
+    // A language switch in the middle of an edit leaves the caret where it was.
+    void languageSwitchKeepsTheCaret_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("caret at the end") << 0 << "Hello world";
+        QTest::newRow("caret inside") << 3 << "Hello ldwor";
+    }
+    void languageSwitchKeepsTheCaret()
+    {
+        QFETCH(int, left);
+        QFETCH(QString, expected);
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        Block* block = blockWithArgs(QStringLiteral("%s"));
+        m_canvas->pane.addChild(block);
+        BlockArg* slot = block->blockArg(0, 0);
+        slot->setArgValue(QStringLiteral("Hello"), QString());
+        showCanvas();
+        slot->beginEdit();
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral(" wor"));
+        for (int i = 0; i < left; ++i)
+            QTest::keyClick(&m_canvas->pane, Qt::Key_Left);
+
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+        QVERIFY(slot->m_textField->hasFocus());
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral("ld"));
+        QCOMPARE(slot->m_textField->toPlainText(), expected);
+    }
+
     void setArgValueRecordsNothing()
     {
         Block* block = blockWithArgs(QStringLiteral("%n"));
