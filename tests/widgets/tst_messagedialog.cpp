@@ -104,8 +104,11 @@ private slots:
         QCOMPARE(fade->keyValueAt(0.5).toDouble(), 0.7);
         QCOMPARE(fade->keyValueAt(1.0).toDouble(), 0.0);
 
-        // A second toast neither waits for nor removes the first; each ends on its own fade.
-        QTest::qWait(500);
+        // A second toast started half a second into the first one's fade neither waits for nor
+        // removes the first; each ends on its own fade, the first first. The fade is moved on by
+        // hand and the deletions are waited for as events: a loaded machine may run both fades
+        // out in one step.
+        fade->setCurrentTime(500);
         QVERIFY(first);
         MessageDialog::information(QStringLiteral("second"), &parent);
         QPointer<MessageDialog> second;
@@ -115,10 +118,17 @@ private slots:
         }
         QVERIFY(second);
         QVERIFY(first->isVisible() && second->isVisible());
+        QStringList gone;
+        bool secondLeftAfterFirst = false;
+        connect(first, &QObject::destroyed, this, [&] {
+            gone.append(QStringLiteral("first"));
+            secondLeftAfterFirst = !second.isNull();
+        });
+        connect(second, &QObject::destroyed, this, [&] { gone.append(QStringLiteral("second")); });
 
-        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 4000);
-        QVERIFY(second);
-        QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(gone.size(), 2, 60000);
+        QCOMPARE(gone, (QStringList{"first", "second"}));
+        QVERIFY(secondLeftAfterFirst);
     }
 
     void pressOutsideTheBoxClosesAtOnce()
