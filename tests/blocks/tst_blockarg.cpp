@@ -150,6 +150,32 @@ private slots:
                      CommonHelper::colorWithBrightness(QColor(kColor).lighter(120), 235).rgb());
     }
 
+    // Above the least width of 30 a slot is its text's width plus its kind's padding; menu
+    // kinds keep their arrow 12 from the right edge.
+    void longTextWidth_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<int>("padding");
+        QTest::newRow("d") << "d" << 6 + 10;
+        QTest::newRow("n") << "n" << 6 + 3;
+        QTest::newRow("b") << "b" << 6 + 8;
+        QTest::newRow("m") << "m" << 6 + 13;
+        QTest::newRow("s") << "s" << 6;
+        QTest::newRow("l") << "l" << 6 + 13;
+    }
+    void longTextWidth()
+    {
+        QFETCH(QString, letter);
+        QFETCH(int, padding);
+        BlockArg slot(letter, kColor, true, QStringLiteral("menu"), nullptr);
+        slot.setArgValue(QStringLiteral("a text wider than thirty"), QString());
+        const int width = slot.m_shape->m_width;
+        QVERIFY(width > 30);
+        QCOMPARE(width, int(slot.m_textField->boundingRect().width() + padding));
+        if (slot.m_menuIcon)
+            QCOMPARE(slot.m_menuIcon->x(), qreal(width - 12));
+    }
+
     void lettersOutsideTheTable()
     {
         QCOMPARE(int(BlockArg::stringToType(QStringLiteral("x"))), 0);
