@@ -102,7 +102,7 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
     m_shape->setParentItem(this);
 
     if (m_type == QLatin1String("e")) {
-        m_elseLabel = ArgGroup::makeLabel(tr("else"));
+        m_elseLabel = makeLabel(tr("else"));
         m_elseLabel->setParentItem(this);
     }
 
@@ -161,6 +161,11 @@ void Block::setSpec(QString spec, QStringList defaultArgs)
     m_argGroups.append(first);
 
     fixArgLayout();
+}
+
+QGraphicsLabel* Block::makeLabel(QString text)
+{
+    return ArgGroup::makeLabel(std::move(text));
 }
 
 void Block::changeOperator(QString op)

@@ -49,6 +49,8 @@ public:
     ~Block() override;
 
     void setSpec(QString spec, QStringList defaultArgs);
+    // A row label: white text in the interface font, neither selectable nor movable.
+    static QGraphicsLabel* makeLabel(QString text);
     void changeOperator(QString op);
 
     QGraphicsItem* arg(ArgsIndex index);
