@@ -14,7 +14,7 @@
 
 namespace {
 
-const qreal kDocumentMargin = 2;
+const qreal kDocumentMargin = QGraphicsTextField::DocumentMargin;
 // The width the document lays out an unwrapped line in.
 const qreal kUnboundedWidth = 8388607;
 

@@ -22,6 +22,9 @@ class QGraphicsTextField : public QGraphicsTextItem
 {
     Q_OBJECT
 public:
+    // Space around the text inside the field.
+    static constexpr qreal DocumentMargin = 2;
+
     QGraphicsTextField();
     ~QGraphicsTextField() override;
 

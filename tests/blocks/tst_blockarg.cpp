@@ -176,6 +176,38 @@ private slots:
             QCOMPARE(slot.m_menuIcon->x(), qreal(width - 12));
     }
 
+    // Chinese and Latin text alike stands in the middle of the slot's height (Chinese text is
+    // drawn in a fallback font with a taller line).
+    void textStandsInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("menu, Chinese") << "m" << "中中";
+        QTest::newRow("menu, Latin") << "m" << "HH";
+        QTest::newRow("menu, Latin after Chinese") << "m" << "HH";
+        QTest::newRow("text, Chinese") << "s" << "中中";
+        QTest::newRow("text, Latin") << "s" << "HH";
+    }
+    void textStandsInTheMiddle()
+    {
+        QFETCH(QString, letter);
+        QFETCH(QString, text);
+        BlockArg slot(letter, kColor, letter != QLatin1String("m"), QStringLiteral("menu"), nullptr);
+        if (QString(QTest::currentDataTag()).endsWith(QLatin1String("after Chinese")))
+            slot.setArgValue(QStringLiteral("中中"), QString());
+        slot.setArgValue(text, QString());
+        const QRectF field = slot.m_textField->mapRectToParent(slot.m_textField->boundingRect());
+        const bool white = letter == QLatin1String("m");
+        const QPair<int, int> margins = QuorinTest::inkMargins(&slot, field.adjusted(2, 0, -2, 0), [white](QRgb c) {
+            // The text colours: white on menus, rgb(67, 67, 67) on the white of editable slots.
+            return white ? qRed(c) > 200 && qGreen(c) > 200
+                         : qAlpha(c) > 200 && qRed(c) < 110 && qGreen(c) < 110 && qBlue(c) < 110;
+        });
+        QVERIFY2(margins.first >= 0, "no text drawn");
+        QVERIFY2(qAbs(margins.first - margins.second) <= 1,
+                 qPrintable(QStringLiteral("%1 above, %2 below").arg(margins.first).arg(margins.second)));
+    }
+
     void lettersOutsideTheTable()
     {
         QCOMPARE(int(BlockArg::stringToType(QStringLiteral("x"))), 0);
