@@ -381,6 +381,27 @@ private slots:
         QCOMPARE(downloads.at(0).at(0).toString(), QStringLiteral("robot_1"));
     }
 
+    // The longest allowed name shows whole, its text clear of the field's rounded border.
+    void longestNameShowsWhole()
+    {
+        DownloadDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QLineEdit* field = dialog.m_pNameEdit;
+        field->setText(QString(DownloadDialog::MaxNameLength, QChar(0x6C49)));
+        field->setFocus();
+        field->end(false);
+        QCoreApplication::processEvents();
+        // With the caret at the end, the first character is still at the start: nothing scrolled.
+        const int height = field->height() / 2;
+        QCOMPARE(field->cursorPositionAt(QPoint(DownloadDialog::FieldPadding + 3, height)), 0);
+        field->home(false);
+        const QRect first = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY2(first.center().x() >= 8, qPrintable(QString::number(first.center().x())));
+        field->end(false);
+        QVERIFY(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() <= field->width() - 8);
+    }
+
     // --- transfer dialog ---
 
     // The title and its rule stand on the middle line of what the dialog holds, with the close
