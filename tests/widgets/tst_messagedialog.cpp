@@ -131,6 +131,38 @@ private slots:
         QVERIFY(secondLeftAfterFirst);
     }
 
+    // Where no compositing manager runs, the window is cut to the box (its rounded corners and
+    // surroundings would show black), and a press outside the box still closes the toast.
+    void withoutCompositingOnlyTheBoxShows()
+    {
+        QWidget parent;
+        parent.resize(1200, 800);
+        auto* toast = new MessageDialog(3, &parent);
+        toast->setMymessage(QPixmap(), QStringLiteral("masked"));
+        QPointer<MessageDialog> alive(toast);
+        toast->shapeForDesktop(false);
+        const QRect box = childRect(toast, "MessageDialog-box");
+        const QRegion mask = toast->mask();
+        QVERIFY(!mask.isEmpty());
+        QVERIFY(box.contains(mask.boundingRect()));
+        QVERIFY(mask.contains(box.center()));
+        QVERIFY(!mask.contains(box.topLeft())); // a rounded corner
+        QVERIFY(!mask.contains(QPoint(10, 10)));
+
+        toast->shapeForDesktop(true);
+        QVERIFY(toast->mask().isEmpty());
+        toast->shapeForDesktop(false);
+
+        toast->show();
+        parent.show();
+        pressAt(&parent, box.center()); // on the box: stays
+        deleteDeferred();
+        QVERIFY(alive);
+        pressAt(&parent, QPoint(10, 10)); // the press reaches the parent, outside the box
+        deleteDeferred();
+        QVERIFY(alive.isNull());
+    }
+
     void pressOutsideTheBoxClosesAtOnce()
     {
         QWidget parent;
