@@ -150,6 +150,51 @@ private slots:
         QVERIFY(face(button, "m_stopButton")->text().isEmpty());
     }
 
+    // Pictures are drawn at the size they are shown, and at twice that for screens of high
+    // density (Qt takes "name@2x.png" there).
+    void picturesAtTheirShownSize_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QSize>("shown");
+        const QString topview = QStringLiteral(":/topview/res/images/topview/");
+        for (const char* face : {"run_normal", "run_hover", "run_pressed", "run_disable", "stop_normal", "stop_hover",
+                                 "stop_pressed", "stop_disabled"})
+            QTest::newRow(face) << topview + QLatin1String(face) + QStringLiteral(".png") << QSize(144, 124);
+        QTest::newRow("name field") << ":/save_dialog/res/images/save_dialog/save_edit.png" << QSize(320, 34);
+        QTest::newRow("toast box") << ":/messagedialog/res/images/messagedialog/mymessage_background_white.png"
+                                   << QSize(360, 80);
+    }
+    void picturesAtTheirShownSize()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QSize, shown);
+        QCOMPARE(QImage(picture).size(), shown);
+        QString sharp = picture;
+        sharp.insert(sharp.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+        QCOMPARE(QImage(sharp).size(), shown * 2);
+    }
+
+    // Between the two bars of the application's mark only the ground and the white tab show.
+    void aboutIconHasNothingBetweenItsBars()
+    {
+        const QImage icon = QImage(QStringLiteral(":/images/res/images/scratch-icon.png")).convertToFormat(QImage::Format_ARGB32);
+        const double unit = icon.width() / 128.0;
+        for (int y = int(61 * unit); y < int(67 * unit); ++y) {
+            const QRgb ground = icon.pixel(int(16 * unit), y);
+            for (int x = int(32 * unit); x < int(96 * unit); ++x) {
+                const QRgb c = icon.pixel(x, y);
+                // White, the ground, or a blend of the two (the tab's smoothed edge).
+                const auto share = [](int value, int from) { return (value - from) / double(255 - from); };
+                const double r = share(qRed(c), qRed(ground));
+                const double g = share(qGreen(c), qGreen(ground));
+                const double b = share(qBlue(c), qBlue(ground));
+                const bool blend = qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) < 0.12 && qMin(r, qMin(g, b)) > -0.05;
+                QVERIFY2(blend,
+                         qPrintable(QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(QColor(c).name())));
+            }
+        }
+    }
+
     // --- robot info ---
 
     void setInfoShowsPictureAndName_data()
