@@ -126,6 +126,8 @@ protected:
 private:
     // Width of the slot for the field's current text, at least 30.
     int widthForText() const;
+    // Places the field so that its text stands in the middle of the slot.
+    void centreText();
 };
 
 // The item itself or its nearest ancestor that is an argument slot; null when there is none.

@@ -599,7 +599,7 @@
     </message>
     <message>
         <source>关闭电机</source>
-        <translation>关闭电机</translation>
+        <translation>關閉電機</translation>
     </message>
     <message>
         <source>启动扬声器</source>
@@ -655,7 +655,7 @@
     </message>
     <message>
         <source>关闭</source>
-        <translation>关闭</translation>
+        <translation>關閉</translation>
     </message>
     <message>
         <source>启动LED</source>
@@ -751,11 +751,11 @@
     </message>
     <message>
         <source>火焰端口</source>
-        <translation>火焰端口</translation>
+        <translation>火焰埠</translation>
     </message>
     <message>
         <source>探测热光源强度</source>
-        <translation>探測熱源强度</translation>
+        <translation>探測熱源強度</translation>
     </message>
     <message>
         <source>光敏端口</source>

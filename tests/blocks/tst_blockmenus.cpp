@@ -418,6 +418,19 @@ private slots:
         QVERIFY(!alive);
     }
 
+    // Every item is translated, and there are no extension menus.
+    void translationAndExtensionQueries()
+    {
+        QVERIFY(BlockMenus::shouldTranslateItemForMenu(QStringLiteral("motor-port-4"), QStringLiteral("A")));
+        QVERIFY(BlockMenus::shouldTranslateItemForMenu(QStringLiteral("no such menu"), QString()));
+        Block* block = selectorBlock(QStringLiteral("+"), QStringLiteral("r"));
+        m_canvas->pane.addChild(block);
+        BlockMenus request(block, nullptr);
+        const int menus = g_menus.size();
+        QVERIFY(!request.extensionMenu(nullptr, QStringLiteral("motor-port-4")));
+        QCOMPARE(g_menus.size(), menus);
+    }
+
     void menusClosedElsewhereAreReleased()
     {
         Block* block = slotBlock(QStringLiteral("%m.key"), QStringLiteral("space"));

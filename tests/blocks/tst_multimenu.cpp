@@ -3,6 +3,7 @@
 #include "BlockTestSupport.h"
 
 #include "core/CommonHelper.h"
+#include "core/LanguageChanger.h"
 #include "scene/QGraphicsImage.h"
 #include "scene/QGraphicsLabel.h"
 #include "blocks/ArgGroup.h"
@@ -287,6 +288,88 @@ private slots:
         MultiMenu::closeAll();
     }
 
+    // A row whose block leaves the canvas goes with it, unapplied; the block's return does not
+    // bring the stale selection back as a new step over the redo history.
+    void rowGoesWithItsBlock_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("deleted") << "deleted";
+        QTest::newRow("block above deleted") << "block above deleted";
+        QTest::newRow("addition undone") << "addition undone";
+        QTest::newRow("destroyed") << "destroyed";
+    }
+    void rowGoesWithItsBlock()
+    {
+        QFETCH(QString, how);
+        const MotorRow& motor = motorRow(QStringLiteral("t5_startMotor:"));
+        QPointer<Block> block = motorBlock(motor, {"A"});
+        Block* top = block;
+        if (how == QLatin1String("block above deleted")) {
+            top = blockFromRow(QStringLiteral("t5_closeDevice:"));
+            m_canvas->pane.addChild(top);
+            top->setPos(100, 20);
+            top->insertBlock(block);
+        }
+        if (how == QLatin1String("addition undone"))
+            m_canvas->pane.addBlock(block);
+        QPointer<MultiMenu> row = openRow(block, motor, 0, QPoint(120, 200));
+        QVERIFY(row);
+        clickTile(row, QStringLiteral("B"));
+
+        if (how == QLatin1String("destroyed"))
+            delete block;
+        else if (how == QLatin1String("addition undone"))
+            m_canvas->stack.undo();
+        else
+            m_canvas->pane.deleteBlock(top);
+        QVERIFY(g_openMultiMenus.isEmpty());
+        flushEvents();
+        QVERIFY(!row);
+        if (!block)
+            return;
+
+        QVERIFY(!block->scene());
+        const int afterRemoval = m_canvas->stack.count();
+        if (how == QLatin1String("addition undone"))
+            m_canvas->stack.redo();
+        else
+            m_canvas->stack.undo();
+        QCOMPARE(block->scene(), m_canvas->pane.scene());
+        closeWithCursorAt(QPoint(650, 380));
+        QCOMPARE(describe(block, motor), QStringLiteral("A:11"));
+        QCOMPARE(m_canvas->stack.count(), afterRemoval);
+        if (how != QLatin1String("addition undone"))
+            QVERIFY(m_canvas->stack.canRedo());
+    }
+
+    // Rows held for redo follow the language like the shown ones.
+    void heldRowsFollowTheLanguage()
+    {
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        const MotorRow& motor = motorRow(QStringLiteral("t5_startMotor:"));
+        Block* block = motorBlock(motor, {"A"});
+        const QStringList chinese = labelsOf(block->m_argGroups.first());
+        MultiMenu* row = openRow(block, motor, 0, QPoint(120, 150));
+        clickTile(row, QStringLiteral("B"));
+        closeWithCursorAt(QPoint(650, 380));
+        QCOMPARE(block->m_argGroups.size(), 2);
+        ArgGroup* added = block->m_argGroups.at(1);
+        m_canvas->stack.undo();
+        QVERIFY(block->m_removedArgGroups.contains(added));
+
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+        const QStringList english = labelsOf(block->m_argGroups.first());
+        QVERIFY(english != chinese);
+        for (QGraphicsItem* item : qAsConst(added->m_items))
+            QVERIFY(item->parentItem() != block); // held rows stay out of the block
+        m_canvas->stack.redo();
+        QCOMPARE(block->m_argGroups.at(1), added);
+        QCOMPARE(labelsOf(added), english);
+        for (QGraphicsItem* item : qAsConst(added->m_items))
+            QCOMPARE(item->parentItem(), block);
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+    }
+
     void otherMenusCloseWithoutEdits()
     {
         QJsonObject spec{{QStringLiteral("labels"), QStringLiteral("led")},
@@ -358,6 +441,16 @@ private:
     {
         QCursor::setPos(m_canvas->pane.viewport()->mapToGlobal(viewportPoint));
         MultiMenu::closeAll();
+    }
+
+    static QStringList labelsOf(ArgGroup* group)
+    {
+        QStringList labels;
+        for (QGraphicsItem* item : qAsConst(group->m_items)) {
+            if (auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+                labels.append(label->text());
+        }
+        return labels;
     }
 
     static QRgb faceOf(const QBrush& brush)
