@@ -25,6 +25,9 @@ public:
 
     // True while the link to the robot is up; read directly by the top bar and the run flow.
     bool m_bConnected = false;
+    // Whether the robot is in its programming state; scripts run online only then. The Wi-Fi
+    // link sets it from the robot's heartbeat replies, the other links leave it set.
+    bool m_bProgramState = true;
 
 protected:
     CONNECT_TYPE m_type;

@@ -1,5 +1,7 @@
 #include "runtime/Executor.h"
 
+#include "core/LogCategories.h"
+
 Executor* Executor::s_pInstance = nullptr;
 
 Executor::Executor(Scratch* scratch)
@@ -23,4 +25,26 @@ void Executor::destroyInstance()
 {
     delete s_pInstance;
     s_pInstance = nullptr;
+}
+
+// The blocks themselves are run by the interpreter's coroutine, which comes with the script
+// runtime; until then a run only takes the status.
+void Executor::run(Block* block)
+{
+    if (m_status != Idle)
+        return;
+    qCDebug(lcRuntime) << "Executor::run" << block;
+    setStatus(Running);
+}
+
+void Executor::stop()
+{
+    setStatus(Idle);
+}
+
+void Executor::setStatus(Status status)
+{
+    m_status = status;
+    QMetaObject::invokeMethod(
+        this, [this]() { emit statusChanged(m_status); }, Qt::QueuedConnection);
 }
