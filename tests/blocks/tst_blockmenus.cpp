@@ -544,7 +544,7 @@ private:
     {
         QList<Block*> stacks;
         for (QGraphicsItem* item : m_canvas->pane.rootItem()->childItems()) {
-            if (Block* block = asBlock(item); block && block->isVisible())
+            if (Block* block = asBlock(item); block && block->isVisible() && block != m_canvas->pane.mainBlock())
                 stacks.append(block);
         }
         return stacks;
