@@ -1,7 +1,9 @@
 #include "CanvasFixture.h"
 
 #include "blocks/ArgGroup.h"
+#include "scene/QGraphicsImage.h"
 #include "blocks/Block.h"
+#include "blocks/BlockArg.h"
 #include "project/BlockIO.h"
 
 #include <QApplication>
@@ -83,6 +85,14 @@ void CanvasFixture::doubleClick(QPoint at)
 void CanvasFixture::clickItem(const QGraphicsItem* item, Qt::MouseButton button)
 {
     click(viewPoint(item->sceneBoundingRect().center()), button);
+}
+
+void CanvasFixture::openSlotMenu(const BlockArg* slot)
+{
+    if (slot->m_type == ArgNumberMenu && slot->m_menuIcon)
+        clickItem(slot->m_menuIcon);
+    else
+        clickItem(slot);
 }
 
 void CanvasFixture::dragBlockTo(Block* block, QPointF sceneTopLeft, QPointF grip)

@@ -12,6 +12,7 @@
 #include <QUndoStack>
 
 class Block;
+class BlockArg;
 
 namespace QuorinTest {
 
@@ -49,6 +50,9 @@ public:
     void doubleClick(QPoint at);
     // A click on the middle of the item's outline.
     void clickItem(const QGraphicsItem* item, Qt::MouseButton button = Qt::LeftButton);
+    // The click that opens a slot's menu: on the arrow of a number slot with a menu, anywhere on
+    // another menu slot.
+    void openSlotMenu(const BlockArg* slot);
 
     // Drags the block, held at the grip (in its own coordinates), so that its top-left corner
     // ends at the scene point, and releases it there; the last move is repeated, as a hand
