@@ -225,7 +225,9 @@ void ScriptsPane::mousePressEvent(QMouseEvent* event)
     viewport()->setCursor(Qt::ClosedHandCursor);
     MouseEvent ev;
     ev.event = event;
-    ev.target = itemAt(event->localPos().toPoint());
+    // The item that took the press: the topmost one under the cursor that handles presses, or
+    // its block. Looking the position up again would walk every item of the canvas once more.
+    ev.target = scene()->mouseGrabberItem();
     mouseDown(ev);
 }
 
