@@ -75,6 +75,9 @@ public:
     ScriptsPane(Scratch* app, MainWidget* mainWidget);
     ~ScriptsPane() override;
 
+    // The widget's picture; the canvas's own grab() takes an item into a drag.
+    using QWidget::grab;
+
     // Makes the item a child of the root item; its pos() becomes its scene position.
     void addChild(QGraphicsItem* item);
     // Undoable addition and deletion of a whole stack (duplicate, context-menu delete).
