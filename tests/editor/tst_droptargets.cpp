@@ -61,15 +61,12 @@ private slots:
         QFETCH(QString, dragged);
         QFETCH(QPointF, offset);
         QFETCH(bool, snaps);
-        ScriptsPane& pane = m_canvas->pane;
 
         if (dragged == QLatin1String("command")) {
             Block* target = namedBlock(QStringLiteral("T"));
-            pane.addChild(target);
-            target->setPos(400, 200);
+            m_canvas->place(target, 400, 200);
             Block* moved = namedBlock(QStringLiteral("X"));
-            pane.addChild(moved);
-            moved->setPos(700, 450);
+            m_canvas->place(moved, 700, 450);
             const QPointF point = target->mapToScene(QPointF(0, target->m_shape->nextBlockY() - 3));
 
             m_canvas->dragBlockTo(moved, point + offset);
@@ -78,12 +75,10 @@ private slots:
                 QCOMPARE(moved->pos(), point + offset);
         } else {
             Block* host = namedBlock(QStringLiteral("set"), QStringLiteral(" "), QStringLiteral("%n"));
-            pane.addChild(host);
-            host->setPos(400, 200);
+            m_canvas->place(host, 400, 200);
             BlockArg* slot = host->blockArg(0, 0);
             Block* reporter = namedBlock(QStringLiteral("R"), dragged);
-            pane.addChild(reporter);
-            reporter->setPos(700, 450);
+            m_canvas->place(reporter, 700, 450);
 
             m_canvas->dragBlockTo(reporter, slot->scenePos() + offset, QPointF(10, 6));
             QCOMPARE(host->arg(0) == reporter, snaps);
@@ -207,12 +202,12 @@ private slots:
         ScriptsPane& pane = m_canvas->pane;
 
         Block* a = namedStack({QStringLiteral("A"), QStringLiteral("B")});
-        place(a, 400, 100);
-        place(namedBlock(QStringLiteral("L"), QStringLiteral("c")), 400, 300);
+        m_canvas->place(a, 400, 100);
+        m_canvas->place(namedBlock(QStringLiteral("L"), QStringLiteral("c")), 400, 300);
         Block* h = namedBlock(QStringLiteral("H"), QStringLiteral("h"));
         h->insertBlock(namedBlock(QStringLiteral("C")));
-        place(h, 700, 100);
-        place(namedBlock(QStringLiteral("R"), QStringLiteral("r")), 700, 300);
+        m_canvas->place(h, 700, 100);
+        m_canvas->place(namedBlock(QStringLiteral("R"), QStringLiteral("r")), 700, 300);
 
         Block* moved = nullptr;
         if (dragged == QLatin1String("B")) {
@@ -226,7 +221,7 @@ private slots:
             moved = namedBlock(dragged.left(1), type);
             if (dragged.contains(QLatin1String("[P]")))
                 moved->insertBlockSub1(namedBlock(QStringLiteral("P")));
-            place(moved, 700, 500);
+            m_canvas->place(moved, 700, 500);
         }
 
         // Held below a hat's cap.
@@ -246,11 +241,11 @@ private slots:
     void reporterTargetsAreSlotsAndReporters()
     {
         Block* host = namedBlock(QStringLiteral("say"), QStringLiteral(" "), QStringLiteral("%n and %b"));
-        place(host, 400, 100);
+        m_canvas->place(host, 400, 100);
         Block* inner = namedBlock(QStringLiteral("plus"), QStringLiteral("r"), QStringLiteral("%n + %n"));
         host->setArg(0, 0, inner);
         Block* reporter = namedBlock(QStringLiteral("R"), QStringLiteral("r"));
-        place(reporter, 700, 400);
+        m_canvas->place(reporter, 700, 400);
 
         const QPoint grip = m_canvas->viewPoint(reporter->mapToScene(QPointF(3, 3)));
         m_canvas->press(grip);
@@ -272,15 +267,15 @@ private slots:
         ScriptsPane& pane = m_canvas->pane;
         BaseShape* outline = pane.feedbackShape();
         Block* a = namedStack({QStringLiteral("A"), QStringLiteral("B")});
-        place(a, 400, 100);
+        m_canvas->place(a, 400, 100);
         Block* host = namedBlock(QStringLiteral("set"), QStringLiteral(" "), QStringLiteral("%n"));
-        place(host, 400, 400);
+        m_canvas->place(host, 400, 400);
         Block* x = namedBlock(QStringLiteral("X"));
-        place(x, 700, 300);
+        m_canvas->place(x, 700, 300);
         Block* loop = namedBlock(QStringLiteral("W"), QStringLiteral("c"));
-        place(loop, 700, 450);
+        m_canvas->place(loop, 700, 450);
         Block* reporter = namedBlock(QStringLiteral("R"), QStringLiteral("r"));
-        place(reporter, 900, 450);
+        m_canvas->place(reporter, 900, 450);
 
         // After A: a bar 6 high, as wide as X, at the target's point.
         const QPointF afterA = a->mapToScene(QPointF(0, a->m_shape->nextBlockY() - 3));
@@ -324,12 +319,6 @@ private slots:
     }
 
 private:
-    void place(Block* block, qreal x, qreal y)
-    {
-        m_canvas->pane.addChild(block);
-        block->setPos(x, y);
-    }
-
     // Drags the block (starting a drag when none is under way) until its top-left corner rests
     // at the scene point, without releasing.
     void holdAt(Block* block, QPointF sceneTopLeft)

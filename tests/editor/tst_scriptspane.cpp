@@ -143,8 +143,7 @@ private slots:
         QFETCH(QString, menu);
 
         Block* block = namedBlock(QStringLiteral("set"), QStringLiteral(" "), args);
-        m_canvas->pane.addChild(block);
-        block->setPos(400, 300);
+        m_canvas->place(block, 400, 300);
         BlockArg* slot = block->blockArg(0, 0);
         if (args.startsWith(QLatin1String("%d")))
             slot->setArgValue(QStringLiteral("90"), QString());
@@ -197,8 +196,7 @@ private slots:
     void smallestMoveStartsADrag()
     {
         Block* top = namedStack({QStringLiteral("A"), QStringLiteral("B")});
-        m_canvas->pane.addChild(top);
-        top->setPos(400, 300);
+        m_canvas->place(top, 400, 300);
         Block* b = top->m_nextBlock;
         const QPoint grip = m_canvas->viewPoint(b->mapToScene(QPointF(4, 4)));
         const QPointF from = b->scenePos();
@@ -235,8 +233,7 @@ private slots:
         QFETCH(QPointF, dropped);
         QFETCH(QPointF, landed);
         Block* block = namedBlock(QStringLiteral("a block with a long name"));
-        m_canvas->pane.addChild(block);
-        block->setPos(600, 350);
+        m_canvas->place(block, 600, 350);
 
         m_canvas->dragBlockTo(block, dropped, QPointF(45, 4));
         QCOMPARE(block->parentItem(), m_canvas->pane.rootItem());
@@ -253,11 +250,9 @@ private slots:
     void dropSounds()
     {
         Block* target = namedBlock(QStringLiteral("T"));
-        m_canvas->pane.addChild(target);
-        target->setPos(400, 100);
+        m_canvas->place(target, 400, 100);
         Block* moved = namedBlock(QStringLiteral("M"));
-        m_canvas->pane.addChild(moved);
-        moved->setPos(400, 400);
+        m_canvas->place(moved, 400, 400);
 
         m_canvas->dragBlockTo(moved, target->mapToScene(QPointF(0, target->m_shape->nextBlockY())));
         QCOMPARE(target->m_nextBlock, moved);
@@ -273,14 +268,12 @@ private slots:
     void gesturesCloseMenus()
     {
         Block* block = namedBlock(QStringLiteral("led"), QStringLiteral(" "), QStringLiteral("%m.led-color"));
-        m_canvas->pane.addChild(block);
-        block->setPos(400, 300);
+        m_canvas->place(block, 400, 300);
         m_canvas->clickItem(block->blockArg(0, 0));
         QCOMPARE(visibleMenus(), 1);
 
         Block* other = namedBlock(QStringLiteral("other"));
-        m_canvas->pane.addChild(other);
-        other->setPos(600, 500);
+        m_canvas->place(other, 600, 500);
         m_canvas->dragBlockTo(other, QPointF(620, 520));
         QCOMPARE(visibleMenus(), 0);
     }
@@ -396,8 +389,7 @@ private slots:
         Executor* executor = Executor::getInstance();
         QSignalSpy status(executor, &Executor::statusChanged);
         Block* top = namedStack({QStringLiteral("A"), QStringLiteral("B")});
-        m_canvas->pane.addChild(top);
-        top->setPos(400, 300);
+        m_canvas->place(top, 400, 300);
         const QPoint onB = m_canvas->viewPoint(top->m_nextBlock->mapToScene(QPointF(4, 4)));
 
         m_canvas->doubleClick(onB);
@@ -422,8 +414,7 @@ private slots:
         Net::Connector* connector = Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
         connector->m_bConnected = true;
         Block* block = namedBlock(QStringLiteral("say"), QStringLiteral(" "), QStringLiteral("%s"));
-        m_canvas->pane.addChild(block);
-        block->setPos(400, 300);
+        m_canvas->place(block, 400, 300);
         BlockArg* slot = block->blockArg(0, 0);
         slot->setArgValue(QStringLiteral("hello"), QString());
         m_canvas->clickItem(slot);

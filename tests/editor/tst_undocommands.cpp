@@ -57,20 +57,18 @@ private slots:
     {
         m_canvas = std::make_unique<QuorinTest::CanvasFixture>();
         m_canvas->show();
-        ScriptsPane& pane = m_canvas->pane;
         // The canvas of every round trip.
-        m_a = place(namedStack({QStringLiteral("A"), QStringLiteral("B")}), 400, 100);
-        m_c = place(namedBlock(QStringLiteral("C"), QStringLiteral("c")), 400, 250);
+        m_a = m_canvas->place(namedStack({QStringLiteral("A"), QStringLiteral("B")}), 400, 100);
+        m_c = m_canvas->place(namedBlock(QStringLiteral("C"), QStringLiteral("c")), 400, 250);
         m_c->insertBlockSub1(namedStack({QStringLiteral("P"), QStringLiteral("Q")}));
-        m_d = place(namedBlock(QStringLiteral("D")), 700, 100);
-        m_x = place(namedStack({QStringLiteral("X"), QStringLiteral("Y")}), 700, 400);
-        m_w = place(namedBlock(QStringLiteral("W"), QStringLiteral("c")), 950, 100);
-        m_set = place(namedBlock(QStringLiteral("set"), QStringLiteral(" "), QStringLiteral("%n")), 400, 500);
+        m_d = m_canvas->place(namedBlock(QStringLiteral("D")), 700, 100);
+        m_x = m_canvas->place(namedStack({QStringLiteral("X"), QStringLiteral("Y")}), 700, 400);
+        m_w = m_canvas->place(namedBlock(QStringLiteral("W"), QStringLiteral("c")), 950, 100);
+        m_set = m_canvas->place(namedBlock(QStringLiteral("set"), QStringLiteral(" "), QStringLiteral("%n")), 400, 500);
         m_set->setArg(0, 0, namedBlock(QStringLiteral("R1"), QStringLiteral("r")));
-        m_say = place(namedBlock(QStringLiteral("say"), QStringLiteral(" "), QStringLiteral("%n")), 700, 550);
-        m_r = place(namedBlock(QStringLiteral("R"), QStringLiteral("r")), 950, 300);
+        m_say = m_canvas->place(namedBlock(QStringLiteral("say"), QStringLiteral(" "), QStringLiteral("%n")), 700, 550);
+        m_r = m_canvas->place(namedBlock(QStringLiteral("R"), QStringLiteral("r")), 950, 300);
         QCOMPARE(describe(), (QStringList{"A B", "C[P Q]", "D", "R", "W[]", "X Y", "main:", "say", "set(R1)"}));
-        Q_UNUSED(pane);
     }
 
     void cleanup() { m_canvas.reset(); }
@@ -211,10 +209,10 @@ private slots:
         QFETCH(QString, edit);
         QFETCH(int, steps);
         ScriptsPane& pane = m_canvas->pane;
-        Block* led = place(namedBlock(QStringLiteral("led"), QStringLiteral(" "), QStringLiteral("%m.led-color")), 950,
+        Block* led = m_canvas->place(namedBlock(QStringLiteral("led"), QStringLiteral(" "), QStringLiteral("%m.led-color")), 950,
                            550);
         led->blockArg(0, 0)->setArgValue(QStringLiteral("红"), QString());
-        Block* ports = place(namedBlock(QStringLiteral("ports"), QStringLiteral(" "), QStringLiteral("%x %n")), 950,
+        Block* ports = m_canvas->place(namedBlock(QStringLiteral("ports"), QStringLiteral(" "), QStringLiteral("%x %n")), 950,
                              650);
         const QStringList before = m_canvas->stacks();
 
@@ -246,13 +244,6 @@ private slots:
     }
 
 private:
-    Block* place(Block* block, qreal x, qreal y)
-    {
-        m_canvas->pane.addChild(block);
-        block->setPos(x, y);
-        return block;
-    }
-
     // The visible stacks on the canvas as chains, sorted.
     QStringList describe() const
     {

@@ -45,6 +45,13 @@ void CanvasFixture::show(QSize size)
     pane.paletteArea = QRect(origin.x() - 300, origin.y() - 1000, 300, 3000);
 }
 
+Block* CanvasFixture::place(Block* block, qreal x, qreal y)
+{
+    pane.addChild(block);
+    block->setPos(x, y);
+    return block;
+}
+
 void CanvasFixture::send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     QWidget* viewport = pane.viewport();

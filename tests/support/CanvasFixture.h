@@ -42,6 +42,9 @@ public:
     // screen left of it the palette.
     void show(QSize size = QSize(800, 600));
 
+    // Puts the stack on the canvas at the scene point; answers it.
+    Block* place(Block* block, qreal x, qreal y);
+
     void press(QPoint at, Qt::MouseButton button = Qt::LeftButton);
     // A move with the left button held.
     void move(QPoint to);
