@@ -184,5 +184,16 @@ int main(int argc, char** argv)
                 *std::min_element(runMedians.begin(), runMedians.end()),
                 *std::max_element(runMedians.begin(), runMedians.end()));
     std::printf("repaint of the view after a move (not part of a move): median %.1f ms\n", median(repaints));
+
+    // For comparison: the pointer passing over the canvas with no button held (the view's hover
+    // handling only).
+    std::vector<double> hovers;
+    for (int i = 1; i <= 20; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        send(viewport, QEvent::MouseMove, QPoint(40 + i * 50, 40 + i * 30), Qt::NoButton, Qt::NoButton);
+        hovers.push_back(msSince(timer));
+    }
+    std::printf("move with no button held (not part of a drag): median %.1f ms\n", median(hovers));
     return 0;
 }
