@@ -12,6 +12,7 @@ class BaseShape;
 class Block;
 class MainWidget;
 class QMouseEvent;
+class QGraphicsPathItem;
 class QUndoCommand;
 class Scratch;
 class ScratchObj;
@@ -116,6 +117,12 @@ public:
     QGraphicsItem* carriedItem() const { return carriedObj; }
     int gesture() const { return m_gesture; }
 
+    // The green outline on the block that a running script carries out; hidden while no block
+    // runs. The executor hides it when the script ends.
+    QGraphicsPathItem* runFeedbackItem() const { return m_pRunFeedback; }
+    // Moves the outline onto the block, shaped like it, and shows it.
+    void updateRunFeedback(Block* block);
+
     // The canvas of an item: the first view of its scene that is a ScriptsPane, or null.
     static ScriptsPane* of(const QGraphicsItem* item);
 
@@ -181,4 +188,5 @@ private:
     Block* m_pMainBlock = nullptr;
     Block* m_pDragImageBlock = nullptr;
     bool m_showsStage = false;
+    QGraphicsPathItem* m_pRunFeedback;
 };

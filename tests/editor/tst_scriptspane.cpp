@@ -1,5 +1,7 @@
 #include "CanvasFixture.h"
+#include "FakeConnector.h"
 #include "RecordingPlayer.h"
+#include "RunFixture.h"
 #include "TestSupport.h"
 #include "BlockTestSupport.h"
 
@@ -14,7 +16,6 @@
 #include "blocks/BlockArg.h"
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
-#include "project/Scratch.h"
 #include "project/ScratchSprite.h"
 #include "editor/ScratchComment.h"
 #include "net/ConnectorInstance.h"
@@ -32,12 +33,6 @@ using QuorinTest::namedStack;
 using QuorinTest::stackChain;
 
 namespace {
-
-Block* rowBlock(const QString& selector)
-{
-    const QStringList row = Specs::getSpec(selector);
-    return new Block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
-}
 
 int visibleMenus()
 {
@@ -64,7 +59,8 @@ private slots:
     void initTestCase()
     {
         m_tables = std::make_unique<QuorinTest::BlockTables>();
-        Executor::createInstance(&m_scratch);
+        // The program's own waits: a run lasts seconds, long enough to be stopped.
+        m_run = std::make_unique<QuorinTest::RunFixture>(true);
         m_player = new QuorinTest::RecordingPlayer;
         SoundEffect::initialize(m_player);
         MessageDialog::setDefaultParent(&m_toastHost);
@@ -72,9 +68,9 @@ private slots:
 
     void cleanupTestCase()
     {
-        Executor::destroyInstance();
-        SoundEffect::finalization();
         Net::ConnectorInstance::getInstance()->unlink();
+        m_run.reset();
+        SoundEffect::finalization();
     }
 
     void init()
@@ -282,12 +278,12 @@ private slots:
     {
         ScriptsPane& pane = m_canvas->pane;
         auto* sprite = new ScratchSprite();
-        Block* first = rowBlock(Specs::MAIN);
+        Block* first = QuorinTest::blockFromRow(Specs::MAIN);
         first->insertBlock(namedStack({QStringLiteral("A"), QStringLiteral("B")}));
         first->setPos(50, 60);
         Block* free = namedStack({QStringLiteral("C"), QStringLiteral("D")});
         free->setPos(300, 320);
-        Block* second = rowBlock(Specs::MAIN);
+        Block* second = QuorinTest::blockFromRow(Specs::MAIN);
         second->insertBlock(namedBlock(QStringLiteral("E")));
         sprite->scripts() << first << free << second;
         // Block numbers: main: A B C D main: E.
@@ -319,13 +315,13 @@ private slots:
     void writesBackWhatItLoaded()
     {
         auto* sprite = new ScratchSprite();
-        Block* main = rowBlock(Specs::MAIN);
+        Block* main = QuorinTest::blockFromRow(Specs::MAIN);
         main->setPos(200, 100);
-        Block* loop = rowBlock(QStringLiteral("doRepeat"));
-        loop->insertBlockSub1(rowBlock(QStringLiteral("t5_led:")));
+        Block* loop = QuorinTest::blockFromRow(QStringLiteral("doRepeat"));
+        loop->insertBlockSub1(QuorinTest::blockFromRow(QStringLiteral("t5_led:")));
         main->insertBlock(loop);
-        Block* wait = rowBlock(QStringLiteral("wait:elapsed:from:"));
-        wait->setArg(0, 0, rowBlock(QStringLiteral("+")));
+        Block* wait = QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:"));
+        wait->setArg(0, 0, QuorinTest::blockFromRow(QStringLiteral("+")));
         wait->setPos(500, 120.5);
         sprite->scripts() << main << wait;
         QJsonObject before;
@@ -380,11 +376,12 @@ private slots:
 
         CommonHelper::getInstance()->setProjectType(projectType);
         Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+        FakeConnectorFactory links;
         facade->unlink();
         if (link) {
-            Net::Connector* connector = facade->Create(static_cast<Net::CONNECT_TYPE>(link), Net::Attribute_t());
-            connector->m_bConnected = connected;
-            connector->m_bProgramState = programming;
+            facade->Create(static_cast<Net::CONNECT_TYPE>(link), Net::Attribute_t());
+            links.last()->m_bConnected = connected;
+            links.last()->m_bProgramState = programming;
         }
         Executor* executor = Executor::getInstance();
         QSignalSpy status(executor, &Executor::statusChanged);
@@ -406,13 +403,15 @@ private slots:
         }
         QCOMPARE(m_canvas->stack.count(), 0);
         QCOMPARE(stackChain(top), QStringLiteral("A B"));
+        facade->unlink();
     }
 
     void doubleClickInAFieldSelectsItsText()
     {
         CommonHelper::getInstance()->setProjectType(27);
-        Net::Connector* connector = Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
-        connector->m_bConnected = true;
+        FakeConnectorFactory links;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        links.last()->m_bConnected = true;
         Block* block = namedBlock(QStringLiteral("say"), QStringLiteral(" "), QStringLiteral("%s"));
         m_canvas->place(block, 400, 300);
         BlockArg* slot = block->blockArg(0, 0);
@@ -429,7 +428,7 @@ private slots:
 private:
     std::unique_ptr<QuorinTest::BlockTables> m_tables;
     std::unique_ptr<QuorinTest::CanvasFixture> m_canvas;
-    Scratch m_scratch;
+    std::unique_ptr<QuorinTest::RunFixture> m_run;
     QWidget m_toastHost;
     QuorinTest::RecordingPlayer* m_player = nullptr;
 };

@@ -1,25 +1,14 @@
 // Robot frames byte for byte: device commands of every model and the link messages.
 #include "TestSupport.h"
 
+#include "LinkTestSupport.h"
 #include "MessageCapture.h"
 #include "core/CommonHelper.h"
 #include "net/Protocol.h"
 
-#include <memory>
+using QuorinTest::takeFrame;
 
 namespace {
-
-QByteArray take(Net::CByteBuffer* frame)
-{
-    std::unique_ptr<Net::CByteBuffer> owned(frame);
-    return owned->bytes;
-}
-
-QByteArray take(QByteArray* frame)
-{
-    std::unique_ptr<QByteArray> owned(frame);
-    return *owned;
-}
 
 QByteArray hex(const char* text)
 {
@@ -72,27 +61,27 @@ private slots:
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<QByteArray>("expected");
         using namespace Net::Protocol;
-        QTest::newRow("CloseDevice(1, 0)") << take(CloseDevice(1, 0))
+        QTest::newRow("CloseDevice(1, 0)") << takeFrame(CloseDevice(1, 0))
             << hex("AA 55 00 10 01 0A 05 00 00 00 00 00 00 00 01 00 00 00 00 20");
-        QTest::newRow("appInfo, type 8") << withProjectType(8, [] { return take(appInfo({}, {})); })
+        QTest::newRow("appInfo, type 8") << withProjectType(8, [] { return takeFrame(appInfo({}, {})); })
             << hex("AA 55 00 15 08 00 07 00 00 00 00 03 01 00 01 03 00 00 00 01 02 02 00 00 30");
-        QTest::newRow("keeplivefeedback, type byte 0") << take(keeplivefeedback({}, {}))
+        QTest::newRow("keeplivefeedback, type byte 0") << takeFrame(keeplivefeedback({}, {}))
             << hex("AA 55 00 15 00 00 04 00 00 00 00 02 01 00 01 03 00 00 00 01 02 02 00 00 24");
-        QTest::newRow("getApkVerCode, type byte 8") << withProjectType(73, [] { return take(getApkVerCode()); })
+        QTest::newRow("getApkVerCode, type byte 8") << withProjectType(73, [] { return takeFrame(getApkVerCode()); })
             << hex("AA 55 00 08 08 00 0A 00 00 00 00 19");
-        QTest::newRow("startInstallApk") << take(startInstallApk()) << hex("AA 55 00 08 00 00 0B 00 00 00 00 12");
-        QTest::newRow("sendFileFinished") << take(sendFileFinished()) << hex("AA 55 00 08 00 01 04 00 00 00 00 0C");
+        QTest::newRow("startInstallApk") << takeFrame(startInstallApk()) << hex("AA 55 00 08 00 00 0B 00 00 00 00 12");
+        QTest::newRow("sendFileFinished") << takeFrame(sendFileFinished()) << hex("AA 55 00 08 00 01 04 00 00 00 00 0C");
         const QByteArray request = hex("AA 55 00 1A 00 01 01 00 00 00 00 03 04 03 00 00 00 C2 41 24 35"
                                        " 50 72 6F 67 72 61 6D 41 9A");
-        QTest::newRow("startSendFileRequest") << take(startSendFileRequest(3, 4, m_abc, "ProgramA")) << request;
-        QTest::newRow("startSendFileRequest, no name") << take(startSendFileRequest(3, 4, m_abc, QString())) << request;
-        QTest::newRow("fileExists") << take(fileExists(99, m_abc, "ProgramA"))
+        QTest::newRow("startSendFileRequest") << takeFrame(startSendFileRequest(3, 4, m_abc, "ProgramA")) << request;
+        QTest::newRow("startSendFileRequest, no name") << takeFrame(startSendFileRequest(3, 4, m_abc, QString())) << request;
+        QTest::newRow("fileExists") << takeFrame(fileExists(99, m_abc, "ProgramA"))
             << hex("AA 55 00 1A 00 01 08 00 00 00 00 0B 04 03 00 00 00 C2 41 24 35 50 72 6F 67 72 61 6D 41 A9");
         const QByteArray abc("abc");
-        QTest::newRow("sendFileData") << take(sendFileData(&abc)) << hex("AA 55 00 0B 00 01 03 00 00 00 00 61 62 63 34");
-        QTest::newRow("sendFaceTrackRequest(5)") << take(sendFaceTrackRequest(5))
+        QTest::newRow("sendFileData") << takeFrame(sendFileData(&abc)) << hex("AA 55 00 0B 00 01 03 00 00 00 00 61 62 63 34");
+        QTest::newRow("sendFaceTrackRequest(5)") << takeFrame(sendFaceTrackRequest(5))
             << hex("AA 55 00 0A 00 09 04 00 00 00 00 01 05 1C");
-        QTest::newRow("steeringControl(true)") << take(steeringControl(true))
+        QTest::newRow("steeringControl(true)") << takeFrame(steeringControl(true))
             << hex("AA 55 00 35 00 A3 65 00 00 00 00 16 01 01 02 01 03 01 04 01 05 01 06 01 07 01 08 01 09 01 0A 01"
                    " 0B 01 0C 01 0D 01 0E 01 0F 01 10 01 11 01 12 01 13 01 14 01 15 01 16 01 65");
     }
@@ -109,70 +98,70 @@ private slots:
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<QByteArray>("expected");
         using namespace Net::Protocol;
-        QTest::newRow("OpenMotor, negative speed") << take(OpenMotor(0x01020304, 1, 0, -100))
+        QTest::newRow("OpenMotor, negative speed") << takeFrame(OpenMotor(0x01020304, 1, 0, -100))
             << hex("AA 55 00 18 01 0A 01 00 00 00 00 01 02 03 04 00 00 00 01 00 00 00 00 FF FF FF 9C C7");
-        QTest::newRow("OpenSpeaker(int, int, int)") << take(OpenSpeaker(9, 1, 2))
+        QTest::newRow("OpenSpeaker(int, int, int)") << takeFrame(OpenSpeaker(9, 1, 2))
             << hex("AA 55 00 14 01 0A 02 00 00 00 00 00 00 00 09 00 00 00 01 00 00 00 02 2C");
-        QTest::newRow("speaker name padded") << take(OpenSpeaker(7, std::string("abc"), false))
+        QTest::newRow("speaker name padded") << takeFrame(OpenSpeaker(7, std::string("abc"), false))
             << hex("AA 55 00 20 01 0A 12 00 00 00 00 00 00 00 07 61 62 63 00 00 00 00 00 00 00 00 00 00 00 00 00"
                    " 00 00 00 00 69");
         QTest::newRow("speaker name of 25 bytes cut to 19")
-            << take(OpenSpeaker(7, std::string("ABCDEFGHIJKLMNOPQRSTUVWXY"), true))
+            << takeFrame(OpenSpeaker(7, std::string("ABCDEFGHIJKLMNOPQRSTUVWXY"), true))
             << hex("AA 55 00 20 01 0A 12 00 00 00 00 00 00 00 07 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50"
                    " 51 52 53 01 C2");
-        QTest::newRow("empty display text") << take(DisplayString(2, std::string()))
+        QTest::newRow("empty display text") << takeFrame(DisplayString(2, std::string()))
             << hex("AA 55 00 10 01 0A 04 00 00 00 00 00 00 00 02 00 00 00 00 20");
-        QTest::newRow("display text in UTF-8") << take(DisplayString(2, QStringLiteral("你好").toStdString()))
+        QTest::newRow("display text in UTF-8") << takeFrame(DisplayString(2, QStringLiteral("你好").toStdString()))
             << hex("AA 55 00 16 01 0A 04 00 00 00 00 00 00 00 02 00 00 00 00 E4 BD A0 E5 A5 BD AE");
-        QTest::newRow("colour first") << take(RecognitionColor(5, 0, 3))
+        QTest::newRow("colour first") << takeFrame(RecognitionColor(5, 0, 3))
             << hex("AA 55 00 14 01 0A 09 00 00 00 00 00 00 00 05 00 00 00 03 00 00 00 00 2F");
-        QTest::newRow("BalanceCar bytes and zero tail") << take(BalanceCar(6, 1, 2, 3, 4))
+        QTest::newRow("BalanceCar bytes and zero tail") << takeFrame(BalanceCar(6, 1, 2, 3, 4))
             << hex("AA 55 00 14 01 0A 19 00 00 00 00 00 00 00 06 01 02 03 04 00 00 00 00 47");
         // Ports B and D named, as the online primitives fill them.
         const std::vector<Motor::MotorPorperty_t> twoPorts{
             motor(0, 0, 0, 0, 0, 0, 0), motor(1, 0, 0, 0, 0, 0, -100), motor(0, 0, 0, 0, 0, 0, 0),
             motor(1, 0, 0, 0, 0, 0, 55)};
-        QTest::newRow("small motors, ports B and D") << take(OpenAllSmallMotor(8, twoPorts))
+        QTest::newRow("small motors, ports B and D") << takeFrame(OpenAllSmallMotor(8, twoPorts))
             << hex("AA 55 00 1C 01 0A 21 00 00 00 00 00 00 00 08 00 80 00 80 00 00 00 00 00 00 00 00 00 9C 00 37 22");
         // Every packed bit, and a vector short of four entries.
         const std::vector<Motor::MotorPorperty_t> allBits{motor(1, 1, 3, 1, 1, 0x1234, 7), motor(2, 2, 1, 0, 0, 0, 0)};
-        QTest::newRow("big motors, packed bits, two entries") << take(OpenAllBigMotor(8, allBits))
+        QTest::newRow("big motors, packed bits, two entries") << takeFrame(OpenAllBigMotor(8, allBits))
             << hex("AA 55 00 1C 01 0A 23 00 00 00 00 00 00 00 08 CF 84 00 00 12 34 00 00 00 00 00 00 07 00 00 00 F1");
-        QTest::newRow("NeckLight, no session") << take(NeckLight(1, 2, 3))
+        QTest::newRow("NeckLight, no session") << takeFrame(NeckLight(1, 2, 3))
             << hex("AA 55 00 0B 01 A3 32 00 00 00 00 01 02 03 E6");
-        QTest::newRow("t9 colour in parameter order") << take(t9::RecognitionColor(5, 0, 3))
+        QTest::newRow("t9 colour in parameter order") << takeFrame(t9::RecognitionColor(5, 0, 3))
             << hex("AA 55 00 14 0A 0D 09 00 00 00 00 00 00 00 05 00 00 00 00 00 00 00 03 3B");
-        QTest::newRow("t9 smart light, little-endian float") << take(t9::SmartLight(1, 2, 1, 1.0f, 255, 0, 16))
+        QTest::newRow("t9 smart light, little-endian float") << takeFrame(t9::SmartLight(1, 2, 1, 1.0f, 255, 0, 16))
             << hex("AA 55 00 24 0A 0D 13 00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 01 00 00 80 3F 00 00 00 FF"
                    " 00 00 00 00 00 00 00 10 1F");
-        QTest::newRow("t9 speaker name, no padding") << take(t9::OpenSpeaker(3, std::string("dongw")))
+        QTest::newRow("t9 speaker name, no padding") << takeFrame(t9::OpenSpeaker(3, std::string("dongw")))
             << hex("AA 55 00 11 0A 0D 14 00 00 00 00 00 00 00 03 64 6F 6E 67 77 5D");
-        QTest::newRow("t9 magnetic sensor, zero tail") << take(t9::MagneticSensor(1, 2))
+        QTest::newRow("t9 magnetic sensor, zero tail") << takeFrame(t9::MagneticSensor(1, 2))
             << hex("AA 55 00 14 0A 0D 12 00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 00 3F");
-        QTest::newRow("t9 electromagnet flag as Int32") << take(t9::MagneticPlug(4, 1, true))
+        QTest::newRow("t9 electromagnet flag as Int32") << takeFrame(t9::MagneticPlug(4, 1, true))
             << hex("AA 55 00 14 0A 0D 18 00 00 00 00 00 00 00 04 00 00 00 01 00 00 00 01 48");
-        QTest::newRow("P5_Move") << take(P5_Move(2, 1, 100))
+        QTest::newRow("P5_Move") << takeFrame(P5_Move(2, 1, 100))
             << hex("AA 55 00 11 10 05 01 00 00 00 00 00 00 00 02 01 00 00 00 64 8D");
-        QTest::newRow("P5_Microphone, zero tail") << take(P5_Microphone(2, 7))
+        QTest::newRow("P5_Microphone, zero tail") << takeFrame(P5_Microphone(2, 7))
             << hex("AA 55 00 11 10 05 17 00 00 00 00 00 00 00 02 07 00 00 00 00 45");
-        QTest::newRow("P5_Led2") << take(P5_Led2(2, 3, 4)) << hex("AA 55 00 0E 10 05 0C 00 00 00 00 00 00 00 02 03 04 37");
-        QTest::newRow("P5_Display") << take(P5_Display(2, std::string("hi")))
+        QTest::newRow("P5_Led2") << takeFrame(P5_Led2(2, 3, 4)) << hex("AA 55 00 0E 10 05 0C 00 00 00 00 00 00 00 02 03 04 37");
+        QTest::newRow("P5_Display") << takeFrame(P5_Display(2, std::string("hi")))
             << hex("AA 55 00 12 10 05 1A 00 00 00 00 00 00 00 02 00 00 00 00 68 69 13");
-        QTest::newRow("appInfo, type 27") << take(appInfo({}, {}))
+        QTest::newRow("appInfo, type 27") << takeFrame(appInfo({}, {}))
             << hex("AA 55 00 15 00 00 02 00 00 00 00 03 01 00 01 03 00 00 00 01 02 02 00 00 23");
-        QTest::newRow("appInfo, type 43") << withProjectType(43, [] { return take(appInfo({}, {})); })
+        QTest::newRow("appInfo, type 43") << withProjectType(43, [] { return takeFrame(appInfo({}, {})); })
             << hex("AA 55 00 15 2B 00 52 00 00 00 00 03 01 00 01 03 00 00 00 01 02 02 00 00 9E");
-        QTest::newRow("boardcast") << take(boardcast("bot", "pw"))
+        QTest::newRow("boardcast") << takeFrame(boardcast("bot", "pw"))
             << hex("AA 55 00 0E 00 00 01 00 00 00 00 62 6F 74 2C 70 77 66");
-        QTest::newRow("sendApkVerCode, type byte 1") << take(sendApkVerCode("{}"))
+        QTest::newRow("sendApkVerCode, type byte 1") << takeFrame(sendApkVerCode("{}"))
             << hex("AA 55 00 0C 01 A0 0A 00 00 00 00 00 02 7B 7D B0");
-        QTest::newRow("getAllSteeringValue") << take(getAllSteeringValue()) << hex("AA 55 00 08 00 A3 61 00 00 00 00 0B");
-        QTest::newRow("steeringControl(false)") << take(steeringControl(false))
+        QTest::newRow("getAllSteeringValue") << takeFrame(getAllSteeringValue()) << hex("AA 55 00 08 00 A3 61 00 00 00 00 0B");
+        QTest::newRow("steeringControl(false)") << takeFrame(steeringControl(false))
             << hex("AA 55 00 35 00 A3 65 00 00 00 00 16 01 02 02 02 03 02 04 02 05 02 06 02 07 02 08 02 09 02 0A 02"
                    " 0B 02 0C 02 0D 02 0E 02 0F 02 10 02 11 02 12 02 13 02 14 02 15 02 16 02 7B");
-        QTest::newRow("file request, UTF-8 name") << take(startSendFileRequest(3, 4, m_abc, QStringLiteral("程序")))
+        QTest::newRow("file request, UTF-8 name") << takeFrame(startSendFileRequest(3, 4, m_abc, QStringLiteral("程序")))
             << hex("AA 55 00 18 00 01 01 00 00 00 00 03 04 03 00 00 00 C2 41 24 35 E7 A8 8B E5 BA 8F C7");
-        QTest::newRow("file request, missing file") << take(startSendFileRequest(11, 11, m_dir.filePath("none"), "A"))
+        QTest::newRow("file request, missing file") << takeFrame(startSendFileRequest(11, 11, m_dir.filePath("none"), "A"))
             << hex("AA 55 00 13 00 01 01 00 00 00 00 0B 0B 00 00 00 00 00 00 00 00 41 6B");
     }
     void moreFrames()
@@ -193,7 +182,7 @@ private slots:
         using namespace Net::Protocol;
         const std::vector<Motor::MotorPorperty_t> four(4);
         const auto row = [](const char* name, Net::CByteBuffer* frame, int type, int command, int sub, int length) {
-            QTest::newRow(name) << take(frame) << type << command << sub << length;
+            QTest::newRow(name) << takeFrame(frame) << type << command << sub << length;
         };
         row("OpenMotor", OpenMotor(1, 2, 3, 4), 1, 0x0A, 0x01, 28);
         row("OpenSpeaker(i,i,i)", OpenSpeaker(1, 2, 3), 1, 0x0A, 0x02, 24);
@@ -313,10 +302,10 @@ private slots:
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<int>("textStart");
         const std::string text = QString(30000, QChar(0x4F60)).toStdString(); // 90000 bytes
-        QTest::newRow("DisplayString") << take(Net::Protocol::DisplayString(1, text)) << 19;
-        QTest::newRow("t9 DisplayString") << take(Net::Protocol::t9::DisplayString(1, text)) << 19;
-        QTest::newRow("P5_Display") << take(Net::Protocol::P5_Display(1, text)) << 19;
-        QTest::newRow("t9 OpenSpeaker") << take(Net::Protocol::t9::OpenSpeaker(1, text)) << 15;
+        QTest::newRow("DisplayString") << takeFrame(Net::Protocol::DisplayString(1, text)) << 19;
+        QTest::newRow("t9 DisplayString") << takeFrame(Net::Protocol::t9::DisplayString(1, text)) << 19;
+        QTest::newRow("P5_Display") << takeFrame(Net::Protocol::P5_Display(1, text)) << 19;
+        QTest::newRow("t9 OpenSpeaker") << takeFrame(Net::Protocol::t9::OpenSpeaker(1, text)) << 15;
     }
     void overlongTextsAreCut()
     {
@@ -458,7 +447,7 @@ private slots:
     void discoveryNeverLogsThePassword()
     {
         MessageCapture capture;
-        const QByteArray frame = take(Net::Protocol::boardcast(QStringLiteral("hotspot"), QStringLiteral("s3cret-key")));
+        const QByteArray frame = takeFrame(Net::Protocol::boardcast(QStringLiteral("hotspot"), QStringLiteral("s3cret-key")));
         QCOMPARE(frame.size(), 7 + 10 + 13);
         QCOMPARE((quint8(frame.at(2)) << 8) | quint8(frame.at(3)), 7 + 10 + 9);
         QVERIFY(capture.contains(QStringLiteral("hotspot")));

@@ -12,7 +12,7 @@
 namespace QuorinTest {
 
 // Prepares the process before the application object exists: offscreen platform unless one is
-// set, a private XDG_RUNTIME_DIR.
+// set, a private XDG_RUNTIME_DIR, robot links on loopback only (see LinkTestSupport.h).
 void prepareEnvironment();
 
 // Registers resources and points SandBoxPath at a fresh temporary folder for the whole run.
