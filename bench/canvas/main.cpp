@@ -6,13 +6,8 @@
 // Build (optimized, so that the figures mean something):
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel bench_canvas
 // Run: build-rel/bench/bench_canvas [runs]
-#include "core/CSS.h"
-#include "core/Resources.h"
-#include "core/SandBox.h"
+#include "bench/BenchSupport.h"
 #include "blocks/Block.h"
-#include "blocks/BlockArgLimiter.h"
-#include "blocks/BlockMenus.h"
-#include "blocks/Specs.h"
 #include "project/BlockIO.h"
 #include "editor/ScriptsPane.h"
 
@@ -21,7 +16,6 @@
 #include <QJsonDocument>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -84,29 +78,14 @@ double percentile(std::vector<double> values, double p)
     return values.empty() ? 0 : values[std::min(values.size() - 1, size_t(p * values.size()))];
 }
 
-void dropDebugOutput(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::preparePlatform();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
-    qInstallMessageHandler(dropDebugOutput);
-    initResources();
-    QTemporaryDir dir;
-    SandBoxPath = dir.path();
-    CSS::initialize();
-    Specs specs;
-    BlockIO blockIO(nullptr);
-    scratch::BlockMenus::initialize();
-    BlockArgLimiter::initialize();
+    Bench::Environment environment;
 
     ScriptsPane pane(nullptr, nullptr);
     QUndoStack stack;
@@ -177,8 +156,11 @@ int main(int argc, char** argv)
                 Moves * runs);
     std::printf("press on the stack (the view's hit test, then the canvas): median %.2f ms, max %.2f ms\n",
                 median(presses), *std::max_element(presses.begin(), presses.end()));
-    std::printf("grab (the first move: detach, collect the targets, first choice): median %.2f ms, max %.2f ms\n",
+    std::printf("grab (the first move: detach, collect the targets, first choice): median %.2f ms, max %.2f ms;",
                 median(grabs), *std::max_element(grabs.begin(), grabs.end()));
+    for (double grab : grabs)
+        std::printf(" %.2f", grab);
+    std::printf("\n");
     std::printf("move: median %.3f ms, 95th percentile %.3f ms, max %.3f ms (run medians %.3f .. %.3f ms)\n",
                 median(moves), percentile(moves, 0.95), *std::max_element(moves.begin(), moves.end()),
                 *std::min_element(runMedians.begin(), runMedians.end()),
