@@ -204,6 +204,7 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
         return;
     qDebug() << "----BlockArg::onFieldTextChanged---------------------------------";
     const QString oldText = m_text;
+    const QVariant oldValue = m_value;
 
     if (!inputValidate(text)) {
         if (!m_limiter->m_message.isEmpty())
@@ -230,7 +231,7 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
 
     if (!m_settingValue) {
         const int cursor = m_textField->getCursorPosition();
-        addUndoCommand(oldText, text);
+        addUndoCommand(oldText, text, oldValue);
         m_textField->setCursorPosition(qMin(cursor, m_textField->toPlainText().size()));
     }
 
@@ -263,10 +264,20 @@ void BlockArg::addUndoCommand(QString oldText, QString newText)
 {
     if (oldText == newText)
         return;
+    if (ScriptsPane* pane = getScriptsPane())
+        emit pane->addUndoCommand(new BlockArgEditCommand(this, oldText, newText, nullptr));
+}
+
+void BlockArg::addUndoCommand(QString oldText, QString newText, QVariant oldValue)
+{
+    if (oldText == newText)
+        return;
     ScriptsPane* pane = getScriptsPane();
     if (!pane)
         return;
-    emit pane->addUndoCommand(new BlockArgEditCommand(this, oldText, newText, nullptr));
+    auto* command = new BlockArgEditCommand(this, oldText, newText, nullptr);
+    command->setValues(oldValue, m_value);
+    emit pane->addUndoCommand(command);
 }
 
 void BlockArg::onEditCompleted(QGraphicsTextField*)

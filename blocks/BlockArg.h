@@ -90,6 +90,8 @@ public:
     ScriptsPane* getScriptsPane();
     bool inputValidate(QString text);
     void addUndoCommand(QString oldText, QString newText);
+    // The same for a change typed into the field: undo and redo also give back the values.
+    void addUndoCommand(QString oldText, QString newText, QVariant oldValue);
 
     bool event(QEvent* e) override;
     QRectF boundingRect() const override;

@@ -83,3 +83,10 @@ void ScratchComment::updateBlockRef(const QList<QGraphicsItem*>& p_Blocks)
         return;
     m_pBlockRef = asBlock(p_Blocks.at(m_blockID));
 }
+
+void ScratchComment::updateBlockID(const QList<QGraphicsItem*>& p_Blocks)
+{
+    if (!m_pBlockRef)
+        return;
+    m_blockID = p_Blocks.indexOf(m_pBlockRef.data());
+}

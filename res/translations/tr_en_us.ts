@@ -277,6 +277,21 @@
     </message>
 </context>
 <context>
+    <name>ScriptsPane</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>Please connect the robot before running.</translation>
+    </message>
+    <message>
+        <source>有线连接不支持在线运行</source>
+        <translation>Online running is not supported over a wired connection.</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>Please turn on the robot&apos;s programming state.</translation>
+    </message>
+</context>
+<context>
     <name>Speaker</name>
     <message>
         <source>打招呼</source>

@@ -277,6 +277,21 @@
     </message>
 </context>
 <context>
+    <name>ScriptsPane</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>运行前请先连接机器人</translation>
+    </message>
+    <message>
+        <source>有线连接不支持在线运行</source>
+        <translation>有线连接不支持在线运行</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>请开启机器人的编程状态</translation>
+    </message>
+</context>
+<context>
     <name>Speaker</name>
     <message>
         <source>打招呼</source>

@@ -277,6 +277,21 @@
     </message>
 </context>
 <context>
+    <name>ScriptsPane</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>運行前請先連接機器人</translation>
+    </message>
+    <message>
+        <source>有线连接不支持在线运行</source>
+        <translation>有線連接不支持在線運行</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>請開啟機器人的編程狀態</translation>
+    </message>
+</context>
+<context>
     <name>Speaker</name>
     <message>
         <source>打招呼</source>
