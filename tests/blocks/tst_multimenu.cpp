@@ -312,7 +312,7 @@ private slots:
         }
         if (how == QLatin1String("addition undone"))
             m_canvas->pane.addBlock(block);
-        QPointer<MultiMenu> row = openRow(block, motor, 0, QPoint(120, 200));
+        QPointer<MultiMenu> row = openRow(block, motor, 0);
         QVERIFY(row);
         clickTile(row, QStringLiteral("B"));
 
@@ -349,7 +349,7 @@ private slots:
         const MotorRow& motor = motorRow(QStringLiteral("t5_startMotor:"));
         Block* block = motorBlock(motor, {"A"});
         const QStringList chinese = labelsOf(block->m_argGroups.first());
-        MultiMenu* row = openRow(block, motor, 0, QPoint(120, 150));
+        MultiMenu* row = openRow(block, motor, 0);
         clickTile(row, QStringLiteral("B"));
         closeWithCursorAt(QPoint(650, 380));
         QCOMPARE(block->m_argGroups.size(), 2);
