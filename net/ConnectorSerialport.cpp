@@ -631,10 +631,13 @@ void ConnectorSerialport::getRealTimeData()
     m_realTimeDataPackageCount.clear();
     m_realTimeDataPackageCount.insert(2, 0);
     m_realTimeDataPackageCount.insert(1, 0);
-    if (m_bPolling)
+    if (m_bPolling) {
         getPortSensorType();
-    else
-        endPortSensorQueries();
+    } else {
+        // Switched off: the last query is not sent again and the heartbeat resumes.
+        m_sensorTimer.stop();
+        m_heartBeatTimer.start(m_settings.serialHeartbeatMs);
+    }
 }
 
 void ConnectorSerialport::sendRealTimeRequestData()
@@ -682,12 +685,6 @@ void ConnectorSerialport::getGraySensorValue()
     m_realTimeRequestTimer.start(SensorTimeoutMs);
 }
 
-void ConnectorSerialport::endPortSensorQueries()
-{
-    m_sensorTimer.stop();
-    m_heartBeatTimer.start(m_settings.serialHeartbeatMs);
-}
-
 void ConnectorSerialport::sensorTypeHandle(QByteArray* packet)
 {
     m_realTimeDataPackageCount.insert(1, 0);
@@ -695,10 +692,9 @@ void ConnectorSerialport::sensorTypeHandle(QByteArray* packet)
     qCDebug(lcLinkTrace) << static_cast<const QByteArray*>(packet);
     const QStringList values = sensorValues(*packet, 4, 1, "sensorTypeHandle port");
     // An answered query is not sent again; the polling asks for the other half at once.
+    m_sensorTimer.stop();
     if (m_bPolling)
         getPortSensorValue();
-    else
-        endPortSensorQueries();
     emit onsendSensorType(values);
 }
 
@@ -708,10 +704,9 @@ void ConnectorSerialport::sensorValueHandle(QByteArray* packet)
     m_watchdogTimer.start(m_settings.serialWatchdogMs);
     qCDebug(lcLinkTrace) << static_cast<const QByteArray*>(packet);
     const QStringList values = sensorValues(*packet, 4, 2, "sensorTypeHandle port");
+    m_sensorTimer.stop();
     if (m_bPolling)
         getPortSensorType();
-    else
-        endPortSensorQueries();
     emit onsendSensorValue(values);
 }
 

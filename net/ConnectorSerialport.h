@@ -108,8 +108,6 @@ private:
 
     // Ends a transfer that failed: heartbeat and watchdog resume, then the message.
     void transferFailed(const QString& message);
-    // Polling switched off or ended: no more port-sensor queries, the heartbeat resumes.
-    void endPortSensorQueries();
 
     QSerialPort m_comreader;
     int m_nFailureCount = 0; // rejected or unwritten packages of the current file request

@@ -37,30 +37,24 @@ class TestConnectorSerial : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<SerialLinkRig> m_rig;
-    std::unique_ptr<ConnectorSerialport> m_link;
-    std::unique_ptr<ConnectorEvents> m_events;
+    ConnectorSerialport* link() const { return m_rig->link(); }
+    ConnectorEvents* events() const { return m_rig->events(); }
 
     // A robot on the pseudo-terminal and a serial link to it, not yet linked.
-    bool makeLink(RobotSimulator::Options options, int heartbeatMs, int watchdogMs)
+    bool makeLink(const RobotSimulator::Options& options, int heartbeatMs, int watchdogMs)
     {
         m_rig = std::make_unique<SerialLinkRig>();
         QString error;
-        if (!m_rig->start(options, &error)) {
+        if (!m_rig->start(options, heartbeatMs, watchdogMs, &error)) {
             qWarning("%s", qPrintable(error));
             return false;
         }
-        m_link = std::make_unique<ConnectorSerialport>(Net::Attribute_t(), m_rig->settings(heartbeatMs, watchdogMs));
-        m_events = std::make_unique<ConnectorEvents>(m_link.get());
         return true;
     }
 
-    RobotSimulator::Options robot(int type, quint32 version = 0x0408010A, quint16 word = 0xA006)
+    static RobotSimulator::Options robot(int type, quint32 version = 0x0408010A, quint16 word = 0xA006)
     {
-        RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Serial);
-        options.robotType = type;
-        options.serialVersion = version;
-        options.serialHeartbeatWord = word;
-        return options;
+        return SerialLinkRig::robotOptions(type, version, word);
     }
 
 private slots:
@@ -74,8 +68,6 @@ private slots:
     {
         Net::ConnectorInstance::getInstance()->unlink();
         Net::LinkSettings::setCurrent(QuorinTest::loopbackLinkSettings());
-        m_events.reset();
-        m_link.reset();
         m_rig.reset();
         setProjectType(27);
     }
@@ -162,25 +154,25 @@ private slots:
         QFETCH(QStringList, expected);
         setProjectType(projectType);
         QVERIFY(makeLink(robot(robotType, version, quint16(word)), 100, 600));
-        m_link->linkToRobot();
+        link()->linkToRobot();
         if (expected.contains(kLost)) {
             // A robot of another type gets no further request; the watchdog ends the link.
-            QTRY_COMPARE_WITH_TIMEOUT(m_events->lines, expected, kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(events()->lines, expected, kWait);
             QCOMPARE(m_rig->heartbeatRequests(), 1);
         } else {
             // Later replies only refresh the version: nothing more is emitted.
-            QTRY_VERIFY_WITH_TIMEOUT(m_rig->heartbeatRequests() >= 5 && m_events->lines.size() >= expected.size(), kWait);
-            QCOMPARE(m_events->lines, expected);
+            QTRY_VERIFY_WITH_TIMEOUT(m_rig->heartbeatRequests() >= 5 && events()->lines.size() >= expected.size(), kWait);
+            QCOMPARE(events()->lines, expected);
         }
-        QCOMPARE(m_link->m_bConnected, expected.contains("connected"));
+        QCOMPARE(link()->m_bConnected, expected.contains("connected"));
         const QString text = QStringLiteral("%1.%2.%3.%4")
                                  .arg(version >> 24, 2, 16, QLatin1Char('0'))
                                  .arg((version >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
                                  .arg((version >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
                                  .arg(version & 0xFF, 2, 16, QLatin1Char('0'))
                                  .toUpper();
-        QCOMPARE(m_link->m_strCoreboxVersion, text);
-        QCOMPARE(m_link->m_nCoreboxVersion, int(version));
+        QCOMPARE(link()->m_strCoreboxVersion, text);
+        QCOMPARE(link()->m_nCoreboxVersion, int(version));
     }
 
     // A robot of family 1 hands over its controller's major version and its audio versions.
@@ -191,14 +183,14 @@ private slots:
         options.cnAudioVersion = 0x0102;
         options.enAudioVersion = 0x0A0B;
         QVERIFY(makeLink(options, 2000, 8000));
-        m_link->linkToRobot();
-        QTRY_COMPARE_WITH_TIMEOUT(m_events->lines, (QStringList{"connected", "compatible true"}), kWait);
-        QCOMPARE(m_link->m_strCoreboxVersion, QStringLiteral("04.08.01.0A"));
-        QCOMPARE(m_link->m_nCoreboxVersion, 0x0408010A);
-        QCOMPARE(int(m_link->m_nCoreboxMajor), 4);
-        QCOMPARE(m_link->m_nCoreboxVersionAtConnect, 0x0408010A);
-        QCOMPARE(m_link->cnMP3FileVersion, 0x0102);
-        QCOMPARE(m_link->enMP3FileVersion, 0x0A0B);
+        link()->linkToRobot();
+        QTRY_COMPARE_WITH_TIMEOUT(events()->lines, (QStringList{"connected", "compatible true"}), kWait);
+        QCOMPARE(link()->m_strCoreboxVersion, QStringLiteral("04.08.01.0A"));
+        QCOMPARE(link()->m_nCoreboxVersion, 0x0408010A);
+        QCOMPARE(int(link()->m_nCoreboxMajor), 4);
+        QCOMPARE(link()->m_nCoreboxVersionAtConnect, 0x0408010A);
+        QCOMPARE(link()->cnMP3FileVersion, 0x0102);
+        QCOMPARE(link()->enMP3FileVersion, 0x0A0B);
     }
 
     // When the robot does not answer (any more), three requests follow its last reply and the
@@ -228,18 +220,18 @@ private slots:
         if (!answersFirst)
             options.silence = RobotSimulator::SilentHeartbeat;
         QVERIFY(makeLink(options, 100, watchdogMs));
-        m_link->linkToRobot();
+        link()->linkToRobot();
         int answered = 0;
         if (answersFirst) {
             QTRY_VERIFY_WITH_TIMEOUT(m_rig->heartbeatRequests() >= 3, kWait);
             m_rig->robot()->options().silence = RobotSimulator::SilentHeartbeat;
             answered = m_rig->heartbeatRequests();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_events->lines, expected, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(events()->lines, expected, kWait);
         QTest::qWait(500);
         QCOMPARE(m_rig->heartbeatRequests() - answered, unanswered);
-        QCOMPARE(m_events->lines, expected);
-        QVERIFY(!m_link->m_bConnected);
+        QCOMPARE(events()->lines, expected);
+        QVERIFY(!link()->m_bConnected);
     }
 
     // Frames the link has no handler for go to the facade; stream faults do not stop the link.
@@ -251,9 +243,9 @@ private slots:
         QVERIFY(makeLink(options, 2000, 8000));
         QList<QByteArray> frames;
         QObject receiver;
-        connect(m_link.get(), &Net::Connector::packetHandle, &receiver, [&frames](QByteArray* frame) { frames << *frame; });
-        m_link->linkToRobot();
-        QTRY_COMPARE_WITH_TIMEOUT(m_events->lines, (QStringList{"connected", "compatible true"}), kWait);
+        connect(link(), &Net::Connector::packetHandle, &receiver, [&frames](QByteArray* frame) { frames << *frame; });
+        link()->linkToRobot();
+        QTRY_COMPARE_WITH_TIMEOUT(events()->lines, (QStringList{"connected", "compatible true"}), kWait);
         const QByteArray payload = QByteArray::fromHex("00000007 0000002A");
         m_rig->robot()->sendFrame(0xA100, payload);
         m_rig->robot()->sendFrame(0xA007, QByteArray(1, '\0'));
@@ -279,16 +271,16 @@ private slots:
             options.silence = RobotSimulator::SilentHeartbeat;
         // Heartbeat and watchdog far off: the report must come from the port.
         QVERIFY(makeLink(options, 60000, 120000));
-        m_link->linkToRobot();
+        link()->linkToRobot();
         if (linked)
-            QTRY_COMPARE_WITH_TIMEOUT(m_events->lines.size(), 2, kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(events()->lines.size(), 2, kWait);
         else
             QTRY_COMPARE_WITH_TIMEOUT(m_rig->heartbeatRequests(), 1, kWait);
         m_rig->pty().stop();
-        QTRY_COMPARE_WITH_TIMEOUT(m_events->lines, expected, kWait);
-        QVERIFY(!m_link->serialPortState());
+        QTRY_COMPARE_WITH_TIMEOUT(events()->lines, expected, kWait);
+        QVERIFY(!link()->serialPortState());
         QTest::qWait(300);
-        QCOMPARE(m_events->lines, expected);
+        QCOMPARE(events()->lines, expected);
     }
 
     // Through the facade: kind 3 makes this link; device frames handed to it go nowhere.
@@ -296,7 +288,6 @@ private slots:
     {
         setProjectType(8);
         QVERIFY(makeLink(robot(8), 2000, 8000));
-        m_link.reset();
         Net::LinkSettings::setCurrent(m_rig->settings(2000, 8000));
         Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
         QSignalSpy connected(facade, &Net::ConnectorInstance::connected);

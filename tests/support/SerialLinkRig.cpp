@@ -1,9 +1,30 @@
 #include "SerialLinkRig.h"
 
 #include "LinkTestSupport.h"
-#include "net/Connector.h"
+#include "net/ConnectorSerialport.h"
 
-bool SerialLinkRig::start(RobotSimulator::Options options, QString* error)
+#include <QSignalSpy>
+
+SerialLinkRig::SerialLinkRig() = default;
+
+// The link goes first: it must not see its port vanish.
+SerialLinkRig::~SerialLinkRig()
+{
+    m_events.reset();
+    m_link.reset();
+    m_robot.reset();
+}
+
+RobotSimulator::Options SerialLinkRig::robotOptions(int type, quint32 version, quint16 word)
+{
+    RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Serial);
+    options.robotType = type;
+    options.serialVersion = version;
+    options.serialHeartbeatWord = word;
+    return options;
+}
+
+bool SerialLinkRig::start(RobotSimulator::Options options, int heartbeatMs, int watchdogMs, QString* error)
 {
     if (!m_dir.isValid()) {
         *error = QStringLiteral("no temporary folder");
@@ -14,7 +35,24 @@ bool SerialLinkRig::start(RobotSimulator::Options options, QString* error)
     options.link = RobotSimulator::Serial;
     options.serialPort = m_pty.robotEnd();
     m_robot = std::make_unique<RobotSimulator>(options);
-    return m_robot->start(error);
+    if (!m_robot->start(error))
+        return false;
+    m_link = std::make_unique<Net::ConnectorSerialport>(Net::Attribute_t(), settings(heartbeatMs, watchdogMs));
+    m_events = std::make_unique<ConnectorEvents>(m_link.get());
+    return true;
+}
+
+bool SerialLinkRig::startLinked(RobotSimulator::Options options, int heartbeatMs, int watchdogMs, QString* error)
+{
+    if (!start(std::move(options), heartbeatMs, watchdogMs, error))
+        return false;
+    QSignalSpy connected(m_link.get(), &Net::Connector::onConnected);
+    m_link->linkToRobot();
+    if (connected.isEmpty() && !connected.wait(10000)) {
+        *error = QStringLiteral("the link did not come up: %1").arg(m_events->lines.join(QStringLiteral("; ")));
+        return false;
+    }
+    return true;
 }
 
 Net::LinkSettings SerialLinkRig::settings(int heartbeatMs, int watchdogMs) const

@@ -12,16 +12,31 @@
 
 namespace Net {
 class Connector;
-}
+class ConnectorSerialport;
+} // namespace Net
 
-// A simulated robot on one end of a pseudo-terminal pair, and link settings that name the other
-// end for the editor's serial link.
+class ConnectorEvents;
+
+// A simulated robot on one end of a pseudo-terminal pair, and the editor's serial link on the
+// other end (made, not yet linked), its reports recorded.
 class SerialLinkRig
 {
 public:
-    // Makes the pair and starts the robot on its end; false with the reason when either fails.
-    bool start(RobotSimulator::Options options, QString* error);
+    SerialLinkRig();
+    ~SerialLinkRig();
+
+    // Options of a serial robot of a type, answering the heartbeat with a controller version.
+    static RobotSimulator::Options robotOptions(int type, quint32 version = 0x0408010A, quint16 word = 0xA006);
+
+    // Makes the pair, starts the robot on its end and makes the link with the heartbeat and
+    // watchdog given; false with the reason when any of it fails.
+    bool start(RobotSimulator::Options options, int heartbeatMs, int watchdogMs, QString* error);
+    // The same, and links up; false unless the link comes up.
+    bool startLinked(RobotSimulator::Options options, int heartbeatMs, int watchdogMs, QString* error);
+
     RobotSimulator* robot() const { return m_robot.get(); }
+    Net::ConnectorSerialport* link() const { return m_link.get(); }
+    ConnectorEvents* events() const { return m_events.get(); }
     PtyPair& pty() { return m_pty; }
     QString folder() const { return m_dir.path(); }
 
@@ -36,6 +51,8 @@ private:
     QTemporaryDir m_dir;
     PtyPair m_pty;
     std::unique_ptr<RobotSimulator> m_robot;
+    std::unique_ptr<Net::ConnectorSerialport> m_link;
+    std::unique_ptr<ConnectorEvents> m_events;
 };
 
 // What a connector reports, as lines of text in order: "connected", "compatible true",
