@@ -102,22 +102,6 @@ constexpr int kPackageFailureLimit = 5;
 constexpr int kRejectionLimit = 6;
 constexpr int kResendLimit = 9;
 
-// Values of a sensor reply: count values of width bytes from byte 11; empty when the frame is too
-// short to hold them all.
-QStringList sensorValues(const QByteArray& frame, int count, int width, const char* debugText)
-{
-    QStringList values;
-    if (!payloadHolds(frame, 11 + count * width - 1))
-        return values;
-    for (int i = 0; i < count; ++i) {
-        const int at = 11 + i * width;
-        const int value = width == 2 ? qFromBigEndian<quint16>(frame.constData() + at) : byteAt(frame, at);
-        qCDebug(lcLink) << debugText << at << " = " << value;
-        values << QString::number(value);
-    }
-    return values;
-}
-
 } // namespace
 
 ConnectorSerialport::ConnectorSerialport(Attribute_t attributes, LinkSettings settings, QObject* parent)
@@ -311,7 +295,11 @@ void ConnectorSerialport::readyReadSlot()
     }
     const QByteArray bytes = m_comreader.readAll();
     qCDebug(lcLinkTrace) << "SerialPortControl::readyReadSlot()" << &bytes;
+    const QPointer<ConnectorSerialport> self(this);
     parseData(bytes);
+    // A package written by a handler may have read bytes without announcing them.
+    if (self && m_comreader.isOpen() && m_comreader.bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &ConnectorSerialport::readyReadSlot, Qt::QueuedConnection);
 }
 
 void ConnectorSerialport::parseData(const QByteArray& data)
@@ -685,12 +673,26 @@ void ConnectorSerialport::getGraySensorValue()
     m_realTimeRequestTimer.start(SensorTimeoutMs);
 }
 
+QStringList ConnectorSerialport::readSensorReply(const QByteArray& frame, int count, int width, const char* debugText)
+{
+    m_watchdogTimer.start(m_settings.serialWatchdogMs);
+    qCDebug(lcLinkTrace) << &frame;
+    QStringList values;
+    if (!payloadHolds(frame, 11 + count * width - 1))
+        return values;
+    for (int i = 0; i < count; ++i) {
+        const int at = 11 + i * width;
+        const int value = width == 2 ? qFromBigEndian<quint16>(frame.constData() + at) : byteAt(frame, at);
+        qCDebug(lcLink) << debugText << at << " = " << value;
+        values << QString::number(value);
+    }
+    return values;
+}
+
 void ConnectorSerialport::sensorTypeHandle(QByteArray* packet)
 {
     m_realTimeDataPackageCount.insert(1, 0);
-    m_watchdogTimer.start(m_settings.serialWatchdogMs);
-    qCDebug(lcLinkTrace) << static_cast<const QByteArray*>(packet);
-    const QStringList values = sensorValues(*packet, 4, 1, "sensorTypeHandle port");
+    const QStringList values = readSensorReply(*packet, 4, 1, "sensorTypeHandle port");
     // An answered query is not sent again; the polling asks for the other half at once.
     m_sensorTimer.stop();
     if (m_bPolling)
@@ -701,9 +703,7 @@ void ConnectorSerialport::sensorTypeHandle(QByteArray* packet)
 void ConnectorSerialport::sensorValueHandle(QByteArray* packet)
 {
     m_realTimeDataPackageCount.insert(2, 0);
-    m_watchdogTimer.start(m_settings.serialWatchdogMs);
-    qCDebug(lcLinkTrace) << static_cast<const QByteArray*>(packet);
-    const QStringList values = sensorValues(*packet, 4, 2, "sensorTypeHandle port");
+    const QStringList values = readSensorReply(*packet, 4, 2, "sensorTypeHandle port");
     m_sensorTimer.stop();
     if (m_bPolling)
         getPortSensorType();
@@ -714,9 +714,7 @@ void ConnectorSerialport::collectValueHandle(QByteArray* packet)
 {
     qCDebug(lcLink) << "ConnectorSerialport::collectValueHandle";
     m_nEnvironmentCount = 0;
-    m_watchdogTimer.start(m_settings.serialWatchdogMs);
-    qCDebug(lcLinkTrace) << static_cast<const QByteArray*>(packet);
-    const QStringList values = sensorValues(*packet, 5, 1, "collectValueHandle port");
+    const QStringList values = readSensorReply(*packet, 5, 1, "collectValueHandle port");
     m_bReplyReceived = true;
     emit onsendCollectionValue(values);
 }
@@ -724,9 +722,7 @@ void ConnectorSerialport::collectValueHandle(QByteArray* packet)
 void ConnectorSerialport::graySensorValueHandle(QByteArray* packet)
 {
     qCDebug(lcLink) << "ConnectorSerialport::graySensorValueHandle";
-    m_watchdogTimer.start(m_settings.serialWatchdogMs);
-    qCDebug(lcLinkTrace) << static_cast<const QByteArray*>(packet);
-    const QStringList values = sensorValues(*packet, 5, 1, "graySensorValueHandle: ");
+    const QStringList values = readSensorReply(*packet, 5, 1, "graySensorValueHandle: ");
     m_bReplyReceived = true;
     emit onsendSensorValue(values);
 }

@@ -99,6 +99,9 @@ private:
     // Discards unread and unsent bytes, and the part of a frame kept for later.
     void discardPending();
     void sendQuery(const char* debugText, unsigned char command, unsigned char subCommand, const QByteArray& payload);
+    // Restarts the watchdog and reads count values of width bytes from byte 11 of a sensor reply;
+    // empty when the frame is too short to hold them all.
+    QStringList readSensorReply(const QByteArray& frame, int count, int width, const char* debugText);
 
     void onRequestTimeout();
     void onPackageTimeout();

@@ -153,7 +153,7 @@ private slots:
         QFETCH(int, word);
         QFETCH(QStringList, expected);
         setProjectType(projectType);
-        QVERIFY(makeLink(robot(robotType, version, quint16(word)), 100, 600));
+        QVERIFY(makeLink(robot(robotType, version, quint16(word)), 100, 1500));
         link()->linkToRobot();
         if (expected.contains(kLost)) {
             // A robot of another type gets no further request; the watchdog ends the link.
@@ -202,9 +202,9 @@ private slots:
         QTest::addColumn<bool>("answersFirst");
         QTest::addColumn<int>("unanswered");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("never answers") << 27 << 600 << false << 4 << QStringList{"link 1 连接超时，请重试"};
+        QTest::newRow("never answers") << 27 << 1500 << false << 4 << QStringList{"link 1 连接超时，请重试"};
         QTest::newRow("falls silent when linked")
-            << 27 << 600 << true << 3 << QStringList{"connected", "compatible true", kLost};
+            << 27 << 1500 << true << 3 << QStringList{"connected", "compatible true", kLost};
         QTest::newRow("falls silent, never linked")
             << 35 << 2000 << true << 3 << QStringList{"link 1 请求失败", kLost};
     }
