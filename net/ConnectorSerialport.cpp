@@ -242,8 +242,7 @@ void ConnectorSerialport::heartbeatHandle(QByteArray* packet)
         parts << QStringLiteral("%1").arg(byteAt(frame, at), 2, 16, QLatin1Char('0')).toUpper();
     const QString version = parts.join(QLatin1Char('.'));
     qCDebug(lcLink) << "controller version" << version;
-    if (version != m_strCoreboxVersion)
-        m_strCoreboxVersion = version;
+    m_strCoreboxVersion = version;
     m_nCoreboxVersion = static_cast<int>(qFromBigEndian<quint32>(frame.constData() + 11));
     m_nHeartbeatMisses = 0;
     m_watchdogTimer.start(m_settings.serialWatchdogMs);
