@@ -1,6 +1,7 @@
 #include "net/ConnectorFactory.h"
 
 #include "core/LogCategories.h"
+#include "net/ConnectorSerialport.h"
 
 namespace Net {
 
@@ -10,6 +11,7 @@ Connector* makeConnector(int type, const Attribute_t& attributes, const LinkSett
     Q_UNUSED(settings)
     switch (type) {
     // One row per connector class: case CONNECT_…: return new Connector…(attributes, settings);
+    case CONNECT_SERIAL: return new ConnectorSerialport(attributes, settings);
     default:
         break;
     }

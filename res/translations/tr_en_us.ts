@@ -215,6 +215,49 @@
     </message>
 </context>
 <context>
+    <name>Net::ConnectorSerialport</name>
+    <message>
+        <source>请插入USB</source>
+        <translation>Please insert USB</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>连接超时，请重试</source>
+        <translation>Connection timeout, please try again</translation>
+    </message>
+    <message>
+        <source>请求失败</source>
+        <translation>Request failed</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>Connection type mismatched</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>下载文件过大,机器人可能不执行!</source>
+        <translation>The download file is too big, and the robot may not execute it!</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>File-sending failed</translation>
+    </message>
+    <message>
+        <source>请求失败,请重新尝试!</source>
+        <translation>Request failed, please try again!</translation>
+    </message>
+    <message>
+        <source>发送实时请求失败</source>
+        <translation>Request-sending failed</translation>
+    </message>
+</context>
+<context>
     <name>ProgressDialog</name>
     <message>
         <source>更新进度...</source>

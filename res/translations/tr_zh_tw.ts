@@ -215,6 +215,49 @@
     </message>
 </context>
 <context>
+    <name>Net::ConnectorSerialport</name>
+    <message>
+        <source>请插入USB</source>
+        <translation>請插入USB</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>連接失敗</translation>
+    </message>
+    <message>
+        <source>连接超时，请重试</source>
+        <translation>連接超時，請重試</translation>
+    </message>
+    <message>
+        <source>请求失败</source>
+        <translation>請求失敗</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>連接類型不匹配</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>連接已斷開</translation>
+    </message>
+    <message>
+        <source>下载文件过大,机器人可能不执行!</source>
+        <translation>下載文件過大,機器人可能不執行!</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>發送文件失敗</translation>
+    </message>
+    <message>
+        <source>请求失败,请重新尝试!</source>
+        <translation>請求失敗,請重新嘗試!</translation>
+    </message>
+    <message>
+        <source>发送实时请求失败</source>
+        <translation>發送實時請求失敗</translation>
+    </message>
+</context>
+<context>
     <name>ProgressDialog</name>
     <message>
         <source>更新进度...</source>

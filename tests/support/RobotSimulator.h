@@ -94,6 +94,7 @@ public:
         int silence = 0;
         int rejectRequests = 0; // answer this many file requests with a rejection first
         int rejectPackages = 0; // answer this many file packages with a rejection first
+        int ignorePackages = 0; // take no notice of this many file packages first: no data kept, no answer
         bool splitFrames = false; // write each frame in two pieces, apart in time
         bool coalesceFrames = false; // hold a frame back and write it with the next one
         bool garbage = false; // write garbage bytes before each frame
