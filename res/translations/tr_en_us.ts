@@ -115,6 +115,33 @@
     </message>
 </context>
 <context>
+    <name>ConnectorDialig</name>
+    <message>
+        <source>连接机器人</source>
+        <translation>Connect robot</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>热点连接</source>
+        <translation>Hotspot connection</translation>
+    </message>
+    <message>
+        <source>有线连接</source>
+        <translation>Wire connection</translation>
+    </message>
+    <message>
+        <source>请使用有线方式连接机器人</source>
+        <translation>Please use wire connection to connect robot</translation>
+    </message>
+    <message>
+        <source>SSID和密码</source>
+        <translation>SSID and Password</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>
@@ -149,6 +176,13 @@
     </message>
 </context>
 <context>
+    <name>Interpreter::Interpreter</name>
+    <message>
+        <source>脚本嵌套太深，无法运行</source>
+        <translation>The script is nested too deeply to run.</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>The file may be corrupted,
@@ -178,6 +212,49 @@
     <message>
         <source>连接设置文件无法使用：%1</source>
         <translation>The link settings file cannot be used: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Net::ConnectorSerialport</name>
+    <message>
+        <source>请插入USB</source>
+        <translation>Please insert USB</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>连接超时，请重试</source>
+        <translation>Connection timeout, please try again</translation>
+    </message>
+    <message>
+        <source>请求失败</source>
+        <translation>Request failed</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>Connection type mismatched</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>下载文件过大,机器人可能不执行!</source>
+        <translation>The download file is too big, and the robot may not execute it!</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>File-sending failed</translation>
+    </message>
+    <message>
+        <source>请求失败,请重新尝试!</source>
+        <translation>Request failed, please try again!</translation>
+    </message>
+    <message>
+        <source>发送实时请求失败</source>
+        <translation>Request-sending failed</translation>
     </message>
 </context>
 <context>
@@ -322,6 +399,21 @@
     <message>
         <source>add comment here...</source>
         <translation>add comment here...</translation>
+    </message>
+</context>
+<context>
+    <name>ScriptsPane</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>Please connect the robot before running.</translation>
+    </message>
+    <message>
+        <source>有线连接不支持在线运行</source>
+        <translation>Online running is not supported over a wired connection.</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>Please turn on the robot&apos;s programming state.</translation>
     </message>
 </context>
 <context>
@@ -871,6 +963,37 @@
     </message>
 </context>
 <context>
+    <name>SsidDialog</name>
+    <message>
+        <source>密码:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>SSID不能为空，请重新输入!</source>
+        <translation>SSID can&apos;t be empty, please re-enter!</translation>
+    </message>
+    <message>
+        <source>SSID长度不能超过50，请重新输入!</source>
+        <translation>SSID length can&apos;t exceed 50 characters, please re-enter!</translation>
+    </message>
+    <message>
+        <source>密码不能为空，请重新输入!</source>
+        <translation>Password can not be empty, please re-enter!</translation>
+    </message>
+    <message>
+        <source>密码长度不能超过50，请重新输入!</source>
+        <translation>Password length can not exceed 50 characters, please re-enter!</translation>
+    </message>
+</context>
+<context>
     <name>TopView</name>
     <message>
         <source>机器人选择</source>
@@ -986,6 +1109,25 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>import::encodeBin</name>
+    <message>
+        <source>程序名不能包含“/”或“\”，也不能是“.”或“..”</source>
+        <translation>The program name must not contain “/” or “\” and must not be “.” or “..”.</translation>
+    </message>
+    <message>
+        <source>没有可下载的程序</source>
+        <translation>There is no program to download.</translation>
+    </message>
+    <message>
+        <source>程序太大：%1 条指令，最多 %2 条</source>
+        <translation>The program is too large: %1 instructions, at most %2.</translation>
+    </message>
+    <message>
+        <source>程序文件写入失败：%1</source>
+        <translation>Could not write the program file: %1</translation>
     </message>
 </context>
 <context>

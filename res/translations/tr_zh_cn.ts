@@ -115,6 +115,33 @@
     </message>
 </context>
 <context>
+    <name>ConnectorDialig</name>
+    <message>
+        <source>连接机器人</source>
+        <translation>连接机器人</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>热点连接</source>
+        <translation>热点连接</translation>
+    </message>
+    <message>
+        <source>有线连接</source>
+        <translation>有线连接</translation>
+    </message>
+    <message>
+        <source>请使用有线方式连接机器人</source>
+        <translation>请使用有线方式连接机器人</translation>
+    </message>
+    <message>
+        <source>SSID和密码</source>
+        <translation>SSID和密码</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>
@@ -149,6 +176,13 @@
     </message>
 </context>
 <context>
+    <name>Interpreter::Interpreter</name>
+    <message>
+        <source>脚本嵌套太深，无法运行</source>
+        <translation>脚本嵌套太深，无法运行</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>The file may be corrupted,
@@ -178,6 +212,49 @@
     <message>
         <source>连接设置文件无法使用：%1</source>
         <translation>连接设置文件无法使用：%1</translation>
+    </message>
+</context>
+<context>
+    <name>Net::ConnectorSerialport</name>
+    <message>
+        <source>请插入USB</source>
+        <translation>请插入USB</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>连接超时，请重试</source>
+        <translation>连接超时，请重试</translation>
+    </message>
+    <message>
+        <source>请求失败</source>
+        <translation>请求失败</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>连接类型不匹配</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>连接已断开</translation>
+    </message>
+    <message>
+        <source>下载文件过大,机器人可能不执行!</source>
+        <translation>下载文件过大,机器人可能不执行!</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>发送文件失败</translation>
+    </message>
+    <message>
+        <source>请求失败,请重新尝试!</source>
+        <translation>请求失败,请重新尝试!</translation>
+    </message>
+    <message>
+        <source>发送实时请求失败</source>
+        <translation>发送实时请求失败</translation>
     </message>
 </context>
 <context>
@@ -322,6 +399,21 @@
     <message>
         <source>add comment here...</source>
         <translation>在此添加注释...</translation>
+    </message>
+</context>
+<context>
+    <name>ScriptsPane</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>运行前请先连接机器人</translation>
+    </message>
+    <message>
+        <source>有线连接不支持在线运行</source>
+        <translation>有线连接不支持在线运行</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>请开启机器人的编程状态</translation>
     </message>
 </context>
 <context>
@@ -871,6 +963,37 @@
     </message>
 </context>
 <context>
+    <name>SsidDialog</name>
+    <message>
+        <source>密码:</source>
+        <translation>密码:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>SSID不能为空，请重新输入!</source>
+        <translation>SSID不能为空，请重新输入!</translation>
+    </message>
+    <message>
+        <source>SSID长度不能超过50，请重新输入!</source>
+        <translation>SSID长度不能超过50，请重新输入!</translation>
+    </message>
+    <message>
+        <source>密码不能为空，请重新输入!</source>
+        <translation>密码不能为空，请重新输入!</translation>
+    </message>
+    <message>
+        <source>密码长度不能超过50，请重新输入!</source>
+        <translation>密码长度不能超过50，请重新输入!</translation>
+    </message>
+</context>
+<context>
     <name>TopView</name>
     <message>
         <source>机器人选择</source>
@@ -986,6 +1109,25 @@
     <message>
         <source>取消</source>
         <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>import::encodeBin</name>
+    <message>
+        <source>程序名不能包含“/”或“\”，也不能是“.”或“..”</source>
+        <translation>程序名不能包含“/”或“\”，也不能是“.”或“..”</translation>
+    </message>
+    <message>
+        <source>没有可下载的程序</source>
+        <translation>没有可下载的程序</translation>
+    </message>
+    <message>
+        <source>程序太大：%1 条指令，最多 %2 条</source>
+        <translation>程序太大：%1 条指令，最多 %2 条</translation>
+    </message>
+    <message>
+        <source>程序文件写入失败：%1</source>
+        <translation>程序文件写入失败：%1</translation>
     </message>
 </context>
 <context>

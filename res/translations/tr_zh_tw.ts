@@ -115,6 +115,33 @@
     </message>
 </context>
 <context>
+    <name>ConnectorDialig</name>
+    <message>
+        <source>连接机器人</source>
+        <translation>連接機器人</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>热点连接</source>
+        <translation>熱點連接</translation>
+    </message>
+    <message>
+        <source>有线连接</source>
+        <translation>有線連接</translation>
+    </message>
+    <message>
+        <source>请使用有线方式连接机器人</source>
+        <translation>請使用有線方式連接機器人</translation>
+    </message>
+    <message>
+        <source>SSID和密码</source>
+        <translation>SSID和密碼</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>
@@ -149,6 +176,13 @@
     </message>
 </context>
 <context>
+    <name>Interpreter::Interpreter</name>
+    <message>
+        <source>脚本嵌套太深，无法运行</source>
+        <translation>腳本嵌套太深，無法運行</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>The file may be corrupted,
@@ -178,6 +212,49 @@
     <message>
         <source>连接设置文件无法使用：%1</source>
         <translation>連接設定檔無法使用：%1</translation>
+    </message>
+</context>
+<context>
+    <name>Net::ConnectorSerialport</name>
+    <message>
+        <source>请插入USB</source>
+        <translation>請插入USB</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>連接失敗</translation>
+    </message>
+    <message>
+        <source>连接超时，请重试</source>
+        <translation>連接超時，請重試</translation>
+    </message>
+    <message>
+        <source>请求失败</source>
+        <translation>請求失敗</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>連接類型不匹配</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>連接已斷開</translation>
+    </message>
+    <message>
+        <source>下载文件过大,机器人可能不执行!</source>
+        <translation>下載文件過大,機器人可能不執行!</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>發送文件失敗</translation>
+    </message>
+    <message>
+        <source>请求失败,请重新尝试!</source>
+        <translation>請求失敗,請重新嘗試!</translation>
+    </message>
+    <message>
+        <source>发送实时请求失败</source>
+        <translation>發送實時請求失敗</translation>
     </message>
 </context>
 <context>
@@ -322,6 +399,21 @@
     <message>
         <source>add comment here...</source>
         <translation>在此添加註解...</translation>
+    </message>
+</context>
+<context>
+    <name>ScriptsPane</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>運行前請先連接機器人</translation>
+    </message>
+    <message>
+        <source>有线连接不支持在线运行</source>
+        <translation>有線連接不支持在線運行</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>請開啟機器人的編程狀態</translation>
     </message>
 </context>
 <context>
@@ -647,7 +739,7 @@
     </message>
     <message>
         <source>关闭电机</source>
-        <translation>关闭电机</translation>
+        <translation>關閉電機</translation>
     </message>
     <message>
         <source>启动扬声器</source>
@@ -703,7 +795,7 @@
     </message>
     <message>
         <source>关闭</source>
-        <translation>关闭</translation>
+        <translation>關閉</translation>
     </message>
     <message>
         <source>启动LED</source>
@@ -799,11 +891,11 @@
     </message>
     <message>
         <source>火焰端口</source>
-        <translation>火焰端口</translation>
+        <translation>火焰埠</translation>
     </message>
     <message>
         <source>探测热光源强度</source>
-        <translation>探測熱源强度</translation>
+        <translation>探測熱源強度</translation>
     </message>
     <message>
         <source>光敏端口</source>
@@ -868,6 +960,37 @@
     <message>
         <source>not</source>
         <translation>非</translation>
+    </message>
+</context>
+<context>
+    <name>SsidDialog</name>
+    <message>
+        <source>密码:</source>
+        <translation>密碼:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>SSID不能为空，请重新输入!</source>
+        <translation>SSID不能為空，請重新輸入!</translation>
+    </message>
+    <message>
+        <source>SSID长度不能超过50，请重新输入!</source>
+        <translation>SSID長度不能超過50，請重新輸入!</translation>
+    </message>
+    <message>
+        <source>密码不能为空，请重新输入!</source>
+        <translation>密碼不能為空，請重新輸入!</translation>
+    </message>
+    <message>
+        <source>密码长度不能超过50，请重新输入!</source>
+        <translation>密碼長度不能超過50，請重新輸入!</translation>
     </message>
 </context>
 <context>
@@ -986,6 +1109,25 @@
     <message>
         <source>取消</source>
         <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>import::encodeBin</name>
+    <message>
+        <source>程序名不能包含“/”或“\”，也不能是“.”或“..”</source>
+        <translation>程序名不能包含「/」或「\」，也不能是「.」或「..」</translation>
+    </message>
+    <message>
+        <source>没有可下载的程序</source>
+        <translation>沒有可下載的程序</translation>
+    </message>
+    <message>
+        <source>程序太大：%1 条指令，最多 %2 条</source>
+        <translation>程序太大：%1 條指令，最多 %2 條</translation>
+    </message>
+    <message>
+        <source>程序文件写入失败：%1</source>
+        <translation>程序檔案寫入失敗：%1</translation>
     </message>
 </context>
 <context>

@@ -23,6 +23,20 @@ BlockTables::BlockTables()
 
 BlockTables::~BlockTables() = default;
 
+Block* blockFromRow(const QString& selector)
+{
+    const QStringList row = Specs::getSpec(selector);
+    return new Block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
+}
+
+QJsonArray parseArray(const QString& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    if (!document.isArray())
+        qWarning() << "not a JSON array:" << json;
+    return document.array();
+}
+
 QString jsonSpec(const QString& labels, const QString& args)
 {
     QJsonObject spec;
@@ -31,6 +45,24 @@ QString jsonSpec(const QString& labels, const QString& args)
     if (!args.isNull())
         spec.insert(QStringLiteral("args"), args);
     return QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact));
+}
+
+Block* namedBlock(const QString& name, const QString& type, const QString& args)
+{
+    return new Block(jsonSpec(name, args), type, 0xFB605B, name, {});
+}
+
+Block* namedStack(const QStringList& names)
+{
+    Block* top = nullptr;
+    for (const QString& name : names) {
+        Block* block = namedBlock(name);
+        if (top)
+            top->bottomBlock()->insertBlock(block);
+        else
+            top = block;
+    }
+    return top;
 }
 
 QString stackChain(Block* first)

@@ -178,6 +178,20 @@ bool RobotSimulator::start(QString* error)
             stream->channel = QStringLiteral("serial");
             m_streams.append(stream);
             connect(m_pSerial, &QSerialPort::readyRead, this, [this, stream] { readStream(stream); });
+            // A vanished other end reports read errors until the port is closed.
+            connect(m_pSerial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+                if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+                    return;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (m_pSerial->isOpen()) {
+                            record({{QStringLiteral("event"), QStringLiteral("port lost")}});
+                            m_pSerial->close();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
         }
     }
     if (!reason.isEmpty()) {
@@ -361,7 +375,7 @@ void RobotSimulator::writeStream(Stream* stream, const QByteArray& frame)
 
 void RobotSimulator::pump(Stream* stream)
 {
-    while (!stream->waiting && !stream->outbox.isEmpty() && stream->device) {
+    while (!stream->waiting && !stream->outbox.isEmpty() && stream->device && stream->device->isOpen()) {
         stream->device->write(stream->outbox.takeFirst());
         if (auto* socket = qobject_cast<QTcpSocket*>(stream->device.data()))
             socket->flush();
@@ -561,6 +575,11 @@ void RobotSimulator::handleFileFrame(quint8 sub, const QByteArray& frame, Stream
             --m_options.rejectPackages;
             m_pTransfer->awaitingResend = m_options.link == Usb;
             reject(QStringLiteral("package rejected on purpose"));
+            return;
+        }
+        if (m_options.ignorePackages > 0) {
+            --m_options.ignorePackages;
+            record({{QStringLiteral("event"), QStringLiteral("ignored")}, {QStringLiteral("why"), QStringLiteral("package ignored on purpose")}});
             return;
         }
         m_pTransfer->awaitingResend = false;

@@ -96,6 +96,7 @@ public:
         // Answer this many file packages with a rejection first. Over USB the robot then waits for
         // the package again: a finished frame that comes before it is not answered.
         int rejectPackages = 0;
+        int ignorePackages = 0; // take no notice of this many file packages first: no data kept, no answer
         bool splitFrames = false; // write each frame in two pieces, apart in time
         int splitAt = 0; // where the first piece ends (bytes); 0 cuts frames in half
         bool coalesceFrames = false; // hold a frame back and write it with the next one

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "LinkTestSupport.h"
+#include "PtyPair.h"
 #include "RobotSimulator.h"
 #include "core/CommonHelper.h"
 #include "net/Protocol.h"
@@ -11,7 +12,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSerialPort>
-#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -462,14 +462,13 @@ private slots:
 
     void serialLink()
     {
-        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
-        if (socat.isEmpty())
+        if (!PtyPair::available())
             QSKIP("socat is not installed");
-        const QString robotEnd = m_dir.filePath(QStringLiteral("robot-tty"));
-        const QString appEnd = m_dir.filePath(QStringLiteral("app-tty"));
-        QProcess pty;
-        pty.start(socat, {QStringLiteral("pty,raw,echo=0,link=") + robotEnd, QStringLiteral("pty,raw,echo=0,link=") + appEnd});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(robotEnd) && QFile::exists(appEnd), 10000);
+        PtyPair pty;
+        QString error;
+        QVERIFY2(pty.start(m_dir.path(), &error), qPrintable(error));
+        const QString robotEnd = pty.robotEnd();
+        const QString appEnd = pty.appEnd();
 
         RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Serial);
         options.serialPort = robotEnd;
@@ -511,8 +510,6 @@ private slots:
 
         port.close();
         m_sim.reset();
-        pty.terminate();
-        pty.waitForFinished(5000);
     }
 
     // The standalone program: free ports, the editor's settings written out, a log of frames.

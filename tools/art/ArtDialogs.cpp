@@ -21,13 +21,7 @@ void shadowedPanel(QPainter& p, const QRectF& r, qreal inset, qreal radius)
 
 void pillButton(QPainter& p, const QSize& s, const QColor& top, const QColor& bottom, const QColor& border)
 {
-    const QRectF r = QRectF(QPointF(0, 0), s).adjusted(1, 1, -1, -1);
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    p.setPen(QPen(border, 1));
-    p.setBrush(g);
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    art::pillButton(p, QRectF(QPointF(0, 0), s).adjusted(1, 1, -1, -1), top, bottom, border, 1);
 }
 
 void closeCircle(QPainter& p, const QSize& s, const QColor& fill)
@@ -113,11 +107,12 @@ const bool s_toastWarning = registerArt("images/messagedialog/mymessage_err.png"
     badge(p, s, QColor(247, 140, 48), true);
 });
 
-const bool s_nameField = registerArt("images/save_dialog/save_edit.png", QSize(432, 88), [](QPainter& p, const QSize& s) {
-    const QRectF r = QRectF(QPointF(0, 0), s).adjusted(2, 2, -2, -2);
-    p.setPen(QPen(art::kBlue, 3));
+// The program-name field at its size in the name dialog (DownloadDialog::FieldSize).
+const bool s_nameField = registerArt("images/save_dialog/save_edit.png", QSize(320, 34), [](QPainter& p, const QSize& s) {
+    const QRectF r = QRectF(QPointF(0, 0), s).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(art::kBlue, 1.5));
     p.setBrush(Qt::white);
-    p.drawRoundedRect(r, 16, 16);
+    p.drawRoundedRect(r, 8, 8);
 });
 
 } // namespace
