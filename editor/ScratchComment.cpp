@@ -1,17 +1,25 @@
 #include "editor/ScratchComment.h"
 
+#include "core/LogCategories.h"
 #include "scene/QGraphicsShape.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "project/JsonRead.h"
 
-#include <QDebug>
 #include <QGraphicsTextItem>
+
+#include <cmath>
 
 namespace {
 // Height that a collapsed comment stores for itself; opened, it gets the default height instead.
 constexpr double CollapsedHeight = 19;
 constexpr double DefaultHeight = 200;
+
+// Positions and sizes are kept whole: a number read toward zero, anything else 0.
+double wholeNumber(const QJsonValue& p_Value)
+{
+    return std::trunc(JsonRead::number(p_Value));
+}
 } // namespace
 
 ScratchComment::ScratchComment(const QString& p_Text, bool p_Open, int p_Width, int p_BlockID, QGraphicsItem* p_pParent)
@@ -47,24 +55,24 @@ QJsonArray ScratchComment::toJsonArray() const
                              m_isOpen,
                              m_blockID,
                              m_text};
-    qDebug() << this << "josn:" << l_Array;
+    qCDebug(lcEditor) << this << "josn:" << l_Array;
     return l_Array;
 }
 
 ScratchComment* ScratchComment::fromArray(const QJsonArray& p_Array)
 {
     auto* l_pComment = new ScratchComment(QString(), true, 150, -1, nullptr);
-    // Positions and sizes may be fractional in files of other editors; they are kept as they are.
-    l_pComment->setPos(JsonRead::number(p_Array.at(0)), JsonRead::number(p_Array.at(1)));
-    // null (or anything but a whole number) links the comment to no block.
+    l_pComment->setPos(wholeNumber(p_Array.at(0)), wholeNumber(p_Array.at(1)));
+    // Anything but a whole number (null, a missing value) links the comment to no block.
     l_pComment->m_blockID = JsonRead::integer(p_Array.at(5), -1);
     l_pComment->m_text = JsonRead::string(p_Array.at(6));
+    // What the user wrote is shown; the placeholder only stands in for an empty text.
     if (!l_pComment->m_text.isEmpty())
         l_pComment->m_pContents->setPlainText(l_pComment->m_text);
     l_pComment->m_isOpen = JsonRead::boolean(p_Array.at(4));
 
-    const double l_Width = JsonRead::number(p_Array.at(2));
-    const double l_Height = JsonRead::number(p_Array.at(3));
+    const double l_Width = wholeNumber(p_Array.at(2));
+    const double l_Height = wholeNumber(p_Array.at(3));
     l_pComment->prepareGeometryChange();
     if (l_pComment->m_isOpen) {
         l_pComment->m_width = l_Width;
@@ -73,7 +81,7 @@ ScratchComment* ScratchComment::fromArray(const QJsonArray& p_Array)
         l_pComment->m_expandedWidth = l_Width;
         l_pComment->m_expandedHeight = l_Height == CollapsedHeight ? DefaultHeight : l_Height;
     }
-    qDebug() << l_pComment << "josn:" << p_Array;
+    qCDebug(lcEditor) << l_pComment << "josn:" << p_Array;
     return l_pComment;
 }
 

@@ -24,8 +24,9 @@ public:
 
     // The size written is the current one when open, the expanded one when closed.
     QJsonArray toJsonArray() const;
-    // A new comment without parent; the caller owns it. Values of the wrong JSON type read as 0,
-    // false or the empty text.
+    // A new comment without parent; the caller owns it. Positions and sizes are read toward
+    // zero; values of the wrong JSON type read as 0, false or the empty text, and a block
+    // number that is not a whole number links no block.
     static ScratchComment* fromArray(const QJsonArray& p_Array);
 
     // Links the comment to the block at its block number, when the list has one there.

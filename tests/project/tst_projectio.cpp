@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <cmath>
 
 using QuorinTest::entryNamesOf;
 using QuorinTest::fileContents;
@@ -642,6 +643,8 @@ private slots:
             QCOMPARE(l_pObject->m_comments.size(), l_Comments.size());
             for (int c = 0; c < l_Comments.size(); ++c) {
                 QJsonArray l_Expected = l_Comments.at(c).toArray();
+                for (int v = 0; v < 4; ++v)
+                    l_Expected[v] = std::trunc(l_Expected.at(v).toDouble());
                 if (!l_Expected.at(4).toBool() && l_Expected.at(3).toDouble() == 19)
                     l_Expected[3] = 200;
                 QCOMPARE(l_pObject->m_comments.at(c)->toJsonArray(), l_Expected);

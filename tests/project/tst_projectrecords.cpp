@@ -96,8 +96,9 @@ private slots:
                                  << R"([10,20,150,80,true,2,"note"])";
         QTest::newRow("collapsed comment") << l_Comment.arg(R"([10, 20, 150, 19, false, -1, "note"])")
                                            << "scriptComments/0" << R"([10,20,150,200,false,-1,"note"])";
-        QTest::newRow("fractional comment") << l_Comment.arg(R"([352, 188.5, 151, 201, true, 3, "loop"])")
-                                            << "scriptComments/0" << R"([352,188.5,151,201,true,3,"loop"])";
+        QTest::newRow("fractional comment, read toward zero")
+            << l_Comment.arg(R"([352, 188.5, 151.9, 201, true, 3, "loop"])") << "scriptComments/0"
+            << R"([352,188,151,201,true,3,"loop"])";
         QTest::newRow("short comment") << l_Comment.arg(R"([10, 20])") << "scriptComments/0"
                                        << R"([10,20,0,0,false,-1,""])";
 

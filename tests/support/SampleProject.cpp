@@ -202,7 +202,7 @@ ScratchStage* makeSampleStage()
         ["t5_startSmallMotor:", [["A", "30"], ["C", "-50"]]]
     ])", 157.5, 106));
     l_pRobot->scripts().append(stackAt(R"([["append:toList:", [["thing", "steps"]]]])", 400, 80));
-    l_pRobot->m_comments.append(comment(QStringLiteral("loops ten times"), 276, 119.5, true, 2));
+    l_pRobot->m_comments.append(comment(QStringLiteral("loops ten times"), 276, 119, true, 2));
     l_pRobot->m_comments.append(comment(QStringLiteral("free note"), 547, 111, false, -1));
 
     auto* l_pHelper = new ScratchSprite();
