@@ -17,14 +17,19 @@
 #include "project/ScratchStage.h"
 #include "editor/MoveCommand.h"
 #include "editor/ScratchComment.h"
+#include "editor/ZoomToolBar.h"
+#include "editor/naviview.h"
 #include "net/ConnectorInstance.h"
 #include "runtime/Executor.h"
 
-#include <QGraphicsPathItem>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPen>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -51,10 +56,20 @@ bool projectTypeRunsNothing(int type)
     return type == 8 || type == 73 || type == 75;
 }
 
-const QColor s_runFeedbackColor(0x2E, 0xC8, 0x3C);
-const qreal s_runFeedbackWidth = 3;
-// Above every stack and comment of the canvas.
-const qreal s_runFeedbackZ = 1e6;
+const QColor s_runFeedbackColor(150, 255, 0);
+const qreal s_runFeedbackWidth = 4;
+
+// The floating widgets: sizes in a 1920 x 1080 design, gaps to the canvas's edges.
+const int s_designWidth = 1920;
+const int s_designHeight = 1080;
+const QSize s_eyeDesignSize(40, 25);
+const QSize s_zoomDesignSize(50, 170);
+const int s_floatRightGap = 20;
+const int s_eyeTop = 10;
+const int s_zoomBottomGap = 30;
+const int s_miniMapGap = 10;
+const double s_miniMapShare = 0.35;
+const int s_miniMapPadding = 20;
 
 } // namespace
 
@@ -82,7 +97,6 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     : m_pApp(app)
     , m_MainWidget(mainWidget)
     , m_pRoot(new RootItem())
-    , m_pRunFeedback(new QGraphicsPathItem())
 {
     auto* scene = new QGraphicsScene(this);
     scene->setSceneRect(0, 0, SceneSize, SceneSize);
@@ -96,15 +110,20 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     m_pRoot->setPos(0, 0);
     m_pRoot->setSize(QSizeF(SceneSize, SceneSize));
 
-    m_pRunFeedback->setPen(QPen(s_runFeedbackColor, s_runFeedbackWidth));
-    m_pRunFeedback->setBrush(Qt::NoBrush);
-    m_pRunFeedback->setZValue(s_runFeedbackZ);
-    m_pRunFeedback->setAcceptedMouseButtons(Qt::NoButton);
-    m_pRunFeedback->setVisible(false);
-    scene->addItem(m_pRunFeedback);
-
     InitMain();
     addFeedbackShape();
+
+    m_pRunFeedback = new BlockShape(RectShape, 0xFFFFFF);
+    m_pRunFeedback->m_pen = QPen(s_runFeedbackColor, s_runFeedbackWidth);
+    m_pRunFeedback->m_brush = QBrush(QColor(0, 0, 0, 0), Qt::SolidPattern);
+    m_pRunFeedback->setWidthAndTopHeight(10, 10, false);
+    m_pRunFeedback->setZValue(s_feedbackZ);
+    m_pRunFeedback->setGraphicsEffect(nullptr);
+    m_pRunFeedback->setAcceptedMouseButtons(Qt::NoButton);
+    m_pRunFeedback->setVisible(false);
+    m_pRunFeedback->setParentItem(m_pRoot);
+
+    initZoomAndMiniMap();
 }
 
 ScriptsPane::~ScriptsPane()
@@ -144,9 +163,127 @@ void ScriptsPane::updateRunFeedback(Block* block)
 {
     const QPointF position = block->scenePos();
     qCDebug(lcEditor) << "updateRunFeedback " << block << position;
-    m_pRunFeedback->setPos(position);
-    m_pRunFeedback->setPath(block->shape());
+    m_pRunFeedback->setPos(m_pRoot->mapFromScene(position));
     m_pRunFeedback->setVisible(true);
+    m_pRunFeedback->copyFeedbackShapeFrom(block, true, false, 0);
+}
+
+// Zoom and mini-map
+
+void ScriptsPane::initZoomAndMiniMap()
+{
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize()
+                                                          : QSize(s_designWidth, s_designHeight);
+    m_pEye = new QPushButton(this);
+    m_pEye->setObjectName(QStringLiteral("Eye"));
+    m_pEye->setCheckable(true);
+    m_pEye->setChecked(false);
+    connect(m_pEye, &QPushButton::clicked, this, &ScriptsPane::onMiniMap);
+    m_pEye->setStyleSheet(
+        QStringLiteral("QPushButton#Eye{border-image: url(:/zoom_tools/res/images/zoom_tools/eye-open.png);} "
+                       "QPushButton#Eye:hover{border-image: url(:/zoom_tools/res/images/zoom_tools/eye-open-hover.png);} "
+                       "QPushButton#Eye:checked{border-image: url(:/zoom_tools/res/images/zoom_tools/eye-close.png);}"
+                       "QPushButton#Eye:checked:hover{border-image: "
+                       "url(:/zoom_tools/res/images/zoom_tools/eye-close-hover.png);}"));
+    m_pEye->resize(eyeButtonSize(screen));
+
+    m_pZoomToolBar = new ZoomToolBar(this);
+    m_pZoomToolBar->resize(zoomToolBarSize(screen));
+    connect(m_pZoomToolBar, &ZoomToolBar::zoomIn, this, &ScriptsPane::onZoomIn);
+    connect(m_pZoomToolBar, &ZoomToolBar::zoomOut, this, &ScriptsPane::onZoomOut);
+    connect(m_pZoomToolBar, &ZoomToolBar::zoomNormal, this, &ScriptsPane::onZoomNormal);
+
+    m_pNaviView = new naviview(scene(), this, this);
+    m_pNaviView->setObjectName(QStringLiteral("NavigationView"));
+    m_pNaviView->setStyleSheet(
+        QStringLiteral("QWidget#NavigationView {background: rgba(0,0,0,15%); border-radius: 5px;}"));
+    placeFloatingWidgets();
+    m_pNaviView->hide();
+}
+
+QSize ScriptsPane::eyeButtonSize(QSize screen)
+{
+    return QSize(screen.width() * s_eyeDesignSize.width() / s_designWidth,
+                 screen.height() * s_eyeDesignSize.height() / s_designHeight);
+}
+
+QSize ScriptsPane::zoomToolBarSize(QSize screen)
+{
+    return QSize(screen.width() * s_zoomDesignSize.width() / s_designWidth,
+                 screen.height() * s_zoomDesignSize.height() / s_designHeight);
+}
+
+QRect ScriptsPane::navigationViewGeometry()
+{
+    const double sceneWidth = scene()->sceneRect().width();
+    const double sceneHeight = scene()->sceneRect().height();
+    m_naviScale = s_miniMapShare * width() / sceneWidth;
+    const int w = static_cast<int>(sceneWidth * m_naviScale + s_miniMapPadding);
+    const int h = static_cast<int>(sceneHeight * m_naviScale + s_miniMapPadding);
+    return QRect(width() - w - s_floatRightGap, m_pEye->y() + m_pEye->height() + s_miniMapGap, w, h);
+}
+
+void ScriptsPane::placeFloatingWidgets()
+{
+    m_pEye->move(width() - m_pEye->width() - s_floatRightGap, s_eyeTop);
+    m_pZoomToolBar->move(width() - m_pZoomToolBar->width() - s_floatRightGap,
+                         height() - m_pZoomToolBar->height() - s_zoomBottomGap);
+    m_pNaviView->setGeometry(navigationViewGeometry());
+    m_pNaviView->setTransform(QTransform::fromScale(m_naviScale, m_naviScale));
+}
+
+void ScriptsPane::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    placeFloatingWidgets();
+}
+
+void ScriptsPane::setSceneScale(float factor, QGraphicsView::ViewportAnchor)
+{
+    setTransformationAnchor(QGraphicsView::AnchorViewCenter);
+    m_sceneScale = qBound(MinScale, m_sceneScale * factor, MaxScale);
+    setTransform(QTransform::fromScale(m_sceneScale, m_sceneScale));
+}
+
+void ScriptsPane::resetSceneScale()
+{
+    m_sceneScale = 1.0;
+    setTransform(QTransform());
+}
+
+void ScriptsPane::onZoomIn()
+{
+    setSceneScale(ZoomInFactor);
+}
+
+void ScriptsPane::onZoomOut()
+{
+    setSceneScale(ZoomOutFactor);
+}
+
+void ScriptsPane::onZoomNormal()
+{
+    m_sceneScale = 1.0;
+    setSceneScale(1.0f);
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+void ScriptsPane::onMiniMap(bool checked)
+{
+    m_pNaviView->setVisible(checked);
+}
+
+void ScriptsPane::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QGraphicsView::wheelEvent(event);
+        return;
+    }
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    setSceneScale(delta > 0 ? WheelInFactor : WheelOutFactor);
+    event->accept();
 }
 
 void ScriptsPane::addChild(QGraphicsItem* item)
@@ -247,6 +384,8 @@ void ScriptsPane::saveScripts(bool)
 
 void ScriptsPane::mousePressEvent(QMouseEvent* event)
 {
+    m_pNaviView->hide();
+    m_pEye->setChecked(false);
     ToolTipView::hideAll();
     QGraphicsView::mousePressEvent(event);
     viewport()->setCursor(Qt::ClosedHandCursor);

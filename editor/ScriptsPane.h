@@ -12,10 +12,12 @@ class BaseShape;
 class Block;
 class MainWidget;
 class QMouseEvent;
-class QGraphicsPathItem;
+class QPushButton;
 class QUndoCommand;
 class Scratch;
 class ScratchObj;
+class ZoomToolBar;
+class naviview;
 
 // The invisible item under which the stacks of a canvas hang.
 class RootItem : public QGraphicsObject
@@ -119,9 +121,33 @@ public:
 
     // The green outline on the block that a running script carries out; hidden while no block
     // runs. The executor hides it when the script ends.
-    QGraphicsPathItem* runFeedbackItem() const { return m_pRunFeedback; }
+    BaseShape* runFeedbackItem() const { return m_pRunFeedback; }
     // Moves the outline onto the block, shaped like it, and shows it.
     void updateRunFeedback(Block* block);
+
+    // Zoom: each step multiplies the scale, kept within MinScale … MaxScale, about the view's
+    // centre. The factor is taken as given; the anchor is always the view's centre.
+    static constexpr double MinScale = 0.4;
+    static constexpr double MaxScale = 2.5;
+    static constexpr float ZoomInFactor = 1.1f;
+    static constexpr float ZoomOutFactor = 0.9f;
+    static constexpr float WheelInFactor = 1.05f;
+    static constexpr float WheelOutFactor = 0.95f;
+    void setSceneScale(float factor, QGraphicsView::ViewportAnchor anchor = QGraphicsView::AnchorViewCenter);
+    // Scale 1.0 without scrolling.
+    void resetSceneScale();
+    double sceneScale() const { return m_sceneScale; }
+
+    // Sizes of the floating buttons for a screen's available size.
+    static QSize eyeButtonSize(QSize screen);
+    static QSize zoomToolBarSize(QSize screen);
+    // The mini-map's place for the canvas's current size; stores the mini-map's scale.
+    QRect navigationViewGeometry();
+    double navigationScale() const { return m_naviScale; }
+
+    ZoomToolBar* zoomToolBar() const { return m_pZoomToolBar; }
+    QPushButton* eyeButton() const { return m_pEye; }
+    naviview* navigationView() const { return m_pNaviView; }
 
     // The canvas of an item: the first view of its scene that is a ScriptsPane, or null.
     static ScriptsPane* of(const QGraphicsItem* item);
@@ -134,11 +160,20 @@ signals:
     void undo();
     void redo();
 
+public slots:
+    void onZoomIn();
+    void onZoomOut();
+    void onZoomNormal();
+    void onMiniMap(bool checked);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // Ctrl with the wheel zooms; the plain wheel scrolls.
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     // Whether a release at this screen position is over the block palette, where a dragged
     // stack is deleted. The palette belongs to the main content widget; without one, never.
@@ -146,6 +181,8 @@ protected:
 
 private:
     void InitMain();
+    void initZoomAndMiniMap();
+    void placeFloatingWidgets();
     Block* findMouseTarget(QGraphicsItem* item) const;
     void handleDrag(MouseEvent& ev);
     void grab(QGraphicsItem* item, MouseEvent* ev);
@@ -188,5 +225,10 @@ private:
     Block* m_pMainBlock = nullptr;
     Block* m_pDragImageBlock = nullptr;
     bool m_showsStage = false;
-    QGraphicsPathItem* m_pRunFeedback;
+    BaseShape* m_pRunFeedback = nullptr;
+    double m_sceneScale = 1.0;
+    ZoomToolBar* m_pZoomToolBar = nullptr;
+    QPushButton* m_pEye = nullptr;
+    naviview* m_pNaviView = nullptr;
+    double m_naviScale = 0.1;
 };

@@ -1,5 +1,6 @@
 #include "runtime/Executor.h"
 
+#include "blocks/BaseShape.h"
 #include "blocks/Block.h"
 #include "blocks/ToolTipView.h"
 #include "core/LogCategories.h"
@@ -10,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGraphicsPathItem>
 #include <QTimer>
 #include <QtEndian>
 

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "blocks/Block.h"
+#include "blocks/BlockShape.h"
 #include "blocks/ToolTipView.h"
 #include "project/BlockIO.h"
 #include "runtime/Executor.h"
@@ -12,7 +13,6 @@
 #include "runtime/Session.h"
 #include "widgets/MessageDialog.h"
 
-#include <QGraphicsPathItem>
 #include <QGraphicsSimpleTextItem>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -304,11 +304,13 @@ private slots:
         top->setPos(120, 80);
 
         // While a block runs, the outline lies on it.
-        QGraphicsPathItem* outline = canvas.pane.runFeedbackItem();
+        BaseShape* outline = canvas.pane.runFeedbackItem();
         QList<bool> onBlock;
         const Interpreter::Interpreter::Primitive say = fixture.interpreter()->m_primTable.value(QStringLiteral("test:say"));
         fixture.interpreter()->m_primTable.insert(QStringLiteral("test:say"), [&](Block* block) {
-            onBlock.append(outline->isVisible() && outline->pos() == block->scenePos() && outline->path() == block->shape());
+            onBlock.append(outline->isVisible() && outline->scenePos() == block->scenePos()
+                           && outline->m_shapeType == block->m_shape->m_shapeType
+                           && outline->m_width == block->m_shape->m_width);
             return say(block);
         });
         QVERIFY(!outline->isVisible());

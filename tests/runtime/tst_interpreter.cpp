@@ -4,6 +4,7 @@
 #include "RunFixture.h"
 #include "TestSupport.h"
 
+#include "blocks/BaseShape.h"
 #include "blocks/Block.h"
 #include "blocks/Specs.h"
 #include "project/Scratch.h"
