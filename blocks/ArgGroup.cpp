@@ -103,6 +103,19 @@ void ArgGroup::setSpec(QString part, QString selector, QStringList defaultArgs)
         setDefaultArgs(defaultArgs);
 }
 
+void ArgGroup::setItems(const QList<QGraphicsItem*>& items, const QStringList& kinds)
+{
+    for (QGraphicsItem* item : qAsConst(m_items)) {
+        item->setParentItem(nullptr);
+        delete item;
+    }
+    m_items = items;
+    m_kinds = kinds;
+    m_args.clear();
+    for (QGraphicsItem* item : qAsConst(m_items))
+        adopt(item);
+}
+
 void ArgGroup::addLabelsAndArgs(QString part, QString selector, int color)
 {
     m_items = createLabelsAndArgs(part, color);

@@ -35,6 +35,8 @@ public:
     ~ArgGroup() override;
 
     void setSpec(QString part, QString selector, QStringList defaultArgs);
+    // Replaces the row's items by ready-made ones, which become children of the block.
+    void setItems(const QList<QGraphicsItem*>& items, const QStringList& kinds);
     void addLabelsAndArgs(QString part, QString selector, int color);
     QList<QGraphicsItem*> createLabelsAndArgs(QString part, int color);
     QGraphicsItem* argOrLabelFor(QString token, int color);

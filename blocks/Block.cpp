@@ -9,6 +9,7 @@
 #include "blocks/BlockMenus.h"
 #include "blocks/BlockShape.h"
 #include "blocks/MultiMenu.h"
+#include "blocks/NotationRow.h"
 #include "blocks/Specs.h"
 #include "editor/AddArgGroupCommand.h"
 #include "editor/RemoveArgGroupCommand.h"
@@ -337,7 +338,8 @@ void Block::languageChanged(LanguageChanger*)
     const Specs::SpecInfo info = Specs::parseSpecInfo(m_spec);
 
     ArgGroup::spec_t spec{Specs::blockColor(row.value(Specs::cat_index).toInt()), info.labels};
-    if (m_labelGroup)
+    // Scratch 2.0's own notation is never translated; its row stays as laid out.
+    if (m_labelGroup && !NotationRow::isNotation(m_spec))
         m_labelGroup->UpdateLang(spec);
     spec.part = info.args;
     for (ArgGroup* group : qAsConst(m_argGroups))

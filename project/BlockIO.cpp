@@ -4,6 +4,7 @@
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
 #include "blocks/BlockShape.h"
+#include "blocks/NotationRow.h"
 #include "blocks/Specs.h"
 #include "project/JsonTextWriter.h"
 
@@ -374,10 +375,12 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
     }
 
     const int count = block->ArgsLength();
+    // A row in Scratch 2.0's notation has no argument rows: it shows its stored values itself.
+    const bool notation = !madeUp && NotationRow::isNotation(block->m_spec);
     QList<Block*> substacks;
     if (m_version < 2) {
         const QList<CmdArg> values = argsForCmd(args, count, block->m_rightToLeft, 1);
-        substacks = substacksForCmd(args, count);
+        substacks = substacksForCmd(args, notation ? NotationRow::slotCount(block->m_spec) : count);
         for (int i = 0; i < values.size(); ++i) {
             if (values.at(i).block)
                 block->setArg(i, 0, values.at(i).block);
@@ -413,6 +416,8 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
             delete substack;
     }
 
+    if (notation)
+        NotationRow::layOut(block, m_version < 2 ? args : args.at(1).toArray().at(0).toArray(), m_version < 2 ? 1 : 0);
     block->fixArgLayout();
     if (keep) {
         block->m_originalArray = cmd;

@@ -1,0 +1,146 @@
+#include "blocks/NotationRow.h"
+
+#include "scene/QGraphicsLabel.h"
+#include "blocks/ArgGroup.h"
+#include "blocks/BaseShape.h"
+#include "blocks/Block.h"
+#include "blocks/BlockArg.h"
+#include "blocks/BlockShape.h"
+#include "blocks/Specs.h"
+
+#include <QJsonDocument>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+bool isSlot(const QString& token)
+{
+    return token.size() >= 2 && token.at(0) == QLatin1Char('%') && QStringLiteral("bcdlmns").contains(token.at(1));
+}
+
+// The notation's words and slots; a slot may touch its words ("x:%n").
+QStringList tokensOf(const QString& spec)
+{
+    static const QRegularExpression s_slot(QStringLiteral("%[bcdlmns](?:\\.[A-Za-z0-9_-]+)?"));
+    QStringList tokens;
+    for (const QString& word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        int from = 0;
+        for (QRegularExpressionMatchIterator it = s_slot.globalMatch(word); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.capturedStart() > from)
+                tokens.append(word.mid(from, match.capturedStart() - from));
+            tokens.append(match.captured());
+            from = match.capturedEnd();
+        }
+        if (from < word.size())
+            tokens.append(word.mid(from));
+    }
+    return tokens;
+}
+
+// Scratch 2.0's pictures in its notation, shown as words.
+const QMap<QString, QString> s_pictureWords = {
+    {QStringLiteral("@turnRight"), QStringLiteral("right")},
+    {QStringLiteral("@turnLeft"), QStringLiteral("left")},
+    {QStringLiteral("@greenFlag"), QStringLiteral("green flag")},
+};
+
+// The words of a row as one text, slots filled with the values.
+QString rowWords(const QString& spec, const QJsonArray& values, int first)
+{
+    QString parts = spec;
+    if (!NotationRow::isNotation(spec)) {
+        const Specs::SpecInfo info = Specs::parseSpecInfo(spec);
+        parts = (info.labels + QLatin1Char(' ') + info.args).trimmed();
+    }
+    QStringList words;
+    int next = first;
+    for (const QString& token : tokensOf(parts)) {
+        if (isSlot(token))
+            words.append(NotationRow::text(values.at(next++)));
+        else if (s_pictureWords.contains(token))
+            words.append(s_pictureWords.value(token));
+        else if (!token.startsWith(QLatin1Char('@')) && token != QLatin1String("%x"))
+            words.append(token);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+QString plainValue(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 15);
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return value.toString();
+}
+
+} // namespace
+
+bool NotationRow::isNotation(const QString& spec)
+{
+    return !spec.isEmpty() && !QJsonDocument::fromJson(spec.toUtf8()).isObject();
+}
+
+int NotationRow::slotCount(const QString& spec)
+{
+    const QStringList tokens = tokensOf(spec);
+    return static_cast<int>(std::count_if(tokens.begin(), tokens.end(), isSlot));
+}
+
+QString NotationRow::text(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return plainValue(value);
+    const QJsonArray cmd = value.toArray();
+    const QString selector = cmd.at(0).toString();
+    const QStringList row = Specs::getSpec(selector);
+    QString words;
+    if (selector == Specs::GET_VAR || selector == Specs::GET_LIST || row.isEmpty())
+        words = cmd.at(1).isUndefined() ? selector : plainValue(cmd.at(1));
+    else
+        words = rowWords(row.at(Specs::spec_index), cmd, 1);
+    const bool predicate = row.value(Specs::type_index) == QLatin1String("b");
+    return predicate ? QStringLiteral("<%1>").arg(words) : QStringLiteral("(%1)").arg(words);
+}
+
+void NotationRow::layOut(Block* block, const QJsonArray& values, int first)
+{
+    if (!block->m_labelGroup || !block->m_shape)
+        return;
+    const int color = block->m_shape->m_color.rgb() & 0xFFFFFF;
+    QList<QGraphicsItem*> items;
+    QStringList kinds;
+    int next = first;
+    for (const QString& token : tokensOf(block->m_spec)) {
+        if (!isSlot(token)) {
+            items.append(block->m_labelGroup->argOrLabelFor(s_pictureWords.value(token, token), color));
+            kinds.append(QStringLiteral("label"));
+            continue;
+        }
+        const QJsonValue value = values.at(next++);
+        const QChar kind = token.at(1);
+        if (value.isArray()) {
+            items.append(ArgGroup::makeLabel(text(value)));
+        } else if (kind == QLatin1Char('b')) {
+            items.append(new BlockArg(QStringLiteral("b"), color, false, QString(), nullptr));
+        } else if (kind == QLatin1Char('c')) {
+            auto* slot = new BlockArg(QStringLiteral("c"), color, false, QString(), nullptr);
+            slot->setArgValue(value.toVariant(), QString());
+            items.append(slot);
+        } else {
+            // A number slot that is not editable shows its text; texts and menus keep a
+            // rectangular outline.
+            auto* slot = new BlockArg(QStringLiteral("n"), color, false, QString(), nullptr);
+            if (kind != QLatin1Char('n') && kind != QLatin1Char('d'))
+                slot->m_shape->setShape(RectShape);
+            slot->setArgValue(QVariant(plainValue(value)), QString());
+            items.append(slot);
+        }
+        kinds.append(QStringLiteral("label"));
+    }
+    block->m_labelGroup->setItems(items, kinds);
+}

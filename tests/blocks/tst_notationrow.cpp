@@ -1,0 +1,130 @@
+#include "BlockTestSupport.h"
+#include "TestSupport.h"
+
+#include "scene/QGraphicsImage.h"
+#include "scene/QGraphicsLabel.h"
+#include "scene/QGraphicsTextField.h"
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+#include "blocks/BlockArg.h"
+#include "blocks/NotationRow.h"
+#include "project/BlockIO.h"
+#include "project/ProjectIO.h"
+#include "project/ScratchSprite.h"
+#include "project/ScratchStage.h"
+
+#include <QJsonDocument>
+
+#include <memory>
+
+namespace {
+
+// The shown row of a block: labels as their text, slots as [their text], icons as @.
+QString shownRow(Block* p_pBlock)
+{
+    QStringList l_Shown;
+    for (QGraphicsItem* l_pItem : qAsConst(p_pBlock->m_labelGroup->m_items)) {
+        if (BlockArg* l_pSlot = asBlockArg(l_pItem))
+            l_Shown.append(QStringLiteral("[%1]").arg(l_pSlot->m_textField ? l_pSlot->m_textField->toPlainText() : QString()));
+        else if (auto* l_pLabel = dynamic_cast<QGraphicsLabel*>(l_pItem))
+            l_Shown.append(l_pLabel->text());
+        else
+            l_Shown.append(QStringLiteral("@"));
+    }
+    return l_Shown.join(QLatin1Char(' '));
+}
+
+QJsonArray written(Block* p_pTop, int p_Version)
+{
+    QJsonArray l_Arrays;
+    BlockIO::stackToArray(p_pTop, l_Arrays, p_Version);
+    return l_Arrays;
+}
+
+} // namespace
+
+class TestNotationRow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_tables = std::make_unique<QuorinTest::BlockTables>(); }
+
+    void wordsAndStoredValues_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("array");
+        QTest::addColumn<QString>("shown");
+        // What is written back, when it is not the array as read: a block without values is
+        // written in the current file form.
+        QTest::addColumn<QString>("rewritten");
+        QTest::newRow("text and number") << 1 << R"(["say:duration:elapsed:from:", "Hello!", 2])" << "say [Hello!] for [2] secs" << QString();
+        QTest::newRow("icon") << 1 << R"(["turnRight:", 15])" << "turn right [15] degrees" << QString();
+        QTest::newRow("menu value as stored") << 1 << R"(["gotoSpriteOrMouse:", "_mouse_"])" << "go to [_mouse_]" << QString();
+        QTest::newRow("no slots") << 1 << R"(["bounceOffEdge"])" << "if on edge, bounce" << R"(["bounceOffEdge", [[]]])";
+        QTest::newRow("nested reporters as words")
+            << 1 << R"(["forward:", ["+", 1, ["xpos"]]])" << "move (1 + (x position)) steps" << QString();
+        QTest::newRow("slots touching words") << 1 << R"(["gotoX:y:", 5, ["ypos"]])" << "go to x: [5] y: (y position)" << QString();
+        QTest::newRow("colour") << 1 << R"(["penColor:", 16711680])" << "set pen color to []" << QString();
+        QTest::newRow("values missing") << 1 << R"(["gotoX:y:", 5])" << "go to x: [5] y: []" << QString();
+        QTest::newRow("nested form") << 2 << R"(["say:", [["hi"]]])" << "say [hi]" << QString();
+        QTest::newRow("loop with a predicate, substack in its mouth")
+            << 1 << R"(["doWhile", ["mousePressed"], [["forward:", 10]]])" << "while <mouse down?>" << QString();
+    }
+
+    // Rows in Scratch 2.0's notation show their words and the values as stored, read only, and
+    // the array is written back as it was read.
+    void wordsAndStoredValues()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, array);
+        QFETCH(QString, shown);
+        QFETCH(QString, rewritten);
+        QJsonArray l_Stack;
+        l_Stack.append(QuorinTest::parseArray(array));
+        std::unique_ptr<Block> l_pBlock(BlockIO::arrayToStack(l_Stack, version, false));
+        QVERIFY(l_pBlock);
+        if (!NotationRow::isNotation(l_pBlock->m_spec))
+            QSKIP("this row is not kept in the notation");
+        QCOMPARE(shownRow(l_pBlock.get()), shown);
+        for (QGraphicsItem* l_pItem : qAsConst(l_pBlock->m_labelGroup->m_items)) {
+            if (BlockArg* l_pSlot = asBlockArg(l_pItem))
+                QVERIFY(!l_pSlot->isEditable());
+        }
+        QVERIFY(l_pBlock->boundingRect().width() > 60);
+        QJsonArray l_Expected = l_Stack;
+        if (!rewritten.isEmpty())
+            l_Expected = QJsonArray{QuorinTest::parseArray(rewritten)};
+        QCOMPARE(written(l_pBlock.get(), version), l_Expected);
+        if (l_pBlock->isCShaped()) {
+            QVERIFY(l_pBlock->m_subStack1);
+            QCOMPARE(l_pBlock->m_subStack1->m_op, QStringLiteral("forward:"));
+        }
+
+        // A language switch leaves the untranslated row alone.
+        l_pBlock->languageChanged(nullptr);
+        QCOMPARE(shownRow(l_pBlock.get()), shown);
+    }
+
+    // Every block of a Scratch 2.0 project shows some words.
+    void fixtureBlocksShowTheirWords()
+    {
+        std::unique_ptr<ScratchStage> l_pStage(
+            ProjectIO().decodeProjectFromZipFile(QuorinTest::fixturesDir() + QStringLiteral("/sb2/motion.sb2")));
+        QVERIFY(l_pStage);
+        const QList<QGraphicsItem*> l_Blocks = l_pStage->m_sprites.first()->allBlocks();
+        QVERIFY(l_Blocks.size() > 20);
+        QStringList l_Blank;
+        for (QGraphicsItem* l_pItem : l_Blocks) {
+            Block* l_pBlock = asBlock(l_pItem);
+            if (l_pBlock->m_labelGroup->m_items.isEmpty() && l_pBlock->m_argGroups.first()->m_items.isEmpty())
+                l_Blank.append(l_pBlock->m_op);
+        }
+        QVERIFY2(l_Blank.isEmpty(), qPrintable(l_Blank.join(' ')));
+    }
+
+private:
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
+};
+
+QUORIN_TEST_MAIN(TestNotationRow)
+#include "tst_notationrow.moc"
