@@ -238,6 +238,16 @@ void ScriptsPane::resizeEvent(QResizeEvent* event)
     placeFloatingWidgets();
 }
 
+void ScriptsPane::showEvent(QShowEvent* event)
+{
+    QGraphicsView::showEvent(event);
+    if (m_shownBefore)
+        return;
+    m_shownBefore = true;
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
 void ScriptsPane::setSceneScale(float factor, QGraphicsView::ViewportAnchor)
 {
     setTransformationAnchor(QGraphicsView::AnchorViewCenter);

@@ -174,6 +174,9 @@ protected:
     // Ctrl with the wheel zooms; the plain wheel scrolls.
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The first time the canvas shows, it shows the scene's top-left corner, where the main
+    // hat and the stacks of a project are.
+    void showEvent(QShowEvent* event) override;
 
     // Whether a release at this screen position is over the block palette, where a dragged
     // stack is deleted. The palette belongs to the main content widget; without one, never.
@@ -231,4 +234,5 @@ private:
     QPushButton* m_pEye = nullptr;
     naviview* m_pNaviView = nullptr;
     double m_naviScale = 0.1;
+    bool m_shownBefore = false;
 };

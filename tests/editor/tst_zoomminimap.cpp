@@ -110,6 +110,20 @@ private slots:
         QCOMPARE(l_Canvas.pane.mapToScene(QPoint(0, 0)), QPointF(0, 0));
     }
 
+    // A new canvas opens on the scene's top-left corner.
+    void firstShownAtTheTopLeftCorner()
+    {
+        ScriptsPane l_Pane(nullptr, nullptr);
+        l_Pane.resize(700, 500);
+        l_Pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l_Pane));
+        QCOMPARE(l_Pane.mapToScene(QPoint(0, 0)), QPointF(0, 0));
+        l_Pane.hide();
+        l_Pane.horizontalScrollBar()->setValue(300);
+        l_Pane.show();
+        QVERIFY(qAbs(l_Pane.horizontalScrollBar()->value() - 300) <= 1);
+    }
+
     void floatingWidgetSizes_data()
     {
         QTest::addColumn<QSize>("screen");
