@@ -71,6 +71,10 @@ QString rowWords(const QString& spec, const QJsonArray& values, int first)
 
 QString plainValue(const QJsonValue& value)
 {
+    // Special menu values ("_mouse_") show as the menus name them.
+    const QString special = ArgGroup::defaultValueLabel(value.toString());
+    if (!special.isEmpty())
+        return special;
     if (value.isDouble())
         return QString::number(value.toDouble(), 'g', 15);
     if (value.isBool())
@@ -99,10 +103,17 @@ QString NotationRow::text(const QJsonValue& value)
     const QString selector = cmd.at(0).toString();
     const QStringList row = Specs::getSpec(selector);
     QString words;
-    if (selector == Specs::GET_VAR || selector == Specs::GET_LIST || row.isEmpty())
-        words = cmd.at(1).isUndefined() ? selector : plainValue(cmd.at(1));
-    else
+    if (selector == Specs::GET_VAR || selector == Specs::GET_LIST) {
+        words = plainValue(cmd.at(1));
+    } else if (row.isEmpty()) {
+        // A selector without a row: itself and its values.
+        QStringList parts{selector};
+        for (int i = 1; i < cmd.size(); ++i)
+            parts.append(text(cmd.at(i)));
+        words = parts.join(QLatin1Char(' '));
+    } else {
         words = rowWords(row.at(Specs::spec_index), cmd, 1);
+    }
     const bool predicate = row.value(Specs::type_index) == QLatin1String("b");
     return predicate ? QStringLiteral("<%1>").arg(words) : QStringLiteral("(%1)").arg(words);
 }

@@ -59,7 +59,9 @@ private slots:
         QTest::addColumn<QString>("rewritten");
         QTest::newRow("text and number") << 1 << R"(["say:duration:elapsed:from:", "Hello!", 2])" << "say [Hello!] for [2] secs" << QString();
         QTest::newRow("icon") << 1 << R"(["turnRight:", 15])" << "turn right [15] degrees" << QString();
-        QTest::newRow("menu value as stored") << 1 << R"(["gotoSpriteOrMouse:", "_mouse_"])" << "go to [_mouse_]" << QString();
+        QTest::newRow("menu value as stored") << 1 << R"(["gotoSpriteOrMouse:", "_mouse_"])" << "go to [mouse-pointer]" << QString();
+        QTest::newRow("nested selector without a row")
+            << 1 << R"(["heading:", ["randomFrom:to:", 0, 360]])" << "point in direction (randomFrom:to: 0 360)" << QString();
         QTest::newRow("no slots") << 1 << R"(["bounceOffEdge"])" << "if on edge, bounce" << R"(["bounceOffEdge", [[]]])";
         QTest::newRow("nested reporters as words")
             << 1 << R"(["forward:", ["+", 1, ["xpos"]]])" << "move (1 + (x position)) steps" << QString();
