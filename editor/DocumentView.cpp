@@ -205,10 +205,13 @@ void DocumentView::Clear()
         delete m_pUndoStack;
         m_pUndoStack = nullptr;
     }
-    delete m_pStage;
-    m_pStage = nullptr;
+    // The canvas goes before the stage: it hands its stacks back to the sprite and takes them out
+    // of its scene, so that they are deleted outside any scene. Deleted inside it, every item
+    // would make the scene update its index, at a cost that grows with the scene.
     delete m_pScriptPane;
     m_pScriptPane = nullptr;
+    delete m_pStage;
+    m_pStage = nullptr;
 }
 
 void DocumentView::setGeometry(const QRect& p_Rect)
