@@ -1,5 +1,8 @@
 #include "editor/DocContainer.h"
 
+#include "editor/ScriptsPane.h"
+#include "project/Scratch.h"
+
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -12,24 +15,32 @@ DocContainer::DocContainer(MainWidget* mainWidget, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pTabWidget);
+    addCanvas(QStringLiteral("scratch_1.sb2"));
+}
+
+ScriptsPane* DocContainer::addCanvas(const QString& title)
+{
+    auto* canvas = new ScriptsPane(Scratch::app, m_pMainWidget);
+    m_pTabWidget->setCurrentIndex(m_pTabWidget->addTab(canvas, title));
+    return canvas;
 }
 
 void DocContainer::tryOpenDocument(QString path)
 {
     const int existing = m_paths.indexOf(path);
     if (existing >= 0) {
-        m_pTabWidget->setCurrentIndex(existing);
+        m_pTabWidget->setCurrentIndex(existing + 1);
         return;
     }
     m_paths.append(path);
-    m_pTabWidget->setCurrentIndex(m_pTabWidget->addTab(new QWidget(), QFileInfo(path).fileName()));
+    addCanvas(QFileInfo(path).fileName());
 }
 
 bool DocContainer::closeAllFile()
 {
-    while (m_pTabWidget->count() > 0) {
-        QWidget* page = m_pTabWidget->widget(0);
-        m_pTabWidget->removeTab(0);
+    while (m_pTabWidget->count() > 1) {
+        QWidget* page = m_pTabWidget->widget(1);
+        m_pTabWidget->removeTab(1);
         delete page;
         m_paths.removeFirst();
     }
@@ -39,4 +50,9 @@ bool DocContainer::closeAllFile()
 int DocContainer::currentIndex() const
 {
     return m_pTabWidget->currentIndex();
+}
+
+ScriptsPane* DocContainer::currentScriptPane() const
+{
+    return qobject_cast<ScriptsPane*>(m_pTabWidget->currentWidget());
 }

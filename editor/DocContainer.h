@@ -5,8 +5,9 @@
 
 class MainWidget;
 class QTabWidget;
+class ScriptsPane;
 
-// The open documents, as tabs.
+// The open documents, as tabs; each shows its script canvas. Always holds one document at least.
 class DocContainer : public QWidget
 {
     Q_OBJECT
@@ -18,8 +19,11 @@ public:
 
     QStringList openPaths() const { return m_paths; }
     int currentIndex() const;
+    ScriptsPane* currentScriptPane() const;
 
 private:
+    ScriptsPane* addCanvas(const QString& title);
+
     MainWidget* m_pMainWidget;
     QTabWidget* m_pTabWidget;
     QStringList m_paths;

@@ -183,6 +183,65 @@
     </message>
 </context>
 <context>
+    <name>MainWidget</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>Please connect the robot before running</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>Please open the programming state of the robot</translation>
+    </message>
+    <message>
+        <source>连接成功</source>
+        <translation>Connected successfully</translation>
+    </message>
+    <message>
+        <source>当前连接的机器人固件版本过低，</source>
+        <translation>The currently connected version of the robot firmware is too low,</translation>
+    </message>
+    <message>
+        <source>请为机器人设置网络并升级固件！</source>
+        <translation>please set the network for the robot and upgrade the firmware!</translation>
+    </message>
+    <message>
+        <source>已选择</source>
+        <translation>Selected</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>Please connect the robot first</translation>
+    </message>
+    <message>
+        <source>下载成功</source>
+        <translation>Downloaded successfully</translation>
+    </message>
+    <message>
+        <source>音频更新</source>
+        <translation>Audio update</translation>
+    </message>
+    <message>
+        <source>正在为你更新必要的音频资源，请稍后</source>
+        <translation>Updating audio resources is necessary, please wait a moment.</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>Firmware Update</translation>
+    </message>
+    <message>
+        <source>为保证软件正常使用，我们正在为你更新必要的STM32固件，更新成功后，控制器会自动重启</source>
+        <translation>To ensure the regular service of the software, we are updating the STM32 system. After the update is successful, the controller will restart automatically.</translation>
+    </message>
+    <message>
+        <source>下载程序</source>
+        <translation>Download program</translation>
+    </message>
+    <message>
+        <source>正在下载程序，请稍候</source>
+        <translation>Downloading the program, please wait.</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>The file may be corrupted,

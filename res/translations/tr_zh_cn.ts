@@ -183,6 +183,65 @@
     </message>
 </context>
 <context>
+    <name>MainWidget</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>运行前请先连接机器人</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>请开启机器人的编程状态</translation>
+    </message>
+    <message>
+        <source>连接成功</source>
+        <translation>连接成功</translation>
+    </message>
+    <message>
+        <source>当前连接的机器人固件版本过低，</source>
+        <translation>当前连接的机器人固件版本过低，</translation>
+    </message>
+    <message>
+        <source>请为机器人设置网络并升级固件！</source>
+        <translation>请为机器人设置网络并升级固件！</translation>
+    </message>
+    <message>
+        <source>已选择</source>
+        <translation>已选择</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>请先连接机器人</translation>
+    </message>
+    <message>
+        <source>下载成功</source>
+        <translation>下载成功</translation>
+    </message>
+    <message>
+        <source>音频更新</source>
+        <translation>音频更新</translation>
+    </message>
+    <message>
+        <source>正在为你更新必要的音频资源，请稍后</source>
+        <translation>正在为你更新必要的音频资源，请稍后</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>固件更新</translation>
+    </message>
+    <message>
+        <source>为保证软件正常使用，我们正在为你更新必要的STM32固件，更新成功后，控制器会自动重启</source>
+        <translation>为保证软件正常使用，我们正在为你更新必要的STM32固件，更新成功后，控制器会自动重启</translation>
+    </message>
+    <message>
+        <source>下载程序</source>
+        <translation>下载程序</translation>
+    </message>
+    <message>
+        <source>正在下载程序，请稍候</source>
+        <translation>正在下载程序，请稍候</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>The file may be corrupted,

@@ -183,6 +183,65 @@
     </message>
 </context>
 <context>
+    <name>MainWidget</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>執行前請先連接機器人</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>請開啟機器人的編程狀態</translation>
+    </message>
+    <message>
+        <source>连接成功</source>
+        <translation>連接成功</translation>
+    </message>
+    <message>
+        <source>当前连接的机器人固件版本过低，</source>
+        <translation>當前連接的機器人韌體版本過低，</translation>
+    </message>
+    <message>
+        <source>请为机器人设置网络并升级固件！</source>
+        <translation>請為機器人設置網絡並升級韌體！</translation>
+    </message>
+    <message>
+        <source>已选择</source>
+        <translation>已選擇</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>請先連接機器人</translation>
+    </message>
+    <message>
+        <source>下载成功</source>
+        <translation>下載成功</translation>
+    </message>
+    <message>
+        <source>音频更新</source>
+        <translation>音頻更新</translation>
+    </message>
+    <message>
+        <source>正在为你更新必要的音频资源，请稍后</source>
+        <translation>正在為你更新必要的音頻資源，請稍後</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>韌體更新</translation>
+    </message>
+    <message>
+        <source>为保证软件正常使用，我们正在为你更新必要的STM32固件，更新成功后，控制器会自动重启</source>
+        <translation>為保證軟件正常使用，我們正在為你更新必要的STM32韌體，更新成功後，控制器會自動重啟</translation>
+    </message>
+    <message>
+        <source>下载程序</source>
+        <translation>下載程式</translation>
+    </message>
+    <message>
+        <source>正在下载程序，请稍候</source>
+        <translation>正在下載程式，請稍候</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>The file may be corrupted,

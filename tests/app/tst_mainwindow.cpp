@@ -90,12 +90,13 @@ private slots:
         QVERIFY(QCoreApplication::sendEvent(m_window, &first));
         QFileOpenEvent second(QStringLiteral("/p/two.sb2"));
         QCoreApplication::sendEvent(m_window, &second);
-        QCOMPARE(docs->currentIndex(), 1);
+        // Tab 0 is the document the tabs start with.
+        QCOMPARE(docs->currentIndex(), 2);
         // A file that is already open switches to its tab.
         QFileOpenEvent again(QStringLiteral("/p/one.sb2"));
         QCoreApplication::sendEvent(m_window, &again);
         QCOMPARE(docs->openPaths(), (QStringList{"/p/one.sb2", "/p/two.sb2"}));
-        QCOMPARE(docs->currentIndex(), 0);
+        QCOMPARE(docs->currentIndex(), 1);
 
         QFileOpenEvent other(QStringLiteral("/p/picture.png"));
         QVERIFY(QCoreApplication::sendEvent(m_window, &other));
