@@ -263,6 +263,10 @@ void MainWidget::onConnectErrorMessage(int, QString p_Message)
     WRITE_LOG(-1, QStringLiteral("MainWidget::onConnectErrorMessage begin  %1").arg(1));
     m_pTopView->setConnected(false);
     m_pTopView->updateRunButtonEnabled();
+    // The run button is disabled now: a script left running could no longer be stopped.
+    Executor* executor = Executor::getInstance();
+    if (executor && executor->m_status == Executor::Running)
+        executor->stop();
     if (m_pConnectorDialog) {
         m_pConnectorDialog->setProgressVisible(false);
         m_pConnectorDialog->close();
