@@ -4,7 +4,10 @@
 #include "core/LanguageChanger.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
+#include "editor/BlockPalette.h"
+#include "editor/CatalogSelector.h"
 #include "editor/DocContainer.h"
+#include "editor/DragBlock.h"
 #include "editor/ScriptsPane.h"
 #include "net/CByteBuffer.h"
 #include "net/ConnectorInstance.h"
@@ -76,20 +79,20 @@ MainWidget::MainWidget(Scratch*, QWidget* parent)
     row->setSpacing(0);
     row->setContentsMargins(0, 0, 0, 0);
 
-    m_pCatalogSelector = new QWidget(this);
-    m_pCatalogSelector->setObjectName(QStringLiteral("CatalogSelector"));
+    m_pCatalogSelector = new CatalogSelector(this);
     row->addWidget(m_pCatalogSelector, 2);
     WRITE_LOG(-1, QStringLiteral(" MainWidget CatalogSelector end "));
 
-    m_pDragBlock = new QWidget(this);
-    m_pDragBlock->setObjectName(QStringLiteral("DragBlock"));
-    m_pDragBlock->hide();
+    m_pDragBlock = new DragBlock(this);
 
-    m_pBlockPalette = new QWidget(this);
-    m_pBlockPalette->setObjectName(QStringLiteral("BlockPalette"));
+    m_pBlockPalette = new BlockPalette(this);
     row->addWidget(m_pBlockPalette, 3);
     WRITE_LOG(-1, QStringLiteral(" MainWidget BlockPalette end "));
 
+    connect(m_pCatalogSelector, &CatalogSelector::selectedItemChanged, m_pBlockPalette,
+            &BlockPalette::onSelectedCatChanged);
+    connect(m_pBlockPalette, &BlockPalette::currentCatChanged, m_pCatalogSelector,
+            &CatalogSelector::onCurrentCatChanged);
     connect(m_pTopView->m_pRunButton, &RunButton::buttonClicked, this, &MainWidget::onRunScriptTriggered);
     connect(m_pTopView->m_pDownloadBtn, &QPushButton::released, this, &MainWidget::onDownloadButtonClicked);
     connect(m_pTopView->m_pRobotSwitch, &QPushButton::released, this, &MainWidget::onRobotSwitchTriggered);
@@ -136,7 +139,7 @@ void MainWidget::bindConnectorSlot()
     connect(facade, &Net::ConnectorInstance::versionCompatibleParse, this, &MainWidget::onVersionCompatibleParse);
 }
 
-ScriptsPane* MainWidget::currentScriptPane() const
+ScriptsPane* MainWidget::currentScriptPane()
 {
     return m_pDocContainer->currentScriptPane();
 }

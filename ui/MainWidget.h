@@ -1,11 +1,16 @@
 #pragma once
 
+#include "editor/EditorHost.h"
+
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 
+class BlockPalette;
+class CatalogSelector;
 class ConnectorDialig;
 class DocContainer;
+class DragBlock;
 class ProgressDialog;
 class Scratch;
 class ScriptsPane;
@@ -15,7 +20,7 @@ class TopView;
 // drag overlay and the document tabs, lays them out, and carries the run, link, robot-switch and
 // download flows by turning the top bar's buttons, the executor's status and the connection
 // facade's reports into button states, dialogs and short messages.
-class MainWidget : public QWidget
+class MainWidget : public QWidget, public EditorHost
 {
     Q_OBJECT
 public:
@@ -25,9 +30,9 @@ public:
     MainWidget(Scratch* scratch, QWidget* parent);
     ~MainWidget() override;
 
-    ScriptsPane* currentScriptPane() const;
-    QWidget* blockPalette() const { return m_pBlockPalette; }
-    QWidget& dragBlock() const { return *m_pDragBlock; }
+    ScriptsPane* currentScriptPane() override;
+    BlockPalette* blockPalette() override { return m_pBlockPalette; }
+    DragBlock& dragBlock() override { return *m_pDragBlock; }
     TopView* topView() const { return m_pTopView; }
     void bindConnectorSlot();
     void stopScriptRunHandle();
@@ -42,14 +47,12 @@ public:
 
     DocContainer* m_pDocContainer = nullptr;
     TopView* m_pTopView = nullptr;
-    // Stand-ins for the palette and the category selector until they exist.
-    QWidget* m_pBlockPalette = nullptr;
-    QWidget* m_pCatalogSelector = nullptr;
+    BlockPalette* m_pBlockPalette = nullptr;
+    CatalogSelector* m_pCatalogSelector = nullptr;
     ConnectorDialig* m_pConnectorDialog = nullptr;
     ProgressDialog* m_pProgressDlg = nullptr;
     int m_transferKind = AudioTransfer;
-    // Stand-in for the drag overlay until it exists.
-    QWidget* m_pDragBlock = nullptr;
+    DragBlock* m_pDragBlock = nullptr;
 
 public slots:
     void onRunScriptTriggered(bool p_bRun);

@@ -8,6 +8,7 @@
 #include "blocks/Block.h"
 #include "core/CommonHelper.h"
 #include "core/LanguageChanger.h"
+#include "editor/BlockPalette.h"
 #include "editor/DocContainer.h"
 #include "editor/ScriptsPane.h"
 #include "net/CByteBuffer.h"
