@@ -7,6 +7,9 @@
 #include "core/LogCategories.h"
 #include "runtime/Executor.h"
 #include "runtime/Primitives.h"
+#include "runtime/T0_Prims.h"
+#include "runtime/T5_Prims.h"
+#include "runtime/T9_Prims.h"
 #include "widgets/MessageDialog.h"
 
 #include <QSet>
@@ -54,6 +57,12 @@ void Interpreter::addOtherPrims(PrimitiveTable& table)
     // The primitive sets live as long as the interpreter; the table's functions point to them.
     auto* operators = new Primitives(m_pApp, this, this);
     operators->addPrimsTo(table);
+    auto* t5 = new T5_Prims(m_pApp, this, this);
+    t5->addPrimsTo(table);
+    auto* t0 = new T0_Prims(m_pApp, this, this);
+    t0->addPrimsTo(table);
+    auto* t9 = new T9_Prims(m_pApp, this, this);
+    t9->addPrimsTo(table);
 }
 
 QVariant Interpreter::evalCmd(Block* block)

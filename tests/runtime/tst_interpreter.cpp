@@ -144,7 +144,7 @@ private slots:
         QVERIFY(interpreter->isImplemented(QStringLiteral("doRepeat")));
         QVERIFY(interpreter->isImplemented(QStringLiteral("|")));
         QVERIFY(!interpreter->isImplemented(QStringLiteral("noSuchBlock:")));
-        QCOMPARE(interpreter->m_primTable.size(), 57);
+        QCOMPARE(interpreter->m_primTable.size(), 115);
 
         // Every control and operator row of the palette has its primitive.
         MessageCapture capture;

@@ -5,6 +5,8 @@
 #include "net/FrameField.h"
 #include "net/Protocol.h"
 
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QtEndian>
 
 namespace QuorinTest {
@@ -59,9 +61,24 @@ FrameCapture::~FrameCapture()
     facade->setConnectorFactory(nullptr);
 }
 
+void FrameCapture::forwardTo(quint16 udpPort)
+{
+    delete m_pRobotSocket;
+    m_pRobotSocket = new QUdpSocket(this);
+    m_robotPort = udpPort;
+    if (!m_pRobotSocket->bind(QHostAddress(QHostAddress::LocalHost), 0))
+        qWarning() << "FrameCapture: no UDP socket on 127.0.0.1:" << m_pRobotSocket->errorString();
+    connect(m_pRobotSocket, &QUdpSocket::readyRead, this, [this] {
+        while (m_pRobotSocket->hasPendingDatagrams())
+            inject(m_pRobotSocket->receiveDatagram().data());
+    });
+}
+
 void FrameCapture::record(const QByteArray& frame)
 {
     m_sent.append(frame);
+    if (m_pRobotSocket)
+        m_pRobotSocket->writeDatagram(frame, QHostAddress(QHostAddress::LocalHost), m_robotPort);
     emit frameSent(frame);
 }
 

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QObject>
 
+class QUdpSocket;
+
 namespace QuorinTest {
 
 // Stands in for the robot link: the frames sent through the connection facade are kept and
@@ -17,6 +19,10 @@ public:
     ~FrameCapture() override;
 
     QList<QByteArray> sent() const { return m_sent; }
+
+    // Also sends every frame, as one datagram, to a robot at this UDP port of 127.0.0.1 (the
+    // robot simulator's command port) and dispatches the datagrams it answers with.
+    void forwardTo(quint16 udpPort);
 
     // Dispatches a received frame by its command word, as the facade does for the link.
     static void inject(QByteArray frame);
@@ -36,6 +42,8 @@ signals:
 
 private:
     QList<QByteArray> m_sent;
+    QUdpSocket* m_pRobotSocket = nullptr;
+    quint16 m_robotPort = 0;
 };
 
 } // namespace QuorinTest

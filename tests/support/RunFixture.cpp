@@ -91,7 +91,9 @@ ScriptRecorder::ScriptRecorder(Interpreter::Interpreter* interpreter)
         Specs::commands.append({jsonSpec(QStringLiteral("say"), QStringLiteral("%s")), QStringLiteral(" "), QStringLiteral("99"), say});
     m_clock.start();
     interpreter->m_primTable.insert(say, [this, interpreter](Block* block) {
-        log.append(interpreter->arg(block, 0, 0).toString());
+        const QVariant value = interpreter->arg(block, 0, 0);
+        values.append(value);
+        log.append(value.toString());
         times.append(m_clock.elapsed());
         return QVariant();
     });

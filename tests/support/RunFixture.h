@@ -68,7 +68,7 @@ public:
 // Records what a script does: the command "test:say" (a block row with one text slot, added to
 // the block tables) writes its text and the time since the recorder was made; the reporter
 // "COUNT" writes "?" and reports the next of `answers` (the last one again when they run out;
-// null when there are none).
+// null when there are none). The values "test:say" was given are kept as they are in `values`.
 class ScriptRecorder
 {
 public:
@@ -78,6 +78,7 @@ public:
 
     QStringList log;
     QList<qint64> times;
+    QVariantList values;
     QVariantList answers;
 
 private:
