@@ -287,6 +287,25 @@
     </message>
 </context>
 <context>
+    <name>MenuActions</name>
+    <message>
+        <source>编程机器人正在努力开发中，敬请期待！</source>
+        <translation>编程机器人正在努力开发中，敬请期待！</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>请先连接机器人</translation>
+    </message>
+    <message>
+        <source>机器人当前版本不支持固件升级功能</source>
+        <translation>机器人当前版本不支持固件升级功能</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>请连接网络</translation>
+    </message>
+</context>
+<context>
     <name>Net::ConnectorInstance</name>
     <message>
         <source>请求失败</source>

@@ -287,6 +287,25 @@
     </message>
 </context>
 <context>
+    <name>MenuActions</name>
+    <message>
+        <source>编程机器人正在努力开发中，敬请期待！</source>
+        <translation>編程機器人正在努力開發中，敬請期待！</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>請先連接機器人</translation>
+    </message>
+    <message>
+        <source>机器人当前版本不支持固件升级功能</source>
+        <translation>機器人當前版本不支持固件陞級功能</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>請連接網絡</translation>
+    </message>
+</context>
+<context>
     <name>Net::ConnectorInstance</name>
     <message>
         <source>请求失败</source>

@@ -2,7 +2,9 @@
 
 #include "FakeConnector.h"
 #include "LoopbackHttpServer.h"
+#include "RobotSimulator.h"
 #include "TestSupport.h"
+#include "net/LinkSettings.h"
 #include "update/FwUpDialog.h"
 
 #include <QStringList>
@@ -41,13 +43,16 @@ public:
 };
 
 // What the update dialog's tests stand on while it lives: a sandbox with its config folder, a
-// loopback server named as update service and file server, a connected fake link behind the
-// facade (controller version code 10181, version text 4.8.1.2), project type 27 and simplified
-// Chinese. Afterwards the facade is idle with its own handles and no link.
+// loopback server named as update service and file server, project type 27 and simplified
+// Chinese, and a connected robot behind the facade: a fake link (controller version code 10181,
+// version text 4.8.1.2) or the simulated robot over the Wi-Fi link (version code 10181).
+// Afterwards the facade is idle with its own handles and no link.
 class FwUpTestBed
 {
 public:
-    FwUpTestBed();
+    enum Robot { FakeLink, SimulatedRobot };
+
+    explicit FwUpTestBed(Robot p_robot = FakeLink);
     ~FwUpTestBed();
     FwUpTestBed(const FwUpTestBed&) = delete;
     FwUpTestBed& operator=(const FwUpTestBed&) = delete;
@@ -55,12 +60,20 @@ public:
     bool ready() const;
     // Null once stopped.
     LoopbackHttpServer* server() const { return m_server.get(); }
-    FakeConnector* link() const { return m_factory.last(); }
+    // The fake link; null with the simulated robot.
+    FakeConnector* link() const { return m_factory ? m_factory->last() : nullptr; }
+    // The simulated robot; null with the fake link.
+    RobotSimulator* robot() const { return m_robot.get(); }
     // Stops the server; the settings keep its address, where nothing answers now.
     void stopServer() { m_server.reset(); }
 
 private:
+    bool linkSimulatedRobot();
+
     QuorinTest::SandboxScope m_sandbox;
-    FakeConnectorFactory m_factory;
+    std::unique_ptr<FakeConnectorFactory> m_factory;
+    std::unique_ptr<RobotSimulator> m_robot;
     std::unique_ptr<LoopbackHttpServer> m_server;
+    Net::LinkSettings m_runSettings;
+    bool m_linked = false;
 };

@@ -5,6 +5,7 @@
 #include "core/CommonHelper.h"
 #include "core/LanguageChanger.h"
 #include "core/SandBox.h"
+#include "net/ConnectorInstance.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -376,6 +377,33 @@ private slots:
         QCOMPARE(m_server->requests().size(), 1);
         QVERIFY(!dialog.downloadReply);
         QCOMPARE(dialog.statusLabel->text(), QStringLiteral("当前机器人软件已经是最新版本"));
+    }
+
+    // The robot's answer about the version file: a frame too short to hold its byte counts as
+    // "not held", so the files are uploaded before the install command.
+    void versionFileAnswerRead_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("held");
+        const QByteArray header(11, '\0');
+        QTest::newRow("held") << header + QByteArray(1, 0) + QByteArray(1, 0) << true;
+        QTest::newRow("not held") << header + QByteArray(1, 1) + QByteArray(1, 0) << false;
+        QTest::newRow("header only") << header << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void versionFileAnswerRead()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, held);
+        FwUpDialogProbe dialog;
+        dialog.jsonfileExistsHandle(&answer);
+        QCOMPARE(installCommands(link()), held ? 1 : 0);
+        QCOMPARE(Net::ConnectorInstance::getInstance()->isIdle(), held);
+        if (!held) {
+            const auto queue = Net::ConnectorInstance::getInstance()->files();
+            QCOMPARE(queue.size(), 1);
+            QCOMPARE(queue.first().name, QStringLiteral("/upload/apk/updateVerCode.json"));
+        }
     }
 
     void offersOfOtherFamiliesAreNotTaken()

@@ -1,8 +1,8 @@
 // The robot update's downloads and transfers: the firmware fetched from a loopback file server,
 // checked and handed to the facade, or nothing sent with the failure shown; the applications
 // fetched in order with retries, the robot asked about the version file, the upload queue and
-// the install command, against a robot behind the fake connector; closing aborts what runs.
-#include "FakeRobot.h"
+// the install command, against the simulated robot over the Wi-Fi link; closing aborts what runs.
+#include "ConnectorTestSupport.h"
 #include "FwUpDialogProbe.h"
 
 #include "core/CommonHelper.h"
@@ -25,6 +25,10 @@ namespace {
 const QString kListPath = QStringLiteral("/api/corex/update");
 const QString kFirmwarePath = QStringLiteral("/api/stm");
 const QString kVersionFileOnRobot = QStringLiteral("/upload/apk/updateVerCode.json");
+constexpr quint16 kFileRequest = 0x0101;
+constexpr quint16 kFileFinished = 0x0104;
+constexpr quint16 kFileExistsQuestion = 0x0108;
+constexpr quint16 kStartInstall = 0x000B;
 
 ConnectorInstance* facade()
 {
@@ -63,10 +67,27 @@ class TestFwUpTransfer : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<FwUpTestBed> m_bed;
-    std::unique_ptr<FakeRobot> m_robot;
     LoopbackHttpServer* m_server = nullptr;
 
+    bool setUp(FwUpTestBed::Robot robot)
+    {
+        m_bed = std::make_unique<FwUpTestBed>(robot);
+        m_server = m_bed->server();
+        return m_bed->ready();
+    }
     FakeConnector* link() const { return m_bed->link(); }
+    RobotSimulator* robot() const { return m_bed->robot(); }
+
+    // The robot-side names of the simulated robot's frames with this word (file requests and
+    // file-exists questions), in the order they came.
+    QStringList namesReceived(quint16 word) const
+    {
+        QStringList names;
+        for (const QByteArray& frame : robot()->receivedWithWord(word))
+            names << QString::fromUtf8(frame.mid(21, frame.size() - 22));
+        return names;
+    }
+    int installs() const { return robot()->receivedWithWord(kStartInstall).size(); }
 
     // Offers the applications (name, served path, content) in this order.
     void offerApplications(const QList<std::tuple<QString, QString, QByteArray>>& apps)
@@ -104,17 +125,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_bed = std::make_unique<FwUpTestBed>();
-        QVERIFY(m_bed->ready());
-        m_server = m_bed->server();
-        m_robot = std::make_unique<FakeRobot>(link());
-    }
-
     void cleanup()
     {
-        m_robot.reset();
         m_server = nullptr;
         m_bed.reset();
     }
@@ -140,6 +152,7 @@ private slots:
         QFETCH(QString, offeredName);
         QFETCH(QString, requestPath);
         QFETCH(QString, storedName);
+        QVERIFY(setUp(FwUpTestBed::FakeLink));
         CommonHelper::getInstance()->setProjectType(type);
         const QByteArray firmware = firmwareBytes();
         m_server->setJson(kFirmwarePath,
@@ -164,11 +177,13 @@ private slots:
         QVERIFY(QFileInfo::exists(folder + "keep/inner.bin"));
         QCOMPARE(QString::fromLatin1(m_server->requests().last().url.toEncoded()), requestPath);
 
-        // The robot takes it in two packages; the view follows them to the end.
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.statusLabel->text(), QStringLiteral("固件传输完成"), 5000);
+        // A link that reports packages: the view follows them to the end.
+        emit link()->onsigSendFileDataPackageProgress(1, 2);
+        QCOMPARE(dialog.statusLabel->text(), QStringLiteral(" 固件传输中..."));
+        emit link()->onsigSendFileDataPackageProgress(2, 2);
+        QCOMPARE(dialog.statusLabel->text(), QStringLiteral("固件传输完成"));
         QCOMPARE(dialog.buttonTexts(), QStringList{"关闭"});
         QCOMPARE(dialog.progressBar->value(), 2);
-        QCOMPARE(m_robot->received, QStringList{storedName});
         QCOMPARE(errors.count(), 0);
 
         // A second press starts nothing more.
@@ -210,6 +225,7 @@ private slots:
         QFETCH(QString, crc);
         QFETCH(QString, served);
         QFETCH(QString, status);
+        QVERIFY(setUp(FwUpTestBed::FakeLink));
         CommonHelper::getInstance()->setProjectType(8);
         const QByteArray firmware = firmwareBytes();
         m_server->setJson(kFirmwarePath, firmwareOffer(offeredName, length, crc));
@@ -236,6 +252,7 @@ private slots:
 
     void applicationsUploadedAndInstalled()
     {
+        QVERIFY(setUp(FwUpTestBed::SimulatedRobot));
         // Downloaded in the order of the list; uploaded in name order, .bin and .apk only.
         offerApplications({{"b.apk", "/apps/b", "bbb"},
                            {"a.bin", "/apps/a", "aaaa"},
@@ -251,7 +268,7 @@ private slots:
         QStringList downloadLines;
         connect(&dialog, &FwUpDialog::downloadProgress, this, [&] { downloadLines << dialog.statusLabel->text(); });
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_robot->installs, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(installs(), 1, 20000);
         QCOMPARE(downloadLines, QStringList({" 机器人软件下载中...1/4", " 机器人软件下载中...2/4",
                                              " 机器人软件下载中...3/4", "机器人软件下载完成.4/4"}));
         QStringList served;
@@ -260,57 +277,58 @@ private slots:
         QCOMPARE(served, QStringList({kListPath, "/apps/b", "/apps/a", "/apps/c", "/apps/n"}));
         QCOMPARE(filesIn(folder), QStringList({"a.bin", "b.apk", "c.apk", "notes.txt"}));
 
-        // The version file first, then each file of the queue asked about and sent.
-        QCOMPARE(m_robot->questions.first(), kVersionFileOnRobot);
-        QCOMPARE(m_robot->received, QStringList({"/upload/apk/a.bin", "/upload/apk/b.apk", "/upload/apk/c.apk",
-                                                 kVersionFileOnRobot}));
-        for (const FakeConnector::SentFile& file : link()->sentFiles)
-            QCOMPARE(file.type, 11);
-        QCOMPARE(m_robot->files.value("/upload/apk/a.bin"), QByteArray("aaaa"));
-        QCOMPARE(m_robot->files.value(kVersionFileOnRobot), QuorinTest::fileContents(FwUpDialog::versionFilePath()));
+        // The version file first, then each file of the queue asked about and sent, as kind 11.
+        QCOMPARE(namesReceived(kFileExistsQuestion).first(), kVersionFileOnRobot);
+        QCOMPARE(namesReceived(kFileRequest), QStringList({"/upload/apk/a.bin", "/upload/apk/b.apk",
+                                                           "/upload/apk/c.apk", kVersionFileOnRobot}));
+        for (const QByteArray& request : robot()->receivedWithWord(kFileRequest))
+            QCOMPARE(int(request.at(12)), 11);
+        QCOMPARE(robot()->files().value("/upload/apk/a.bin"), QByteArray("aaaa"));
+        QCOMPARE(robot()->files().value(kVersionFileOnRobot), QuorinTest::fileContents(FwUpDialog::versionFilePath()));
         QCOMPARE(counts.size(), 4);
         for (int i = 0; i < counts.size(); ++i)
             QCOMPARE(counts.at(i), QList<QVariant>({qint64(i + 1), qint64(4)}));
 
+        // The install command after the last file.
+        QList<quint16> words;
+        for (const RobotSimulator::Received& frame : robot()->received())
+            words << frame.word();
+        QVERIFY(words.lastIndexOf(kStartInstall) > words.lastIndexOf(kFileFinished));
         QCOMPARE(dialog.statusLabel->text(), QStringLiteral("请前往机器人端确认安装."));
         QCOMPARE(dialog.buttonTexts(), QStringList{"关闭"});
         QCOMPARE(dialog.progressBar->value(), 100);
         QCOMPARE(dialog.progressBar->maximum(), 100);
     }
 
-    // The robot's answer about the version file: held, not held, or a frame too short to tell.
+    // The robot's answer about the version file: held, or not held.
     void versionFileQuestion_data()
     {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("uploads");
-        QTest::newRow("held") << "held" << false;
-        QTest::newRow("not held") << "not held" << true;
-        QTest::newRow("too short to tell") << "short" << true;
+        QTest::addColumn<bool>("held");
+        QTest::newRow("held") << true;
+        QTest::newRow("not held") << false;
     }
     void versionFileQuestion()
     {
-        QFETCH(QString, answer);
-        QFETCH(bool, uploads);
+        QFETCH(bool, held);
+        QVERIFY(setUp(FwUpTestBed::SimulatedRobot));
         offerApplications({{"a.apk", "/apps/a", "aaaa"}});
-        if (answer == QLatin1String("short"))
-            m_robot->fixedAnswer = FakeRobot::existsAnswer(true).left(11);
         FwUpDialogProbe dialog;
         QVERIFY(dialog.check());
-        if (answer == QLatin1String("held"))
-            m_robot->files.insert(kVersionFileOnRobot, QuorinTest::fileContents(FwUpDialog::versionFilePath()));
+        if (held) {
+            QVERIFY(QuorinTest::writeFile(robot()->options().fileDirectory + "/updateVerCode.json",
+                                          QuorinTest::fileContents(FwUpDialog::versionFilePath())));
+        }
         QVERIFY(dialog.press(QStringLiteral("马上升级")));
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_robot->installs, 1, 20000);
-        QCOMPARE(m_robot->questions.first(), kVersionFileOnRobot);
+        QTRY_COMPARE_WITH_TIMEOUT(installs(), 1, 20000);
+        QCOMPARE(namesReceived(kFileExistsQuestion).first(), kVersionFileOnRobot);
         QCOMPARE(dialog.statusLabel->text(), QStringLiteral("请前往机器人端确认安装."));
-        if (!uploads) {
-            QCOMPARE(m_robot->questions.size(), 1);
-            QVERIFY(link()->sentFiles.isEmpty());
+        if (held) {
+            QCOMPARE(namesReceived(kFileExistsQuestion).size(), 1);
+            QVERIFY(namesReceived(kFileRequest).isEmpty());
             return;
         }
-        QCOMPARE(link()->sentFiles.size(), 2);
-        QCOMPARE(link()->sentFiles.at(0).name, QStringLiteral("/upload/apk/a.apk"));
-        QCOMPARE(link()->sentFiles.at(1).name, kVersionFileOnRobot);
+        QCOMPARE(namesReceived(kFileRequest), QStringList({"/upload/apk/a.apk", kVersionFileOnRobot}));
     }
 
     void applicationDownloadRetried_data()
@@ -324,6 +342,7 @@ private slots:
     {
         QFETCH(int, failures);
         QFETCH(bool, installed);
+        QVERIFY(setUp(FwUpTestBed::SimulatedRobot));
         offerApplications({{"a.apk", "/apps/a", "aaaa"}, {"b.apk", "/apps/b", "bb"}});
         m_server->setFile("/apps/b", "gone", 503);
         int requestsOfB = 0;
@@ -336,7 +355,7 @@ private slots:
         FwUpDialogProbe dialog;
         startUpdate(dialog);
         if (installed) {
-            QTRY_COMPARE_WITH_TIMEOUT(m_robot->installs, 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(installs(), 1, 20000);
             QCOMPARE(requestsFor("/apps/b"), failures + 1);
             QCOMPARE(QuorinTest::fileContents(SandBoxPath + "/firmware/R5/b.apk"), QByteArray("bb"));
             return;
@@ -344,24 +363,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dialog.statusLabel->text(), QStringLiteral("机器人软件下载失败"), 20000);
         QCOMPARE(dialog.buttonTexts(), QStringList{"关闭"});
         QCOMPARE(requestsFor("/apps/b"), FwUpDialog::DownloadAttempts);
-        QVERIFY(m_robot->questions.isEmpty());
-        QVERIFY(link()->sentFiles.isEmpty());
+        QVERIFY(namesReceived(kFileExistsQuestion).isEmpty());
+        QVERIFY(namesReceived(kFileRequest).isEmpty());
         QCOMPARE(filesIn(SandBoxPath + "/firmware/R5"), QStringList{"a.apk"});
     }
 
     void namesFromTheListStayInTheFolder()
     {
+        QVERIFY(setUp(FwUpTestBed::SimulatedRobot));
         CommonHelper::getInstance()->setProjectType(10);
         offerApplications({{"../x.apk", "/apps/x", "first"},
                            {"sub/dir/x.apk", "/apps/x2", "second"},
                            {"y z.apk", "/apps/y", "y"}});
         FwUpDialogProbe dialog;
         startUpdate(dialog);
-        QTRY_COMPARE_WITH_TIMEOUT(m_robot->installs, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(installs(), 1, 20000);
         QCOMPARE(filesIn(SandBoxPath + "/firmware/R9"), QStringList({"x.apk", "y z.apk"}));
         QCOMPARE(QuorinTest::fileContents(SandBoxPath + "/firmware/R9/x.apk"), QByteArray("second"));
         QCOMPARE(filesIn(SandBoxPath + "/firmware"), QStringList());
-        QCOMPARE(m_robot->received,
+        QCOMPARE(namesReceived(kFileRequest),
                  QStringList({"/upload/apk/x.apk", "/upload/apk/y z.apk", kVersionFileOnRobot}));
     }
 
@@ -369,6 +389,7 @@ private slots:
 
     void closingAbortsTheDownload()
     {
+        QVERIFY(setUp(FwUpTestBed::FakeLink));
         offerApplications({{"a.apk", "/apps/a", "aaaa"}});
         m_server->setSilent("/apps/a");
         FwUpDialogProbe dialog;
@@ -395,14 +416,17 @@ private slots:
     void closeStepsWithdrawTheHandles()
     {
         QFETCH(QString, how);
+        QVERIFY(setUp(FwUpTestBed::SimulatedRobot));
         offerApplications({{"a.apk", "/apps/a", "aaaa"}, {"b.apk", "/apps/b", "bb"}});
-        m_robot->takeFiles = false;
+        // The robot takes no file: the upload stays at its first one.
+        robot()->options().silence = RobotSimulator::SilentFileReplies;
         FwUpDialogProbe dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         startUpdate(dialog);
-        QTRY_COMPARE_WITH_TIMEOUT(link()->sentFiles.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(namesReceived(kFileRequest).size(), 1, 20000);
         QVERIFY(!facade()->isIdle());
+        // The first file travels; b.apk and the version file wait.
         QCOMPARE(facade()->files().size(), 2);
         // The queue asks with its own handle, which the dialog leaves in place.
         QVERIFY(facade()->hasFileExistsHandle(facade()));
@@ -416,7 +440,7 @@ private slots:
         QVERIFY(dialog.isHidden());
         QVERIFY(facade()->isIdle());
         QVERIFY(facade()->files().isEmpty());
-        QVERIFY(link()->m_bCanceled);
+        QVERIFY(facade()->getConnector()->m_bCanceled);
         QVERIFY(facade()->hasFileExistsHandle(facade()));
 
         // The facade's own handles are back: its signals fire and the dialog hears nothing.
@@ -424,31 +448,35 @@ private slots:
         const int maximum = dialog.progressBar->maximum();
         QSignalSpy packages(facade(), &ConnectorInstance::sigSendFileDataPackageProgress);
         QSignalSpy success(facade(), &ConnectorInstance::sendFileSuccess);
-        emit link()->onsigSendFileDataPackageProgress(1, 9);
-        facade()->sendFile(SandBoxPath + QStringLiteral("/program.bin"), 4, QStringLiteral("program"), true);
-        emit link()->onSendFileSuccess();
+        const QString program = SandBoxPath + QStringLiteral("/program.bin");
+        QVERIFY(QuorinTest::writeFile(program, "program"));
+        facade()->sendFile(program, 4, QStringLiteral("program"), true);
+        emit facade()->getConnector()->onsigSendFileDataPackageProgress(1, 9);
+        emit facade()->getConnector()->onSendFileSuccess();
         QCOMPARE(packages.count(), 1);
         QCOMPARE(success.count(), 1);
         QCOMPARE(dialog.statusLabel->text(), status);
         QCOMPARE(dialog.progressBar->maximum(), maximum);
-        QCOMPARE(m_robot->installs, 0);
+        QCOMPARE(installs(), 0);
     }
 
     void closingWhileTheRobotIsAskedRemovesTheHandle()
     {
+        QVERIFY(setUp(FwUpTestBed::SimulatedRobot));
         offerApplications({{"a.apk", "/apps/a", "aaaa"}});
-        m_robot->answerQuestions = false;
+        robot()->options().silence = RobotSimulator::SilentFileExists;
         FwUpDialogProbe dialog;
         startUpdate(dialog);
-        QTRY_COMPARE_WITH_TIMEOUT(m_robot->questions.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(namesReceived(kFileExistsQuestion).size(), 1, 20000);
         QVERIFY(facade()->hasFileExistsHandle(&dialog));
         dialog.close();
         QVERIFY(!facade()->hasFileExistsHandle(&dialog));
         QVERIFY(!facade()->fileExistsTimer()->isActive());
-        // A late answer reaches nobody.
-        link()->receive(FakeRobot::existsAnswer(false));
-        QVERIFY(link()->sentFiles.isEmpty());
-        QCOMPARE(m_robot->installs, 0);
+        // A late "not held" reaches nobody: nothing is uploaded, nothing installed.
+        robot()->sendFrame(0xA007, QByteArray(1, 1), QStringLiteral("file"));
+        QTest::qWait(300);
+        QVERIFY(namesReceived(kFileRequest).isEmpty());
+        QCOMPARE(installs(), 0);
     }
 };
 
