@@ -42,7 +42,9 @@ QString written(const QJsonValue& p_Value)
 {
     if (p_Value.isUndefined())
         return QStringLiteral("absent");
-    return QString::fromUtf8(QJsonDocument(QJsonArray{p_Value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    QJsonArray l_Array;
+    l_Array.append(p_Value);
+    return QString::fromUtf8(QJsonDocument(l_Array).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
 } // namespace
