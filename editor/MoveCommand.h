@@ -26,8 +26,9 @@ public:
 
 private:
     QGraphicsScene* m_scene;
-    Block* m_target;
-    int m_insertType;
+    // The drop target and how the block attaches there; read once dropping onto stacks exists.
+    [[maybe_unused]] Block* m_target;
+    [[maybe_unused]] int m_insertType;
     Block::originalState m_blockState;
     Block* m_block;
     QPointF m_pos;
