@@ -2,6 +2,7 @@
 
 #include "core/CommonHelper.h"
 #include "core/Log.h"
+#include "core/LogCategories.h"
 #include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
 #include "project/Scratch.h"
@@ -9,7 +10,6 @@
 #include "ui/MainWidget.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
@@ -109,7 +109,7 @@ void MainWindow::doubleClickOpenFile(QStringList files)
     for (const QString& entry : qAsConst(files)) {
         if (entry.isEmpty())
             return;
-        qDebug() << "CustomApplication::doubleClickOpenFile = " << entry;
+        qCDebug(lcApp) << "CustomApplication::doubleClickOpenFile = " << entry;
         WRITE_LOG(0, QStringLiteral("MainWindow::doubleClickOpenFile = ") + entry);
         if (isProjectFile(entryFileName(entry)))
             m_pMainWidget->m_pDocContainer->tryOpenDocument(entry);

@@ -1,10 +1,10 @@
 #include "app/SingleApplication.h"
 
+#include "core/LogCategories.h"
 #include "app/MainWindow.h"
 
 #include <QAbstractSocket>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -12,7 +12,7 @@ SingleApplication::SingleApplication(QObject* parent)
     : QObject(parent)
 {
     const QString serverName = QCoreApplication::applicationName();
-    qDebug() << "serverNamw = " << serverName;
+    qCDebug(lcApp) << "serverNamw = " << serverName;
 
     {
         QLocalSocket socket;
@@ -30,7 +30,7 @@ SingleApplication::SingleApplication(QObject* parent)
         if (m_pLocalServer->serverError() == QAbstractSocket::AddressInUseError) {
             QLocalServer::removeServer(serverName);
             m_pLocalServer->listen(serverName);
-            qDebug() << " socket ret= " << serverName;
+            qCDebug(lcApp) << " socket ret= " << serverName;
         }
     }
     connect(m_pLocalServer, &QLocalServer::newConnection, this, &SingleApplication::newLocalSocketConnection);
@@ -41,7 +41,7 @@ void SingleApplication::newLocalSocketConnection()
     // The connection carries no data: take it and let it go.
     while (QLocalSocket* socket = m_pLocalServer->nextPendingConnection())
         socket->deleteLater();
-    qDebug() << "SingleApplication::newLocalSocketConnection raise";
+    qCDebug(lcApp) << "SingleApplication::newLocalSocketConnection raise";
     if (!pMainWindow)
         return;
     pMainWindow->raise();

@@ -1,6 +1,7 @@
 #include "blocks/Block.h"
 
 #include "core/CSS.h"
+#include "core/LogCategories.h"
 #include "scene/IconButton.h"
 #include "scene/QGraphicsLabel.h"
 #include "blocks/ArgGroup.h"
@@ -15,7 +16,6 @@
 #include "project/BlockIO.h"
 
 #include <QCursor>
-#include <QDebug>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
@@ -106,7 +106,7 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
     }
 
     m_defaultArgs = defaultArgs;
-    qDebug() << this << "m_defaultArgs:" << m_defaultArgs.size() << m_defaultArgs << defaultArgs;
+    qCDebug(lcBlocks) << this << "m_defaultArgs:" << m_defaultArgs.size() << m_defaultArgs << defaultArgs;
     setSpec(m_spec, defaultArgs);
 
     if (m_isExtendable)
@@ -116,7 +116,7 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
 
 Block::~Block()
 {
-    qDebug() << "Block delete " << this;
+    qCDebug(lcBlocks) << "Block delete " << this;
     deleteRows();
     qDeleteAll(m_removedArgGroups);
     m_removedArgGroups.clear();

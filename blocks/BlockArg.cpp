@@ -1,6 +1,7 @@
 #include "blocks/BlockArg.h"
 
 #include "core/CSS.h"
+#include "core/LogCategories.h"
 #include "scene/QGraphicsImage.h"
 #include "scene/QGraphicsTextField.h"
 #include "blocks/ArgGroup.h"
@@ -16,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDebug>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPixmap>
@@ -194,7 +194,7 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
     const QString text = m_textField->toPlainText();
     if (text == m_text)
         return;
-    qDebug() << "----BlockArg::onFieldTextChanged---------------------------------";
+    qCDebug(lcBlocks) << "----BlockArg::onFieldTextChanged---------------------------------";
     const QString oldText = m_text;
 
     if (!inputValidate(text)) {
@@ -207,7 +207,7 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
     }
 
     m_text = text;
-    qDebug() << "BlockArg::onFieldTextChanged " << text;
+    qCDebug(lcBlocks) << "BlockArg::onFieldTextChanged " << text;
     if (m_numberKind != NT_NOT_NUMBER) {
         if (text.contains(QLatin1Char('.'))) {
             m_numberKind = NT_FLOAT;
@@ -262,7 +262,7 @@ void BlockArg::addUndoCommand(QString oldText, QString newText)
 
 void BlockArg::onEditCompleted(QGraphicsTextField*)
 {
-    qDebug() << "----BlockArg::onEditCompleted---------------------------------";
+    qCDebug(lcBlocks) << "----BlockArg::onEditCompleted---------------------------------";
     const QString text = m_textField->toPlainText();
     if (!m_limiter)
         return;
@@ -355,7 +355,7 @@ void BlockArg::beginEdit()
         return;
     m_textField->setFocus();
     m_textField->beginEdit();
-    qDebug() << " BlockArg::beginEdit ";
+    qCDebug(lcBlocks) << " BlockArg::beginEdit ";
 }
 
 void BlockArg::unsetCursor()
@@ -426,7 +426,7 @@ void BlockArg::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 void BlockArg::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    qDebug() << " BlockArg::mouseReleaseEvent ";
+    qCDebug(lcBlocks) << " BlockArg::mouseReleaseEvent ";
     QGraphicsObject::mouseReleaseEvent(event);
 }
 

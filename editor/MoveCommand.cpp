@@ -1,9 +1,9 @@
 #include "editor/MoveCommand.h"
 
+#include "core/LogCategories.h"
 #include "blocks/ArgGroup.h"
 #include "editor/ScriptsPane.h"
 
-#include <QDebug>
 #include <QGraphicsScene>
 
 int MoveCommand::m_MoveCommandID = 0;
@@ -32,7 +32,7 @@ int MoveCommand::id() const
 
 void MoveCommand::redo()
 {
-    qDebug() << "MoveCommand::redo " << this;
+    qCDebug(lcEditor) << "MoveCommand::redo " << this;
     if (Block* parent = asBlock(m_block->parentItem()))
         parent->removeBlock(m_block);
     m_block->setPos(m_pos);
@@ -57,7 +57,7 @@ void MoveCommand::redo()
 
 void MoveCommand::undo()
 {
-    qDebug() << "MoveCommand::undo " << this;
+    qCDebug(lcEditor) << "MoveCommand::undo " << this;
     if (Block* parent = asBlock(m_block->parentItem()))
         parent->removeBlock(m_block);
     m_block->restoreStateHandle(m_blockState);

@@ -1,6 +1,6 @@
 #include "net/ConnectorInstance.h"
 
-#include <QDebug>
+#include "core/LogCategories.h"
 
 namespace Net {
 
@@ -31,7 +31,7 @@ void ConnectorInstance::unlink()
 
 void ConnectorInstance::enterBackground()
 {
-    qDebug() << "ConnectorInstance::enterBackground";
+    qCDebug(lcLink) << "ConnectorInstance::enterBackground";
     emit connectErrorMessage(33, tr("请求失败"));
     m_wasConnected = m_pConnector && m_pConnector->isConnected();
     unlink();
@@ -39,7 +39,7 @@ void ConnectorInstance::enterBackground()
 
 void ConnectorInstance::enterForeground()
 {
-    qDebug() << "ConnectorInstance::enterForeground" << m_wasConnected;
+    qCDebug(lcLink) << "ConnectorInstance::enterForeground" << m_wasConnected;
     if (m_pConnector && m_pConnector->isConnected())
         return;
     if (!m_wasConnected)
