@@ -17,7 +17,7 @@ cmake -S "$root" -B "$build" -G Ninja "${options[@]}" >/dev/null
 
 # The automatic moc step does not notice headers added after its last run: when the set of
 # headers changes, make it scan again.
-# (Folders not made yet are skipped: find fails on them.)
+# Folders that do not exist yet are skipped (find would fail the pipeline under pipefail).
 list=$(cd "$root" && { find core scene widgets app blocks project net runtime editor ui update tests -name '*.h' 2>/dev/null || true; } | sort | md5sum)
 if [ "$(cat "$build/.header-list" 2>/dev/null)" != "$list" ]; then
   find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
