@@ -9,6 +9,18 @@
 
 namespace Log {
 
+QString hexText(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size() * 5);
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(' ');
+        text += QStringLiteral("0X%1").arg(static_cast<quint8>(bytes.at(i)), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return text;
+}
+
 QString levelWord(int level)
 {
     switch (level) {
@@ -77,13 +89,7 @@ QDebug operator<<(QDebug debug, const QByteArray* bytes)
         debug << "QByteArray(0x0)";
         return debug;
     }
-    QString text;
-    text.reserve(bytes->size() * 5);
-    for (int i = 0; i < bytes->size(); ++i) {
-        text += QStringLiteral("0X%1").arg(static_cast<quint8>(bytes->at(i)), 2, 16, QLatin1Char('0')).toUpper();
-        if (i + 1 < bytes->size())
-            text += QLatin1Char(' ');
-    }
+    const QString text = Log::hexText(*bytes);
     debug << "QByteArray(" << static_cast<const void*>(bytes) << ", size=" << bytes->size() << ", data=" << text
           << ")";
     return debug;

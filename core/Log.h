@@ -13,6 +13,8 @@ void _WRITE_LOG_FILE_(int level, QString file, QString line, QString message);
 QDebug operator<<(QDebug debug, const QByteArray* bytes);
 
 namespace Log {
+// The bytes as "0XAA 0X55 0X0A": two upper-case hex digits each, one blank between, none after.
+QString hexText(const QByteArray& bytes);
 QString levelWord(int level);
 QString formatRecord(int level, const QString& file, const QString& line, const QString& message,
                      const QDateTime& time);

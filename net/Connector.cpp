@@ -1,20 +1,43 @@
 #include "net/Connector.h"
 
+#include "core/Log.h"
+#include "core/LogCategories.h"
+
+#include <utility>
+
 namespace Net {
 
-Connector::Connector(CONNECT_TYPE type, Attribute_t attributes, QObject* parent)
+const QString Attribute_t::SSID = QStringLiteral("SSID");
+const QString Attribute_t::SSID_PWD = QStringLiteral("SSID_PWD");
+
+Connector::Connector(Attribute_t attributes, LinkSettings settings, QObject* parent)
     : QObject(parent)
-    , m_type(type)
-    , m_attributes(std::move(attributes))
+    , m_attribute(std::move(attributes))
+    , m_settings(std::move(settings))
 {
+    if (LinkSettings::loopbackOnly() && !m_settings.onlyLoopbackTargets()) {
+        qFatal("A connector was made with discovery targets outside 127.0.0.0/8 (%s): set loopback link "
+               "settings first",
+               qPrintable(m_settings.usesDefaultTargets() ? QStringLiteral("the machine's broadcast addresses")
+                                                          : m_settings.discoveryTargets.join(QLatin1Char(' '))));
+    }
 }
 
-bool Connector::isConnected() const
+Connector::~Connector() = default;
+
+void Connector::cancel()
 {
-    return false;
+    m_bCanceled = true;
+    qCDebug(lcLink) << "Connector::cancel: m_bCanceled " << m_bCanceled;
 }
 
-void Connector::linkToRobot()
+void Connector::ByteArrayPrint(const QByteArray& bytes)
+{
+    qCDebug(lcLinkTrace) << "****************  qrevdata.size() = " << bytes.size();
+    qCDebug(lcLinkTrace).noquote() << "****************  str=" + Log::hexText(bytes);
+}
+
+void Connector::sendPacket(QByteArray*, Net::Channel)
 {
 }
 

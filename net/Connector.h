@@ -1,31 +1,84 @@
 #pragma once
 
+#include "net/LinkSettings.h"
+
+#include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace Net {
 
-// Connector kinds.
-enum CONNECT_TYPE { CONNECT_NONE = 0, CONNECT_WIFI = 1, CONNECT_USB = 2, CONNECT_SERIAL = 3 };
+// Connector kinds. The facade reports 0 without a connector.
+enum CONNECT_TYPE : int { CONNECT_NONE = 0, CONNECT_WIFI = 1, CONNECT_USB = 2, CONNECT_SERIAL = 3 };
 
-// Connection attributes (hotspot name and password).
-using Attribute_t = QMap<QString, QString>;
+// Where a finished frame goes (the Wi-Fi link's meaning; the USB link maps them onto its sockets).
+enum Channel : int { CHANNEL_COMMAND_DATAGRAM = 1, CHANNEL_FILE_SOCKET = 2, CHANNEL_COMMAND_SOCKET = 3 };
 
-// One robot link of one kind.
+// Connection attributes; an absent key reads as an empty text. Only the Wi-Fi link reads them.
+class Attribute_t : public QMap<QString, QString>
+{
+public:
+    static const QString SSID;
+    static const QString SSID_PWD;
+};
+
+// One robot link of one kind. Received frames that the link itself does not handle leave through
+// packetHandle; the bytes live only during the emission.
+//
+// The facade deletes a connector in Create and unlink, which a listener of these signals may call:
+// emit last in a member function, and touch no member after an emission.
 class Connector : public QObject
 {
     Q_OBJECT
 public:
-    explicit Connector(CONNECT_TYPE type, Attribute_t attributes, QObject* parent = nullptr);
+    Connector(Attribute_t attributes, LinkSettings settings, QObject* parent = nullptr);
+    ~Connector() override;
 
-    CONNECT_TYPE type() const { return m_type; }
-    virtual bool isConnected() const;
-    virtual void linkToRobot();
+    // Stops a running Wi-Fi or USB transfer after the package in flight.
+    void cancel();
+    // Logs the bytes as "0X0A 0XAA".
+    static void ByteArrayPrint(const QByteArray& bytes);
+
+    const LinkSettings& settings() const { return m_settings; }
+
+public slots:
+    virtual void linkToRobot() = 0;
+    virtual void sendFile(QString path, int type, QString name, bool progress) = 0;
+    virtual void getRealTimeData() = 0;
+    // Drops the frame; the links that carry frames override it. The frame stays the caller's.
+    virtual void sendPacket(QByteArray* frame, Net::Channel channel);
+    virtual void sendRealTimeRequestData() = 0;
+    virtual void keepLive() = 0;
+
+signals:
+    void onConnected();
+    void onConnectErrorMessage(int p_ErrorId, QString p_Message);
+    void onSendFileSuccess();
+    void onSendFileErrorMessage(int p_ErrorId, QString p_Message);
+    void onVersionCompatibleParse(bool bConnected);
+    void onsendSensorType(QStringList data);
+    void onsendSensorValue(QStringList data);
+    void packetHandle(QByteArray* p_pPacket);
+    void onsendCollectionValue(QStringList data);
+    // Index of the package just sent, index of the last package.
+    void onsigSendFileDataPackageProgress(qint64, qint64);
+
+public:
+    Attribute_t m_attribute;
+    bool m_bConnected = false;
+    bool m_bProgramState = true;
+    bool m_bCanceled = false;
+    int m_nCoreboxVersion = 0;
+    QString m_strCoreboxVersion;
+    int cnMP3FileVersion = 0;
+    int enMP3FileVersion = 0;
+    quint8 m_nCoreboxMajor = 0;
+    int m_nCoreboxVersionAtConnect = 0;
 
 protected:
-    CONNECT_TYPE m_type;
-    Attribute_t m_attributes;
+    const LinkSettings m_settings;
 };
 
 } // namespace Net

@@ -1,50 +1,354 @@
 #include "net/ConnectorInstance.h"
 
+#include "core/Log.h"
 #include "core/LogCategories.h"
+#include "net/Protocol.h"
+
+#include <QTimer>
+
+#include <memory>
 
 namespace Net {
 
+ConnectorInstance* ConnectorInstance::m_pInstance = nullptr;
+
 ConnectorInstance* ConnectorInstance::getInstance()
 {
-    static ConnectorInstance* s_instance = new ConnectorInstance();
-    return s_instance;
+    if (!m_pInstance)
+        m_pInstance = new ConnectorInstance();
+    return m_pInstance;
 }
 
-Connector* ConnectorInstance::Create(CONNECT_TYPE type, Attribute_t attributes)
+ConnectorInstance::ConnectorInstance()
+    : m_factory(makeConnector)
+    , m_pFileExistsTimer(new QTimer(this))
+{
+    m_pFileExistsTimer->setSingleShot(true);
+    connect(m_pFileExistsTimer, &QTimer::timeout, this, &ConnectorInstance::onFileExistsTimeout);
+    addHandle(FileExistsReply, this, &ConnectorInstance::fileExistsResponeHandle);
+    resetSendFileSuccessHandle();
+    resetSendFileProgressHandle();
+}
+
+ConnectorInstance::~ConnectorInstance()
+{
+    removeHandle(FileExistsReply);
+    delete m_pFileExistsHandle;
+}
+
+void ConnectorInstance::setConnectorFactory(ConnectorFactory factory)
+{
+    m_factory = factory ? std::move(factory) : ConnectorFactory(makeConnector);
+}
+
+void ConnectorInstance::Create(CONNECT_TYPE type, Attribute_t attributes)
 {
     delete m_pConnector;
-    m_pConnector = new Connector(type, std::move(attributes), this);
+    m_pConnector = nullptr;
     m_connectType = type;
-    return m_pConnector;
+    m_lastAttributes = attributes;
+    if (type == CONNECT_WIFI || type == CONNECT_USB || type == CONNECT_SERIAL) {
+        LinkSettings settings;
+        QString error;
+        if (LinkSettings::current(&settings, &error)) {
+            m_pConnector = m_factory(type, attributes, settings);
+        } else {
+            WRITE_LOG(1, QStringLiteral("link settings cannot be used: ") + error);
+            emit connectErrorMessage(1, tr("连接设置文件无法使用：%1").arg(error));
+        }
+    }
+    m_bConnectedBeforeBackground = false;
+    if (m_pConnector)
+        bindSlot(m_pConnector);
+}
+
+void ConnectorInstance::bindSlot(Connector* connector)
+{
+    // The relays come first, so that listeners of connected and connectErrorMessage run before the
+    // transfer's own slots.
+    connect(connector, &Connector::onConnected, this, &ConnectorInstance::connected);
+    connect(connector, &Connector::onConnectErrorMessage, this, &ConnectorInstance::connectErrorMessage);
+    connect(connector, &Connector::onConnected, this, &ConnectorInstance::onConnected);
+    connect(connector, &Connector::onConnectErrorMessage, this, &ConnectorInstance::onConnectErrorMessage);
+    connect(connector, &Connector::onSendFileSuccess, this, &ConnectorInstance::onSendFileSuccess);
+    connect(connector, &Connector::onSendFileErrorMessage, this, &ConnectorInstance::onSendFileErrorMessage);
+    connect(connector, &Connector::onVersionCompatibleParse, this, &ConnectorInstance::versionCompatibleParse);
+    connect(connector, &Connector::onsendSensorType, this, &ConnectorInstance::sendSensorType);
+    connect(connector, &Connector::onsendSensorValue, this, &ConnectorInstance::sendSensorValue);
+    connect(connector, &Connector::packetHandle, this, &ConnectorInstance::onPacketHandle);
+    connect(connector, &Connector::onsendCollectionValue, this, &ConnectorInstance::sendCollectionValue);
+    connect(connector, &Connector::onsigSendFileDataPackageProgress, this,
+            &ConnectorInstance::onSigSendFileDataPackageProgress);
+}
+
+void ConnectorInstance::linkToRobot()
+{
+    if (m_pConnector)
+        m_pConnector->linkToRobot();
 }
 
 void ConnectorInstance::unlink()
 {
-    const bool connected = m_pConnector && m_pConnector->isConnected();
+    const bool wasConnected = m_pConnector && m_pConnector->m_bConnected;
     delete m_pConnector;
     m_pConnector = nullptr;
     m_lastConnectType = m_connectType;
     m_connectType = CONNECT_NONE;
-    if (connected)
+    if (wasConnected)
         emit connectErrorMessage(1, tr("连接已断开"));
+}
+
+void ConnectorInstance::sendPacket(QByteArray* frame, Net::Channel channel)
+{
+    if (m_pConnector)
+        m_pConnector->sendPacket(frame, channel);
+}
+
+int ConnectorInstance::coreboxVersion() const
+{
+    return m_pConnector ? m_pConnector->m_nCoreboxVersion : -1;
+}
+
+QString ConnectorInstance::getCoreboxVersion() const
+{
+    return m_pConnector ? m_pConnector->m_strCoreboxVersion : QString();
 }
 
 void ConnectorInstance::enterBackground()
 {
     qCDebug(lcLink) << "ConnectorInstance::enterBackground";
     emit connectErrorMessage(33, tr("请求失败"));
-    m_wasConnected = m_pConnector && m_pConnector->isConnected();
+    m_bConnectedBeforeBackground = m_pConnector && m_pConnector->m_bConnected;
     unlink();
 }
 
 void ConnectorInstance::enterForeground()
 {
-    qCDebug(lcLink) << "ConnectorInstance::enterForeground" << m_wasConnected;
-    if (m_pConnector && m_pConnector->isConnected())
+    qCDebug(lcLink) << "ConnectorInstance::enterForeground" << m_bConnectedBeforeBackground;
+    if ((m_pConnector && m_pConnector->m_bConnected) || !m_bConnectedBeforeBackground)
         return;
-    if (!m_wasConnected)
+    // A second unlink in the background leaves no kind to restore.
+    if (m_lastConnectType == CONNECT_NONE)
         return;
-    Create(static_cast<CONNECT_TYPE>(m_lastConnectType), Attribute_t())->linkToRobot();
+    Create(static_cast<CONNECT_TYPE>(m_lastConnectType), m_lastAttributes);
+    linkToRobot();
+}
+
+void ConnectorInstance::removeHandle(unsigned int p_Command)
+{
+    delete m_handles.take(p_Command);
+}
+
+void ConnectorInstance::onPacketHandle(QByteArray* p_pPacket)
+{
+    // A frame too short to hold its command word has nothing to dispatch on.
+    if (!p_pPacket || p_pPacket->size() < 7) {
+        qCDebug(lcLink) << "ConnectorInstance: frame of" << (p_pPacket ? p_pPacket->size() : 0)
+                        << "bytes dropped";
+        return;
+    }
+    const unsigned int word = (static_cast<quint8>(p_pPacket->at(5)) << 8) | static_cast<quint8>(p_pPacket->at(6));
+    FunctorBase* handler = m_handles.value(word);
+    if (handler)
+        handler->call(p_pPacket);
+}
+
+// File transfers ---------------------------------------------------------------------------------
+
+bool ConnectorInstance::requireConnector()
+{
+    if (m_pConnector)
+        return true;
+    qCWarning(lcLink) << "ConnectorInstance: no connector to send a file with";
+    m_bIdle = true;
+    emit sendFileErrorMessage(1, tr("未连接机器人"));
+    return false;
+}
+
+void ConnectorInstance::sendFile(QString path, int type, QString name, bool progress)
+{
+    m_bIdle = false;
+    m_bProgress = progress;
+    if (requireConnector())
+        m_pConnector->sendFile(path, type, name, progress);
+}
+
+void ConnectorInstance::download(QList<DownloadItem>& items)
+{
+    setFileExistsHandle(this, &ConnectorInstance::fileExistsResponeInternalHandle);
+    m_files.clear();
+    m_files.swap(items);
+    m_bIdle = false;
+    m_nStarted = 0;
+    m_nTotal = m_files.size();
+    qCDebug(lcLink) << "ConnectorInstance:download";
+    fileExists();
+}
+
+void ConnectorInstance::fileExists()
+{
+    if (m_files.isEmpty()) {
+        m_bIdle = true;
+        return;
+    }
+    if (!requireConnector())
+        return;
+    ++m_nStarted;
+    emit sigSendFileCountProgress(m_nStarted, m_nTotal);
+    const DownloadItem& item = m_files.first();
+    if (item.type != 11)
+        next();
+    else
+        fileExists(11, item.path, item.name);
+}
+
+void ConnectorInstance::fileExists(int type, QString path, QString name)
+{
+    const std::unique_ptr<QByteArray> frame(Protocol::fileExists(type, path, name));
+    if (m_pConnector)
+        m_pConnector->sendPacket(frame.get(), CHANNEL_FILE_SOCKET);
+    m_pFileExistsTimer->start(FileExistsTimeoutMs);
+    qCDebug(lcLink) << "fileExists:" << path;
+}
+
+void ConnectorInstance::fileExistsResponeHandle(QByteArray* packet)
+{
+    m_pFileExistsTimer->stop();
+    if (!m_pFileExistsHandle)
+        return;
+    qCDebug(lcLink) << " m_pFileExistsHandle->call begin";
+    m_pFileExistsHandle->call(packet);
+    qCDebug(lcLink) << " m_pFileExistsHandle->call end";
+}
+
+void ConnectorInstance::fileExistsResponeInternalHandle(QByteArray* packet)
+{
+    // An answer too short to hold its byte counts as "not held", so the file is sent.
+    const bool exists = packet->size() > 11 && packet->at(11) == 0;
+    qCDebug(lcLink) << "fileExistsResponeHandle " << exists << m_bIdle << m_files.size();
+    WRITE_LOG(0, QStringLiteral("fileExistsResponeHandle l_exists = %1").arg(exists ? 1 : 0));
+    qCDebug(lcLink) << static_cast<const QByteArray*>(packet);
+    if (m_bIdle)
+        return;
+    if (!exists) {
+        next();
+        return;
+    }
+    if (!m_files.isEmpty())
+        m_files.removeFirst();
+    if (m_files.isEmpty()) {
+        m_bIdle = true;
+        qCDebug(lcLink) << "fileExistsResponeHandle m_files.isEmpty()" << m_files.size() << m_nStarted;
+        callSuccessHandle();
+    } else {
+        qCDebug(lcLink) << "fileExistsResponeHandle m_files:" << m_files.size();
+        fileExists();
+    }
+}
+
+void ConnectorInstance::next()
+{
+    if (m_files.isEmpty()) {
+        m_bIdle = true;
+        return;
+    }
+    if (!requireConnector())
+        return;
+    const DownloadItem item = m_files.takeFirst();
+    qCDebug(lcLink) << "sendFile:" << item.path;
+    m_pConnector->sendFile(item.path, item.type, item.name, m_bProgress);
+}
+
+void ConnectorInstance::cancel()
+{
+    m_bIdle = true;
+    m_files.clear();
+    m_pFileExistsTimer->stop();
+    if (m_pConnector)
+        m_pConnector->cancel();
+}
+
+void ConnectorInstance::sendStartInstallApkCommand()
+{
+    const std::unique_ptr<QByteArray> frame(Protocol::startInstallApk());
+    if (m_pConnector)
+        m_pConnector->sendPacket(frame.get(), CHANNEL_COMMAND_DATAGRAM);
+}
+
+void ConnectorInstance::setSendFileSuccessHandle(std::function<void()> handle)
+{
+    if (handle)
+        m_successHandle = std::move(handle);
+    else
+        resetSendFileSuccessHandle();
+}
+
+void ConnectorInstance::setSendFileProgressHandle(std::function<void(qint64, qint64)> handle)
+{
+    if (handle)
+        m_progressHandle = std::move(handle);
+    else
+        resetSendFileProgressHandle();
+}
+
+void ConnectorInstance::resetSendFileSuccessHandle()
+{
+    m_successHandle = [this] { emit sendFileSuccess(); };
+}
+
+void ConnectorInstance::resetSendFileProgressHandle()
+{
+    m_progressHandle = [this](qint64 package, qint64 last) { emit sigSendFileDataPackageProgress(package, last); };
+}
+
+void ConnectorInstance::onConnected()
+{
+    if (m_bIdle)
+        return;
+    qCDebug(lcLink) << "ConnectorInstance:onConnected";
+    fileExists();
+}
+
+void ConnectorInstance::onConnectErrorMessage(int, QString)
+{
+    m_bIdle = true;
+}
+
+void ConnectorInstance::onSendFileSuccess()
+{
+    qCDebug(lcLink) << "ConnectorInstance:onSendFileSuccess";
+    if (m_bIdle)
+        return;
+    if (m_files.isEmpty()) {
+        m_bIdle = true;
+        callSuccessHandle();
+    } else {
+        fileExists();
+    }
+}
+
+void ConnectorInstance::onSendFileErrorMessage(int p_ErrorId, QString p_Message)
+{
+    m_bIdle = true;
+    emit sendFileErrorMessage(p_ErrorId, p_Message);
+}
+
+void ConnectorInstance::onFileExistsTimeout()
+{
+    onSendFileErrorMessage(1, tr("发送文件超时"));
+}
+
+void ConnectorInstance::onSigSendFileDataPackageProgress(qint64 package, qint64 lastPackage)
+{
+    // A copy: the handle may replace itself.
+    const std::function<void(qint64, qint64)> handle = m_progressHandle;
+    handle(package, lastPackage);
+}
+
+void ConnectorInstance::callSuccessHandle()
+{
+    const std::function<void()> handle = m_successHandle;
+    handle();
 }
 
 } // namespace Net

@@ -1,38 +1,150 @@
 #pragma once
 
 #include "net/Connector.h"
+#include "net/ConnectorFactory.h"
+#include "net/Functor.h"
 
+#include <QList>
+#include <QMap>
 #include <QObject>
+
+#include <functional>
+
+class QTimer;
 
 namespace Net {
 
-// The facade over the one active robot link; created on first use, never deleted.
+// The facade over the one robot link: creates and drops the connector, forwards sends to it,
+// relays its signals, dispatches received frames by command word to registered handlers, and
+// runs single-file transfers and the download queue. Created on first use, never deleted.
 class ConnectorInstance : public QObject
 {
     Q_OBJECT
 public:
+    struct DownloadItem
+    {
+        QString path;
+        QString name; // the name on the robot
+        int type; // file type code; 11 marks robot application files, looked up before sending
+    };
+
+    static constexpr unsigned int FileExistsReply = 0xA007;
+    static constexpr int FileExistsTimeoutMs = 3000;
+
     static ConnectorInstance* getInstance();
 
-    Connector* Create(CONNECT_TYPE type, Attribute_t attributes);
+    // Replaces the connector (the old one goes without a message). Kinds 1 to 3 read the link
+    // settings first; settings that cannot be used leave no connector and are reported.
+    void Create(CONNECT_TYPE type, Attribute_t attributes);
+    void linkToRobot();
     void unlink();
-    Connector* connector() const { return m_pConnector; }
+    // The frame stays the caller's.
+    void sendPacket(QByteArray* frame, Net::Channel channel);
+    Connector* getConnector() const { return m_pConnector; }
+    int type() const { return m_connectType; }
+    int coreboxVersion() const;
+    QString getCoreboxVersion() const;
 
     void enterBackground();
     void enterForeground();
 
-    // Kind of the connector that the last Create built; 0 before any and after unlink.
+    // Installs a handler for a command word, deleting the one there.
+    template <class T> void addHandle(unsigned int p_Command, T* p_pObject, void (T::*p_Method)(QByteArray*))
+    {
+        removeHandle(p_Command);
+        m_handles.insert(p_Command, new Functor<T>(p_pObject, p_Method));
+    }
+    void removeHandle(unsigned int p_Command);
+    bool hasHandle(unsigned int p_Command) const { return m_handles.contains(p_Command); }
+
+    // File transfers.
+    void sendFile(QString path, int type, QString name, bool progress);
+    // Takes the items over (the caller's list is left empty) and starts the queue.
+    void download(QList<DownloadItem>& items);
+    // One queue step.
+    void fileExists();
+    // Asks the robot whether it holds the file; the answer (0xA007) or a time-out follows.
+    void fileExists(int type, QString path, QString name);
+    void next();
+    void cancel();
+    void sendStartInstallApkCommand();
+
+    template <class T> void setFileExistsHandle(T* object, void (T::*method)(QByteArray*))
+    {
+        delete m_pFileExistsHandle;
+        m_pFileExistsHandle = new Functor<T>(object, method);
+    }
+    // An empty function stands for the default.
+    void setSendFileSuccessHandle(std::function<void()> handle);
+    void setSendFileProgressHandle(std::function<void(qint64, qint64)> handle);
+    void resetSendFileSuccessHandle();
+    void resetSendFileProgressHandle();
+
+    void fileExistsResponeHandle(QByteArray* packet);
+    void fileExistsResponeInternalHandle(QByteArray* packet);
+
+    bool isIdle() const { return m_bIdle; }
+    const QList<DownloadItem>& files() const { return m_files; }
+    QTimer* fileExistsTimer() const { return m_pFileExistsTimer; }
+
+    // Tests put a fake connector behind the facade; an empty factory restores the real one.
+    void setConnectorFactory(ConnectorFactory factory);
+
+    // Kind of the connector that the last Create asked for; 0 before any and after unlink.
     int m_connectType = CONNECT_NONE;
-    // Kind that unlink dropped; used by enterForeground.
+    // Kind that unlink dropped; enterForeground creates it again.
     int m_lastConnectType = CONNECT_NONE;
 
 signals:
+    void connected();
     void connectErrorMessage(int p_ErrorId, QString p_Message);
+    void versionCompatibleParse(bool bConnected);
+    void sendSensorType(QStringList data);
+    void sendSensorValue(QStringList data);
+    void sendCollectionValue(QStringList data);
+    void sendFileSuccess();
+    void sendFileErrorMessage(int p_ErrorId, QString p_Message);
+    // Queue steps begun, queue length at the start.
+    void sigSendFileCountProgress(qint64, qint64);
+    void sigSendFileDataPackageProgress(qint64, qint64);
+
+public slots:
+    void onPacketHandle(QByteArray* p_pPacket);
+    void onConnected();
+    void onConnectErrorMessage(int p_ErrorId, QString p_Message);
+    void onSendFileSuccess();
+    void onSendFileErrorMessage(int p_ErrorId, QString p_Message);
+    void onFileExistsTimeout();
+    void onSigSendFileDataPackageProgress(qint64, qint64);
 
 private:
-    ConnectorInstance() = default;
+    ConnectorInstance();
+    ~ConnectorInstance() override;
+
+    void bindSlot(Connector* connector);
+    // A send with no connector fails at once; true when there is one.
+    bool requireConnector();
+    // Calls a copy: the handle may replace itself.
+    void callSuccessHandle();
+
+    static ConnectorInstance* m_pInstance;
 
     Connector* m_pConnector = nullptr;
-    bool m_wasConnected = false;
+    bool m_bConnectedBeforeBackground = false;
+    // The attributes of the last Create, for the re-link after the background drop.
+    Attribute_t m_lastAttributes;
+    QMap<unsigned int, FunctorBase*> m_handles;
+    ConnectorFactory m_factory;
+
+    QList<DownloadItem> m_files;
+    int m_nStarted = 0;
+    int m_nTotal = 0;
+    QTimer* m_pFileExistsTimer;
+    bool m_bIdle = true;
+    bool m_bProgress = false;
+    FunctorBase* m_pFileExistsHandle = nullptr;
+    std::function<void()> m_successHandle;
+    std::function<void(qint64, qint64)> m_progressHandle;
 };
 
 } // namespace Net

@@ -167,6 +167,18 @@
         <source>连接已断开</source>
         <translation>Disconnected</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>File-sending timeout</translation>
+    </message>
+    <message>
+        <source>未连接机器人</source>
+        <translation>No robot is connected</translation>
+    </message>
+    <message>
+        <source>连接设置文件无法使用：%1</source>
+        <translation>The link settings file cannot be used: %1</translation>
+    </message>
 </context>
 <context>
     <name>ProgressDialog</name>
@@ -176,10 +188,40 @@
     </message>
 </context>
 <context>
+    <name>PxMenu</name>
+    <message>
+        <source>Tarsel</source>
+        <translation>Tarsel</translation>
+    </message>
+    <message>
+        <source>Vona</source>
+        <translation>Vona</translation>
+    </message>
+    <message>
+        <source>Ferrow</source>
+        <translation>Ferrow</translation>
+    </message>
+    <message>
+        <source>Brannic</source>
+        <translation>Brannic</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>main</source>
         <translation>main</translation>
+    </message>
+</context>
+<context>
+    <name>RobotTypeSelect</name>
+    <message>
+        <source>选择机器人</source>
+        <translation>Choose robot</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -744,6 +786,124 @@
     <message>
         <source>not</source>
         <translation>not</translation>
+    </message>
+</context>
+<context>
+    <name>TopView</name>
+    <message>
+        <source>机器人选择</source>
+        <translation>Select robot</translation>
+    </message>
+    <message>
+        <source>断开连接</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>新建</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>另存为</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>音效</source>
+        <translation>Sound</translation>
+    </message>
+    <message>
+        <source>软件更新</source>
+        <translation>Software update</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>Firmware Update</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>固件</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>机器人软件</source>
+        <translation>Robot software</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation> Update</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateCheckDialog</name>
+    <message>
+        <source>新版本检测</source>
+        <translation>New version detected</translation>
+    </message>
+    <message>
+        <source>正在检测新版本</source>
+        <translation>Checking new version</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>Current version:</translation>
+    </message>
+    <message>
+        <source>检查更新失败.</source>
+        <translation>Updates check failed</translation>
+    </message>
+    <message>
+        <source>检查到新版本，点击确定下载最新版.</source>
+        <translation>New version is discovered, press OK to download the latest version</translation>
+    </message>
+    <message>
+        <source>已是最新版本，无须更新.</source>
+        <translation>Latest version, no more updates</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

@@ -167,6 +167,18 @@
         <source>连接已断开</source>
         <translation>连接已断开</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>发送文件超时</translation>
+    </message>
+    <message>
+        <source>未连接机器人</source>
+        <translation>未连接机器人</translation>
+    </message>
+    <message>
+        <source>连接设置文件无法使用：%1</source>
+        <translation>连接设置文件无法使用：%1</translation>
+    </message>
 </context>
 <context>
     <name>ProgressDialog</name>
@@ -176,10 +188,40 @@
     </message>
 </context>
 <context>
+    <name>PxMenu</name>
+    <message>
+        <source>Tarsel</source>
+        <translation>Tarsel</translation>
+    </message>
+    <message>
+        <source>Vona</source>
+        <translation>Vona</translation>
+    </message>
+    <message>
+        <source>Ferrow</source>
+        <translation>Ferrow</translation>
+    </message>
+    <message>
+        <source>Brannic</source>
+        <translation>Brannic</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>main</source>
         <translation>主程序</translation>
+    </message>
+</context>
+<context>
+    <name>RobotTypeSelect</name>
+    <message>
+        <source>选择机器人</source>
+        <translation>选择机器人</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -744,6 +786,124 @@
     <message>
         <source>not</source>
         <translation>非</translation>
+    </message>
+</context>
+<context>
+    <name>TopView</name>
+    <message>
+        <source>机器人选择</source>
+        <translation>机器人选择</translation>
+    </message>
+    <message>
+        <source>断开连接</source>
+        <translation>断开连接</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>运行</translation>
+    </message>
+    <message>
+        <source>新建</source>
+        <translation>新建</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>另存为</source>
+        <translation>另存为</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>音效</source>
+        <translation>音效</translation>
+    </message>
+    <message>
+        <source>软件更新</source>
+        <translation>软件更新</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>固件更新</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>固件</source>
+        <translation>固件</translation>
+    </message>
+    <message>
+        <source>机器人软件</source>
+        <translation>机器人软件</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>更新</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateCheckDialog</name>
+    <message>
+        <source>新版本检测</source>
+        <translation>新版本检测</translation>
+    </message>
+    <message>
+        <source>正在检测新版本</source>
+        <translation>正在检测新版本</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>当前版本:</translation>
+    </message>
+    <message>
+        <source>检查更新失败.</source>
+        <translation>检查更新失败.</translation>
+    </message>
+    <message>
+        <source>检查到新版本，点击确定下载最新版.</source>
+        <translation>检查到新版本，点击确定下载最新版.</translation>
+    </message>
+    <message>
+        <source>已是最新版本，无须更新.</source>
+        <translation>已是最新版本，无须更新.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>

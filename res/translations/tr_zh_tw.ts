@@ -167,6 +167,18 @@
         <source>连接已断开</source>
         <translation>連接已斷開</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>發送文件超時</translation>
+    </message>
+    <message>
+        <source>未连接机器人</source>
+        <translation>未連接機器人</translation>
+    </message>
+    <message>
+        <source>连接设置文件无法使用：%1</source>
+        <translation>連接設定檔無法使用：%1</translation>
+    </message>
 </context>
 <context>
     <name>ProgressDialog</name>
@@ -176,10 +188,40 @@
     </message>
 </context>
 <context>
+    <name>PxMenu</name>
+    <message>
+        <source>Tarsel</source>
+        <translation>Tarsel</translation>
+    </message>
+    <message>
+        <source>Vona</source>
+        <translation>Vona</translation>
+    </message>
+    <message>
+        <source>Ferrow</source>
+        <translation>Ferrow</translation>
+    </message>
+    <message>
+        <source>Brannic</source>
+        <translation>Brannic</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>main</source>
         <translation>主程序</translation>
+    </message>
+</context>
+<context>
+    <name>RobotTypeSelect</name>
+    <message>
+        <source>选择机器人</source>
+        <translation>選擇機器人</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
     </message>
 </context>
 <context>
@@ -744,6 +786,124 @@
     <message>
         <source>not</source>
         <translation>非</translation>
+    </message>
+</context>
+<context>
+    <name>TopView</name>
+    <message>
+        <source>机器人选择</source>
+        <translation>機器人選擇</translation>
+    </message>
+    <message>
+        <source>断开连接</source>
+        <translation>斷開連接</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>連接</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>下載</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>運行</translation>
+    </message>
+    <message>
+        <source>新建</source>
+        <translation>新建</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>打開</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>另存为</source>
+        <translation>另存為</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>撤銷</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>語言</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>幫助</translation>
+    </message>
+    <message>
+        <source>音效</source>
+        <translation>音效</translation>
+    </message>
+    <message>
+        <source>软件更新</source>
+        <translation>軟件更新</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>固件更新</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>關於</translation>
+    </message>
+    <message>
+        <source>固件</source>
+        <translation>固件</translation>
+    </message>
+    <message>
+        <source>机器人软件</source>
+        <translation>機器人軟件</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>更新</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateCheckDialog</name>
+    <message>
+        <source>新版本检测</source>
+        <translation>新版本檢測</translation>
+    </message>
+    <message>
+        <source>正在检测新版本</source>
+        <translation>正在檢測新版本</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>當前版本:</translation>
+    </message>
+    <message>
+        <source>检查更新失败.</source>
+        <translation>檢查更新失敗.</translation>
+    </message>
+    <message>
+        <source>检查到新版本，点击确定下载最新版.</source>
+        <translation>檢查到新版本，點擊確定下載最新版.</translation>
+    </message>
+    <message>
+        <source>已是最新版本，无须更新.</source>
+        <translation>已是最新版本，無須更新.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>

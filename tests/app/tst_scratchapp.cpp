@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(errors.first().at(0).toInt(), 33);
         QCOMPARE(facade->m_connectType, 0);
         QCOMPARE(facade->m_lastConnectType, int(Net::CONNECT_WIFI));
-        QVERIFY(!facade->connector());
+        QVERIFY(!facade->getConnector());
     }
 };
 

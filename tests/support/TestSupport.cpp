@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "LinkTestSupport.h"
 #include "core/CSS.h"
 #include "core/Resources.h"
 #include "core/SandBox.h"
@@ -23,6 +24,7 @@ void prepareEnvironment()
     s_runtimeDir = std::make_unique<QTemporaryDir>();
     QFile::setPermissions(s_runtimeDir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", s_runtimeDir->path().toLocal8Bit());
+    installLoopbackLinkSettings(s_runtimeDir->path());
 }
 
 void initApplication()
@@ -70,6 +72,11 @@ FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &m_previous);
     std::signal(SIGXFSZ, m_previousHandler);
+}
+
+QByteArray json(const char* text)
+{
+    return QByteArray(text).replace('\'', '"');
 }
 
 QString sourceDir()

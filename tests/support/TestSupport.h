@@ -12,7 +12,7 @@
 namespace QuorinTest {
 
 // Prepares the process before the application object exists: offscreen platform unless one is
-// set, a private XDG_RUNTIME_DIR.
+// set, a private XDG_RUNTIME_DIR, robot links on loopback only (see LinkTestSupport.h).
 void prepareEnvironment();
 
 // Registers resources and points SandBoxPath at a fresh temporary folder for the whole run.
@@ -51,6 +51,9 @@ private:
     rlimit m_previous{};
     void (*m_previousHandler)(int) = nullptr;
 };
+
+// JSON text written with single quotes for readability in C++ sources: every ' becomes ".
+QByteArray json(const char* text);
 
 // Folder of the test fixtures (tests/fixtures), and of the shared Scratch 2.0 projects.
 QString fixturesDir();

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <initializer_list>
+
 // Shared palette and shapes of the artwork: flat, rounded, light.
 namespace art {
 
@@ -33,6 +35,21 @@ inline void verticalGradient(QPainter& p, const QRectF& r, const QColor& top, co
         p.drawRoundedRect(r, radius, radius);
     else
         p.drawRect(r);
+}
+
+// A path through the points; closed back to the first one when asked.
+inline QPainterPath polyline(std::initializer_list<QPointF> points, bool closed)
+{
+    QPainterPath path;
+    for (const QPointF& point : points) {
+        if (path.elementCount() == 0)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+    }
+    if (closed)
+        path.closeSubpath();
+    return path;
 }
 
 } // namespace art

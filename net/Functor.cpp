@@ -1,0 +1,7 @@
+#include "net/Functor.h"
+
+namespace Net {
+
+FunctorBase::~FunctorBase() = default;
+
+} // namespace Net

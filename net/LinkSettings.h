@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+namespace Net {
+
+// Where and how often the connectors talk to a robot: its ports, the discovery targets, the serial
+// port and the link's timing. Each connector takes a copy when it is made. The process-wide value
+// comes from the JSON file named by QUORIN_LINK_SETTINGS when that is set, else the defaults; tests
+// replace it with loopback targets and free ports.
+struct LinkSettings
+{
+    quint16 pcUdpPort = 9999; // the editor's UDP port: discovery replies and command datagrams
+    quint16 robotDiscoveryPort = 7777;
+    quint16 robotUdpPort = 9999;
+    quint16 robotCommandPort = 10086;
+    quint16 robotFilePort = 8890;
+    quint16 usbCommandPort = 1111; // local ends of the adb forwards
+    quint16 usbFilePort = 1112;
+    // Empty: the broadcast address of each of the machine's IPv4 networks.
+    QStringList discoveryTargets;
+    // Empty: the first port whose description names the robot's USB-serial adapter.
+    QString serialPort;
+    int discoveryIntervalMs = 500;
+    int wifiWatchdogMs = 10000;
+    int usbWatchdogMs = 8000;
+    int serialHeartbeatMs = 2000;
+    int serialWatchdogMs = 8000;
+
+    static constexpr const char* EnvironmentVariable = "QUORIN_LINK_SETTINGS";
+
+    // Reads the keys present in a JSON object over the defaults; false with a reason for a text
+    // that is no object, a key that is unknown or of the wrong kind, or a value out of range.
+    static bool fromJson(const QByteArray& json, LinkSettings* settings, QString* error);
+    static bool fromFile(const QString& path, LinkSettings* settings, QString* error);
+    QJsonObject toJson() const;
+
+    bool usesDefaultTargets() const { return discoveryTargets.isEmpty(); }
+    // Every discovery target lies in 127.0.0.0/8 (and there is at least one).
+    bool onlyLoopbackTargets() const;
+
+    // The settings in force. The first call reads the file of QUORIN_LINK_SETTINGS, if it is set;
+    // a file that cannot be used gives false and the reason, and is read again at the next call.
+    static bool current(LinkSettings* settings, QString* error);
+    // Replaces the settings in force (the environment's file is then not read).
+    static void setCurrent(const LinkSettings& settings);
+    // Forgets a replacement or a file read, so that the next current() starts over.
+    static void resetCurrent();
+
+    // While set, making a connector whose discovery targets are not all loopback is fatal: test
+    // runs set it so that nothing reaches the machine's networks.
+    static void setLoopbackOnly(bool on);
+    static bool loopbackOnly();
+};
+
+} // namespace Net

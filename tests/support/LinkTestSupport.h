@@ -1,0 +1,29 @@
+#pragma once
+
+#include "RobotSimulator.h"
+#include "net/CByteBuffer.h"
+#include "net/LinkSettings.h"
+
+namespace QuorinTest {
+
+// The bytes of a frame a builder made; the frame itself is released.
+QByteArray takeFrame(QByteArray* frame);
+QByteArray takeFrame(Net::CByteBuffer* frame);
+
+// A port nobody listens on now, found by binding port 0 on 127.0.0.1 (UDP or TCP).
+quint16 freeUdpPort();
+quint16 freeTcpPort();
+
+// Loopback discovery target, free ports, no serial search, short discovery passes.
+Net::LinkSettings loopbackLinkSettings();
+// Simulator options for a test: the link, and a free port for the editor's UDP end.
+RobotSimulator::Options simulatorOptions(RobotSimulator::Link link);
+// The settings that reach a running simulator, over loopback settings.
+Net::LinkSettings linkSettingsFor(const RobotSimulator& simulator);
+
+// Run once before anything else: makes the loopback settings the process's own, writes them to a
+// file named by QUORIN_LINK_SETTINGS for child processes, and makes any connector with other
+// discovery targets fatal.
+void installLoopbackLinkSettings(const QString& folder);
+
+} // namespace QuorinTest

@@ -1,0 +1,442 @@
+#include "ResourceCheck.h"
+#include "TestSupport.h"
+
+#include "core/CommonHelper.h"
+#include "core/LanguageChanger.h"
+#include "core/ProjectType.h"
+#include "net/ConnectorInstance.h"
+#include "ui/FableToolBar.h"
+#include "ui/RobotTypeSelect.h"
+#include "ui/TopView.h"
+#include "widgets/RobotInfo.h"
+#include "widgets/RunButton.h"
+#include "widgets/SoundEffect.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStackedLayout>
+#include <QToolButton>
+
+namespace {
+
+void setLanguage(LanguageChanger::eLanguage language)
+{
+    LanguageChanger::getInstance()->setLanguage(language);
+}
+
+void setType(int type)
+{
+    CommonHelper::getInstance()->setProjectType(type);
+}
+
+// The number after "<property>: " in the first rule of the sheet that holds it.
+int sheetValue(const QString& sheet, const QString& rule, const QString& property)
+{
+    const QRegularExpression pattern(QRegularExpression::escape(rule) + QStringLiteral("\\s*\\{[^}]*")
+                                     + QRegularExpression::escape(property) + QStringLiteral(":\\s*(\\d+)px"));
+    const QRegularExpressionMatch match = pattern.match(sheet);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QToolButton* buttonOf(TopView& top, QAction* action)
+{
+    return qobject_cast<QToolButton*>(top.m_pToolBar->widgetForAction(action));
+}
+
+// A mouse move delivered to a menu at a global position, as a popup that grabs the mouse gets it.
+void moveOver(QMenu* menu, const QPoint& global)
+{
+    const QPoint local = menu->mapFromGlobal(global);
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &move);
+}
+
+} // namespace
+
+class TestTopView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        RobotTypeSelect::initialize();
+        setLanguage(LanguageChanger::SChinese);
+    }
+
+    void init()
+    {
+        Net::ConnectorInstance::getInstance()->unlink();
+        setLanguage(LanguageChanger::SChinese);
+        setType(27);
+    }
+
+    // --- run button ---
+
+    void runButtonRule_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("hasConnector");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("27 Wi-Fi connected") << 27 << true << true << 1 << true;
+        QTest::newRow("55 Wi-Fi connected") << 55 << true << true << 1 << true;
+        QTest::newRow("27 Wi-Fi not connected") << 27 << true << false << 1 << false;
+        QTest::newRow("27 USB connected") << 27 << true << true << 2 << false;
+        QTest::newRow("27 serial connected") << 27 << true << true << 3 << false;
+        QTest::newRow("27 after unlink") << 27 << false << false << 0 << false;
+        QTest::newRow("8 Wi-Fi connected") << 8 << true << true << 1 << false;
+        QTest::newRow("73 Wi-Fi connected") << 73 << true << true << 1 << false;
+        QTest::newRow("75 Wi-Fi connected") << 75 << true << true << 1 << false;
+        QTest::newRow("75 serial connected") << 75 << true << true << 3 << false;
+        QTest::newRow("10 Wi-Fi connected") << 10 << true << true << 1 << true;
+    }
+
+    void runButtonRule()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, hasConnector);
+        QFETCH(bool, connected);
+        QFETCH(int, kind);
+        QFETCH(bool, enabled);
+        QCOMPARE(TopView::runButtonEnabled(type, hasConnector, connected, kind), enabled);
+    }
+
+    void runButtonFollowsTheFacade()
+    {
+        TopView top;
+        top.m_pRunButton->setEnabled(true);
+        setType(27);
+        QVERIFY2(!top.m_pRunButton->isEnabled(), "no connector after unlink");
+        top.m_pRunButton->setEnabled(true);
+        top.updateRunButtonEnabled();
+        QVERIFY(!top.m_pRunButton->isEnabled());
+    }
+
+    // --- tool-bar sizes ---
+
+    void toolBarSizes_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("separator");
+        QTest::addColumn<int>("minWidth");
+        QTest::addColumn<int>("minHeight");
+        QTest::newRow("80") << 80 << 16 << 20 << 35 << 30;
+        QTest::newRow("100") << 100 << 20 << 21 << 35 << 32;
+        QTest::newRow("120") << 120 << 24 << 24 << 37 << 38;
+        QTest::newRow("150") << 150 << 30 << 29 << 40 << 47;
+        QTest::newRow("169") << 169 << 33 << 31 << 41 << 51;
+        QTest::newRow("240") << 240 << 48 << 31 << 41 << 51;
+    }
+
+    void toolBarSizes()
+    {
+        QFETCH(int, height);
+        QFETCH(int, icon);
+        QFETCH(int, separator);
+        QFETCH(int, minWidth);
+        QFETCH(int, minHeight);
+        QCOMPARE(TopView::toolBarIconSide(height), icon);
+        const QString sheet = TopView::toolBarStyleSheet(height);
+        QCOMPARE(sheet.count("QToolBarSeparator  { max-height:"), 1);
+        QCOMPARE(sheet.count("QToolButton { min-width:"), 1);
+        QCOMPARE(sheetValue(sheet, "QToolBarSeparator", "max-height"), separator);
+        QCOMPARE(sheetValue(sheet, "QToolButton", "min-width"), minWidth);
+        QCOMPARE(sheetValue(sheet, "QToolButton", "min-height"), minHeight);
+        QCOMPARE(sheetValue(sheet, "QToolBar::separator", "width"), 2);
+        QCOMPARE(sheetValue(sheet, "QToolBar", "spacing"), 5);
+
+        // A bar of that height applies them.
+        TopView top;
+        top.resize(1200, height);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QCOMPARE(top.m_pToolBar->iconSize(), QSize(icon, icon));
+        QCOMPARE(top.m_pToolBar->styleSheet(), sheet);
+    }
+
+    void toolBarFont_data()
+    {
+        QTest::addColumn<int>("screenHeight");
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("600") << 600 << 12;
+        QTest::newRow("767") << 767 << 12;
+        QTest::newRow("768") << 768 << 12;
+        QTest::newRow("900") << 900 << 13;
+        QTest::newRow("1000") << 1000 << 14;
+        QTest::newRow("1079") << 1079 << 14;
+        QTest::newRow("1080") << 1080 << 14;
+        QTest::newRow("1440") << 1440 << 14;
+    }
+
+    void toolBarFont()
+    {
+        QFETCH(int, screenHeight);
+        QFETCH(int, pixelSize);
+        QCOMPARE(TopView::toolBarFontPixelSize(screenHeight), pixelSize);
+    }
+
+    void resizeSetsTheScreenFontOnEveryToolBarAction()
+    {
+        TopView top;
+        for (QAction* action : top.m_actions)
+            QCOMPARE(action->font().pixelSize(), 12);
+        top.resize(1200, 137);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        const int expected = TopView::toolBarFontPixelSize(QGuiApplication::primaryScreen()->size().height());
+        for (QAction* action : top.m_actions)
+            QCOMPARE(action->font().pixelSize(), expected);
+    }
+
+    // --- actions and menus ---
+
+    void toolBarActions()
+    {
+        TopView top;
+        QStringList names;
+        for (QAction* action : top.m_actions)
+            names << action->objectName();
+        QCOMPARE(names, (QStringList{"m_pNewAction", "m_pOpenAction", "m_pSaveAction", "m_pSaveAsAction",
+                                     "m_pUndoAction", "m_pRedoAction", "m_pLangAction", "m_pHelpAction"}));
+        for (QAction* action : top.m_actions) {
+            QCOMPARE(action->parent(), &top);
+            QVERIFY2(!action->icon().isNull(), qPrintable(action->objectName()));
+            QVERIFY(top.m_pToolBar->actions().contains(action));
+        }
+        QCOMPARE(top.m_pNewAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::New));
+        QCOMPARE(top.m_pSaveAsAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::SaveAs));
+        QCOMPARE(top.m_pRedoAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::Redo));
+        QVERIFY(top.m_pLangAction->shortcut().isEmpty());
+        QVERIFY(top.m_pUndoAction->isEnabled());
+        QVERIFY(top.m_pRedoAction->isEnabled());
+        QCOMPARE(top.m_pNewAction->text(), QString("新建"));
+        // Three separators: after the file actions, after undo and redo, after the menus.
+        int separators = 0;
+        for (QAction* action : top.m_pToolBar->actions())
+            separators += action->isSeparator();
+        QCOMPARE(separators, 3);
+
+        QVERIFY(!top.m_pCloseAction->parent());
+        QVERIFY(!top.m_pToolBar->actions().contains(top.m_pCloseAction));
+        QVERIFY(top.actions().contains(top.m_pCloseAction));
+        QCOMPARE(top.m_pCloseAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    }
+
+    void closeShortcutTriggersWhileTheWindowIsActive()
+    {
+        TopView top;
+        QSignalSpy closes(top.m_pCloseAction, &QAction::triggered);
+        top.show();
+        top.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&top));
+        QTest::keyClick(&top, Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(closes.size(), 1);
+    }
+
+    void menus()
+    {
+        TopView top;
+        QMenu* lang = top.m_pLangAction->menu();
+        QMenu* help = top.m_pHelpAction->menu();
+        QVERIFY(lang && help);
+        QStringList langTexts;
+        for (QAction* action : lang->actions())
+            langTexts << (action->isSeparator() ? "-" : action->text());
+        QCOMPARE(langTexts, (QStringList{"English", "-", "简体中文", "-", "繁體中文"}));
+        QStringList helpTexts;
+        for (QAction* action : help->actions())
+            helpTexts << (action->isSeparator() ? "-" : action->text());
+        QCOMPARE(helpTexts, (QStringList{"帮助", "-", "音效", "-", "软件更新", "-", "固件更新", "-", "关于"}));
+        QCOMPARE(top.m_pLangEnglishAction->text(), QString("English"));
+        QCOMPARE(top.m_pAboutAction, help->actions().last());
+        QVERIFY(top.m_pSoundAction->isCheckable());
+        QCOMPARE(top.m_pSoundAction->isChecked(), SoundEffect::isEnable());
+
+        setLanguage(LanguageChanger::English);
+        langTexts.clear();
+        for (QAction* action : lang->actions())
+            langTexts << (action->isSeparator() ? "-" : action->text());
+        QCOMPARE(langTexts, (QStringList{"English", "-", "简体中文", "-", "繁體中文"}));
+        QCOMPARE(top.m_pHelpItemAction->text(), QString("Help"));
+        QCOMPARE(top.m_pSWupdateAction->text(), QString("Software update"));
+        QCOMPARE(top.m_pNewAction->text(), QString("New"));
+    }
+
+    void soundItemStartsFromTheSetting()
+    {
+        QuorinTest::SandboxScope sandbox;
+        SoundEffect::setEnable(false);
+        {
+            TopView top;
+            QVERIFY(!top.m_pSoundAction->isChecked());
+        }
+        SoundEffect::setEnable(true);
+        TopView top;
+        QVERIFY(top.m_pSoundAction->isChecked());
+    }
+
+    void hoverMenus()
+    {
+        TopView top;
+        // Wider than the test screen; moved left so that the menus open where asked, not pushed back
+        // onto the screen.
+        top.setGeometry(-600, 0, 1400, 137);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QMenu* help = top.m_pHelpAction->menu();
+        QMenu* lang = top.m_pLangAction->menu();
+
+        top.m_pHelpAction->hover();
+        QVERIFY(help->isVisible());
+        QCOMPARE(top.m_pHoverMenu, help);
+        const QRect helpRect = top.m_pToolBar->actionGeometry(top.m_pHelpAction);
+        QCOMPARE(top.m_hoverActionRect, helpRect);
+        QCOMPARE(help->pos(), top.m_pToolBar->mapToGlobal(QPoint(helpRect.left(), helpRect.bottom() + 1)));
+
+        // Still on the Help button, then down into the menu: the menu stays.
+        moveOver(help, top.m_pToolBar->mapToGlobal(helpRect.center()));
+        QVERIFY(help->isVisible());
+        moveOver(help, help->geometry().center());
+        QVERIFY(help->isVisible());
+        // Onto the Undo button: the menu closes.
+        QToolButton* undo = buttonOf(top, top.m_pUndoAction);
+        QVERIFY(undo);
+        moveOver(help, undo->mapToGlobal(undo->rect().center()));
+        QVERIFY(!help->isVisible());
+
+        // Onto Language: its menu opens and becomes the hover menu.
+        top.m_pLangAction->hover();
+        QVERIFY(lang->isVisible());
+        QCOMPARE(top.m_pHoverMenu, lang);
+        moveOver(lang, undo->mapToGlobal(undo->rect().center()));
+        QVERIFY(!lang->isVisible());
+
+        // A click on Language afterwards pops the last hovered menu up again.
+        top.m_pLangAction->trigger();
+        QVERIFY(lang->isVisible());
+        lang->hide();
+    }
+
+    void triggerWithoutHoverDoesNothing()
+    {
+        TopView top;
+        top.onActionTriggered();
+        QVERIFY(!top.m_pHoverMenu);
+        QVERIFY(!top.m_pHelpAction->menu()->isVisible());
+    }
+
+    // --- link buttons ---
+
+    void linkStack()
+    {
+        TopView top;
+        top.resize(1200, 137);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QCOMPARE(top.m_pLinkStack->currentIndex(), 1);
+        QVERIFY(top.m_pUnlinkButton->isVisible());
+        QVERIFY(!top.m_pLinkButton->isVisible());
+
+        QSignalSpy clicks(&top, &TopView::linkButtonClicked);
+        QTest::mousePress(top.m_pUnlinkButton, Qt::LeftButton);
+        QCOMPARE(clicks.size(), 0);
+        QTest::mouseRelease(top.m_pUnlinkButton, Qt::LeftButton);
+        QCOMPARE(clicks.size(), 1);
+
+        top.setConnected(true);
+        QCOMPARE(top.m_pLinkStack->currentIndex(), 0);
+        QVERIFY(top.m_pLinkButton->isVisible());
+        QTest::mouseClick(top.m_pLinkButton, Qt::LeftButton);
+        QCOMPARE(clicks.size(), 2);
+
+        top.setConnected(false);
+        QVERIFY(top.m_pUnlinkButton->isVisible());
+    }
+
+    // --- robot area and firmware item ---
+
+    void projectTypeShows_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("robotType");
+        QTest::addColumn<QString>("firmwareText");
+        QTest::addColumn<bool>("firmwareVisible");
+        QTest::newRow("27") << 27 << 2 << 27 << "机器人软件更新" << true;
+        QTest::newRow("27 English") << 27 << 1 << 27 << "Robot software Update" << true;
+        QTest::newRow("27 traditional") << 27 << 3 << 27 << "機器人軟件更新" << true;
+        QTest::newRow("8") << 8 << 2 << 8 << "固件更新" << false;
+        QTest::newRow("73 English") << 73 << 1 << 73 << "Firmware Update" << false;
+        QTest::newRow("75") << 75 << 2 << 75 << "固件更新" << false;
+        QTest::newRow("55") << 55 << 2 << 55 << "机器人软件更新" << true;
+        QTest::newRow("no row: 13") << 13 << 2 << 0 << "机器人软件更新" << true;
+    }
+
+    void projectTypeShows()
+    {
+        QFETCH(int, type);
+        QFETCH(int, language);
+        QFETCH(int, robotType);
+        QFETCH(QString, firmwareText);
+        QFETCH(bool, firmwareVisible);
+        setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        TopView top;
+        QCOMPARE(top.m_pFWupdateAction->text(), QCoreApplication::translate("TopView", "固件更新"));
+        setType(type);
+        QCOMPARE(top.m_robotType, robotType);
+        QCOMPARE(top.frimwareTitle(), firmwareText);
+        QCOMPARE(top.m_pFWupdateAction->text(), firmwareText);
+        QCOMPARE(top.m_pFWupdateAction->isVisible(), firmwareVisible);
+
+        auto* name = top.m_pRobotInfo->findChild<QLabel*>("m_robotName");
+        QVERIFY(name);
+        QCOMPARE(name->text(), mapProjectTypeName(robotType));
+        auto* icon = top.m_pRobotInfo->findChild<QWidget*>("m_pIcon");
+        const QString image = RobotTypeSelect::getRobotInfo(type).image;
+        QVERIFY(icon->styleSheet().contains(QString("url(%1)").arg(image)));
+    }
+
+    void languageChangeRetranslatesAtOnce()
+    {
+        TopView top;
+        setType(8);
+        QCOMPARE(top.m_pRobotSwitch->toolTip(), QString("机器人选择"));
+        setLanguage(LanguageChanger::English);
+        QCOMPARE(top.m_pRobotSwitch->toolTip(), QString("Select robot"));
+        QCOMPARE(top.m_pLinkButton->toolTip(), QString("Disconnect"));
+        QCOMPARE(top.m_pUnlinkButton->toolTip(), QString("Connect"));
+        QCOMPARE(top.m_pDownloadBtn->toolTip(), QString("Download"));
+        QCOMPARE(top.m_pRunButton->toolTip(), QString("Run"));
+        QCOMPARE(top.m_pSaveAsAction->text(), QString("Save as"));
+        QCOMPARE(top.m_pFWupdateAction->text(), QString("Firmware Update"));
+        QVERIFY(!top.m_pFWupdateAction->isVisible());
+        setLanguage(LanguageChanger::TChinese);
+        QCOMPARE(top.m_pLinkButton->toolTip(), QString("斷開連接"));
+        QCOMPARE(top.m_pLangAction->text(), QString("語言"));
+    }
+
+    // --- pictures ---
+
+    void buttonsAndPictures()
+    {
+        TopView top;
+        QCOMPARE(top.m_pDownloadBtn->styleSheet(),
+                 QString("QPushButton#m_pDownloadBtn{border-image: url(:/topview/res/images/topview/download_normal.png);} "
+                         "QPushButton#m_pDownloadBtn:hover{border-image: url(:/topview/res/images/topview/download_hover.png);} "
+                         "QPushButton#m_pDownloadBtn:pressed{border-image: url(:/topview/res/images/topview/download_pressed.png);}"));
+        QCOMPARE(QuorinTest::missingImages(&top), QStringList());
+        for (const char* file : {"item_separator.png", "menu_item_hover.png", "menu_item_pressed.png", "save-disable.png",
+                                 "undo-disable.png", "redo-disable.png"})
+            QVERIFY2(QFile::exists(QString(":/topview/res/images/topview/") + file), file);
+    }
+};
+
+QUORIN_TEST_MAIN(TestTopView)
+#include "tst_topview.moc"

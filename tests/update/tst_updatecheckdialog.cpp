@@ -1,0 +1,258 @@
+#include "DialogPresser.h"
+#include "LoopbackHttpServer.h"
+#include "TestSupport.h"
+
+#include "core/AppVersion.h"
+#include "core/Config.h"
+#include "update/CheckUpdate.h"
+#include "update/UpdateCheckDialog.h"
+#include "update/UpdateSettings.h"
+#include "widgets/GifWidget.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMovie>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace {
+
+const QString kUpdatePath = QStringLiteral("/api/fablepc/updateandnews");
+const QString kRelease = QStringLiteral("https://downloads.test/quorin-scratch-1.0.2.tar.gz");
+
+QByteArray newReleaseReply(const QString& address)
+{
+    return QuorinTest::json("{'code':100,'data':{'code':1,'file_url':'") + address.toUtf8() + "\"}}";
+}
+
+QString checkingText() { return UpdateCheckDialog::tr("正在检测新版本"); }
+QString failedText() { return UpdateCheckDialog::tr("检查更新失败."); }
+QString newerText() { return UpdateCheckDialog::tr("检查到新版本，点击确定下载最新版."); }
+QString upToDateText() { return UpdateCheckDialog::tr("已是最新版本，无须更新."); }
+QString okText() { return UpdateCheckDialog::tr("确定"); }
+QString cancelText() { return UpdateCheckDialog::tr("取消"); }
+
+// Stands in for the browser: records every address handed to QDesktopServices.
+class BrowserStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// Opens the dialog's members to the tests; a dialog of its own per test.
+class ProbeUpdateDialog : public UpdateCheckDialog
+{
+public:
+    ProbeUpdateDialog()
+        : UpdateCheckDialog(nullptr)
+    {
+    }
+    using UpdateCheckDialog::m_buttons;
+    using UpdateCheckDialog::m_pCheckUpdate;
+    using UpdateCheckDialog::m_pGifWidget;
+    using UpdateCheckDialog::m_pStatusLabel;
+    using UpdateCheckDialog::m_pTitleLabel;
+    using UpdateCheckDialog::m_pVersionLabel;
+
+    QStringList buttonTexts() const
+    {
+        QStringList texts;
+        for (const QPushButton* button : m_buttons)
+            texts << button->text();
+        return texts;
+    }
+
+    bool animationRunning() const
+    {
+        return !m_pGifWidget->isHidden() && m_pGifWidget->m_pMovie->state() == QMovie::Running;
+    }
+
+    void verifyChecking() const
+    {
+        QCOMPARE(m_pTitleLabel->text(), UpdateCheckDialog::tr("新版本检测"));
+        QCOMPARE(m_pStatusLabel->text(), checkingText());
+        QCOMPARE(buttonTexts(), QStringList({okText()}));
+        QVERIFY(animationRunning());
+        QCOMPARE(m_pVersionLabel->text(), UpdateCheckDialog::tr("当前版本:") + g_scratchVersion);
+    }
+};
+
+} // namespace
+
+class TestUpdateCheckDialog : public QObject
+{
+    Q_OBJECT
+private:
+    LoopbackHttpServer* m_server = nullptr;
+    BrowserStandIn m_browser;
+
+    // Starts a check on a shown dialog and waits for its result.
+    static bool checkAndWait(ProbeUpdateDialog& dialog)
+    {
+        QSignalSpy finished(dialog.m_pCheckUpdate, &CheckUpdate::checkFinished);
+        dialog.show();
+        dialog.check();
+        return finished.wait(20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+
+    void init()
+    {
+        m_server = new LoopbackHttpServer(this);
+        QVERIFY(m_server->isListening());
+        Config::setValue(UpdateSettings::ServiceKey, m_server->baseUrl());
+        m_browser.opened.clear();
+    }
+
+    void cleanup()
+    {
+        delete m_server;
+        m_server = nullptr;
+        Config::setValue(UpdateSettings::ServiceKey, QString());
+    }
+
+    void resultsAndButtons_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<QString>("opened");
+
+        const QStringList ok{okText()};
+        const QStringList cancelOk{cancelText(), okText()};
+        QTest::newRow("failed, OK") << (QuorinTest::json("{'code':200,'message':'no'}")) << failedText() << ok << 0 << "";
+        QTest::newRow("newer, Cancel") << newReleaseReply(kRelease) << newerText() << cancelOk << 0 << "";
+        QTest::newRow("newer, OK") << newReleaseReply(kRelease) << newerText() << cancelOk << 1 << kRelease;
+        QTest::newRow("up to date, OK") << (QuorinTest::json("{'code':100,'data':{'code':0,'file_url':'https://downloads.test/x'}}"))
+                                        << upToDateText() << ok << 0 << "";
+        QTest::newRow("unsafe address, OK") << newReleaseReply(QStringLiteral("file:///etc/passwd")) << failedText() << ok
+                                            << 0 << "";
+    }
+
+    void resultsAndButtons()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, status);
+        QFETCH(QStringList, buttons);
+        QFETCH(int, pressed);
+        QFETCH(QString, opened);
+
+        m_server->setJson(kUpdatePath, reply);
+        ProbeUpdateDialog dialog;
+        QSignalSpy finished(dialog.m_pCheckUpdate, &CheckUpdate::checkFinished);
+        dialog.show();
+        dialog.check();
+        dialog.verifyChecking();
+        QVERIFY(finished.wait(20000));
+
+        QCOMPARE(dialog.m_pStatusLabel->text(), status);
+        QCOMPARE(dialog.buttonTexts(), buttons);
+        QVERIFY(dialog.m_pGifWidget->isHidden());
+        QCOMPARE(dialog.m_pGifWidget->m_pMovie->state(), QMovie::NotRunning);
+        QCOMPARE(dialog.m_pVersionLabel->text(), UpdateCheckDialog::tr("当前版本:") + g_scratchVersion);
+
+        dialog.m_buttons.at(pressed)->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(m_browser.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+    }
+
+    // Only the newer-release state's OK opens anything, whatever reaches the slot.
+    void nothingElseOpensTheAddress()
+    {
+        m_server->setJson(kUpdatePath, QuorinTest::json("{'code':100}"));
+        ProbeUpdateDialog dialog;
+        QVERIFY(checkAndWait(dialog));
+        QCOMPARE(dialog.m_pStatusLabel->text(), upToDateText());
+        dialog.onButtonClicked(1);
+        QVERIFY(!dialog.isVisible());
+
+        dialog.show();
+        dialog.onCheckFinished(true, true, kRelease);
+        QCOMPARE(dialog.m_pStatusLabel->text(), failedText());
+        QCOMPARE(dialog.buttonTexts(), QStringList({okText()}));
+        dialog.onButtonClicked(1);
+
+        dialog.show();
+        dialog.onCheckFinished(false, true, QStringLiteral("javascript:alert(1)"));
+        dialog.onButtonClicked(1);
+        QVERIFY(m_browser.opened.isEmpty());
+    }
+
+    // OK while checking closes the dialog; the late result updates the hidden dialog without
+    // showing it, and the next opening starts from the checking state again.
+    void closingWhileCheckingAndOpeningAgain()
+    {
+        LoopbackHttpServer::Reply slow;
+        slow.body = newReleaseReply(kRelease);
+        slow.delayMs = 300;
+        m_server->setReply(kUpdatePath, slow);
+
+        ProbeUpdateDialog dialog;
+        QSignalSpy finished(dialog.m_pCheckUpdate, &CheckUpdate::checkFinished);
+        dialog.show();
+        dialog.check();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), 1, 10000);
+        dialog.m_buttons.at(0)->click();
+        QVERIFY(!dialog.isVisible());
+
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(dialog.m_pGifWidget->isHidden());
+        QCOMPARE(dialog.m_pStatusLabel->text(), newerText());
+        QVERIFY(m_browser.opened.isEmpty());
+
+        m_server->setJson(kUpdatePath, QuorinTest::json("{'code':100}"));
+        dialog.show();
+        dialog.check();
+        dialog.verifyChecking();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(dialog.m_pStatusLabel->text(), upToDateText());
+    }
+
+    // The help menu's way: the one instance, checked and then run modally.
+    void menuFlowOpensTheRelease()
+    {
+        m_server->setJson(kUpdatePath, newReleaseReply(kRelease));
+        UpdateCheckDialog* dialog = UpdateCheckDialog::getInstance();
+        QCOMPARE(UpdateCheckDialog::getInstance(), dialog);
+        QVERIFY(!dialog->parent());
+
+        DialogPresser presser([](QWidget* modal) {
+            auto* status = modal->findChild<QLabel*>(QStringLiteral("UpdateCheckDialog-status"));
+            if (!status || status->text() != newerText())
+                return false;
+            for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+                if (button->isVisible() && button->text() == okText()) {
+                    button->click();
+                    return true;
+                }
+            }
+            return false;
+        }, 15000);
+        dialog->check();
+        dialog->exec();
+        QCOMPARE(presser.handled(), 1);
+        QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(kRelease)});
+    }
+};
+
+QUORIN_TEST_MAIN(TestUpdateCheckDialog)
+#include "tst_updatecheckdialog.moc"

@@ -1,0 +1,471 @@
+#include "ui/TopView.h"
+
+#include "core/CSS.h"
+#include "core/CommonHelper.h"
+#include "core/LogCategories.h"
+#include "core/ProjectType.h"
+#include "editor/QWidgetUtils.h"
+#include "net/ConnectorInstance.h"
+#include "ui/FableToolBar.h"
+#include "ui/RobotTypeSelect.h"
+#include "widgets/QSizePolicyWidget.h"
+#include "widgets/RobotInfo.h"
+#include "widgets/RunButton.h"
+#include "widgets/SoundEffect.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QStyleOption>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kImages = QStringLiteral(":/topview/res/images/topview/");
+
+struct ToolBarRow
+{
+    QAction* TopView::*member;
+    const char* name;
+    const char* icon;
+    const char* text;
+    QKeySequence::StandardKey shortcut;
+    bool separatorAfter;
+};
+
+// The tool-bar actions in tool-bar order; the last two carry the language and help menus.
+const ToolBarRow kToolBarRows[] = {
+    {&TopView::m_pNewAction, "m_pNewAction", "new.png", QT_TRANSLATE_NOOP("TopView", "新建"), QKeySequence::New, false},
+    {&TopView::m_pOpenAction, "m_pOpenAction", "open.png", QT_TRANSLATE_NOOP("TopView", "打开"), QKeySequence::Open, false},
+    {&TopView::m_pSaveAction, "m_pSaveAction", "save.png", QT_TRANSLATE_NOOP("TopView", "保存"), QKeySequence::Save, false},
+    {&TopView::m_pSaveAsAction, "m_pSaveAsAction", "save_as.png", QT_TRANSLATE_NOOP("TopView", "另存为"), QKeySequence::SaveAs, true},
+    {&TopView::m_pUndoAction, "m_pUndoAction", "undo.png", QT_TRANSLATE_NOOP("TopView", "撤销"), QKeySequence::Undo, false},
+    {&TopView::m_pRedoAction, "m_pRedoAction", "redo.png", QT_TRANSLATE_NOOP("TopView", "重做"), QKeySequence::Redo, true},
+    {&TopView::m_pLangAction, "m_pLangAction", "language.png", QT_TRANSLATE_NOOP("TopView", "语言"), QKeySequence::UnknownKey, false},
+    {&TopView::m_pHelpAction, "m_pHelpAction", "help.png", QT_TRANSLATE_NOOP("TopView", "帮助"), QKeySequence::UnknownKey, true},
+};
+
+struct MenuRow
+{
+    QAction* TopView::*member;
+    const char* text;
+};
+
+// The language menu; its texts are never translated.
+const MenuRow kLangRows[] = {
+    {&TopView::m_pLangEnglishAction, "English"},
+    {&TopView::m_pLangSChineseAction, "简体中文"},
+    {&TopView::m_pLangTChineseAction, "繁體中文"},
+};
+
+// The help menu. The firmware item's text is replaced by frimwareTitle() once a project type is known.
+const MenuRow kHelpRows[] = {
+    {&TopView::m_pHelpItemAction, QT_TRANSLATE_NOOP("TopView", "帮助")},
+    {&TopView::m_pSoundAction, QT_TRANSLATE_NOOP("TopView", "音效")},
+    {&TopView::m_pSWupdateAction, QT_TRANSLATE_NOOP("TopView", "软件更新")},
+    {&TopView::m_pFWupdateAction, QT_TRANSLATE_NOOP("TopView", "固件更新")},
+    {&TopView::m_pAboutAction, QT_TRANSLATE_NOOP("TopView", "关于")},
+};
+
+struct ButtonRow
+{
+    QPushButton* TopView::*member;
+    const char* name;
+    const char* image; // <image>_normal.png, _hover.png, _pressed.png
+    const char* toolTip;
+};
+
+const ButtonRow kButtonRows[] = {
+    {&TopView::m_pRobotSwitch, "m_pRobotSwitch", "switch", QT_TRANSLATE_NOOP("TopView", "机器人选择")},
+    {&TopView::m_pLinkButton, "m_pLinkButton", "link", QT_TRANSLATE_NOOP("TopView", "断开连接")},
+    {&TopView::m_pUnlinkButton, "m_pUnlinkButton", "unlink", QT_TRANSLATE_NOOP("TopView", "连接")},
+    {&TopView::m_pDownloadBtn, "m_pDownloadBtn", "download", QT_TRANSLATE_NOOP("TopView", "下载")},
+};
+
+// An expanding push button drawn by its three images, with its tool tip.
+QPushButton* makeImageButton(QWidget* parent, const ButtonRow& row)
+{
+    auto* button = new QPushButton(parent);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    const QString name = QLatin1String(row.name);
+    const QString image = kImages + QLatin1String(row.image);
+    button->setObjectName(name);
+    button->setToolTip(TopView::tr(row.toolTip));
+    button->setStyleSheet(QWidgetUtils::ButtonIconStyleSheet(name, image + QStringLiteral("_normal.png"),
+                                                             image + QStringLiteral("_hover.png"),
+                                                             image + QStringLiteral("_pressed.png")));
+    return button;
+}
+
+// A menu of the rows, separated, in the UI font, hung on a tool-bar action that pops it up on hover.
+template <size_t N>
+void hangMenu(TopView* top, QAction* action, const MenuRow (&rows)[N], bool translated)
+{
+    auto* menu = new QMenu(top);
+    action->setMenu(menu);
+    QObject::connect(action, &QAction::hovered, top, &TopView::onActionHovered);
+    QObject::connect(action, &QAction::triggered, top, &TopView::onActionTriggered);
+    const QFont font = CSS::font();
+    for (size_t i = 0; i < N; ++i) {
+        if (i > 0)
+            menu->addSeparator();
+        QAction* item = menu->addAction(translated ? TopView::tr(rows[i].text) : QString::fromUtf8(rows[i].text));
+        item->setFont(font);
+        top->*rows[i].member = item;
+    }
+}
+
+QFont toolBarFont(int pixelSize)
+{
+    QFont font = CSS::font();
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
+
+TopView::TopView(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(createLeftPart(), 12);
+    layout->addWidget(createRightPart(), 18);
+
+    m_pLinkStack->setCurrentIndex(1);
+    connect(CommonHelper::getInstance(), &CommonHelper::projectTypeChanged, this, &TopView::onProjectTypeChanged);
+}
+
+TopView::~TopView()
+{
+    // The close action has no parent: it only lives among the bar's own actions.
+    delete m_pCloseAction;
+}
+
+QWidget* TopView::createLeftPart()
+{
+    auto* left = new QWidget(this);
+    left->setObjectName(QStringLiteral("l_pBackground_left"));
+    auto* leftLayout = new QHBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+
+    auto* logo = new QWidget(left);
+    logo->setObjectName(QStringLiteral("l_plogo"));
+    logo->setStyleSheet(QStringLiteral("QWidget#l_plogo{border-image: url(:/topview/res/images/topview/bg_logo.png);} "));
+    leftLayout->addWidget(logo, 287);
+
+    auto* strip = new QWidget(left);
+    strip->setObjectName(QStringLiteral("l_pBackground_gb_ctrl"));
+    strip->setStyleSheet(
+        QStringLiteral("QWidget#l_pBackground_gb_ctrl{border-image: url(:/topview/res/images/topview/bg_ctrl.png);} "));
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->setSpacing(0);
+
+    for (const ButtonRow& row : kButtonRows)
+        this->*row.member = makeImageButton(this, row);
+
+    stripLayout->addStretch(32);
+    InitSelectedRobotInfo(stripLayout);
+    stripLayout->addStretch(37);
+
+    auto* switchHolder = new QSizePolicyWidget(this, QSizePolicyWidget::Square, 1.0);
+    m_pRobotSwitch->setParent(switchHolder);
+    switchHolder->m_pChild = m_pRobotSwitch;
+    stripLayout->addWidget(addButton(switchHolder), 106);
+    stripLayout->addStretch(40);
+
+    auto* linkHolder = new QSizePolicyWidget(this, QSizePolicyWidget::Square, 1.0);
+    auto* linkPages = new QWidget(linkHolder);
+    m_pLinkStack = new QStackedLayout(linkPages);
+    m_pLinkStack->setStackingMode(QStackedLayout::StackOne);
+    m_pLinkStack->addWidget(m_pLinkButton);
+    m_pLinkStack->addWidget(m_pUnlinkButton);
+    linkHolder->m_pChild = linkPages;
+    connect(m_pLinkButton, &QPushButton::released, this, &TopView::onLinkButtonClicked);
+    connect(m_pUnlinkButton, &QPushButton::released, this, &TopView::onLinkButtonClicked);
+    stripLayout->addWidget(addButton(linkHolder), 102);
+    stripLayout->addStretch(119);
+
+    leftLayout->addWidget(strip, 540);
+    return left;
+}
+
+QWidget* TopView::createRightPart()
+{
+    auto* right = new QWidget(this);
+    right->setObjectName(QStringLiteral("l_pBackground"));
+    right->setStyleSheet(QStringLiteral("QWidget#l_pBackground{border-image: url(:/topview/res/images/topview/background.png);} "));
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->addStretch(12);
+
+    auto* row = new QWidget(right);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_pToolBar = new FableToolBar(this);
+    InitToolBar(m_pToolBar);
+    rowLayout->addWidget(m_pToolBar, 36);
+
+    auto* downloadHolder = new QSizePolicyWidget(row, QSizePolicyWidget::FillHeight, 1.1);
+    m_pDownloadBtn->setParent(downloadHolder);
+    downloadHolder->m_pChild = m_pDownloadBtn;
+    rowLayout->addWidget(downloadHolder, 6);
+    rowLayout->addStretch(1);
+
+    auto* runHolder = new QSizePolicyWidget(row, QSizePolicyWidget::FillHeight, 1.1);
+    m_pRunButton = new RunButton(runHolder);
+    runHolder->m_pChild = m_pRunButton;
+    rowLayout->addWidget(runHolder, 6);
+    rowLayout->addStretch(3);
+
+    rightLayout->addWidget(row, 106);
+    rightLayout->addStretch(52);
+    return right;
+}
+
+QWidget* TopView::addButton(QWidget* w)
+{
+    auto* column = new QWidget(this);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    columnLayout->addStretch(8);
+    columnLayout->addWidget(w, 106);
+    columnLayout->addStretch(55);
+    return column;
+}
+
+void TopView::InitSelectedRobotInfo(QHBoxLayout* layout)
+{
+    m_pRobotInfo = new RobotInfo(this);
+    layout->addWidget(m_pRobotInfo, 103);
+}
+
+void TopView::InitToolBar(QToolBar* bar)
+{
+    setupToolBarStyleSheet(bar);
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setAttribute(Qt::WA_TranslucentBackground);
+    const QFont font = toolBarFont(12);
+
+    for (const ToolBarRow& row : kToolBarRows) {
+        auto* action = new QAction(QIcon(kImages + QLatin1String(row.icon)), tr(row.text), this);
+        action->setObjectName(QLatin1String(row.name));
+        action->setFont(font);
+        if (row.shortcut != QKeySequence::UnknownKey)
+            action->setShortcuts(row.shortcut);
+        bar->addAction(action);
+        m_actions.append(action);
+        this->*row.member = action;
+        if (row.separatorAfter)
+            bar->addSeparator();
+    }
+    m_pUndoAction->setEnabled(true);
+    m_pRedoAction->setEnabled(true);
+
+    m_pCloseAction = new QAction();
+    m_pCloseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    addAction(m_pCloseAction);
+
+    InitLangMenu(m_pLangAction);
+    InitHelpMenu(m_pHelpAction);
+}
+
+QString TopView::toolBarStyleSheet(int p_barHeight)
+{
+    const int h = p_barHeight;
+    return QStringLiteral("QToolBar::separator  {border-image: url(:/topview/res/images/topview/item_separator.png); width: %1px;} ").arg(2)
+           + QStringLiteral("QToolBarSeparator  { background: rgba(255,255,255, 100) } ")
+           + QStringLiteral("QToolButton { color: white;  } ")
+           + QStringLiteral("QToolButton:hover{border-image: url(:/topview/res/images/topview/menu_item_hover.png);} ")
+           + QStringLiteral("QToolButton:pressed{border-image: url(:/topview/res/images/topview/menu_item_pressed.png);}")
+           + QStringLiteral("QToolButton:disabled{color: gray;}")
+           + QStringLiteral("QToolBar { spacing: %1px;} ").arg(5)
+           + QStringLiteral("QToolBarSeparator  { max-height: %1px;  width: 2px;} ").arg(intervalMap(90, 161, 20, 31, h))
+           + QStringLiteral("QToolButton { min-width: %1px; min-height: %2px; margin-right: 2px; margin-left:2px;  } ")
+                 .arg(intervalMap(90, 161, 35, 41, h))
+                 .arg(intervalMap(90, 161, 30, 51, h));
+}
+
+void TopView::setupToolBarStyleSheet(QToolBar* bar)
+{
+    bar->setStyleSheet(toolBarStyleSheet(height()));
+}
+
+int TopView::toolBarIconSide(int p_barHeight)
+{
+    // A fifth of the bar's height, rounded down.
+    return p_barHeight / 5;
+}
+
+int TopView::toolBarFontPixelSize(int p_screenHeight)
+{
+    if (p_screenHeight >= 1080)
+        return 14;
+    if (p_screenHeight <= 767)
+        return 12;
+    return intervalMap(768, 1081, 12, 15, p_screenHeight);
+}
+
+void TopView::InitLangMenu(QAction* action)
+{
+    hangMenu(this, action, kLangRows, false);
+}
+
+void TopView::InitHelpMenu(QAction* action)
+{
+    hangMenu(this, action, kHelpRows, true);
+    m_pSoundAction->setCheckable(true);
+    m_pSoundAction->setChecked(SoundEffect::isEnable());
+}
+
+QPoint TopView::hoverMenuPosition() const
+{
+    return m_pToolBar->mapToGlobal(QPoint(m_hoverActionRect.left(), m_hoverActionRect.bottom() + 1));
+}
+
+void TopView::onActionHovered()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action || !action->menu())
+        return;
+    m_hoverActionRect = m_pToolBar->actionGeometry(action);
+    action->menu()->popup(hoverMenuPosition());
+    m_pHoverMenu = action->menu();
+    m_pHoverMenu->installEventFilter(this);
+}
+
+void TopView::onActionTriggered(bool)
+{
+    if (m_pHoverMenu)
+        m_pHoverMenu->popup(hoverMenuPosition());
+}
+
+bool TopView::eventFilter(QObject* object, QEvent* event)
+{
+    qCDebug(lcUiTrace) << "TopView::eventFilter" << event;
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+                       || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!mouse || !widget || !m_pHoverMenu || !m_pHoverMenu->isVisible())
+        return QWidget::eventFilter(object, event);
+
+    const QPoint global = widget->mapToGlobal(static_cast<QMouseEvent*>(event)->localPos().toPoint());
+    if (m_pHoverMenu->geometry().contains(global))
+        return false;
+    const QPoint onBar = m_pToolBar->mapFromGlobal(global);
+    if (m_hoverActionRect.contains(onBar))
+        return false;
+    // The pointer left the menu for another tool button: close the menu so that button reacts.
+    if (qobject_cast<QToolButton*>(m_pToolBar->childAt(onBar))) {
+        m_pHoverMenu->hide();
+        m_pToolBar->setFocus(Qt::OtherFocusReason);
+    }
+    return false;
+}
+
+void TopView::paintEvent(QPaintEvent* event)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    QWidget::paintEvent(event);
+}
+
+void TopView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    qCDebug(lcUi) << "topveiw size :" << height() << " toolBar size : " << m_pToolBar->height();
+
+    const int side = toolBarIconSide(height());
+    m_pToolBar->setIconSize(QSize(side, side));
+
+    int screenHeight = 0;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screenHeight = screen->size().height();
+    const QFont font = toolBarFont(toolBarFontPixelSize(screenHeight));
+    for (QAction* action : qAsConst(m_actions))
+        action->setFont(font);
+
+    setupToolBarStyleSheet(m_pToolBar);
+    m_pToolBar->update();
+}
+
+void TopView::setConnected(bool connected)
+{
+    m_pLinkStack->setCurrentIndex(connected ? 0 : 1);
+}
+
+bool TopView::isFirmwareModel(int p_projectType)
+{
+    return p_projectType == 8 || p_projectType == 73 || p_projectType == 75;
+}
+
+bool TopView::runButtonEnabled(int p_projectType, bool p_hasConnector, bool p_connected, int p_connectType)
+{
+    return !isFirmwareModel(p_projectType) && p_hasConnector && p_connected && p_connectType == Net::CONNECT_WIFI;
+}
+
+void TopView::updateRunButtonEnabled()
+{
+    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+    const Net::Connector* connector = facade->getConnector();
+    m_pRunButton->setEnabled(runButtonEnabled(CommonHelper::getInstance()->getProjectType(), connector != nullptr,
+                                              connector && connector->m_bConnected, facade->type()));
+}
+
+void TopView::setCunnrentRobotInfo(int type, QString image, QString name)
+{
+    m_robotType = type;
+    m_pRobotInfo->setInfo(image, name);
+}
+
+QString TopView::frimwareTitle()
+{
+    const QString what = isFirmwareModel(CommonHelper::getInstance()->getProjectType()) ? tr("固件") : tr("机器人软件");
+    return what + tr("更新");
+}
+
+void TopView::onLinkButtonClicked()
+{
+    emit linkButtonClicked();
+}
+
+void TopView::onProjectTypeChanged(int p_type)
+{
+    const RobotTypeSelect::RobotInfo_t info = RobotTypeSelect::getRobotInfo(p_type);
+    setCunnrentRobotInfo(info.type, info.image, mapProjectTypeName(info.type));
+    updateRunButtonEnabled();
+    m_pFWupdateAction->setText(frimwareTitle());
+    m_pFWupdateAction->setVisible(!isFirmwareModel(CommonHelper::getInstance()->getProjectType()));
+}
+
+void TopView::retranslate()
+{
+    for (const ButtonRow& row : kButtonRows)
+        (this->*row.member)->setToolTip(tr(row.toolTip));
+    m_pRunButton->setToolTip(tr("运行"));
+    for (const ToolBarRow& row : kToolBarRows)
+        (this->*row.member)->setText(tr(row.text));
+    for (const MenuRow& row : kHelpRows)
+        (this->*row.member)->setText(tr(row.text));
+    m_pFWupdateAction->setText(frimwareTitle());
+}
+
+void TopView::languageChanged(LanguageChanger*)
+{
+    retranslate();
+    onProjectTypeChanged(CommonHelper::getInstance()->getProjectType());
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/LanguageListener.h"
+
+#include <QList>
+#include <QRect>
+#include <QWidget>
+
+class FableToolBar;
+class QAction;
+class QHBoxLayout;
+class QMenu;
+class QPushButton;
+class QStackedLayout;
+class QToolBar;
+class RobotInfo;
+class RunButton;
+
+// The band across the top of the main window: logo, current robot, robot switch, link button,
+// tool bar with the file, edit, language and help actions, download and run buttons. It decides
+// which link button shows, whether the run button is enabled and what the robot area and the
+// firmware item show; the main content widget and the document tabs connect its buttons and
+// actions, which they read directly.
+class TopView : public QWidget, public LanguageListener
+{
+    Q_OBJECT
+public:
+    explicit TopView(QWidget* parent = nullptr);
+    ~TopView() override;
+
+    // Page 0 (the disconnect button) when connected, page 1 (the connect button) when not.
+    void setConnected(bool connected);
+    void updateRunButtonEnabled();
+    void setCunnrentRobotInfo(int type, QString image, QString name);
+    QString frimwareTitle();
+
+    QWidget* addButton(QWidget* w);
+    void InitSelectedRobotInfo(QHBoxLayout* layout);
+
+    void InitToolBar(QToolBar* bar);
+    void setupToolBarStyleSheet(QToolBar* bar);
+    void InitLangMenu(QAction* action);
+    void InitHelpMenu(QAction* action);
+
+    void languageChanged(LanguageChanger* changer) override;
+
+    // The rules behind the bar's sizes and states, for any size and link.
+    static QString toolBarStyleSheet(int p_barHeight);
+    static int toolBarIconSide(int p_barHeight);
+    static int toolBarFontPixelSize(int p_screenHeight);
+    static bool runButtonEnabled(int p_projectType, bool p_hasConnector, bool p_connected, int p_connectType);
+    // Models whose controller software is a firmware image: run offline only, "firmware" update.
+    static bool isFirmwareModel(int p_projectType);
+
+    FableToolBar* m_pToolBar = nullptr;
+    QPushButton* m_pDownloadBtn = nullptr;
+    RunButton* m_pRunButton = nullptr;
+    RobotInfo* m_pRobotInfo = nullptr;
+    QPushButton* m_pRobotSwitch = nullptr;
+    QPushButton* m_pLinkButton = nullptr;
+    QPushButton* m_pUnlinkButton = nullptr;
+    QStackedLayout* m_pLinkStack = nullptr;
+    QAction* m_pNewAction = nullptr;
+    QAction* m_pOpenAction = nullptr;
+    QAction* m_pSaveAction = nullptr;
+    QAction* m_pSaveAsAction = nullptr;
+    QAction* m_pUndoAction = nullptr;
+    QAction* m_pRedoAction = nullptr;
+    QAction* m_pCloseAction = nullptr;
+    QAction* m_pLangAction = nullptr;
+    QAction* m_pLangEnglishAction = nullptr;
+    QAction* m_pLangSChineseAction = nullptr;
+    QAction* m_pLangTChineseAction = nullptr;
+    QAction* m_pHelpAction = nullptr;
+    QAction* m_pHelpItemAction = nullptr;
+    QAction* m_pSoundAction = nullptr;
+    QAction* m_pSWupdateAction = nullptr;
+    QAction* m_pFWupdateAction = nullptr;
+    QAction* m_pAboutAction = nullptr;
+    QMenu* m_pHoverMenu = nullptr;
+    QRect m_hoverActionRect;
+    int m_robotType = 0;
+    QList<QAction*> m_actions;
+
+signals:
+    void linkButtonClicked();
+
+public slots:
+    void onActionHovered();
+    void onActionTriggered(bool checked = false);
+    void onLinkButtonClicked();
+    void onProjectTypeChanged(int p_type);
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* createLeftPart();
+    QWidget* createRightPart();
+    QPoint hoverMenuPosition() const;
+    void retranslate();
+};

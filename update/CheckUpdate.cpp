@@ -1,0 +1,152 @@
+#include "update/CheckUpdate.h"
+
+#include "core/Log.h"
+#include "core/LogCategories.h"
+#include "project/JsonRead.h"
+#include "update/AsyncJob.h"
+#include "update/UpdateSettings.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+const int VERSION_NUMBER = 10;
+
+const int CheckUpdate::DefaultTimeoutMs = 30000;
+
+CheckUpdate::CheckUpdate(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_watcher, &QFutureWatcher<void>::finished, this, &CheckUpdate::getmyReply);
+}
+
+QString CheckUpdate::requestUrl()
+{
+    return UpdateSettings::serviceRoot() + QStringLiteral("/api/fablepc/updateandnews?package_name=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(UpdateSettings::bundleId()))
+        + QStringLiteral("&version_code=") + QString::number(VERSION_NUMBER);
+}
+
+bool CheckUpdate::isReleaseAddress(const QString& p_address)
+{
+    const QUrl url(p_address, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.isRelative() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+void CheckUpdate::gotoCheck()
+{
+    // Until its reply has been judged, a check counts as failed.
+    setOutcome(true, false, QString());
+    m_requestUrl = requestUrl();
+    m_pReplyBody = std::make_shared<QByteArray>();
+    m_watcher.setFuture(Utils::runAsync(nullptr, QThread::InheritPriority, &CheckUpdate::checkFableVersion, this,
+                                        m_requestUrl, m_timeoutMs, m_pReplyBody));
+}
+
+void CheckUpdate::cannel()
+{
+    m_watcher.cancel();
+}
+
+void CheckUpdate::checkFableVersion(QString p_address, int p_timeoutMs, std::shared_ptr<QByteArray> p_body) const
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(p_address)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(p_timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (!reply->isFinished()) {
+        qCDebug(lcUpdate) << "CheckUpdate: no answer within" << p_timeoutMs << "ms";
+        disconnect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        reply->abort();
+    } else {
+        if (reply->error() != QNetworkReply::NoError)
+            qCDebug(lcUpdate) << "CheckUpdate: reply error" << reply->error() << reply->errorString();
+        if (reply->isReadable()) {
+            *p_body = reply->readAll();
+            qCDebug(lcUpdate) << "json = " << QString::fromUtf8(*p_body);
+        }
+    }
+    qCDebug(lcUpdate) << "\n requesturl =" << p_address;
+}
+
+void CheckUpdate::getmyReply()
+{
+    parseJson(m_pReplyBody ? *m_pReplyBody : QByteArray());
+    emit checkFinished(m_error, m_needUpdate, m_fileUrl);
+}
+
+void CheckUpdate::setOutcome(bool p_error, bool p_needUpdate, const QString& p_fileUrl)
+{
+    m_error = p_error;
+    m_needUpdate = p_needUpdate;
+    m_fileUrl = p_fileUrl;
+}
+
+void CheckUpdate::parseJson(QByteArray p_json)
+{
+    setOutcome(true, false, QString());
+    if (p_json.isEmpty())
+        return;
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(p_json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        qCDebug(lcUpdate) << "json_error =" << parseError.errorString();
+        return;
+    }
+    if (!document.isObject())
+        return;
+
+    const QJsonObject reply = document.object();
+    if (JsonRead::integer(reply.value(QStringLiteral("code"))) != 100) {
+        qCDebug(lcUpdate) << "message = " << JsonRead::string(reply.value(QStringLiteral("message")));
+        return;
+    }
+
+    m_error = false;
+    const QJsonValue dataValue = reply.value(QStringLiteral("data"));
+    if (dataValue.isObject()) {
+        const QJsonObject data = dataValue.toObject();
+        if (data.contains(QStringLiteral("code"))) {
+            const int code = JsonRead::integer(data.value(QStringLiteral("code")));
+            m_needUpdate = code == 1;
+            qCDebug(lcUpdate) << "data : code = " << code;
+        }
+        if (data.contains(QStringLiteral("file_url"))) {
+            m_fileUrl = JsonRead::string(data.value(QStringLiteral("file_url")));
+            qCDebug(lcUpdate) << "fileurl = " << m_fileUrl;
+        }
+        qCDebug(lcUpdate) << "updatedetail = " << JsonRead::string(data.value(QStringLiteral("update_detail")));
+        qCDebug(lcUpdate) << "forceupdateflag = " << JsonRead::integer(data.value(QStringLiteral("force_update")));
+    }
+
+    // The address goes to the browser: anything but a plain web address fails the check.
+    if (m_needUpdate && !isReleaseAddress(m_fileUrl)) {
+        WRITE_LOG(1, QStringLiteral("CheckUpdate: the release address \"%1\" is not an http or https address; "
+                                    "the check counts as failed")
+                         .arg(QString::fromLatin1(QUrl::toPercentEncoding(m_fileUrl.left(300), ":/?&=#%@+"))));
+        setOutcome(true, false, QString());
+    }
+    qCDebug(lcUpdate) << "updateflag = " << m_needUpdate;
+    qCDebug(lcUpdate) << "updatefileurl = " << m_fileUrl;
+}

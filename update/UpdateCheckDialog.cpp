@@ -1,0 +1,134 @@
+#include "update/UpdateCheckDialog.h"
+
+#include "core/CSS.h"
+#include "core/Log.h"
+#include "core/LogCategories.h"
+#include "update/CheckUpdate.h"
+#include "update/VersionCheck.h"
+#include "widgets/GifWidget.h"
+#include "widgets/QSizePolicyWidget.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMovie>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+UpdateCheckDialog* s_instance = nullptr;
+
+void destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+} // namespace
+
+UpdateCheckDialog* UpdateCheckDialog::getInstance()
+{
+    if (!s_instance) {
+        s_instance = new UpdateCheckDialog();
+        qAddPostRoutine(destroyInstance);
+    }
+    return s_instance;
+}
+
+UpdateCheckDialog::UpdateCheckDialog(QWidget* parent)
+    : BaseDialog(tr("新版本检测"), QStringList{tr("确定")}, parent)
+    , m_pCheckUpdate(new CheckUpdate(this))
+{
+    setSize(400, 300);
+
+    auto* layout = new QVBoxLayout(m_pContentWidget);
+    auto* row = new QWidget(m_pContentWidget);
+    auto* rowLayout = new QHBoxLayout(row);
+
+    m_pStatusLabel = new QLabel(tr("正在检测新版本"), row);
+    m_pStatusLabel->setObjectName(QStringLiteral("UpdateCheckDialog-status"));
+    m_pStatusLabel->setAlignment(Qt::AlignCenter);
+    m_pStatusLabel->setFont(CSS::font());
+
+    auto* gifHolder = new QSizePolicyWidget(row, QSizePolicyWidget::Square, 1.0);
+    m_pGifWidget = new GifWidget(gifHolder);
+    m_pGifWidget->m_pMovie->start();
+    gifHolder->m_pChild = m_pGifWidget;
+
+    rowLayout->addStretch(2);
+    rowLayout->addWidget(m_pStatusLabel, 2);
+    rowLayout->addWidget(gifHolder, 1);
+    rowLayout->addStretch(1);
+
+    m_pVersionLabel = new QLabel(tr("当前版本:") + g_scratchVersion, m_pContentWidget);
+    m_pVersionLabel->setObjectName(QStringLiteral("UpdateCheckDialog-version"));
+    m_pVersionLabel->setAlignment(Qt::AlignCenter);
+    QFont versionFont = CSS::font();
+    versionFont.setPixelSize(12);
+    m_pVersionLabel->setFont(versionFont);
+
+    layout->addWidget(row, 2);
+    layout->addWidget(m_pVersionLabel, 1, Qt::AlignCenter);
+
+    connect(m_pCheckUpdate, &CheckUpdate::checkFinished, this, &UpdateCheckDialog::onCheckFinished);
+    connect(this, &BaseDialog::buttonClicked, this, &UpdateCheckDialog::onButtonClicked);
+}
+
+void UpdateCheckDialog::check()
+{
+    m_pTitleLabel->setText(tr("新版本检测"));
+    m_pStatusLabel->setText(tr("正在检测新版本"));
+    setButtons({tr("确定")});
+    m_pVersionLabel->setText(tr("当前版本:") + g_scratchVersion);
+
+    m_error = false;
+    m_needUpdate = false;
+    m_fileUrl.clear();
+
+    m_pGifWidget->m_pMovie->start();
+    m_pGifWidget->show();
+
+    m_pCheckUpdate->gotoCheck();
+}
+
+void UpdateCheckDialog::onCheckFinished(bool p_error, bool p_needUpdate, QString p_fileUrl)
+{
+    m_error = p_error;
+    m_needUpdate = p_needUpdate;
+    m_fileUrl = p_fileUrl;
+    m_pGifWidget->m_pMovie->stop();
+    m_pGifWidget->hide();
+
+    if (p_error) {
+        m_pStatusLabel->setText(tr("检查更新失败."));
+        setButtons({tr("确定")});
+    } else if (p_needUpdate) {
+        m_pStatusLabel->setText(tr("检查到新版本，点击确定下载最新版."));
+        setButtons({tr("取消"), tr("确定")});
+    } else {
+        m_pStatusLabel->setText(tr("已是最新版本，无须更新."));
+        setButtons({tr("确定")});
+    }
+}
+
+void UpdateCheckDialog::onButtonClicked(int p_Index)
+{
+    // Index 1 exists only in the newer-release row, as its "确定".
+    if (p_Index == 1 && m_needUpdate && !m_error) {
+        if (!CheckUpdate::isReleaseAddress(m_fileUrl))
+            WRITE_LOG(1, QStringLiteral("UpdateCheckDialog: the release address is not an http or https address; not opened"));
+        else if (!QDesktopServices::openUrl(QUrl(m_fileUrl, QUrl::StrictMode)))
+            WRITE_LOG(1, QStringLiteral("UpdateCheckDialog: the browser did not open %1")
+                             .arg(QUrl(m_fileUrl, QUrl::StrictMode).toString(QUrl::FullyEncoded)));
+    }
+    close();
+}
+
+void UpdateCheckDialog::closeEvent(QCloseEvent* event)
+{
+    m_pCheckUpdate->cannel();
+    BaseDialog::closeEvent(event);
+}
