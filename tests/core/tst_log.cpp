@@ -119,7 +119,7 @@ private slots:
     }
 
     // Debug output goes by layer: every layer's category is on unless a rule says otherwise, the
-    // blocks' trace is off, and a rule silences its own layer only. The log file keeps every record.
+    // traces are off, and a rule silences its own layer only. The log file keeps every record.
     void categoriesByLayer()
     {
         if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
@@ -135,9 +135,11 @@ private slots:
             names.insert(category->categoryName());
         }
         QCOMPARE(names.size(), layers.size());
-        QCOMPARE(QByteArray(lcBlocksTrace().categoryName()), QByteArray("quorin.blocks.trace"));
-        QVERIFY(!lcBlocksTrace().isDebugEnabled());
-        QVERIFY(lcBlocksTrace().isWarningEnabled());
+        for (const QLoggingCategory* trace : {&lcBlocksTrace(), &lcLinkTrace(), &lcUiTrace()}) {
+            QVERIFY2(QByteArray(trace->categoryName()).endsWith(".trace"), trace->categoryName());
+            QVERIFY2(!trace->isDebugEnabled(), trace->categoryName());
+            QVERIFY2(trace->isWarningEnabled(), trace->categoryName());
+        }
     }
 
     void ruleSilencesOneLayer()
