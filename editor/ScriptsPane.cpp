@@ -1,10 +1,22 @@
 #include "editor/ScriptsPane.h"
 
 #include "blocks/Block.h"
+#include "core/LogCategories.h"
 #include "editor/MoveCommand.h"
 
+#include <QGraphicsPathItem>
 #include <QGraphicsScene>
 #include <QMouseEvent>
+#include <QPen>
+
+namespace {
+
+const QColor s_runFeedbackColor(0x2E, 0xC8, 0x3C);
+const qreal s_runFeedbackWidth = 3;
+// Above every stack and comment of the canvas.
+const qreal s_runFeedbackZ = 1e6;
+
+} // namespace
 
 RootItem::RootItem()
     : m_size(-1, -1)
@@ -30,6 +42,7 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     : m_pApp(app)
     , m_MainWidget(mainWidget)
     , m_pRoot(new RootItem())
+    , m_pRunFeedback(new QGraphicsPathItem())
 {
     auto* scene = new QGraphicsScene(this);
     scene->setSceneRect(0, 0, SceneSize, SceneSize);
@@ -39,6 +52,22 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     scene->addItem(m_pRoot);
     m_pRoot->setPos(0, 0);
     m_pRoot->setSize(QSizeF(SceneSize, SceneSize));
+
+    m_pRunFeedback->setPen(QPen(s_runFeedbackColor, s_runFeedbackWidth));
+    m_pRunFeedback->setBrush(Qt::NoBrush);
+    m_pRunFeedback->setZValue(s_runFeedbackZ);
+    m_pRunFeedback->setAcceptedMouseButtons(Qt::NoButton);
+    m_pRunFeedback->setVisible(false);
+    scene->addItem(m_pRunFeedback);
+}
+
+void ScriptsPane::updateRunFeedback(Block* block)
+{
+    const QPointF position = block->scenePos();
+    qCDebug(lcEditor) << "updateRunFeedback " << block << position;
+    m_pRunFeedback->setPos(position);
+    m_pRunFeedback->setPath(block->shape());
+    m_pRunFeedback->setVisible(true);
 }
 
 void ScriptsPane::addChild(QGraphicsItem* item)

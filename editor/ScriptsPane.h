@@ -7,6 +7,7 @@
 
 class Block;
 class MainWidget;
+class QGraphicsPathItem;
 class QUndoCommand;
 class Scratch;
 
@@ -49,6 +50,12 @@ public:
 
     RootItem* rootItem() const { return m_pRoot; }
 
+    // The green outline on the block that a running script carries out; hidden while no block
+    // runs. The executor hides it when the script ends.
+    QGraphicsPathItem* runFeedbackItem() const { return m_pRunFeedback; }
+    // Moves the outline onto the block, shaped like it, and shows it.
+    void updateRunFeedback(Block* block);
+
     // The canvas of an item: the first view of its scene that is a ScriptsPane, or null.
     static ScriptsPane* of(const QGraphicsItem* item);
 
@@ -66,4 +73,5 @@ private:
     QPoint m_pressPoint;
     bool m_showsStage = false;
     RootItem* m_pRoot;
+    QGraphicsPathItem* m_pRunFeedback;
 };

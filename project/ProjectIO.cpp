@@ -6,7 +6,9 @@
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
 #include "project/ZipIO.h"
+#include "runtime/encodeBin.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -63,41 +65,10 @@ ScratchStage* ProjectIO::decodeFromZipFile(const QString& p_Path)
     m_images.clear();
     m_sounds.clear();
 
-    // A damaged archive is refused whole: half a project would be saved back over the file.
-    QList<ZipIO::FileEntry> l_Entries;
-    if (!ZipIO::read(p_Path, l_Entries)) {
-        WRITE_LOG(1, QStringLiteral("ProjectIO: %1 is no readable zip archive").arg(p_Path));
-        return nullptr;
-    }
-
-    QByteArray l_ProjectText;
-    bool l_HasProjectText = false;
-    for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries)) {
-        const Sb2EntryName l_Name = Sb2EntryName::parse(l_Entry.name);
-        switch (l_Name.kind) {
-        case Sb2EntryName::Image:
-            m_images.insert(l_Name.id, l_Entry.data);
-            break;
-        case Sb2EntryName::Sound:
-            m_sounds.insert(l_Name.id, l_Entry.data);
-            break;
-        case Sb2EntryName::ProjectText:
-            l_ProjectText = l_Entry.data;
-            l_HasProjectText = true;
-            break;
-        case Sb2EntryName::Ignored:
-            break;
-        }
-    }
-    l_Entries.clear();
-    if (!l_HasProjectText) {
-        WRITE_LOG(1, QStringLiteral("ProjectIO: %1 holds no project text").arg(p_Path));
-        return nullptr;
-    }
-
+    QJsonObject l_Project;
     QJsonParseError l_Error;
-    const QJsonDocument l_Document = QJsonDocument::fromJson(l_ProjectText, &l_Error);
-    const QJsonObject l_Project = l_Document.object();
+    if (!readProjectText(p_Path, true, l_Project, l_Error))
+        return nullptr;
     if (!l_Project.contains(QStringLiteral("children"))) {
         WRITE_LOG(1, QStringLiteral("ProjectIO: %1 holds no project record (%2)")
                          .arg(p_Path, l_Error.error == QJsonParseError::NoError ? QStringLiteral("no \"children\"")
@@ -113,6 +84,74 @@ ScratchStage* ProjectIO::decodeFromZipFile(const QString& p_Path)
         l_pStage->m_penLayerData = m_images.value(0);
     installImagesAndSounds(l_pStage->allObjects());
     return l_pStage;
+}
+
+bool ProjectIO::readProjectText(const QString& p_Path, bool p_WithMedia, QJsonObject& p_Project,
+                                QJsonParseError& p_Error)
+{
+    // A damaged archive is refused whole: half a project would be saved back over the file.
+    QList<ZipIO::FileEntry> l_Entries;
+    if (!ZipIO::read(p_Path, l_Entries)) {
+        WRITE_LOG(1, QStringLiteral("ProjectIO: %1 is no readable zip archive").arg(p_Path));
+        return false;
+    }
+
+    QByteArray l_ProjectText;
+    bool l_HasProjectText = false;
+    for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries)) {
+        const Sb2EntryName l_Name = Sb2EntryName::parse(l_Entry.name);
+        switch (l_Name.kind) {
+        case Sb2EntryName::Image:
+            if (p_WithMedia)
+                m_images.insert(l_Name.id, l_Entry.data);
+            break;
+        case Sb2EntryName::Sound:
+            if (p_WithMedia)
+                m_sounds.insert(l_Name.id, l_Entry.data);
+            break;
+        case Sb2EntryName::ProjectText:
+            l_ProjectText = l_Entry.data;
+            l_HasProjectText = true;
+            break;
+        case Sb2EntryName::Ignored:
+            break;
+        }
+    }
+    l_Entries.clear();
+    if (!l_HasProjectText) {
+        WRITE_LOG(1, QStringLiteral("ProjectIO: %1 holds no project text").arg(p_Path));
+        return false;
+    }
+    p_Project = QJsonDocument::fromJson(l_ProjectText, &p_Error).object();
+    return true;
+}
+
+bool ProjectIO::encodeProjectAsBin(const QString& p_Path)
+{
+    QJsonObject l_Project;
+    QJsonParseError l_Error;
+    if (!readProjectText(p_Path, false, l_Project, l_Error))
+        return false;
+    if (l_Project.contains(QStringLiteral("children"))) {
+        for (const QJsonValue& l_Child : l_Project.value(QStringLiteral("children")).toArray()) {
+            const QJsonObject l_Object = l_Child.toObject();
+            if (l_Object.contains(QStringLiteral("scripts")))
+                encodeJsonToBin(l_Object.value(QStringLiteral("scripts")).toArray(), p_Path);
+        }
+    }
+    return false;
+}
+
+bool ProjectIO::encodeJsonToBin(const QJsonArray& p_Scripts, const QString&)
+{
+    // Compiling whole projects is not offered yet: each script's blocks get an encoder, and
+    // nothing is compiled or written.
+    for (const QJsonValue& l_Script : p_Scripts) {
+        const QJsonArray l_Blocks = l_Script.toArray().at(2).toArray();
+        const import::encodeBin l_Encoder;
+        Q_UNUSED(l_Blocks)
+    }
+    return false;
 }
 
 void ProjectIO::recordImagesAndSounds(const QList<ScratchObj*>& p_Objects, bool p_WithoutPenLayer,

@@ -8,6 +8,9 @@
 #include <QStringList>
 
 class JsonSerializable;
+class QJsonArray;
+class QJsonObject;
+struct QJsonParseError;
 class Scratch;
 class ScratchObj;
 class ScratchSound;
@@ -46,8 +49,17 @@ public:
     // A new, empty stage without parent.
     ScratchStage* getScratchStage();
 
+    // Not offered yet: both take a project's scripts apart, compile nothing, write nothing and
+    // give false.
+    bool encodeProjectAsBin(const QString& p_Path);
+    bool encodeJsonToBin(const QJsonArray& p_Scripts, const QString& p_Path);
+
 private:
     ScratchStage* decodeFromZipFile(const QString& p_Path);
+    // Parses the last ".json" entry of the archive into p_Project (an empty object when it is no
+    // JSON object; p_Error says why); the media entries go into the tables when p_WithMedia is
+    // set. False, logged, when the file is no readable archive or holds no ".json" entry.
+    bool readProjectText(const QString& p_Path, bool p_WithMedia, QJsonObject& p_Project, QJsonParseError& p_Error);
     // Gives every image and sound its id and collects their bytes. The pen layer of the stage,
     // unless left out, comes first and so takes image 0.
     void recordImagesAndSounds(const QList<ScratchObj*>& p_Objects, bool p_WithoutPenLayer, ScratchStage* p_pStage);

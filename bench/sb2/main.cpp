@@ -5,13 +5,8 @@
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel bench_sb2
 // Run: build-rel/bench/bench_sb2 [repetitions [blocks ...]]; block counts given replace the three
 // sizes (to profile one size).
-#include "core/CSS.h"
-#include "core/Resources.h"
-#include "core/SandBox.h"
+#include "bench/BenchSupport.h"
 #include "blocks/Block.h"
-#include "blocks/BlockArgLimiter.h"
-#include "blocks/BlockMenus.h"
-#include "blocks/Specs.h"
 #include "project/BlockIO.h"
 #include "project/JsonTextWriter.h"
 #include "project/ProjectIO.h"
@@ -20,12 +15,12 @@
 #include "project/ZipIO.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -162,29 +157,15 @@ int countBlocks(ScratchStage* p_pStage, int* p_pKept)
     return l_Count;
 }
 
-void dropDebugOutput(QtMsgType p_Type, const QMessageLogContext&, const QString& p_Message)
-{
-    if (p_Type != QtDebugMsg && p_Type != QtInfoMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(p_Message));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::preparePlatform();
     QApplication l_App(argc, argv);
     const int l_Runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
-    qInstallMessageHandler(dropDebugOutput);
-    initResources();
-    QTemporaryDir l_Dir;
-    SandBoxPath = l_Dir.path();
-    CSS::initialize();
-    Specs l_Specs;
-    BlockIO l_BlockIO(nullptr);
-    scratch::BlockMenus::initialize();
-    BlockArgLimiter::initialize();
+    const Bench::Environment l_Environment;
+    const QDir l_Dir(l_Environment.m_dir.path());
 
     std::printf("runs per figure: %d (median time, largest peak of resident memory in the step)\n\n", l_Runs);
     std::printf("%7s %6s %8s | %8s %8s %6s | %8s %10s %6s | %9s %8s | %s\n", "blocks", "kept", "file KiB", "save ms",

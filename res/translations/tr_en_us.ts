@@ -115,6 +115,33 @@
     </message>
 </context>
 <context>
+    <name>ConnectorDialig</name>
+    <message>
+        <source>连接机器人</source>
+        <translation>Connect robot</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>热点连接</source>
+        <translation>Hotspot connection</translation>
+    </message>
+    <message>
+        <source>有线连接</source>
+        <translation>Wire connection</translation>
+    </message>
+    <message>
+        <source>请使用有线方式连接机器人</source>
+        <translation>Please use wire connection to connect robot</translation>
+    </message>
+    <message>
+        <source>SSID和密码</source>
+        <translation>SSID and Password</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>
@@ -146,6 +173,13 @@
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>Interpreter::Interpreter</name>
+    <message>
+        <source>脚本嵌套太深，无法运行</source>
+        <translation>The script is nested too deeply to run.</translation>
     </message>
 </context>
 <context>
@@ -789,6 +823,37 @@
     </message>
 </context>
 <context>
+    <name>SsidDialog</name>
+    <message>
+        <source>密码:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>SSID不能为空，请重新输入!</source>
+        <translation>SSID can&apos;t be empty, please re-enter!</translation>
+    </message>
+    <message>
+        <source>SSID长度不能超过50，请重新输入!</source>
+        <translation>SSID length can&apos;t exceed 50 characters, please re-enter!</translation>
+    </message>
+    <message>
+        <source>密码不能为空，请重新输入!</source>
+        <translation>Password can not be empty, please re-enter!</translation>
+    </message>
+    <message>
+        <source>密码长度不能超过50，请重新输入!</source>
+        <translation>Password length can not exceed 50 characters, please re-enter!</translation>
+    </message>
+</context>
+<context>
     <name>TopView</name>
     <message>
         <source>机器人选择</source>
@@ -904,6 +969,25 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>import::encodeBin</name>
+    <message>
+        <source>程序名不能包含“/”或“\”，也不能是“.”或“..”</source>
+        <translation>The program name must not contain “/” or “\” and must not be “.” or “..”.</translation>
+    </message>
+    <message>
+        <source>没有可下载的程序</source>
+        <translation>There is no program to download.</translation>
+    </message>
+    <message>
+        <source>程序太大：%1 条指令，最多 %2 条</source>
+        <translation>The program is too large: %1 instructions, at most %2.</translation>
+    </message>
+    <message>
+        <source>程序文件写入失败：%1</source>
+        <translation>Could not write the program file: %1</translation>
     </message>
 </context>
 <context>

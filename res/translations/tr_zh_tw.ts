@@ -115,6 +115,33 @@
     </message>
 </context>
 <context>
+    <name>ConnectorDialig</name>
+    <message>
+        <source>连接机器人</source>
+        <translation>連接機器人</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>热点连接</source>
+        <translation>熱點連接</translation>
+    </message>
+    <message>
+        <source>有线连接</source>
+        <translation>有線連接</translation>
+    </message>
+    <message>
+        <source>请使用有线方式连接机器人</source>
+        <translation>請使用有線方式連接機器人</translation>
+    </message>
+    <message>
+        <source>SSID和密码</source>
+        <translation>SSID和密碼</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>
@@ -146,6 +173,13 @@
     <message>
         <source>关闭</source>
         <translation>關閉</translation>
+    </message>
+</context>
+<context>
+    <name>Interpreter::Interpreter</name>
+    <message>
+        <source>脚本嵌套太深，无法运行</source>
+        <translation>腳本嵌套太深，無法運行</translation>
     </message>
 </context>
 <context>
@@ -789,6 +823,37 @@
     </message>
 </context>
 <context>
+    <name>SsidDialog</name>
+    <message>
+        <source>密码:</source>
+        <translation>密碼:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>SSID不能为空，请重新输入!</source>
+        <translation>SSID不能為空，請重新輸入!</translation>
+    </message>
+    <message>
+        <source>SSID长度不能超过50，请重新输入!</source>
+        <translation>SSID長度不能超過50，請重新輸入!</translation>
+    </message>
+    <message>
+        <source>密码不能为空，请重新输入!</source>
+        <translation>密碼不能為空，請重新輸入!</translation>
+    </message>
+    <message>
+        <source>密码长度不能超过50，请重新输入!</source>
+        <translation>密碼長度不能超過50，請重新輸入!</translation>
+    </message>
+</context>
+<context>
     <name>TopView</name>
     <message>
         <source>机器人选择</source>
@@ -904,6 +969,25 @@
     <message>
         <source>取消</source>
         <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>import::encodeBin</name>
+    <message>
+        <source>程序名不能包含“/”或“\”，也不能是“.”或“..”</source>
+        <translation>程序名不能包含「/」或「\」，也不能是「.」或「..」</translation>
+    </message>
+    <message>
+        <source>没有可下载的程序</source>
+        <translation>沒有可下載的程序</translation>
+    </message>
+    <message>
+        <source>程序太大：%1 条指令，最多 %2 条</source>
+        <translation>程序太大：%1 條指令，最多 %2 條</translation>
+    </message>
+    <message>
+        <source>程序文件写入失败：%1</source>
+        <translation>程序檔案寫入失敗：%1</translation>
     </message>
 </context>
 <context>

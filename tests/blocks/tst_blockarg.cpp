@@ -24,15 +24,11 @@
 
 #include <memory>
 
+using QuorinTest::blockFromRow;
+
 namespace {
 
 const int kColor = 0x4A6CD4;
-
-Block* blockFromRow(const QString& selector)
-{
-    const QStringList row = Specs::getSpec(selector);
-    return new Block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
-}
 
 Block* blockWithArgs(const QString& args)
 {

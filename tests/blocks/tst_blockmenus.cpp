@@ -27,6 +27,8 @@
 
 using scratch::BlockMenus;
 
+using QuorinTest::blockFromRow;
+
 namespace {
 
 const int kColor = 0x4A6CD4;
@@ -37,12 +39,6 @@ QString specText(const QString& labels, const QString& args = QString())
     if (!args.isEmpty())
         spec.insert(QStringLiteral("args"), args);
     return QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact));
-}
-
-Block* blockFromRow(const QString& selector)
-{
-    const QStringList row = Specs::getSpec(selector);
-    return new Block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
 }
 
 // A command block with one slot made from the token, holding the given value.

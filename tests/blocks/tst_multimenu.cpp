@@ -25,6 +25,8 @@
 
 #include <memory>
 
+using QuorinTest::blockFromRow;
+
 namespace {
 
 // Port and speed slots of the motor rows used here, by selector.
@@ -47,12 +49,6 @@ const MotorRow& motorRow(const QString& selector)
             return row;
     }
     qFatal("no motor row %s", qPrintable(selector));
-}
-
-Block* blockFromRow(const QString& selector)
-{
-    const QStringList row = Specs::getSpec(selector);
-    return new Block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
 }
 
 // The block's argument rows as "port:speed", row by row.

@@ -19,21 +19,10 @@
 
 #include <memory>
 
+using QuorinTest::blockFromRow;
+using QuorinTest::parseArray;
+
 namespace {
-
-Block* fromRow(const QString& selector)
-{
-    const QStringList row = Specs::getSpec(selector);
-    return new Block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
-}
-
-QJsonArray parse(const QString& json)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
-    if (!document.isArray())
-        qWarning() << "not a JSON array:" << json;
-    return document.array();
-}
 
 QString compact(const QJsonArray& array)
 {
@@ -105,36 +94,36 @@ private slots:
 
         std::unique_ptr<Block> top;
         if (stack == QLatin1String("loop")) {
-            top.reset(fromRow(QStringLiteral("doRepeat")));
-            top->insertBlockSub1(fromRow(QStringLiteral("wait:elapsed:from:")));
+            top.reset(blockFromRow(QStringLiteral("doRepeat")));
+            top->insertBlockSub1(blockFromRow(QStringLiteral("wait:elapsed:from:")));
         } else if (stack == QLatin1String("forever")) {
-            top.reset(fromRow(QStringLiteral("doForever")));
+            top.reset(blockFromRow(QStringLiteral("doForever")));
         } else if (stack == QLatin1String("ifElse")) {
-            top.reset(fromRow(QStringLiteral("doIfElse")));
-            top->insertBlockSub1(fromRow(QStringLiteral("wait:elapsed:from:")));
+            top.reset(blockFromRow(QStringLiteral("doIfElse")));
+            top->insertBlockSub1(blockFromRow(QStringLiteral("wait:elapsed:from:")));
         } else if (stack == QLatin1String("reporter")) {
-            top.reset(fromRow(QStringLiteral("wait:elapsed:from:")));
-            Block* plus = fromRow(QStringLiteral("+"));
+            top.reset(blockFromRow(QStringLiteral("wait:elapsed:from:")));
+            Block* plus = blockFromRow(QStringLiteral("+"));
             top->setArg(0, 0, plus);
             plus->setArg(0, 0, QVariant(QStringLiteral("2")));
             plus->setArg(1, 0, QVariant(3));
         } else if (stack == QLatin1String("rows")) {
-            top.reset(fromRow(QStringLiteral("t5_startSmallMotor:")));
+            top.reset(blockFromRow(QStringLiteral("t5_startSmallMotor:")));
             top->addArgGroup();
             top->setArg(0, 1, QVariant(QStringLiteral("C")));
             top->setArg(1, 1, QVariant(QStringLiteral("-50")));
-            top->insertBlock(fromRow(QStringLiteral("t5_closeDevice:")));
+            top->insertBlock(blockFromRow(QStringLiteral("t5_closeDevice:")));
         } else {
-            top.reset(fromRow(QStringLiteral("wait:elapsed:from:")));
+            top.reset(blockFromRow(QStringLiteral("wait:elapsed:from:")));
             top->setArg(0, 0, new Block(QStringLiteral("score"), QStringLiteral("r"), Specs::variableColor,
                                         Specs::GET_VAR, {}));
-            Block* doIf = fromRow(QStringLiteral("doIf"));
+            Block* doIf = blockFromRow(QStringLiteral("doIf"));
             doIf->setArg(0, 0, new Block(QStringLiteral("ok"), QStringLiteral("b"), Specs::parameterColor,
                                          Specs::GET_PARAM, {}));
             top->insertBlock(doIf);
         }
 
-        const QJsonArray expected = parse(json);
+        const QJsonArray expected = parseArray(json);
         QCOMPARE(compact(write(top.get())), compact(expected));
         QCOMPARE(BlockIO::stackToString(top.get(), g_currentFileVer),
                  QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Indented)));
@@ -242,7 +231,7 @@ private slots:
         QFETCH(QString, stack);
 
         QJsonArray stackArray;
-        stackArray.append(parse(input));
+        stackArray.append(parseArray(input));
         std::unique_ptr<Block> top(BlockIO::arrayToStack(stackArray, version, false));
         QVERIFY(top);
         QString actual = top->m_op + QLatin1Char(' ') + top->m_type + QLatin1Char(' ') + firstRowValues(top.get());
@@ -254,27 +243,27 @@ private slots:
 
     void stackFormsReadTheSameWay()
     {
-        QJsonArray wait = parse(R"([["wait:elapsed:from:","2"]])");
+        QJsonArray wait = parseArray(R"([["wait:elapsed:from:","2"]])");
         std::unique_ptr<Block> flat(BlockIO::arrayToStack(wait, 1, false));
         QCOMPARE(firstRowValues(flat.get()), QStringLiteral(R"(["2"])"));
         QVERIFY(flat->m_originalArray.isEmpty());
 
-        QJsonArray nested = parse(R"([["wait:elapsed:from:",[["2"]]]])");
+        QJsonArray nested = parseArray(R"([["wait:elapsed:from:",[["2"]]]])");
         std::unique_ptr<Block> fromNested(BlockIO::arrayToStack(nested, 2, false));
         QCOMPARE(firstRowValues(fromNested.get()), QStringLiteral(R"(["2"])"));
 
         // A shorter row clears the slots it does not reach; a longer one has its surplus ignored.
-        QJsonArray shorter = parse(R"([["t5_startSmallMotor:",[["B"],["C","10","surplus"]]]])");
+        QJsonArray shorter = parseArray(R"([["t5_startSmallMotor:",[["B"],["C","10","surplus"]]]])");
         std::unique_ptr<Block> motor(BlockIO::arrayToStack(shorter, 2, false));
         QCOMPARE(compact(write(motor.get())), QStringLiteral(R"([["t5_startSmallMotor:",[["B",null],["C","10"]]]])"));
 
         // On the stage, a click hat looked up in the rows gets the stage's label.
-        QJsonArray clicked = parse(R"([["whenClicked"]])");
+        QJsonArray clicked = parseArray(R"([["whenClicked"]])");
         std::unique_ptr<Block> stageHat(BlockIO::arrayToStack(clicked, 0, true));
         QCOMPARE(stageHat->m_spec, QStringLiteral("when Stage clicked"));
         std::unique_ptr<Block> spriteHat(BlockIO::arrayToStack(clicked, 0, false));
         QCOMPARE(spriteHat->m_spec, Specs::getSpec(QStringLiteral("whenClicked")).at(0));
-        QJsonArray oldClick = parse(R"([["MouseClickEventHatMorph"]])");
+        QJsonArray oldClick = parseArray(R"([["MouseClickEventHatMorph"]])");
         std::unique_ptr<Block> oldHat(BlockIO::arrayToStack(oldClick, 0, true));
         QCOMPARE(oldHat->m_spec, QStringLiteral("when I am clicked"));
     }
@@ -295,7 +284,7 @@ private slots:
                  BlockShape(RectShape, Specs::undefinedColor).m_color.rgb());
 
         // A reporter position that no row knows gives an undefined reporter, kept as read.
-        QJsonArray unknownReporter = parse(R"([["wait:elapsed:from:",["noSuchReporter",1]]])");
+        QJsonArray unknownReporter = parseArray(R"([["wait:elapsed:from:",["noSuchReporter",1]]])");
         std::unique_ptr<Block> wait(BlockIO::arrayToStack(unknownReporter, 0, false));
         Block* reporter = asBlock(wait->arg(0));
         QVERIFY(reporter);
@@ -329,7 +318,7 @@ private slots:
         QFETCH(QString, written);
 
         QJsonArray stack;
-        stack.append(parse(input));
+        stack.append(parseArray(input));
         std::unique_ptr<Block> hat(BlockIO::arrayToStack(stack, 0, false));
         QCOMPARE(hat->m_op, Specs::PROCEDURE_DEF);
         QCOMPARE(hat->m_spec, stack.at(0).toArray().at(1).toString());
@@ -397,12 +386,12 @@ private slots:
         QFETCH(QString, stack);
         QFETCH(int, version);
         QFETCH(QString, written);
-        const QJsonArray first = roundTrip(parse(stack), version);
+        const QJsonArray first = roundTrip(parseArray(stack), version);
         QCOMPARE(compact(first), written);
         QCOMPARE(compact(roundTrip(first, g_currentFileVer)), written);
 
         // A copy keeps it too.
-        QJsonArray input = parse(stack);
+        QJsonArray input = parseArray(stack);
         std::unique_ptr<Block> top(BlockIO::arrayToStack(input, version, false));
         std::unique_ptr<Block> copy(top->copy());
         QCOMPARE(compact(write(copy.get())), written);
@@ -422,7 +411,7 @@ private slots:
         QFETCH(QString, spec);
         QuorinTest::CanvasFixture canvas;
         canvas.pane.setShowsStage(stage);
-        Block* hat = fromRow(QStringLiteral("whenClicked"));
+        Block* hat = blockFromRow(QStringLiteral("whenClicked"));
         canvas.pane.addChild(hat);
         hat->duplicateStack(10, 40);
         QCOMPARE(canvas.stack.count(), 1);

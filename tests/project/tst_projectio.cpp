@@ -553,6 +553,20 @@ private slots:
         ++m_opened;
     }
 
+    // Compiling whole projects is not offered: nothing is written, and the answer says so.
+    void projectAsProgramWritesNothing()
+    {
+        QTemporaryDir l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("control.sb2"));
+        QVERIFY(QFile::copy(QuorinTest::fixturesDir() + QStringLiteral("/sb2/control.sb2"), l_Path));
+        const QByteArray l_Before = fileContents(l_Path);
+        ProjectIO l_IO(nullptr, nullptr);
+        QVERIFY(!l_IO.encodeProjectAsBin(l_Path));
+        QVERIFY(!l_IO.encodeProjectAsBin(l_Dir.filePath(QStringLiteral("missing.sb2"))));
+        QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("control.sb2")});
+        QCOMPARE(fileContents(l_Path), l_Before);
+    }
+
     void cleanupTestCase()
     {
         QVERIFY(m_opened >= 20);

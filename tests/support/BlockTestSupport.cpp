@@ -23,6 +23,20 @@ BlockTables::BlockTables()
 
 BlockTables::~BlockTables() = default;
 
+Block* blockFromRow(const QString& selector)
+{
+    const QStringList row = Specs::getSpec(selector);
+    return new Block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
+}
+
+QJsonArray parseArray(const QString& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    if (!document.isArray())
+        qWarning() << "not a JSON array:" << json;
+    return document.array();
+}
+
 QString jsonSpec(const QString& labels, const QString& args)
 {
     QJsonObject spec;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QString>
 
 #include <memory>
@@ -23,6 +24,12 @@ private:
     std::unique_ptr<Specs> m_specs;
     std::unique_ptr<BlockIO> m_blockIO;
 };
+
+// A new block of the specification row of the selector, with the row's default arguments.
+Block* blockFromRow(const QString& selector);
+
+// A JSON array from its text; an empty one, with a warning, when the text is no array.
+QJsonArray parseArray(const QString& json);
 
 // A JSON spec text; a null part is left out.
 QString jsonSpec(const QString& labels, const QString& args);

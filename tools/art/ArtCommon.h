@@ -37,6 +37,18 @@ inline void verticalGradient(QPainter& p, const QRectF& r, const QColor& top, co
         p.drawRect(r);
 }
 
+// A button face with fully rounded ends, lit from above.
+inline void pillButton(QPainter& p, const QRectF& r, const QColor& top, const QColor& bottom, const QColor& border,
+                       qreal borderWidth)
+{
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.setPen(QPen(border, borderWidth));
+    p.setBrush(g);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+}
+
 // A path through the points; closed back to the first one when asked.
 inline QPainterPath polyline(std::initializer_list<QPointF> points, bool closed)
 {

@@ -21,13 +21,7 @@ void shadowedPanel(QPainter& p, const QRectF& r, qreal inset, qreal radius)
 
 void pillButton(QPainter& p, const QSize& s, const QColor& top, const QColor& bottom, const QColor& border)
 {
-    const QRectF r = QRectF(QPointF(0, 0), s).adjusted(1, 1, -1, -1);
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    p.setPen(QPen(border, 1));
-    p.setBrush(g);
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    art::pillButton(p, QRectF(QPointF(0, 0), s).adjusted(1, 1, -1, -1), top, bottom, border, 1);
 }
 
 void closeCircle(QPainter& p, const QSize& s, const QColor& fill)

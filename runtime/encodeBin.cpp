@@ -1,0 +1,417 @@
+#include "runtime/encodeBin.h"
+
+#include "blocks/BlockMenus.h"
+#include "blocks/Specs.h"
+#include "core/LogCategories.h"
+#include "net/Motor.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonValue>
+#include <QLocale>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <optional>
+
+namespace import {
+
+namespace {
+
+constexpr int OpcodeWait = 3;
+constexpr int OpcodeCalc = 21;
+constexpr int MotorCount = 4;
+
+// The low 8 bits of the value truncated toward zero; 0 for a value that is no number.
+quint8 lowByte(float value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return quint8(qint64(std::fmod(std::trunc(double(value)), 256.0)) & 0xFF);
+}
+
+} // namespace
+
+encodeBin::encodeBin()
+{
+    installHandler();
+}
+
+void encodeBin::installCommands(std::initializer_list<CommandRow> rows)
+{
+    using namespace std::placeholders;
+    for (const CommandRow& row : rows)
+        m_funcHandle.insert(QString::fromUtf8(row.selector), std::bind(row.handler, this, _1, _2));
+}
+
+void encodeBin::installReporters(std::initializer_list<ReporterRow> rows)
+{
+    using namespace std::placeholders;
+    for (const ReporterRow& row : rows)
+        m_funcCalcHandle.insert(QString::fromUtf8(row.selector), std::bind(row.handler, this, _1, _2));
+}
+
+void encodeBin::installHandler()
+{
+    m_funcHandle.insert(Specs::MAIN, std::bind(&encodeBin::funcMain, this, std::placeholders::_1, std::placeholders::_2));
+    installControlHandler();
+    installT5Handler();
+    installT0Handler();
+}
+
+void encodeBin::installControlHandler()
+{
+    // clang-format off
+    installCommands({
+        {"doIf",               &encodeBin::funcBoolIf},
+        {"doIfElse",           &encodeBin::funcBoolIfElse},
+        {"doRepeat",           &encodeBin::funcCalcRepeat},
+        {"doWaitUntil",        &encodeBin::funcBoolWaitUntil},
+        {"doUntil",            &encodeBin::funcBoolUntil},
+        {"doForever",          &encodeBin::funcForever},
+        {"wait:elapsed:from:", &encodeBin::funcCalcWait},
+    });
+    // clang-format on
+}
+
+// Compiling
+
+bool encodeBin::compileDownload2(const QJsonArray& blocks, const QString& name, const QString& path)
+{
+    m_errorString.clear();
+    if (!isSafeName(name))
+        return fail(tr("程序名不能包含“/”或“\\”，也不能是“.”或“..”"));
+    if (blocks.isEmpty())
+        return fail(tr("没有可下载的程序"));
+
+    BinWriter writer;
+    for (const QJsonValue& block : blocks)
+        ProcessFunc(block.toArray(), writer.m_nodes);
+    const int records = NodeListSize(writer.m_nodes);
+    if (records > BinWriter::MaxNodeRecords)
+        return fail(tr("程序太大：%1 条指令，最多 %2 条").arg(records).arg(BinWriter::MaxNodeRecords));
+
+    // The program is built in memory and written in one go; a file that could not be written whole
+    // is removed, so nothing half-written is ever sent. The file is sent at once, so it is not synced.
+    QByteArray program;
+    QBuffer buffer(&program);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writer.write(name, buffer))
+        return fail(tr("程序文件写入失败：%1").arg(buffer.errorString()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(tr("程序文件写入失败：%1").arg(file.errorString()));
+    // Qt gives no reason for a short write; the system's is left in errno.
+    errno = 0;
+    const bool written = file.write(program) == program.size() && file.flush();
+    const QString reason = errno != 0 ? qt_error_string(errno) : file.errorString();
+    file.close();
+    if (!written) {
+        file.remove();
+        return fail(tr("程序文件写入失败：%1").arg(reason));
+    }
+    qCDebug(lcRuntime) << "compileDownload2: wrote" << records << "records to" << path;
+    return true;
+}
+
+bool encodeBin::isSafeName(const QString& name)
+{
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && name != QLatin1String(".")
+        && name != QLatin1String("..");
+}
+
+bool encodeBin::fail(const QString& message)
+{
+    m_errorString = message;
+    qCWarning(lcRuntime).noquote() << "compileDownload2:" << message;
+    return false;
+}
+
+bool encodeBin::ProcessFunc(const QJsonArray& block, NodeList& out)
+{
+    const auto handler = m_funcHandle.constFind(block.at(0).toString());
+    if (handler == m_funcHandle.constEnd())
+        return true;
+    return handler.value()(block, out);
+}
+
+int encodeBin::ProcessFuncCalc(const QJsonArray& block, NodeList& out)
+{
+    const auto handler = m_funcCalcHandle.constFind(block.at(0).toString());
+    if (handler != m_funcCalcHandle.constEnd())
+        return handler.value()(block, out);
+    return commonCalc(block, out);
+}
+
+int encodeBin::commonCalc(const QJsonArray& block, NodeList& out)
+{
+    if (block.size() != 2 && block.size() != 3)
+        return 0;
+    const QJsonArray groups = block.at(1).toArray();
+    if (groups.size() != 1)
+        return 0;
+    const QJsonArray args = groups.at(0).toArray();
+    if (args.isEmpty())
+        return 0;
+    // Operands first, so that the variable of an expression is numbered after its operands'.
+    const Param a = valueArg(args.at(0), out);
+    const Param b = args.size() == 2 ? valueArg(args.at(1), out) : Param{0, 0.0f};
+    return commonCalc(a, b, block.at(0).toString(), out);
+}
+
+int encodeBin::commonCalc(Param a, Param b, const QString& op, NodeList& out)
+{
+    const int result = nextVariable();
+    const float values[] = {a.value, b.value, float(getCalcSymbol(op))};
+    const int types[] = {a.type, b.type, 0};
+    out.append(BinWriter::Node_t::createNode(OpcodeCalc, 3, values, types, result));
+    return result;
+}
+
+BinWriter::NodeCommand* encodeBin::createNode(int opcode, int argc, const float* values, const int* types, int result)
+{
+    return BinWriter::Node_t::createNode(opcode, argc, values, types, result);
+}
+
+BinWriter::NodeCommand* encodeBin::createNodeString(int opcode, const QString& text)
+{
+    return BinWriter::Node_t::createNodeString(opcode, text);
+}
+
+// Arguments
+
+QString encodeBin::textArg(const QJsonValue& arg)
+{
+    if (arg.isString())
+        return arg.toString();
+    // Number slots and Scratch 2.0 files store typed numbers as JSON numbers.
+    if (arg.isDouble())
+        return QString::number(arg.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return QString();
+}
+
+float encodeBin::numberArg(const QJsonValue& arg)
+{
+    return textArg(arg).toFloat();
+}
+
+int encodeBin::wholeArg(const QJsonValue& arg)
+{
+    bool ok = false;
+    const int value = textArg(arg).trimmed().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+int encodeBin::menuIndex(const QString& menu, const QJsonValue& arg)
+{
+    return scratch::BlockMenus::menuItemIndex(menu, textArg(arg));
+}
+
+encodeBin::Param encodeBin::valueArg(const QJsonValue& arg, NodeList& out)
+{
+    if (arg.isArray())
+        return {1, float(ProcessFuncCalc(arg.toArray(), out))};
+    return {0, numberArg(arg)};
+}
+
+BinWriter::NodeCommand* encodeBin::record(int opcode, std::initializer_list<Param> args, int result)
+{
+    float values[4] = {};
+    int types[4] = {};
+    int count = 0;
+    for (const Param& arg : args) {
+        if (count == 4)
+            break;
+        values[count] = arg.value;
+        types[count] = arg.type;
+        ++count;
+    }
+    return BinWriter::Node_t::createNode(opcode, count, values, types, result);
+}
+
+void encodeBin::appendRecord(NodeList& out, int opcode, std::initializer_list<Param> args)
+{
+    out.append(record(opcode, args, 0));
+}
+
+int encodeBin::appendReporter(NodeList& out, int opcode, std::initializer_list<Param> args)
+{
+    const int result = nextVariable();
+    out.append(record(opcode, args, result));
+    return result;
+}
+
+bool encodeBin::forEachGroup(const QJsonArray& block, int argCount, const std::function<void(const QJsonArray&)>& compile)
+{
+    if (block.size() != 2)
+        return false;
+    for (const QJsonValue& group : block.at(1).toArray()) {
+        const QJsonArray args = group.toArray();
+        if (args.size() != argCount)
+            return false;
+        compile(args);
+    }
+    return true;
+}
+
+bool encodeBin::onlyArgument(const QJsonArray& block, QJsonValue& arg)
+{
+    const QJsonArray groups = block.at(1).toArray();
+    if (groups.size() != 1)
+        return false;
+    const QJsonArray args = groups.at(0).toArray();
+    if (args.size() != 1)
+        return false;
+    arg = args.at(0);
+    return true;
+}
+
+bool encodeBin::reporterArgument(const QJsonArray& block, QJsonValue& arg)
+{
+    return block.size() == 2 && onlyArgument(block, arg);
+}
+
+int encodeBin::sensorReporter(const QJsonArray& block, NodeList& out, int opcode, float (*read)(const QJsonValue&))
+{
+    QJsonValue arg;
+    return reporterArgument(block, arg) ? appendReporter(out, opcode, {{0, read(arg)}}) : 0;
+}
+
+bool encodeBin::fourMotor(const QJsonArray& block, NodeList& out, int opcode, const QString& portMenu)
+{
+    if (block.size() != 2)
+        return false;
+    // Motor index -> speed; a later group naming the same port replaces the earlier one.
+    std::array<std::optional<Param>, MotorCount> speeds;
+    for (const QJsonValue& group : block.at(1).toArray()) {
+        const QJsonArray args = group.toArray();
+        if (args.size() != 2)
+            return false;
+        const int motor = menuIndex(portMenu, args.at(0));
+        const Param speed = valueArg(args.at(1), out);
+        if (motor >= 0 && motor < MotorCount)
+            speeds[size_t(motor)] = speed;
+    }
+
+    quint8 packed[MotorCount] = {};
+    quint8 speedBytes[MotorCount] = {};
+    for (int i = 0; i < MotorCount; ++i) {
+        Motor::MotorPorperty_t motor;
+        if (speeds[size_t(i)]) {
+            motor.enable = 1;
+            motor.isVariable = speeds[size_t(i)]->type == 1 ? 1 : 0;
+            motor.speed = qint8(lowByte(speeds[size_t(i)]->value));
+        }
+        packed[i] = Motor::motorPorpertyPack(motor);
+        speedBytes[i] = quint8(motor.speed);
+    }
+    // Arguments 1 and 4 carry bytes, not floats.
+    BinWriter::NodeCommand* motors = record(opcode, {{0, 0.0f}, {0, 0.0f}, {0, 0.0f}, {0, 0.0f}}, 0);
+    motors->setArgBytes(0, packed);
+    motors->setArgBytes(3, speedBytes);
+    out.append(motors);
+    return true;
+}
+
+// The main hat and the control blocks
+
+bool encodeBin::funcMain(const QJsonArray&, NodeList&)
+{
+    return true;
+}
+
+int encodeBin::controlValue(const QJsonValue& arg, bool isCount, NodeList& list)
+{
+    if (arg.isArray())
+        return ProcessFuncCalc(arg.toArray(), list);
+    const float literal = isCount ? numberArg(arg) : (arg.isBool() && arg.toBool() ? 1.0f : 0.0f);
+    return commonCalc(Param{0, 0.0f}, Param{0, literal}, QStringLiteral("+"), list);
+}
+
+void encodeBin::compileStack(const QJsonValue& stack, NodeList& out)
+{
+    for (const QJsonValue& block : stack.toArray())
+        ProcessFunc(block.toArray(), out);
+}
+
+bool encodeBin::funcBoolIf(const QJsonArray& block, NodeList& out)
+{
+    QJsonValue condition;
+    if (block.size() != 3 || !onlyArgument(block, condition))
+        return false;
+    auto* node = new BinWriter::NodeIf();
+    out.append(node);
+    node->m_conditionVar = controlValue(condition, false, node->m_condition);
+    compileStack(block.at(2), node->m_body);
+    return true;
+}
+
+bool encodeBin::funcBoolIfElse(const QJsonArray& block, NodeList& out)
+{
+    QJsonValue condition;
+    if (block.size() != 4 || !onlyArgument(block, condition))
+        return false;
+    auto* node = new BinWriter::NodeIfelse();
+    out.append(node);
+    node->m_conditionVar = controlValue(condition, false, node->m_condition);
+    compileStack(block.at(2), node->m_then);
+    compileStack(block.at(3), node->m_else);
+    return true;
+}
+
+bool encodeBin::funcCalcRepeat(const QJsonArray& block, NodeList& out)
+{
+    QJsonValue count;
+    if (block.size() != 3 || !onlyArgument(block, count))
+        return false;
+    auto* node = new BinWriter::NodeRepeat();
+    out.append(node);
+    node->m_countVar = controlValue(count, true, node->m_count);
+    compileStack(block.at(2), node->m_body);
+    return true;
+}
+
+bool encodeBin::funcBoolWaitUntil(const QJsonArray& block, NodeList& out)
+{
+    QJsonValue condition;
+    if (!onlyArgument(block, condition))
+        return false;
+    auto* node = new BinWriter::NodeWaitUntil();
+    out.append(node);
+    node->m_conditionVar = controlValue(condition, false, node->m_condition);
+    return true;
+}
+
+bool encodeBin::funcBoolUntil(const QJsonArray& block, NodeList& out)
+{
+    QJsonValue condition;
+    if (!onlyArgument(block, condition))
+        return false;
+    auto* node = new BinWriter::NodeUntil();
+    out.append(node);
+    node->m_conditionVar = controlValue(condition, false, node->m_condition);
+    compileStack(block.at(2), node->m_body);
+    return true;
+}
+
+bool encodeBin::funcForever(const QJsonArray& block, NodeList& out)
+{
+    if (block.size() != 3)
+        return false;
+    auto* node = new BinWriter::NodeForever();
+    out.append(node);
+    compileStack(block.at(2), node->m_body);
+    return true;
+}
+
+bool encodeBin::funcCalcWait(const QJsonArray& block, NodeList& out)
+{
+    QJsonValue seconds;
+    if (block.size() != 2 || !onlyArgument(block, seconds))
+        return false;
+    appendRecord(out, OpcodeWait, {valueArg(seconds, out)});
+    return true;
+}
+
+} // namespace import

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "runtime/BinWriter.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+
+class QJsonValue;
+
+namespace import {
+
+// Compiles the main script, in the nested block-array form of the project file, into the robot's
+// program file. Command blocks compile by selector through m_funcHandle, reporters through
+// m_funcCalcHandle; a command without a handler is left out, any other reporter is compiled as an
+// operator. One object serves one download: program variables are numbered from 1 as handed out.
+class encodeBin
+{
+    Q_DECLARE_TR_FUNCTIONS(import::encodeBin)
+public:
+    using NodeList = QList<BinWriter::Node_t*>;
+    // Appends the block's nodes; false when the block has the wrong shape for the handler.
+    using FuncHandle = std::function<bool(const QJsonArray&, NodeList&)>;
+    // Appends the reporter's nodes and gives the program variable that will hold its value.
+    using CalcHandle = std::function<int(const QJsonArray&, NodeList&)>;
+
+    // One operand of a calc record: type 0 an immediate value, 1 a program variable's number.
+    struct Param
+    {
+        qint32 type = 0;
+        float value = 0.0f;
+    };
+
+    encodeBin();
+    encodeBin(const encodeBin&) = delete;
+    encodeBin& operator=(const encodeBin&) = delete;
+
+    // Compiles the script and writes the program named `name` to the file at `path`, whole or not
+    // at all. False, with the reason in errorString(), when no program was written: an empty
+    // script, a name that could leave the folder (a path separator, "." or ".."), a program too
+    // large for the 16-bit record numbers, or a failed write. The folder must exist.
+    bool compileDownload2(const QJsonArray& blocks, const QString& name, const QString& path);
+    // Why the last compileDownload2 wrote nothing, for the user.
+    QString errorString() const { return m_errorString; }
+
+    // Compiles one block in command position; a block without a handler appends nothing.
+    bool ProcessFunc(const QJsonArray& block, NodeList& out);
+    // Compiles one block in value position and gives the variable that holds its value.
+    int ProcessFuncCalc(const QJsonArray& block, NodeList& out);
+    // An operator reporter: its operands first (post-order), then its calc record.
+    int commonCalc(const QJsonArray& block, NodeList& out);
+    // One calc record over two given operands.
+    int commonCalc(Param a, Param b, const QString& op, NodeList& out);
+
+    // Fill the handler maps: the main hat, then the control, T5 and T0 blocks (the constructor
+    // does it).
+    void installHandler();
+    void installControlHandler();
+    void installT5Handler();
+    void installT0Handler();
+    // The main hat: no record of its own.
+    bool funcMain(const QJsonArray& block, NodeList& out);
+
+    static BinWriter::NodeCommand* createNode(int opcode, int argc, const float* values, const int* types, int result);
+    static BinWriter::NodeCommand* createNodeString(int opcode, const QString& text);
+
+    // The next program variable to hand out.
+    qint32 m_varIndex = 1;
+    QMap<QString, FuncHandle> m_funcHandle;
+    QMap<QString, CalcHandle> m_funcCalcHandle;
+
+private:
+    using CommandMember = bool (encodeBin::*)(const QJsonArray&, NodeList&);
+    using ReporterMember = int (encodeBin::*)(const QJsonArray&, NodeList&);
+    struct CommandRow
+    {
+        const char* selector;
+        CommandMember handler;
+    };
+    struct ReporterRow
+    {
+        const char* selector;
+        ReporterMember handler;
+    };
+    void installCommands(std::initializer_list<CommandRow> rows);
+    void installReporters(std::initializer_list<ReporterRow> rows);
+
+    // Arguments. A plain argument reads as text: a string as it stands, a number in its shortest
+    // form, anything else as empty text.
+    static QString textArg(const QJsonValue& arg);
+    // A float from a number or a text (0.0 when the text is none).
+    static float numberArg(const QJsonValue& arg);
+    // A base-10 whole number from the text (0 when it is none).
+    static int wholeArg(const QJsonValue& arg);
+    // The argument's 0-based position in the menu's items, -1 when it is none.
+    static int menuIndex(const QString& menu, const QJsonValue& arg);
+    // A reporter compiled into `out` gives (1, its variable); a plain value (0, its number).
+    Param valueArg(const QJsonValue& arg, NodeList& out);
+    // A record of up to four arguments.
+    static BinWriter::NodeCommand* record(int opcode, std::initializer_list<Param> args, int result);
+    // A command record, result variable 0.
+    static void appendRecord(NodeList& out, int opcode, std::initializer_list<Param> args);
+    // A reporter's record into the next variable, which it gives.
+    int appendReporter(NodeList& out, int opcode, std::initializer_list<Param> args);
+    int nextVariable() { return m_varIndex++; }
+
+    // The argument groups of a robot block of exactly two elements, one call per group; each
+    // group must hold `argCount` arguments. False when the shape is wrong (records of the groups
+    // before stay).
+    static bool forEachGroup(const QJsonArray& block, int argCount,
+                             const std::function<void(const QJsonArray&)>& compile);
+    // The argument of a block whose element 1 is one group of one argument; false for any other.
+    static bool onlyArgument(const QJsonArray& block, QJsonValue& arg);
+    // The same for a robot reporter, which must have exactly two elements.
+    static bool reporterArgument(const QJsonArray& block, QJsonValue& arg);
+    // A robot reporter of one argument: one record with (0, the argument read by `read`), into the
+    // next variable; variable 0 and no record when the block has another shape.
+    int sensorReporter(const QJsonArray& block, NodeList& out, int opcode, float (*read)(const QJsonValue&));
+    // Sensor ports of the two models' reporters.
+    static float t5Port(const QJsonValue& arg);
+    static float t0Port(const QJsonValue& arg);
+    // One record naming up to four motors: their packed bytes and their speeds.
+    bool fourMotor(const QJsonArray& block, NodeList& out, int opcode, const QString& portMenu);
+
+    // The control blocks.
+    bool funcBoolIf(const QJsonArray& block, NodeList& out);
+    bool funcBoolIfElse(const QJsonArray& block, NodeList& out);
+    bool funcCalcRepeat(const QJsonArray& block, NodeList& out);
+    bool funcBoolWaitUntil(const QJsonArray& block, NodeList& out);
+    bool funcBoolUntil(const QJsonArray& block, NodeList& out);
+    bool funcForever(const QJsonArray& block, NodeList& out);
+    bool funcCalcWait(const QJsonArray& block, NodeList& out);
+    // A control block's condition or count into a variable of its own making, its records into
+    // `list`; gives the variable.
+    int controlValue(const QJsonValue& arg, bool isCount, NodeList& list);
+    // The blocks of a substack; anything but an array is an empty one.
+    void compileStack(const QJsonValue& stack, NodeList& out);
+
+    // T5 commands.
+    bool funcRunMove_250(const QJsonArray& block, NodeList& out);
+    bool funcT5AllSmallMotor(const QJsonArray& block, NodeList& out);
+    bool funcT5AllBigMotor(const QJsonArray& block, NodeList& out);
+    bool funcClose_254(const QJsonArray& block, NodeList& out);
+    bool funcSetSound_251(const QJsonArray& block, NodeList& out);
+    bool funcSetLed_252(const QJsonArray& block, NodeList& out);
+    bool funcT5DisplayString(const QJsonArray& block, NodeList& out);
+    bool funcSetDisplay_253(const QJsonArray& block, NodeList& out);
+    bool funcMicrophone_266(const QJsonArray& block, NodeList& out);
+    bool funcCamera_260(const QJsonArray& block, NodeList& out);
+    bool funcInitCompass_263(const QJsonArray& block, NodeList& out);
+    bool funcResetTime_261(const QJsonArray& block, NodeList& out);
+    // T5 reporters.
+    int funcSupersonicObstacle_255(const QJsonArray& block, NodeList& out);
+    int funcSupersonicDistance_256(const QJsonArray& block, NodeList& out);
+    int funcTouch_257(const QJsonArray& block, NodeList& out);
+    int funcColor_258(const QJsonArray& block, NodeList& out);
+    int funcGrayScale_259(const QJsonArray& block, NodeList& out);
+    int funcSystemTime_262(const QJsonArray& block, NodeList& out);
+    int funcGetCompass_264(const QJsonArray& block, NodeList& out);
+    int funcGyro_265(const QJsonArray& block, NodeList& out);
+    // T0 commands.
+    bool funcT0RunMotor(const QJsonArray& block, NodeList& out);
+    bool funcT0AllSmallMotor(const QJsonArray& block, NodeList& out);
+    bool funcT0CloseMotor(const QJsonArray& block, NodeList& out);
+    bool funcT0Speaker(const QJsonArray& block, NodeList& out);
+    // T0 reporters.
+    int funcT0SupersonicObstacle(const QJsonArray& block, NodeList& out);
+    int funcT0SupersonicDistance(const QJsonArray& block, NodeList& out);
+    int funcT0Touch(const QJsonArray& block, NodeList& out);
+    int funcT0Color(const QJsonArray& block, NodeList& out);
+    int funcT0Grayscale(const QJsonArray& block, NodeList& out);
+
+    // Whether a program name can stand in a file name without leaving its folder.
+    static bool isSafeName(const QString& name);
+    bool fail(const QString& message);
+
+    QString m_errorString;
+};
+
+} // namespace import

@@ -1,0 +1,383 @@
+// Compiling the main script into the program file: jump targets of nested control blocks,
+// calculations in post-order, the robot blocks of the T5 and T0 models, blocks of the wrong shape,
+// numbers stored as JSON numbers, and what is refused or fails (nothing is written then).
+#include "BlockTestSupport.h"
+#include "ProgramDump.h"
+#include "TestSupport.h"
+
+#include "blocks/Block.h"
+#include "blocks/Specs.h"
+#include "project/BlockIO.h"
+#include "runtime/encodeBin.h"
+
+#include <QDir>
+#include <QJsonDocument>
+
+#include <cerrno>
+#include <memory>
+
+using QuorinTest::blockFromRow;
+using QuorinTest::parseArray;
+using QuorinTest::programRecords;
+
+namespace {
+
+// The whole file of a compiled script, one line per record.
+QStringList compile(const QJsonArray& script)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.bin"));
+    import::encodeBin compiler;
+    if (!compiler.compileDownload2(script, QStringLiteral("p"), path))
+        return {QStringLiteral("failed: ") + compiler.errorString()};
+    return programRecords(QuorinTest::fileContents(path));
+}
+
+// The records between the name record and the end record, after checking those two.
+QStringList nodeRecords(const QString& json)
+{
+    QStringList lines = compile(parseArray(json));
+    if (lines.size() < 3 || lines.at(1) != QLatin1String("0 name \"p.bin\"")
+        || lines.last() != QStringLiteral("%1 ED").arg(lines.size() - 2))
+        return lines;
+    return lines.mid(2, lines.size() - 3);
+}
+
+// A script of one wait block whose time is the reporter.
+QString waitOn(const QString& reporter)
+{
+    return QStringLiteral(R"([["wait:elapsed:from:",[[%1]]]])").arg(reporter);
+}
+
+// Files and folders below a folder, by relative path.
+QStringList contents(const QString& folder)
+{
+    QStringList found;
+    const QDir root(folder);
+    for (const QFileInfo& info : root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        found << info.fileName();
+        if (info.isDir()) {
+            for (const QString& inner : contents(info.filePath()))
+                found << info.fileName() + QLatin1Char('/') + inner;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+class TestCompiler : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
+
+    static void addRows(std::initializer_list<std::tuple<const char*, QString, QStringList>> rows)
+    {
+        for (const auto& row : rows)
+            QTest::newRow(std::get<0>(row)) << std::get<1>(row) << std::get<2>(row);
+    }
+
+    static void addColumns()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("records");
+    }
+
+    static void compareRecords()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, records);
+        QCOMPARE(nodeRecords(script), records);
+    }
+
+private slots:
+    void initTestCase() { m_tables = std::make_unique<QuorinTest::BlockTables>(); }
+
+    void mainHatAlone()
+    {
+        QCOMPARE(compile(parseArray(R"([["main:",[[]]]])")), QStringList({"AP", "0 name \"p.bin\"", "1 ED"}));
+    }
+
+    void nestedControlBlocks_data()
+    {
+        addColumns();
+        addRows({
+            {"if inside repeat",
+             R"([["main:",[[]]],
+                 ["doRepeat",[["3"]],[
+                     ["doIf",[[["<",[[["t5_systemTime:",[[]]],"5"]]]]],[["wait:elapsed:from:",[["1"]]]]]]],
+                 ["t5_resetTime:",[[]]]])",
+             {"1 21 (0,0) (0,3) (0,43) =1", "2 22 (1,1) (0,3) (0,9)", "3 262 =2", "4 21 (1,2) (0,5) (0,60) =3",
+              "5 22 (1,3) (0,6) (0,7)", "6 3 (0,1)", "7 21 (1,1) (0,1) (0,45) =1", "8 22 (0,1) (0,2)", "9 261"}},
+            {"repeat until inside if-else inside forever",
+             R"([["main:",[[]]],
+                 ["doForever",[[]],[
+                     ["doIfElse",[[["t5_touch:",[["1"]]]]],
+                         [["t5_led:",[["绿"]]]],
+                         [["doUntil",[[["t5_supersonic-obstacle:",[["自动"]]]]],[["t5_closeDevice:",[["LED"]]]]]]]]]])",
+             {"1 257 (0,1) =1", "2 22 (1,1) (0,3) (0,5)", "3 252 (0,1)", "4 22 (0,1) (0,9)", "5 255 =2",
+              "6 22 (1,2) (0,9) (0,7)", "7 254 (0,2)", "8 22 (0,1) (0,5)", "9 22 (0,1) (0,1)"}},
+            {"wait until inside if, then an until on a literal",
+             R"([["main:",[[]]],
+                 ["doIf",[[true]],[["doWaitUntil",[[["t0_touch:",[["2"]]]]]],["t0_closeMotor:",[[]]]]],
+                 ["doUntil",[[false]],[["wait:elapsed:from:",[["0.5"]]]]]])",
+             {"1 21 (0,0) (0,1) (0,43) =1", "2 22 (1,1) (0,3) (0,6)", "3 187 (0,2) =2", "4 22 (1,2) (0,5) (0,3)",
+              "5 184", "6 21 (0,0) (0,0) (0,43) =3", "7 22 (1,3) (0,10) (0,8)", "8 3 (0,0.5)", "9 22 (0,1) (0,6)"}},
+        });
+    }
+    void nestedControlBlocks() { compareRecords(); }
+
+    void calculations_data()
+    {
+        addColumns();
+        addRows({
+            {"(2 * 3) + 4", waitOn(R"(["+",[[["*",[["2","3"]]],"4"]]])"),
+             {"1 21 (0,2) (0,3) (0,42) =1", "2 21 (1,1) (0,4) (0,43) =2", "3 3 (1,2)"}},
+            {"4 + (2 * 3)", waitOn(R"(["+",[["4",["*",[["2","3"]]]]]])"),
+             {"1 21 (0,2) (0,3) (0,42) =1", "2 21 (0,4) (1,1) (0,43) =2", "3 3 (1,2)"}},
+            {"(1 + 2) - (3 * 4) as a repeat count",
+             R"([["doRepeat",[[["-",[[["+",[["1","2"]]],["*",[["3","4"]]]]]]]],[]]])",
+             {"1 21 (0,1) (0,2) (0,43) =1", "2 21 (0,3) (0,4) (0,42) =2", "3 21 (1,1) (1,2) (0,45) =3",
+              "4 22 (1,3) (0,5) (0,7)", "5 21 (1,3) (0,1) (0,45) =3", "6 22 (0,1) (0,4)"}},
+            {"not with its one argument", R"([["doIf",[[["not",[[["t5_touch:",[["1"]]]]]]]],[]]])",
+             {"1 257 (0,1) =1", "2 21 (1,1) (0,0) (0,33) =2", "3 22 (1,2) (0,4) (0,4)"}},
+            {"three arguments leave the second operand 0", waitOn(R"(["+",[["1","2","3"]]])"),
+             {"1 21 (0,1) (0,0) (0,43) =1", "2 3 (1,1)"}},
+            {"literal true", R"([["doIf",[[true]],[["t5_resetTime:",[[]]]]]])",
+             {"1 21 (0,0) (0,1) (0,43) =1", "2 22 (1,1) (0,3) (0,4)", "3 261"}},
+            {"an empty slot and the text true are false", R"([["doWaitUntil",[[false]]],["doWaitUntil",[["true"]]]])",
+             {"1 21 (0,0) (0,0) (0,43) =1", "2 22 (1,1) (0,3) (0,1)", "3 21 (0,0) (0,0) (0,43) =2",
+              "4 22 (1,2) (0,5) (0,3)"}},
+            {"repeat 10", R"([["doRepeat",[["10"]],[]]])",
+             {"1 21 (0,0) (0,10) (0,43) =1", "2 22 (1,1) (0,3) (0,5)", "3 21 (1,1) (0,1) (0,45) =1",
+              "4 22 (0,1) (0,2)"}},
+            {"text that is no number", waitOn(R"(["*",[[" 2.5 ","x"]]])"), {"1 21 (0,2.5) (0,0) (0,42) =1", "2 3 (1,1)"}},
+            {"an operator shape without an operator code", waitOn(R"(["randomFrom:to:",[["1","10"]]])"),
+             {"1 21 (0,1) (0,10) =1", "2 3 (1,1)"}},
+            {"a T9 reporter as a condition", R"([["doIf",[[["t9_flame:",[["自动"]]]]],[]]])",
+             {"1 21 =1", "2 22 (1,1) (0,3) (0,3)"}},
+            {"a variable reporter gives variable 0", waitOn(R"(["readVariable","score"])"), {"1 3 (1,0)"}},
+        });
+    }
+    void calculations() { compareRecords(); }
+
+    void operatorCodes_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("code");
+        const std::pair<const char*, int> codes[] = {{"+", 43}, {"-", 45},  {"*", 42},   {"/", 47},  {">", 62},
+                                                     {"<", 60}, {">=", 123}, {"<=", 121}, {"=", 122}, {"!=", 94},
+                                                     {"&", 76}, {"|", 248},  {"not", 33}, {"NOT", 0}, {"%", 0}};
+        for (const auto& row : codes)
+            QTest::newRow(row.first) << QString::fromUtf8(row.first) << row.second;
+    }
+    void operatorCodes()
+    {
+        QFETCH(QString, op);
+        QFETCH(int, code);
+        QCOMPARE(import::getCalcSymbol(op), code);
+    }
+
+    // Number slots and Scratch 2.0 files store typed numbers as JSON numbers.
+    void numbersReadByValue()
+    {
+        QCOMPARE(nodeRecords(R"([["doRepeat",[[3]],[
+                     ["wait:elapsed:from:",[[0.5]]],
+                     ["t5_startMotor:",[["小电机","A","正转",-40]]],
+                     ["t5_display-picture:",[[4]]],
+                     ["wait:elapsed:from:",[[["t0_touch:",[[2]]]]]],
+                     ["wait:elapsed:from:",[[["*",[[1234567,0.25]]]]]]]]])"),
+                 QStringList({"1 21 (0,0) (0,3) (0,43) =1", "2 22 (1,1) (0,3) (0,12)", "3 3 (0,0.5)",
+                              "4 250 (0,0) (0,0) (0,-40)", "5 253 (1,0) (0,4)", "6 187 (0,2) =2", "7 3 (1,2)",
+                              "8 21 (0,1234567) (0,0.25) (0,42) =3", "9 3 (1,3)", "10 21 (1,1) (0,1) (0,45) =1",
+                              "11 22 (0,1) (0,2)"}));
+    }
+
+    void stackFromTheEditor()
+    {
+        std::unique_ptr<Block> repeat(blockFromRow(QStringLiteral("doRepeat")));
+        repeat->setArg(0, 0, QVariant(12));
+        Block* wait = blockFromRow(QStringLiteral("wait:elapsed:from:"));
+        wait->setArg(0, 0, QVariant(2.5));
+        repeat->insertBlockSub1(wait);
+        wait->insertBlock(blockFromRow(QStringLiteral("t5_startMotor:")));
+        QJsonArray script;
+        BlockIO::stackToArray(repeat.get(), script, g_currentFileVer);
+
+        QCOMPARE(compile(script).mid(2, 6),
+                 QStringList({"1 21 (0,0) (0,12) (0,43) =1", "2 22 (1,1) (0,3) (0,7)", "3 3 (0,2.5)",
+                              "4 250 (0,0) (0,0) (0,30)", "5 21 (1,1) (0,1) (0,45) =1", "6 22 (0,1) (0,2)"}));
+    }
+
+    void robotBlocks_data()
+    {
+        addColumns();
+        addRows({
+            // T5 commands
+            {"t5 motor on ports A and C", R"([["t5_startMotor:",[["小电机","A","正转","30"],["大电机","C","反转","-50"]]]])",
+             {"1 250 (0,0) (0,0) (0,30)", "2 250 (0,2) (0,1) (0,-50)"}},
+            {"t5 motor speed from a reporter", R"([["t5_startMotor:",[["小电机","B","正转",["t5_grayscale:",[["2"]]]]]]])",
+             {"1 259 (0,2) =1", "2 250 (0,1) (0,0) (1,1)"}},
+            {"t5 motor with a reporter in its port slot",
+             R"([["t5_startMotor:",[["小电机",["t5_systemTime:",[[]]],"正转","30"]]]])", {"1 250 (0,-1) (0,0) (0,30)"}},
+            {"t5 small motors A typed, C from a reporter", R"([["t5_startSmallMotor:",[["A","30"],["C",["t5_compass:",[[]]]]]]])",
+             {"1 264 =1", "2 273 motors 80008100 speeds 1E000100"}},
+            {"t5 big motors at -30 and 30.7", R"([["t5_startBigMotor:",[["B",-30],["D","30.7"]]]])",
+             {"1 274 motors 00800080 speeds 00E2001E"}},
+            {"t5 big motors: a port twice, a port the menu lacks", R"([["t5_startBigMotor:",[["A","10"],["Z","20"],["A","-1"]]]])",
+             {"1 274 motors 80000000 speeds FF000000"}},
+            {"t5 small motors without groups", R"([["t5_startSmallMotor:",[]]])", {"1 273 motors 00000000 speeds 00000000"}},
+            {"t5 close", R"([["t5_closeDevice:",[["显示"]]]])", {"1 254 (0,3)"}},
+            {"t5 speaker", R"([["t5_speaker:",[["动物","青蛙"]]]])", {"1 269 \"dongwu_p2\""}},
+            {"t5 speaker, a sound the catalogue lacks", R"([["t5_speaker:",[["动物","狮子"]]]])", {"1 269 \"dazhaohu_e0\""}},
+            {"t5 led", R"([["t5_led:",[["蓝"]]]])", {"1 252 (0,2)"}},
+            {"t5 display text", R"([["t5_display-string:",[["hello"]]]])", {"1 253 \"hello\""}},
+            {"t5 display a reporter", R"([["t5_display-string:",[[["t5_systemTime:",[[]]]]]]])",
+             {"1 262 =1", "2 253 (2,0) (1,1)"}},
+            {"t5 display photo", R"([["t5_display-picture:",[["4"]]]])", {"1 253 (1,0) (0,4)"}},
+            {"t5 microphone", R"([["t5_micphone:",[["3","5"]]]])", {"1 266 (0,3) (0,5)"}},
+            {"t5 microphone seconds from a reporter", R"([["t5_micphone:",[["0",["+",[["1","2"]]]]]]])",
+             {"1 21 (0,1) (0,2) (0,43) =1", "2 266 (0,0) (1,1)"}},
+            {"t5 photo", R"([["t5_takephoto:",[["7"]]]])", {"1 260 (0,7)"}},
+            {"t5 compass calibration", R"([["t5_adject-compass:",[[]]]])", {"1 263"}},
+            {"t5 reset time", R"([["t5_resetTime:",[[]]]])", {"1 261"}},
+            // T5 reporters
+            {"t5 obstacle, automatic port", waitOn(R"(["t5_supersonic-obstacle:",[["自动"]]])"), {"1 255 =1", "2 3 (1,1)"}},
+            {"t5 distance on port 3", waitOn(R"(["t5_supersonic-distance:",[["3"]]])"), {"1 256 (0,3) =1", "2 3 (1,1)"}},
+            {"t5 distance with a reporter in its port slot", waitOn(R"(["t5_supersonic-distance:",[[["t5_compass:",[[]]]]]])"),
+             {"1 256 =1", "2 3 (1,1)"}},
+            {"t5 touch on port 3a", waitOn(R"(["t5_touch:",[["3a"]]])"), {"1 257 (0,3) =1", "2 3 (1,1)"}},
+            {"t5 colour", waitOn(R"(["t5_color:",[["绿"]]])"), {"1 258 (0,2) =1", "2 3 (1,1)"}},
+            {"t5 grayscale on port ' 7'", waitOn(R"(["t5_grayscale:",[[" 7"]]])"), {"1 259 (0,7) =1", "2 3 (1,1)"}},
+            {"t5 system time", waitOn(R"(["t5_systemTime:",[[]]])"), {"1 262 =1", "2 3 (1,1)"}},
+            {"t5 compass", waitOn(R"(["t5_compass:",[[]]])"), {"1 264 =1", "2 3 (1,1)"}},
+            {"t5 gyro", waitOn(R"(["t5_gyro:",[["左倾"]]])"), {"1 265 (0,2) =1", "2 3 (1,1)"}},
+            // T0 commands
+            {"t0 motor", R"([["t0_startSmallMotor:",[["B","反转","40"]]]])", {"1 180 (0,1) (0,1) (0,40)"}},
+            {"t0 all motors, B from a reporter", R"([["t0_startAllSmallMotor:",[["A","20"],["B",["t0_grayscale:",[["1"]]]]]]])",
+             {"1 189 (0,1) =1", "2 198 motors 80810000 speeds 14010000"}},
+            {"t0 all motors: C is no T0 port", R"([["t0_startAllSmallMotor:",[["C","20"]]]])",
+             {"1 198 motors 00000000 speeds 00000000"}},
+            {"t0 close motor", R"([["t0_closeMotor:",[[]]]])", {"1 184"}},
+            {"t0 speaker", R"([["t0_speaker:",[["动物","羊"]]]])", {"1 197 \"dongwu_p3\""}},
+            {"t0 speaker, a sound its table lacks", R"([["t0_speaker:",[["动物","海豹"]]]])", {"1 197 \"\""}},
+            // T0 reporters
+            {"t0 obstacle, automatic port", waitOn(R"(["t0_supersonic-obstacle:",[["自动"]]])"), {"1 185 =1", "2 3 (1,1)"}},
+            {"t0 distance on port 3", waitOn(R"(["t0_supersonic-distance:",[["3"]]])"), {"1 186 (0,3) =1", "2 3 (1,1)"}},
+            {"t0 touch on port 3a", waitOn(R"(["t0_touch:",[["3a"]]])"), {"1 187 =1", "2 3 (1,1)"}},
+            {"t0 colour", waitOn(R"(["t0_color:",[["白"]]])"), {"1 188 (0,4) =1", "2 3 (1,1)"}},
+            {"t0 grayscale on port 4", waitOn(R"(["t0_grayscale:",[[4]]])"), {"1 189 (0,4) =1", "2 3 (1,1)"}},
+        });
+    }
+    void robotBlocks() { compareRecords(); }
+
+    void wrongShapes_data()
+    {
+        addColumns();
+        addRows({
+            {"if-else without its second substack",
+             R"([["doIfElse",[[true]],[["t5_led:",[["红"]]]]],["t5_resetTime:",[[]]]])", {"1 261"}},
+            {"if with two arguments", R"([["doIf",[[true,true]],[["t5_resetTime:",[[]]]]],["t5_adject-compass:",[[]]]])",
+             {"1 263"}},
+            {"repeat without its substack", R"([["doRepeat",[["3"]]],["t5_resetTime:",[[]]]])", {"1 261"}},
+            {"forever with a fourth element", R"([["doForever",[[]],[],[]],["t5_resetTime:",[[]]]])", {"1 261"}},
+            {"wait with two groups", R"([["wait:elapsed:from:",[["1"],["2"]]],["t5_resetTime:",[[]]]])", {"1 261"}},
+            {"until without its substack is an empty loop", R"([["doUntil",[[true]]]])",
+             {"1 21 (0,0) (0,1) (0,43) =1", "2 22 (1,1) (0,4) (0,3)", "3 22 (0,1) (0,1)"}},
+            {"motor: a group of the wrong size stops the block",
+             R"([["t5_startMotor:",[["小电机","A","正转","30"],["B","正转","30"],["小电机","C","正转","30"]]],["t5_resetTime:",[[]]]])",
+             {"1 250 (0,0) (0,0) (0,30)", "2 261"}},
+            {"four motors: a group of the wrong size drops the motor record",
+             R"([["t5_startSmallMotor:",[["A",["t5_compass:",[[]]]],["B"]]],["t5_resetTime:",[[]]]])",
+             {"1 264 =1", "2 261"}},
+            {"robot command with a third element", R"([["t5_led:",[["红"]],[]],["t5_resetTime:",[[]]]])", {"1 261"}},
+            {"robot reporter of the wrong shape gives variable 0", waitOn(R"(["t5_touch:",[["1","2"]]])"), {"1 3 (1,0)"}},
+            {"a T9 block between two T5 blocks", R"([["t5_led:",[["红"]]],["t9_led:",[["绿"]]],["t5_led:",[["蓝"]]]])",
+             {"1 252", "2 252 (0,2)"}},
+            {"a reporter and a text where blocks stand", R"([["+",[["1","2"]]],"text",["t5_resetTime:",[[]]]])",
+             {"1 261"}},
+        });
+    }
+    void wrongShapes() { compareRecords(); }
+
+    void refusedNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("slash") << "a/b" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("up and out") << "../escape" << false;
+        QTest::newRow("dots inside a name") << "v1..2" << true;
+    }
+    void refusedNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, written);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("temp")));
+        // The path as the download builds it from the name.
+        const QString path = root.path() + QStringLiteral("/temp/") + name + QStringLiteral(".bin");
+
+        import::encodeBin compiler;
+        if (!written)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compileDownload2: ")));
+        QCOMPARE(compiler.compileDownload2(parseArray(R"([["main:",[[]]],["t5_resetTime:",[[]]]])"), name, path), written);
+        if (written) {
+            QCOMPARE(contents(root.path()), QStringList({"temp", "temp/v1..2.bin"}));
+            QVERIFY(compiler.errorString().isEmpty());
+        } else {
+            QCOMPARE(contents(root.path()), QStringList({"temp"}));
+            QCOMPARE(compiler.errorString(), import::encodeBin::tr("程序名不能包含“/”或“\\”，也不能是“.”或“..”"));
+        }
+    }
+
+    void nothingWrittenOnFailure_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("empty script") << "empty";
+        QTest::newRow("missing folder") << "folder";
+        QTest::newRow("disk full") << "full";
+        QTest::newRow("too many records") << "large";
+    }
+    void nothingWrittenOnFailure()
+    {
+        QFETCH(QString, failure);
+        QTemporaryDir root;
+        QString path = root.filePath(QStringLiteral("p.bin"));
+        QJsonArray script = parseArray(R"([["main:",[[]]],["doRepeat",[["3"]],[["t5_resetTime:",[[]]]]]])");
+        std::unique_ptr<QuorinTest::FileSizeLimit> limit;
+        QString expected;
+        if (failure == QLatin1String("empty")) {
+            script = QJsonArray();
+            expected = import::encodeBin::tr("没有可下载的程序");
+        } else if (failure == QLatin1String("folder")) {
+            path = root.filePath(QStringLiteral("missing/p.bin"));
+        } else if (failure == QLatin1String("full")) {
+            limit = std::make_unique<QuorinTest::FileSizeLimit>(100);
+            expected = import::encodeBin::tr("程序文件写入失败：%1").arg(qt_error_string(EFBIG));
+        } else {
+            const QJsonArray wait = parseArray(R"(["wait:elapsed:from:",[["1"]]])");
+            for (int i = 0; i <= import::BinWriter::MaxNodeRecords; ++i)
+                script.append(wait);
+            expected = import::encodeBin::tr("程序太大：%1 条指令，最多 %2 条")
+                           .arg(import::BinWriter::MaxNodeRecords + 6)
+                           .arg(import::BinWriter::MaxNodeRecords);
+        }
+
+        import::encodeBin compiler;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compileDownload2: ")));
+        const bool written = compiler.compileDownload2(script, QStringLiteral("p"), path);
+        limit.reset();
+        QVERIFY(!written);
+        QVERIFY(!compiler.errorString().isEmpty());
+        if (!expected.isEmpty())
+            QCOMPARE(compiler.errorString(), expected);
+        QCOMPARE(contents(root.path()), QStringList());
+    }
+};
+
+QUORIN_TEST_MAIN(TestCompiler)
+#include "tst_compiler.moc"
