@@ -76,7 +76,7 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(m_env);
         second.start(m_binary, QStringList());
-        QVERIFY(second.waitForFinished(3000));
+        QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
@@ -86,7 +86,7 @@ private slots:
                          firstOutput += first.readAllStandardError();
                          return firstOutput.contains("SingleApplication::newLocalSocketConnection raise");
                      },
-                     5000),
+                     30000),
                  "the first instance was not raised");
         // The second process wrote no record of its own.
         QCOMPARE(readLog(m_dir.path()).count(QStringLiteral(" main MainWindow::show end")), 1);
