@@ -228,8 +228,11 @@ void ArgGroup::UpdateLang(const spec_t& spec)
         }
     }
     m_items = fresh;
-    for (QGraphicsItem* item : qAsConst(m_items))
-        adopt(item);
+    // A row held for redo keeps its items out of the block until it is inserted again.
+    if (m_block->m_labelGroup == this || m_block->m_argGroups.contains(this)) {
+        for (QGraphicsItem* item : qAsConst(m_items))
+            adopt(item);
+    }
     collectArgs();
 }
 

@@ -9,6 +9,7 @@
 #include "blocks/BlockLayout.h"
 #include "blocks/BlockMenus.h"
 #include "blocks/BlockShape.h"
+#include "blocks/MultiMenu.h"
 #include "blocks/Specs.h"
 #include "editor/AddArgGroupCommand.h"
 #include "editor/RemoveArgGroupCommand.h"
@@ -101,7 +102,7 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
     m_shape->setParentItem(this);
 
     if (m_type == QLatin1String("e")) {
-        m_elseLabel = ArgGroup::makeLabel(tr("else"));
+        m_elseLabel = makeLabel(tr("else"));
         m_elseLabel->setParentItem(this);
     }
 
@@ -117,6 +118,7 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
 Block::~Block()
 {
     qCDebug(lcBlocks) << "Block delete " << this;
+    MultiMenu::discardRowsOf(this);
     deleteRows();
     qDeleteAll(m_removedArgGroups);
     m_removedArgGroups.clear();
@@ -159,6 +161,11 @@ void Block::setSpec(QString spec, QStringList defaultArgs)
     m_argGroups.append(first);
 
     fixArgLayout();
+}
+
+QGraphicsLabel* Block::makeLabel(QString text)
+{
+    return ArgGroup::makeLabel(std::move(text));
 }
 
 void Block::changeOperator(QString op)
@@ -312,6 +319,15 @@ void Block::hideRunFeedback()
 {
 }
 
+QVariant Block::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    // A port row open for a block that leaves its canvas (deleted, its addition undone) would
+    // otherwise stay open and apply its selection once the block is back.
+    if (change == ItemSceneHasChanged && !g_openMultiMenus.isEmpty())
+        MultiMenu::discardRowsOf(this);
+    return QGraphicsObject::itemChange(change, value);
+}
+
 void Block::languageChanged(LanguageChanger*)
 {
     const QStringList row = Specs::getSpec(m_op);
@@ -325,6 +341,9 @@ void Block::languageChanged(LanguageChanger*)
         m_labelGroup->UpdateLang(spec);
     spec.part = info.args;
     for (ArgGroup* group : qAsConst(m_argGroups))
+        group->UpdateLang(spec);
+    // Rows held for redo come back in the language of their block.
+    for (ArgGroup* group : qAsConst(m_removedArgGroups))
         group->UpdateLang(spec);
 
     if (auto* label = static_cast<QGraphicsLabel*>(m_elseLabel)) {

@@ -49,6 +49,8 @@ public:
     ~Block() override;
 
     void setSpec(QString spec, QStringList defaultArgs);
+    // A row label: white text in the interface font, neither selectable nor movable.
+    static QGraphicsLabel* makeLabel(QString text);
     void changeOperator(QString op);
 
     QGraphicsItem* arg(ArgsIndex index);
@@ -154,8 +156,10 @@ public:
     QStringList m_defaultArgs;
     originalState m_originalState;
     // The block array this block was read from, kept when the block has no place for all of it;
-    // it is written back unchanged.
+    // it is written back unchanged while the block's own array is still m_readArray (the block
+    // as read). Once the user changes the block, its own array is written.
     QJsonArray m_originalArray;
+    QJsonArray m_readArray;
 
 public slots:
     void onPlusButtonClicked(IconButton* p_pSender);
@@ -163,6 +167,7 @@ public slots:
 
 protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     // Makes b (with its chain) the first block of a substack.

@@ -4,6 +4,7 @@
 #include "core/LogCategories.h"
 #include "scene/QGraphicsImage.h"
 #include "scene/QGraphicsTextField.h"
+#include "scene/TextCentre.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArgLimiter.h"
@@ -168,16 +169,23 @@ QGraphicsTextItem* BlockArg::makeTextField()
     m_textField = new QGraphicsTextField();
     m_textField->setEditable(false);
     m_textField->setFont(CSS::font());
-    // The text stands centred in the slot's height, whatever the font's line height.
-    const QList<int> insets = argTextInsets(m_type);
-    const qreal slotHeight = m_shape ? m_shape->m_topHeight : 20;
-    m_textField->setPos(insets.at(0), qRound((slotHeight - m_textField->boundingRect().height()) / 2));
+    centreText();
     m_textField->setTextColor(QColor(67, 67, 67));
     connect(m_textField, &QGraphicsTextField::textChanged, this, &BlockArg::onFieldTextChanged);
     connect(m_textField, &QGraphicsTextField::editCompleted, this, &BlockArg::onEditCompleted);
     connect(m_textField, &QGraphicsTextField::redo, this, &BlockArg::onRedo);
     connect(m_textField, &QGraphicsTextField::undo, this, &BlockArg::onUndo);
     return m_textField;
+}
+
+void BlockArg::centreText()
+{
+    // Across: the kind's inset. Up and down: the middle of the text's capitals or Chinese
+    // characters on the middle of the slot, for the fonts that draw this text.
+    const qreal slotHeight = m_shape ? m_shape->m_topHeight : 20;
+    const qreal middle = QGraphicsTextField::DocumentMargin
+        + TextCentre::offset(m_textField->font(), m_textField->toPlainText());
+    m_textField->setPos(argTextInsets(m_type).at(0), qRound(slotHeight / 2 - middle));
 }
 
 QList<int> BlockArg::argTextInsets(argType type)
@@ -196,6 +204,7 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
         return;
     qCDebug(lcBlocks) << "----BlockArg::onFieldTextChanged---------------------------------";
     const QString oldText = m_text;
+    const QVariant oldValue = m_value;
 
     if (!inputValidate(text)) {
         if (!m_limiter->m_message.isEmpty())
@@ -222,10 +231,11 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
 
     if (!m_settingValue) {
         const int cursor = m_textField->getCursorPosition();
-        addUndoCommand(oldText, text);
+        addUndoCommand(oldText, text, oldValue);
         m_textField->setCursorPosition(qMin(cursor, m_textField->toPlainText().size()));
     }
 
+    centreText();
     const int width = widthForText();
     if (m_menuIcon)
         m_menuIcon->setPos(width - 14 + 2, m_menuIcon->y());
@@ -254,10 +264,20 @@ void BlockArg::addUndoCommand(QString oldText, QString newText)
 {
     if (oldText == newText)
         return;
+    if (ScriptsPane* pane = getScriptsPane())
+        emit pane->addUndoCommand(new BlockArgEditCommand(this, oldText, newText, nullptr));
+}
+
+void BlockArg::addUndoCommand(QString oldText, QString newText, QVariant oldValue)
+{
+    if (oldText == newText)
+        return;
     ScriptsPane* pane = getScriptsPane();
     if (!pane)
         return;
-    emit pane->addUndoCommand(new BlockArgEditCommand(this, oldText, newText, nullptr));
+    auto* command = new BlockArgEditCommand(this, oldText, newText, nullptr);
+    command->setValues(oldValue, m_value);
+    emit pane->addUndoCommand(command);
 }
 
 void BlockArg::onEditCompleted(QGraphicsTextField*)
@@ -416,7 +436,12 @@ void BlockArg::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
 
 void BlockArg::languageChanged(LanguageChanger*)
 {
+    // Setting the text again would put the caret of an edit in progress at the start.
+    const bool editing = m_textField && m_textField->hasFocus();
+    const int cursor = editing ? m_textField->getCursorPosition() : 0;
     setArgValue(m_value, QString());
+    if (editing)
+        m_textField->setCursorPosition(qMin(cursor, m_textField->toPlainText().size()));
 }
 
 void BlockArg::mousePressEvent(QGraphicsSceneMouseEvent* event)

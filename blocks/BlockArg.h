@@ -90,6 +90,8 @@ public:
     ScriptsPane* getScriptsPane();
     bool inputValidate(QString text);
     void addUndoCommand(QString oldText, QString newText);
+    // The same for a change typed into the field: undo and redo also give back the values.
+    void addUndoCommand(QString oldText, QString newText, QVariant oldValue);
 
     bool event(QEvent* e) override;
     QRectF boundingRect() const override;
@@ -126,6 +128,8 @@ protected:
 private:
     // Width of the slot for the field's current text, at least 30.
     int widthForText() const;
+    // Places the field so that its text stands in the middle of the slot.
+    void centreText();
 };
 
 // The item itself or its nearest ancestor that is an argument slot; null when there is none.

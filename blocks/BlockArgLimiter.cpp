@@ -4,6 +4,7 @@
 #include "blocks/LimiterItemBase.h"
 
 
+#include <algorithm>
 #include <vector>
 
 QMap<QString, QMap<int, LimiterEntry_t>> g_Limiters;
@@ -166,6 +167,14 @@ bool BlockArgLimiter::checkEditCompleted(const QString& text)
 
 bool BlockArgLimiter::runList(const QList<LimiterItemBase*>& limiters, const QString& text)
 {
+    // A pasted line break or tab is never part of a limited value: the numbers read past it.
+    const bool control = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+    if (control && !limiters.isEmpty()) {
+        m_message = limiters.first()->message();
+        return false;
+    }
     for (LimiterItemBase* limiter : limiters) {
         if (!limiter->isValidate(text)) {
             m_message = limiter->message();

@@ -394,6 +394,16 @@ bool BlockMenus::isInPalette(Block* block)
     return !block || !block->getScriptsPane();
 }
 
+bool BlockMenus::shouldTranslateItemForMenu(QString, QString)
+{
+    return true;
+}
+
+bool BlockMenus::extensionMenu(QGraphicsSceneMouseEvent*, QString)
+{
+    return false;
+}
+
 QString BlockMenus::blockVarOrListName()
 {
     if (m_blockArg)

@@ -73,6 +73,10 @@ public:
     void speakerSwitch(Menu* menu, MenuItem* item);
     void duplicateStack();
     static bool isInPalette(Block* block);
+    // Every menu item is shown translated; nothing asks yet.
+    static bool shouldTranslateItemForMenu(QString menuName, QString item);
+    // Menus of extensions: there are none; nothing asks yet.
+    bool extensionMenu(QGraphicsSceneMouseEvent* event, QString menuName);
     QString blockVarOrListName();
     void setBlockVarOrListName(QString name);
 

@@ -31,7 +31,8 @@ QString LimiterItemBase::message()
 
 RegExpLimiter::RegExpLimiter(QString pattern, QString message)
     : LimiterItemBase(std::move(message))
-    , m_regExp(pattern)
+    // "$" also matches before a final line break: "7\n" would pass "^\d{0,8}$".
+    , m_regExp(QRegularExpression::anchoredPattern(pattern))
 {
 }
 

@@ -23,7 +23,7 @@ private:
     QString m_message;
 };
 
-// Valid when a search for the expression from position 0 finds a match.
+// Valid when the expression matches the whole text, to its true end.
 class RegExpLimiter : public LimiterItemBase
 {
 public:

@@ -121,8 +121,10 @@ void MultiMenu::closeAll()
     const QList<MultiMenu*> open = g_openMultiMenus;
     for (MultiMenu* row : open) {
         ScriptsPane* pane = row->m_block ? row->m_block->getScriptsPane() : nullptr;
-        if (!pane)
+        if (!pane) {
+            discardRowsOf(row->m_block);
             continue;
+        }
         const QPointF p = pane->mapToScene(pane->viewport()->mapFromGlobal(cursor));
         qCDebug(lcBlocks) << " mouse: p " << p;
         if (QRectF(row->pos(), row->boundingRect().size()).contains(p))
@@ -132,6 +134,18 @@ void MultiMenu::closeAll()
     }
     for (MultiMenu* row : qAsConst(closed))
         g_openMultiMenus.removeAll(row);
+}
+
+void MultiMenu::discardRowsOf(Block* block)
+{
+    const QList<MultiMenu*> open = g_openMultiMenus;
+    for (MultiMenu* row : open) {
+        if (row->m_block && row->m_block != block)
+            continue;
+        g_openMultiMenus.removeAll(row);
+        row->hide();
+        row->deleteLater();
+    }
 }
 
 void MultiMenu::close()

@@ -35,6 +35,9 @@ public:
     static void closeAll();
     // Brings the block's argument rows in line with the row's checked tiles.
     static void multiMotorHandler(MultiMenu* row);
+    // Closes the rows of a block that left its canvas, and of blocks that are gone, without
+    // applying them.
+    static void discardRowsOf(Block* block);
 
     // Runs the completion handler; a row without one just goes.
     void close();

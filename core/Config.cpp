@@ -129,10 +129,14 @@ void Config::_load()
         m_values.insert(it.key(), it.value().isString() ? it.value().toString() : QString());
 
     // A password left in an old file is used as it is and moves to the store at the next save.
-    if (m_values.contains(PasswordKey)) {
-        m_passwordInFile = m_values.value(PasswordKey);
+    // Anything but a non-empty text there (a number typed without quotes, null, "") is no
+    // password: the store is read, and the next save drops the value from the file.
+    const QJsonValue legacy = object.value(PasswordKey);
+    if (legacy.isString() && !legacy.toString().isEmpty()) {
+        m_passwordInFile = legacy.toString();
         return;
     }
+    m_values.remove(PasswordKey);
     if (!s_secretStore) {
         s_storedPassword.reset();
         return;

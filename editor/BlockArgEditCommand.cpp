@@ -12,14 +12,27 @@ BlockArgEditCommand::BlockArgEditCommand(BlockArg* arg, QString oldText, QString
 
 BlockArgEditCommand::~BlockArgEditCommand() = default;
 
+void BlockArgEditCommand::setValues(QVariant oldValue, QVariant newValue)
+{
+    m_hasValues = true;
+    m_oldValue = std::move(oldValue);
+    m_newValue = std::move(newValue);
+}
+
 void BlockArgEditCommand::undo()
 {
-    m_arg->setArgValue(QVariant(m_oldText), QString());
-    m_arg->beginEdit();
+    show(m_oldText, m_oldValue);
 }
 
 void BlockArgEditCommand::redo()
 {
-    m_arg->setArgValue(QVariant(m_newText), QString());
+    show(m_newText, m_newValue);
+}
+
+void BlockArgEditCommand::show(const QString& text, const QVariant& value)
+{
+    m_arg->setArgValue(QVariant(text), QString());
+    if (m_hasValues)
+        m_arg->m_value = value;
     m_arg->beginEdit();
 }

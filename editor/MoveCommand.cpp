@@ -8,7 +8,7 @@
 
 int MoveCommand::m_MoveCommandID = 0;
 
-MoveCommand::MoveCommand(Block* target, int insertType, Block* block, op_type op, QUndoCommand* parent)
+MoveCommand::MoveCommand(QGraphicsItem* target, int insertType, Block* block, op_type op, QUndoCommand* parent)
     : QUndoCommand(parent)
     , m_scene(block->scene())
     , m_target(target)
@@ -22,7 +22,6 @@ MoveCommand::MoveCommand(Block* target, int insertType, Block* block, op_type op
     setText(QStringLiteral("MoveCommand"));
 }
 
-// Blocks are never freed by a command.
 MoveCommand::~MoveCommand() = default;
 
 int MoveCommand::id() const
@@ -30,12 +29,74 @@ int MoveCommand::id() const
     return m_id;
 }
 
+// Ids never repeat, so the undo stack never asks.
+bool MoveCommand::mergeWith(const QUndoCommand* other)
+{
+    const auto* move = dynamic_cast<const MoveCommand*>(other);
+    if (!move || m_op != Move || move->m_op != Move || move->m_block != m_block || !m_target || !move->m_target)
+        return false;
+    m_pos = m_block->pos();
+    return true;
+}
+
+void MoveCommand::rememberDisplaced(Block* displaced)
+{
+    m_displaced = displaced;
+    if (!displaced)
+        return;
+    displaced->saveOriginalState();
+    m_displacedState = displaced->m_originalState;
+}
+
+void MoveCommand::rememberTarget(Block* target)
+{
+    target->saveOriginalState();
+    m_targetState = target->m_originalState;
+}
+
 void MoveCommand::redo()
 {
     qCDebug(lcEditor) << "MoveCommand::redo " << this;
     if (Block* parent = asBlock(m_block->parentItem()))
         parent->removeBlock(m_block);
-    m_block->setPos(m_pos);
+
+    if (m_target && m_block->m_isReporter) {
+        if (Block* owner = asBlock(m_target->parentItem())) {
+            // A reporter already in the slot is pushed out beside the block; undo puts it back.
+            rememberDisplaced(asBlock(m_target));
+            owner->replaceArgWithBlock(m_target, m_block, owner->getScriptsPane());
+        }
+    } else if (Block* target = asBlock(m_target)) {
+        qCDebug(lcEditor) << " nearestTarget.INSERT_TYPE " << m_insertType;
+        switch (m_insertType) {
+        case 0:
+            rememberDisplaced(target->m_nextBlock);
+            target->insertBlock(m_block);
+            break;
+        case 1:
+            m_bottom = m_block->bottomBlock();
+            rememberTarget(target);
+            target->insertBlockAbove(m_block);
+            break;
+        case 2:
+            rememberDisplaced(target->m_subStack1);
+            target->insertBlockSub1(m_block);
+            break;
+        case 3:
+            rememberDisplaced(target->m_subStack2);
+            target->insertBlockSub2(m_block);
+            break;
+        case 4:
+            rememberTarget(target);
+            target->insertBlockAround(m_block);
+            break;
+        default:
+            break;
+        }
+    } else {
+        qCDebug(lcEditor) << " nearestTarget.target is null ";
+        m_block->setPos(m_pos);
+    }
 
     if (m_op == Add) {
         m_block->setVisible(true);
@@ -47,7 +108,8 @@ void MoveCommand::redo()
             m_scene->removeItem(m_block);
     }
 
-    if (m_op != Delete && !m_block->parentItem()) {
+    // Only the root item's children are written back into the sprite.
+    if (!m_target && m_op != Delete && !m_block->parentItem()) {
         if (ScriptsPane* pane = m_block->getScriptsPane()) {
             pane->addChild(m_block);
             m_block->setPos(m_pos);
@@ -60,6 +122,39 @@ void MoveCommand::undo()
     qCDebug(lcEditor) << "MoveCommand::undo " << this;
     if (Block* parent = asBlock(m_block->parentItem()))
         parent->removeBlock(m_block);
+
+    Block* target = asBlock(m_target);
+    if (m_target && m_block->m_isReporter) {
+        if (m_displaced) {
+            if (Block* parent = asBlock(m_displaced->parentItem()))
+                parent->removeBlock(m_displaced);
+            m_displaced->restoreStateHandle(m_displacedState);
+        }
+    } else if (target) {
+        switch (m_insertType) {
+        case 0:
+        case 2:
+        case 3:
+            if (m_displaced) {
+                if (Block* parent = asBlock(m_displaced->parentItem()))
+                    parent->removeBlock(m_displaced);
+                m_displaced->restoreStateHandle(m_displacedState);
+            }
+            break;
+        case 1:
+            if (m_bottom)
+                m_bottom->removeBlock(target);
+            target->restoreStateHandle(m_targetState);
+            break;
+        case 4:
+            m_block->removeBlock(target);
+            target->restoreStateHandle(m_targetState);
+            break;
+        default:
+            break;
+        }
+    }
+
     m_block->restoreStateHandle(m_blockState);
 
     if (m_op == Add) {

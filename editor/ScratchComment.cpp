@@ -56,7 +56,8 @@ ScratchComment* ScratchComment::fromArray(const QJsonArray& p_Array)
     auto* l_pComment = new ScratchComment(QString(), true, 150, -1, nullptr);
     // Positions and sizes may be fractional in files of other editors; they are kept as they are.
     l_pComment->setPos(JsonRead::number(p_Array.at(0)), JsonRead::number(p_Array.at(1)));
-    l_pComment->m_blockID = JsonRead::integer(p_Array.at(5));
+    // null (or anything but a whole number) links the comment to no block.
+    l_pComment->m_blockID = JsonRead::integer(p_Array.at(5), -1);
     l_pComment->m_text = JsonRead::string(p_Array.at(6));
     if (!l_pComment->m_text.isEmpty())
         l_pComment->m_pContents->setPlainText(l_pComment->m_text);
@@ -81,4 +82,11 @@ void ScratchComment::updateBlockRef(const QList<QGraphicsItem*>& p_Blocks)
     if (m_blockID < 0 || m_blockID >= p_Blocks.size())
         return;
     m_pBlockRef = asBlock(p_Blocks.at(m_blockID));
+}
+
+void ScratchComment::updateBlockID(const QList<QGraphicsItem*>& p_Blocks)
+{
+    if (!m_pBlockRef)
+        return;
+    m_blockID = p_Blocks.indexOf(m_pBlockRef.data());
 }

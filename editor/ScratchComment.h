@@ -30,6 +30,9 @@ public:
 
     // Links the comment to the block at its block number, when the list has one there.
     void updateBlockRef(const QList<QGraphicsItem*>& p_Blocks);
+    // Takes the linked block's current position in the list as block number (-1 when it is not
+    // in it); a comment without a linked block keeps its number.
+    void updateBlockID(const QList<QGraphicsItem*>& p_Blocks);
 
     int m_borderColor = 0x808080;
     int m_bgColor = 0xFFFFD2;

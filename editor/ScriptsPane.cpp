@@ -1,15 +1,54 @@
 #include "editor/ScriptsPane.h"
 
-#include "blocks/Block.h"
+#include "core/CommonHelper.h"
 #include "core/LogCategories.h"
+#include "scene/Menu.h"
+#include "scene/QGraphicsTextField.h"
+#include "widgets/MessageDialog.h"
+#include "widgets/SoundEffect.h"
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+#include "blocks/BlockArg.h"
+#include "blocks/BlockShape.h"
+#include "blocks/MultiMenu.h"
+#include "blocks/Specs.h"
+#include "blocks/ToolTipView.h"
+#include "project/ScratchObj.h"
 #include "editor/MoveCommand.h"
+#include "editor/ScratchComment.h"
+#include "net/ConnectorInstance.h"
+#include "runtime/Executor.h"
 
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QPen>
+#include <QScrollBar>
 
 namespace {
+
+const int s_mainColor = 0x25BDFC; // rgb(37, 189, 252)
+const QPointF s_mainPlace(200, 100);
+const int s_feedbackColor = 0x61FF70; // rgb(97, 255, 112)
+const qreal s_carriedZ = 10;
+const qreal s_feedbackZ = 5;
+// Nearest a dropped stack comes to the scene's top and left edges.
+const qreal s_dropMargin = 5;
+// Height of the bar between the two mouths of an if-else.
+const int s_elseBarHeight = 18;
+
+// The menus that a reporter may fill: those naming things of the project rather than fixed values.
+const QStringList s_reporterMenus = {
+    QStringLiteral("broadcast"),    QStringLiteral("costume"),       QStringLiteral("backdrop"),
+    QStringLiteral("scene"),        QStringLiteral("sound"),         QStringLiteral("spriteOnly"),
+    QStringLiteral("spriteOrMouse"), QStringLiteral("location"),     QStringLiteral("spriteOrStage"),
+    QStringLiteral("touching"),
+};
+
+bool projectTypeRunsNothing(int type)
+{
+    return type == 8 || type == 73 || type == 75;
+}
 
 const QColor s_runFeedbackColor(0x2E, 0xC8, 0x3C);
 const qreal s_runFeedbackWidth = 3;
@@ -49,6 +88,9 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     setScene(scene);
     setDragMode(QGraphicsView::ScrollHandDrag);
     viewport()->setCursor(Qt::ArrowCursor);
+    horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+    verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+
     scene->addItem(m_pRoot);
     m_pRoot->setPos(0, 0);
     m_pRoot->setSize(QSizeF(SceneSize, SceneSize));
@@ -59,6 +101,42 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     m_pRunFeedback->setAcceptedMouseButtons(Qt::NoButton);
     m_pRunFeedback->setVisible(false);
     scene->addItem(m_pRunFeedback);
+
+    InitMain();
+    addFeedbackShape();
+}
+
+ScriptsPane::~ScriptsPane()
+{
+    // The shown object outlives the canvas: it keeps its stacks and comments instead of the
+    // scene deleting them under it.
+    if (!m_pViewedObj)
+        return;
+    saveScripts(true);
+    for (QGraphicsItem* child : m_pRoot->childItems()) {
+        if (asBlock(child) || qobject_cast<ScratchComment*>(child->toGraphicsObject())) {
+            child->setParentItem(nullptr);
+            scene()->removeItem(child);
+        }
+    }
+}
+
+void ScriptsPane::InitMain()
+{
+    const QStringList row = Specs::getSpec(Specs::MAIN);
+    if (row.size() <= Specs::opcode_index) {
+        qCWarning(lcEditor) << "no specification row for" << Specs::MAIN << "- the canvas has no main hat";
+        return;
+    }
+    m_pMainBlock = new Block(row.at(Specs::spec_index), row.at(Specs::type_index), s_mainColor,
+                             row.at(Specs::opcode_index), row.mid(Specs::defargs_index));
+    m_pMainBlock->setParentItem(m_pRoot);
+    m_pMainBlock->setPos(s_mainPlace);
+    m_pMainBlock->setFlag(QGraphicsItem::ItemIsMovable, false);
+    if (m_pMainBlock->m_labelGroup && !m_pMainBlock->m_labelGroup->m_items.isEmpty()) {
+        QGraphicsItem* first = m_pMainBlock->m_labelGroup->m_items.first();
+        first->setX(m_pMainBlock->boundingRect().width() * 0.5 - first->boundingRect().width() * 0.5);
+    }
 }
 
 void ScriptsPane::updateRunFeedback(Block* block)
@@ -87,12 +165,6 @@ void ScriptsPane::deleteBlock(Block* block)
     emit addUndoCommand(new MoveCommand(nullptr, 0, block, MoveCommand::Delete, nullptr));
 }
 
-void ScriptsPane::mousePressEvent(QMouseEvent* event)
-{
-    m_pressPoint = event->localPos().toPoint();
-    QGraphicsView::mousePressEvent(event);
-}
-
 ScriptsPane* ScriptsPane::of(const QGraphicsItem* item)
 {
     if (!item || !item->scene())
@@ -103,4 +175,596 @@ ScriptsPane* ScriptsPane::of(const QGraphicsItem* item)
             return pane;
     }
     return nullptr;
+}
+
+// Loading and writing back
+
+void ScriptsPane::viewScriptsFor(ScratchObj* obj)
+{
+    saveScripts(true);
+    m_pViewedObj = obj;
+    if (!obj)
+        return;
+
+    const QList<QGraphicsItem*> blocks = obj->allBlocks();
+    const QList<Block*> stacks = obj->scripts();
+    QList<Block*> storedHats;
+    for (Block* top : stacks) {
+        if (m_pMainBlock && top->m_op == m_pMainBlock->m_op) {
+            if (Block* body = top->m_nextBlock) {
+                top->removeBlock(body);
+                body->setZValue(0);
+                m_pMainBlock->insertBlock(body);
+            }
+            storedHats.append(top);
+        } else {
+            top->setParentItem(m_pRoot);
+        }
+    }
+    obj->scripts().clear();
+
+    for (ScratchComment* comment : qAsConst(obj->m_comments)) {
+        comment->updateBlockRef(blocks);
+        // The fixed hat stands in for a stored one.
+        if (storedHats.contains(comment->m_pBlockRef.data()))
+            comment->m_pBlockRef = m_pMainBlock;
+        comment->setParentItem(m_pRoot);
+    }
+    obj->m_comments.clear();
+    // A stored hat gave its blocks to the fixed one; nothing else holds it.
+    qDeleteAll(storedHats);
+    qCDebug(lcEditor) << "viewScriptsFor" << obj << stacks.size() << "stacks";
+}
+
+ScratchObj* ScriptsPane::viewedObject() const
+{
+    return m_pViewedObj.data();
+}
+
+void ScriptsPane::saveScripts(bool)
+{
+    ScratchObj* obj = m_pViewedObj.data();
+    if (!obj)
+        return;
+    QList<Block*>& scripts = obj->scripts();
+    scripts.clear();
+    obj->m_comments.clear();
+    for (QGraphicsItem* child : m_pRoot->childItems()) {
+        if (Block* block = asBlock(child))
+            scripts.append(block);
+        else if (auto* comment = qobject_cast<ScratchComment*>(child->toGraphicsObject()))
+            obj->m_comments.append(comment);
+    }
+    const QList<QGraphicsItem*> blocks = obj->allBlocks();
+    for (ScratchComment* comment : qAsConst(obj->m_comments))
+        comment->updateBlockID(blocks);
+}
+
+// Mouse events of the canvas itself
+
+void ScriptsPane::mousePressEvent(QMouseEvent* event)
+{
+    ToolTipView::hideAll();
+    QGraphicsView::mousePressEvent(event);
+    viewport()->setCursor(Qt::ClosedHandCursor);
+    MouseEvent ev;
+    ev.event = event;
+    // The item that took the press: the topmost one under the cursor that handles presses, or
+    // its block. Looking the position up again would walk every item of the canvas once more.
+    ev.target = scene()->mouseGrabberItem();
+    mouseDown(ev);
+}
+
+void ScriptsPane::mouseMoveEvent(QMouseEvent* event)
+{
+    // While a block is dragged the base gets no moves: it would move the pressed block itself.
+    if (!(event->buttons() & Qt::LeftButton) || !mouseTarget) {
+        QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
+    ToolTipView::hideAll();
+    MouseEvent ev;
+    ev.event = event;
+    mouseMove(ev);
+    if (m_pDragImageBlock)
+        moveDragImage(event->screenPos().toPoint() - m_offset);
+}
+
+void ScriptsPane::mouseReleaseEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseReleaseEvent(event);
+    viewport()->setCursor(Qt::ArrowCursor);
+    MouseEvent ev;
+    ev.event = event;
+    mouseUp(ev);
+}
+
+void ScriptsPane::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseDoubleClickEvent(event);
+    QGraphicsItem* item = itemAt(event->localPos().toPoint());
+    if (auto* field = qobject_cast<QGraphicsTextField*>(item ? item->toGraphicsObject() : nullptr)) {
+        if (field->textInteractionFlags() & Qt::TextEditable)
+            field->selectAllText();
+        return;
+    }
+    if (projectTypeRunsNothing(CommonHelper::getInstance()->getProjectType()))
+        return;
+    if (Block* block = findMouseTarget(item))
+        runStack(block);
+}
+
+void ScriptsPane::runStack(Block* block)
+{
+    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+    const Net::Connector* connector = facade->getConnector();
+    if (!connector || !connector->m_bConnected) {
+        MessageDialog::information(tr("运行前请先连接机器人"), nullptr);
+        return;
+    }
+    if (facade->m_connectType != Net::CONNECT_WIFI) {
+        MessageDialog::information(tr("有线连接不支持在线运行"), nullptr);
+        return;
+    }
+    if (!connector->m_bProgramState) {
+        MessageDialog::information(tr("请开启机器人的编程状态"), nullptr);
+        return;
+    }
+    Executor* executor = Executor::getInstance();
+    if (!executor) {
+        qCWarning(lcEditor) << "no executor to run" << block;
+        return;
+    }
+    if (executor->m_status == Executor::Running)
+        executor->stop();
+    else
+        executor->run(block->topBlock());
+}
+
+bool ScriptsPane::overPalette(QPoint) const
+{
+    return false;
+}
+
+// Gesture steps
+
+void ScriptsPane::mouseDown(MouseEvent& ev)
+{
+    ToolTipView::hideAll();
+    m_mouseDown = true;
+    m_pressPoint = ev.event->localPos().toPoint();
+    m_gesture = GESTURE_PENDING;
+    mouseTarget = nullptr;
+    const bool leftOver = carriedObj != nullptr;
+    if (leftOver)
+        drop(ev);
+    // The palette has put its copy into the drag image before handing over its press.
+    if (ev.fromPalette)
+        m_pDragImageBlock = asBlock(ev.target);
+    if (leftOver)
+        return;
+
+    mouseTarget = findMouseTarget(ev.target);
+    if (mouseTarget == m_pMainBlock)
+        mouseTarget = nullptr;
+    if (!mouseTarget)
+        m_gesture = GESTURE_IGNORE;
+}
+
+void ScriptsPane::mouseMove(MouseEvent& ev)
+{
+    m_mouseDown = ev.buttonDown;
+    if (m_gesture == GESTURE_PENDING && mouseTarget) {
+        handleDrag(ev);
+        return;
+    }
+    if (m_gesture != GESTURE_DRAG)
+        return;
+    if (Block* block = asBlock(carriedObj))
+        updateFeedbackFor(block);
+    closeMenus(this);
+}
+
+void ScriptsPane::mouseUp(MouseEvent& ev)
+{
+    m_mouseDown = false;
+    m_overPalette = false;
+    Block* dragged = m_pDragImageBlock;
+    if (dragged) {
+        m_overPalette = overPalette(ev.event->screenPos().toPoint());
+        endDragImage(m_overPalette);
+    }
+
+    if (carriedObj) {
+        drop(ev);
+    } else if (dragged && m_overPalette && ev.fromPalette) {
+        // A palette copy that never reached the canvas.
+        if (mouseTarget == dragged)
+            mouseTarget = nullptr;
+        delete dragged;
+    }
+    closeMenus(this);
+
+    if (m_gesture == GESTURE_PENDING)
+        handleClick(ev);
+    else
+        draggingDone();
+    mouseTarget = nullptr;
+    m_gesture = GESTURE_DONE;
+}
+
+Block* ScriptsPane::findMouseTarget(QGraphicsItem* item) const
+{
+    for (; item; item = item->parentItem()) {
+        if (Block* block = asBlock(item)) {
+            if (block->isEmbeddedInProcHat())
+                return asBlock(block->parentItem());
+            return block;
+        }
+    }
+    return nullptr;
+}
+
+void ScriptsPane::closeMenus(QGraphicsView* view)
+{
+    Menu::removeMenusFrom(view);
+    MultiMenu::closeAll();
+}
+
+void ScriptsPane::handleDrag(MouseEvent& ev)
+{
+    closeMenus(this);
+    Block* block = mouseTarget;
+    grab(block, &ev);
+    m_gesture = GESTURE_DRAG;
+    if (Block* carried = asBlock(carriedObj))
+        updateFeedbackFor(carried);
+    m_offset = ev.event->localPos().toPoint() - mapFromScene(block->scenePos());
+    startDragImage(block, ev.event->screenPos().toPoint() - m_offset);
+}
+
+void ScriptsPane::grab(QGraphicsItem* item, MouseEvent* ev)
+{
+    if (ev)
+        drop(*ev);
+    const QPointF scenePoint = item->mapToScene(QPointF(0, 0));
+    m_pFormerParent = item->parentItem();
+    m_formerPosition = item->pos();
+    m_formerScale = item->scale();
+
+    if (Block* block = asBlock(item)) {
+        block->saveOriginalState();
+        if (Block* parent = asBlock(block->parentItem()))
+            parent->removeBlock(block);
+        block->setParentItem(nullptr);
+        prepareToDrag(block);
+    }
+    item->setParentItem(m_pRoot);
+    const QPoint moved = ev ? ev->event->localPos().toPoint() - m_pressPoint : QPoint();
+    item->setPos(m_pRoot->mapFromScene(scenePoint) + QPointF(moved));
+    carriedObj = item;
+    item->setZValue(s_carriedZ);
+    qCDebug(lcEditor) << "grab" << item << "targets:" << possibleTargets.size();
+}
+
+void ScriptsPane::drop(MouseEvent& ev)
+{
+    if (!carriedObj)
+        return;
+    QGraphicsItem* item = carriedObj;
+    if (m_pDragImageBlock)
+        endDragImage(false);
+    item->setParentItem(m_pRoot);
+    if (!dropHandled(item, ev)) {
+        if (Block* block = asBlock(item)) {
+            block->restoreOriginalState();
+        } else if (m_pFormerParent) {
+            item->setPos(m_formerPosition);
+            item->setScale(m_formerScale);
+            item->setParentItem(m_pFormerParent);
+        }
+    }
+    draggingDone();
+    item->setZValue(0);
+    carriedObj = nullptr;
+    m_pFormerParent = nullptr;
+    m_formerPosition = QPointF();
+    if (m_overPalette && ev.fromPalette) {
+        if (mouseTarget == item)
+            mouseTarget = nullptr;
+        delete item;
+    }
+}
+
+bool ScriptsPane::dropHandled(QGraphicsItem* item, MouseEvent& ev)
+{
+    return handleDrop(item, ev);
+}
+
+bool ScriptsPane::handleDrop(QGraphicsItem* item, MouseEvent& ev)
+{
+    Block* block = asBlock(item);
+    if (!block)
+        return false;
+
+    const QPointF place = block->scenePos();
+    if (place.x() < s_dropMargin || place.y() < s_dropMargin)
+        block->setPos(m_pRoot->mapFromScene(QPointF(qMax(s_dropMargin, place.x()), qMax(s_dropMargin, place.y()))));
+
+    if (m_overPalette && ev.fromPalette) {
+        SoundEffect::playDeleteEffect();
+    } else {
+        // A stack dropped on the palette goes away whatever it was snapped to.
+        QGraphicsItem* target = m_overPalette ? nullptr : nearestTarget.target;
+        const int insertType = target ? nearestTarget.INSERT_TYPE : 0;
+        const MoveCommand::op_type op =
+            m_overPalette ? MoveCommand::Delete : (ev.fromPalette ? MoveCommand::Add : MoveCommand::Move);
+        qCDebug(lcEditor) << "drop" << block << "at" << block->pos() << "target" << target << insertType << "op" << op;
+        emit addUndoCommand(new MoveCommand(target, insertType, block, op, nullptr));
+        if (m_overPalette)
+            SoundEffect::playDeleteEffect();
+        else if (target)
+            SoundEffect::playConnectEffect();
+        else
+            SoundEffect::playDisconnectEffect();
+    }
+    saveScripts(true);
+    return true;
+}
+
+void ScriptsPane::handleClick(MouseEvent& ev)
+{
+    if (!mouseTarget)
+        return;
+    m_gesture = GESTURE_CLICK;
+    // Another button's click belongs to the block itself (its context menu).
+    if (ev.event->button() != Qt::LeftButton)
+        return;
+    QGraphicsItem* item = itemAt(ev.event->localPos().toPoint());
+    BlockArg* arg = findBlockArg(item);
+    if (!arg)
+        return;
+    switch (arg->m_type) {
+    case ArgNumberMenu:
+        if (item->data(BlockArg::MENU_ICON).toInt() == BlockArg::MENU_ICON) {
+            arg->invokeMenu(nullptr);
+            return;
+        }
+        break;
+    case ArgMenu:
+    case ArgMultiMenu:
+        arg->invokeMenu(nullptr);
+        return;
+    default:
+        break;
+    }
+    if (arg->isEditable() && !arg->m_textField->hasFocus())
+        arg->beginEdit();
+}
+
+// The drag image
+
+void ScriptsPane::startDragImage(Block* block, QPoint globalTopLeft)
+{
+    m_pDragImageBlock = block;
+    // The pressed item would otherwise go on receiving the moves.
+    if (QGraphicsItem* grabber = scene()->mouseGrabberItem())
+        grabber->ungrabMouse();
+    moveDragImage(globalTopLeft);
+}
+
+void ScriptsPane::moveDragImage(QPoint globalTopLeft)
+{
+    if (!m_pDragImageBlock)
+        return;
+    const QPointF scenePoint = mapToScene(viewport()->mapFromGlobal(globalTopLeft));
+    m_pDragImageBlock->setPos(m_pRoot->mapFromScene(scenePoint));
+}
+
+void ScriptsPane::endDragImage(bool hideBlock)
+{
+    if (hideBlock && m_pDragImageBlock)
+        m_pDragImageBlock->setVisible(false);
+    m_pDragImageBlock = nullptr;
+}
+
+// Snap targets
+
+void ScriptsPane::findTargetsFor(Block* block)
+{
+    possibleTargets.clear();
+    const bool endsTerminal = block->bottomBlock()->m_isTerminal;
+    const bool canWrap = block->isCShaped() && !block->m_subStack1;
+    const int ownHeight = static_cast<int>(block->boundingRect().height());
+    const int topHeight = block->m_shape ? block->m_shape->m_topHeight : 0;
+
+    for (QGraphicsItem* child : m_pRoot->childItems()) {
+        Block* top = asBlock(child);
+        if (!top)
+            continue;
+        if (block->m_isReporter) {
+            findReporterTargetsIn(top);
+            continue;
+        }
+        if (top->m_isReporter)
+            continue;
+        if (!endsTerminal && !top->m_isHat)
+            possibleTargets.append({top->mapToScene(QPointF(0, BaseShape::NotchDepth - ownHeight)), top, 1});
+        if (canWrap && !top->m_isHat)
+            possibleTargets.append(
+                {top->mapToScene(QPointF(-BaseShape::SubstackInset, BaseShape::NotchDepth - topHeight)), top, 4});
+        if (!block->m_isHat)
+            findCommandTargetsIn(top, endsTerminal && !canWrap);
+    }
+    for (const possibleTarget_t& target : qAsConst(possibleTargets))
+        qCDebug(lcEditorTrace) << "target" << target.point << target.target << target.INSERT_TYPE;
+}
+
+void ScriptsPane::findCommandTargetsIn(Block* top, bool onlyEnds)
+{
+    for (Block* b = top; b; b = b->m_nextBlock) {
+        const BaseShape* outline = b->m_shape;
+        if (outline && !b->m_isTerminal && (!onlyEnds || !b->m_nextBlock))
+            possibleTargets.append({b->mapToScene(QPointF(0, outline->nextBlockY() - BaseShape::NotchDepth)), b, 0});
+        if (outline && b->isCShaped()) {
+            if (!onlyEnds || !b->m_subStack1)
+                possibleTargets.append(
+                    {b->mapToScene(QPointF(BaseShape::SubstackInset, outline->m_topHeight)), b, 2});
+            if (outline->m_shapeType == IfElseShape && (!onlyEnds || !b->m_subStack2)) {
+                const int y =
+                    outline->m_substack1Height + outline->m_topHeight + s_elseBarHeight - BaseShape::NotchDepth;
+                possibleTargets.append({b->mapToScene(QPointF(BaseShape::SubstackInset, y)), b, 3});
+            }
+        }
+        if (b->m_subStack1)
+            findCommandTargetsIn(b->m_subStack1, onlyEnds);
+        if (b->m_subStack2)
+            findCommandTargetsIn(b->m_subStack2, onlyEnds);
+    }
+}
+
+void ScriptsPane::findReporterTargetsIn(Block* top)
+{
+    for (Block* b = top; b; b = b->m_nextBlock) {
+        for (ArgGroup* group : qAsConst(b->m_argGroups)) {
+            for (QGraphicsItem* item : qAsConst(group->m_items)) {
+                if (Block* reporter = asBlock(item)) {
+                    possibleTargets.append({reporter->scenePos(), reporter, 0});
+                    findReporterTargetsIn(reporter);
+                } else if (BlockArg* slot = asBlockArg(item)) {
+                    possibleTargets.append({slot->scenePos(), slot, 0});
+                }
+            }
+        }
+        if (b->m_subStack1)
+            findReporterTargetsIn(b->m_subStack1);
+        if (b->m_subStack2)
+            findReporterTargetsIn(b->m_subStack2);
+    }
+}
+
+ScriptsPane::possibleTarget_t ScriptsPane::nearestTargetForBlockIn(Block* block, QList<possibleTarget_t>& targets)
+{
+    const int threshold = block->m_isReporter ? 15 : 30;
+    const QPointF p = block->pos();
+    possibleTarget_t best;
+    // Kept whole: a later target wins only below the whole part of the distance chosen so far.
+    int minimum = 100000;
+    for (const possibleTarget_t& t : qAsConst(targets)) {
+        const double d = qAbs((p.x() - t.point.x()) / 2) + qAbs(p.y() - t.point.y());
+        if (minimum > d && d < threshold && dropCompatible(block, t.target)) {
+            best = t;
+            minimum = static_cast<int>(d);
+        }
+    }
+    return minimum < threshold ? best : possibleTarget_t();
+}
+
+bool ScriptsPane::dropCompatible(Block* block, QGraphicsItem* item)
+{
+    if (!block->m_isReporter)
+        return true;
+    Block* owner = asBlock(item->parentItem());
+    QString kind;
+    if (Block* reporter = asBlock(item)) {
+        if (reporter->isEmbeddedInProcHat() || reporter->isEmbeddedParameter())
+            return false;
+        kind = owner ? owner->argType(item).mid(1) : QString();
+    } else if (BlockArg* slot = asBlockArg(item)) {
+        kind = BlockArg::typeToString(slot->m_type);
+        if (kind == QLatin1String("m")) {
+            if (owner && owner->m_type == QLatin1String("h"))
+                return false;
+            return s_reporterMenus.contains(slot->m_menuName);
+        }
+    }
+    if (kind == QLatin1String("b"))
+        return block->m_type == QLatin1String("b");
+    if (kind == QLatin1String("n") || kind == QLatin1String("s"))
+        return block->m_type == QLatin1String("r");
+    return true;
+}
+
+void ScriptsPane::updateFeedbackFor(Block* block)
+{
+    nearestTarget = nearestTargetForBlockIn(block, possibleTargets);
+    if (nearestTarget.target)
+        updateFeedbackShape(block);
+    else
+        hideFeedbackShape();
+    if (block->isCShaped() && !block->m_subStack1)
+        updateHeight(block);
+    qCDebug(lcEditorTrace) << "feedback" << block->pos() << nearestTarget.target << nearestTarget.INSERT_TYPE;
+}
+
+void ScriptsPane::updateFeedbackShape(Block* block)
+{
+    m_pFeedbackShape->setPos(m_pRoot->mapFromScene(nearestTarget.point));
+    m_pFeedbackShape->setVisible(true);
+    if (!block->m_isReporter) {
+        const int type = nearestTarget.INSERT_TYPE;
+        const bool commandBar = type != 1 && type != 4;
+        int mouth = 0;
+        if (type == 4) {
+            if (Block* wrapped = asBlock(nearestTarget.target))
+                mouth = static_cast<int>(wrapped->boundingRect().height());
+        }
+        m_pFeedbackShape->copyFeedbackShapeFrom(block, false, commandBar, mouth);
+    } else if (Block* reporter = asBlock(nearestTarget.target)) {
+        m_pFeedbackShape->copyFeedbackShapeFrom(reporter, true, false, 0);
+    } else if (BlockArg* slot = asBlockArg(nearestTarget.target)) {
+        m_pFeedbackShape->copyFeedbackShapeFrom(slot, true, false, 0);
+    }
+}
+
+void ScriptsPane::updateHeight(Block* block)
+{
+    Block* filler = nullptr;
+    if (Block* target = asBlock(nearestTarget.target)) {
+        switch (nearestTarget.INSERT_TYPE) {
+        case 0: filler = target->m_nextBlock; break;
+        case 2: filler = target->m_subStack1; break;
+        case 3: filler = target->m_subStack2; break;
+        case 4: filler = target; break;
+        default: break;
+        }
+    }
+    int height = BaseShape::EmptySubstackH;
+    if (filler) {
+        height = static_cast<int>(filler->boundingRect().height());
+        if (!filler->bottomBlock()->m_isTerminal)
+            height -= BaseShape::NotchDepth;
+    }
+    block->previewSubstack1Height(height);
+}
+
+void ScriptsPane::addFeedbackShape()
+{
+    if (!m_pFeedbackShape) {
+        m_pFeedbackShape = new BlockShape(RectShape, 0xFFFFFF);
+        m_pFeedbackShape->setColor(s_feedbackColor);
+    }
+    m_pFeedbackShape->setWidthAndTopHeight(10, 10, false);
+    m_pFeedbackShape->setZValue(s_feedbackZ);
+    m_pFeedbackShape->setVisible(false);
+    m_pFeedbackShape->setParentItem(m_pRoot);
+}
+
+void ScriptsPane::prepareToDrag(Block* block)
+{
+    findTargetsFor(block);
+    nearestTarget = possibleTarget_t();
+    addFeedbackShape();
+}
+
+void ScriptsPane::draggingDone()
+{
+    hideFeedbackShape();
+    possibleTargets.clear();
+    nearestTarget = possibleTarget_t();
+}
+
+void ScriptsPane::hideFeedbackShape()
+{
+    m_pFeedbackShape->setVisible(false);
 }

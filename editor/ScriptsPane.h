@@ -2,14 +2,20 @@
 
 #include <QGraphicsObject>
 #include <QGraphicsView>
+#include <QList>
 #include <QPoint>
+#include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 
+class BaseShape;
 class Block;
 class MainWidget;
+class QMouseEvent;
 class QGraphicsPathItem;
 class QUndoCommand;
 class Scratch;
+class ScratchObj;
 
 // The invisible item under which the stacks of a canvas hang.
 class RootItem : public QGraphicsObject
@@ -27,20 +33,77 @@ private:
     QSizeF m_size;
 };
 
-// The script canvas of one document: a view over a scene of its own, in which the stacks hang
-// under one invisible root item. Every edit of its scripts leaves through addUndoCommand, which
-// the document connects to its undo stack.
+// The script canvas of one document: a view over a scene of its own, in which the stacks of one
+// sprite and the fixed main hat hang under one invisible root item. It turns presses into clicks
+// on argument slots and drags of stacks, snaps a dragged stack to the place it will attach to,
+// and hands every edit out through addUndoCommand, which the document connects to its undo stack.
+//
+// The shown object owns the stacks only while they are written back into it (saveScripts); when
+// the canvas goes first, it hands them over to the object instead of deleting them.
 class ScriptsPane : public QGraphicsView
 {
     Q_OBJECT
 public:
     static constexpr int SceneSize = 4500;
 
-    ScriptsPane(Scratch* app, MainWidget* mainWidget);
+    // The state of the current mouse gesture.
+    enum Gesture { GESTURE_PENDING = 0, GESTURE_DONE = 1, GESTURE_DRAG = 3, GESTURE_IGNORE = 5, GESTURE_CLICK = 6 };
 
+    // The input of the gesture steps. The palette fills it for a block dragged out of it: the
+    // event's position in this canvas's coordinates, the block's copy as target, fromPalette set.
+    struct MouseEvent
+    {
+        QMouseEvent* event = nullptr;
+        // The item under the cursor at a press; null for moves and releases of the canvas itself.
+        QGraphicsItem* target = nullptr;
+        bool reserved = false;
+        bool buttonDown = true;
+        bool fromPalette = false;
+    };
+
+    // One place where a dragged stack may attach. INSERT_TYPE: 0 after the target block, 1 above
+    // the stack the target heads, 2 into its first substack, 3 into its second, 4 a C block
+    // around the target's stack. A reporter's target is the argument slot or the reporter in a
+    // slot that it replaces (INSERT_TYPE 0). The point is where the dragged block's top-left
+    // corner would be, in scene coordinates.
+    struct possibleTarget_t
+    {
+        QPointF point;
+        QGraphicsItem* target = nullptr;
+        int INSERT_TYPE = 0;
+    };
+
+    ScriptsPane(Scratch* app, MainWidget* mainWidget);
+    ~ScriptsPane() override;
+
+    // The widget's picture; the canvas's own grab() takes an item into a drag.
+    using QWidget::grab;
+
+    // Makes the item a child of the root item; its pos() becomes its scene position.
     void addChild(QGraphicsItem* item);
+    // Undoable addition and deletion of a whole stack (duplicate, context-menu delete).
     void addBlock(Block* block);
     void deleteBlock(Block* block);
+
+    // Puts an object's stacks and comments on the canvas, after writing back those of the object
+    // shown so far; stored "main:" stacks hang their blocks under the fixed main hat.
+    void viewScriptsFor(ScratchObj* obj);
+    // Writes the stacks and comments of the canvas into the shown object. The flag has no effect.
+    void saveScripts(bool);
+    ScratchObj* viewedObject() const;
+
+    // The gesture steps, fed by the canvas's own mouse handlers and by the palette.
+    void mouseDown(MouseEvent& ev);
+    void mouseMove(MouseEvent& ev);
+    void mouseUp(MouseEvent& ev);
+
+    // Snap targets of a dragged stack: collected once at the grab, chosen at every move.
+    void findTargetsFor(Block* block);
+    possibleTarget_t nearestTargetForBlockIn(Block* block, QList<possibleTarget_t>& targets);
+    bool dropCompatible(Block* block, QGraphicsItem* item);
+    void updateFeedbackFor(Block* block);
+    void updateFeedbackShape(Block* block);
+    void addFeedbackShape();
 
     // The cursor position of the last press, in viewport pixels.
     QPoint pressPoint() const { return m_pressPoint; }
@@ -49,6 +112,10 @@ public:
     void setShowsStage(bool stage) { m_showsStage = stage; }
 
     RootItem* rootItem() const { return m_pRoot; }
+    Block* mainBlock() const { return m_pMainBlock; }
+    BaseShape* feedbackShape() const { return m_pFeedbackShape; }
+    QGraphicsItem* carriedItem() const { return carriedObj; }
+    int gesture() const { return m_gesture; }
 
     // The green outline on the block that a running script carries out; hidden while no block
     // runs. The executor hides it when the script ends.
@@ -59,6 +126,9 @@ public:
     // The canvas of an item: the first view of its scene that is a ScriptsPane, or null.
     static ScriptsPane* of(const QGraphicsItem* item);
 
+    QList<possibleTarget_t> possibleTargets;
+    possibleTarget_t nearestTarget;
+
 signals:
     void addUndoCommand(QUndoCommand* p_pUndoCommand);
     void undo();
@@ -66,12 +136,57 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+    // Whether a release at this screen position is over the block palette, where a dragged
+    // stack is deleted. The palette belongs to the main content widget; without one, never.
+    virtual bool overPalette(QPoint globalPos) const;
 
 private:
+    void InitMain();
+    Block* findMouseTarget(QGraphicsItem* item) const;
+    void handleDrag(MouseEvent& ev);
+    void grab(QGraphicsItem* item, MouseEvent* ev);
+    void drop(MouseEvent& ev);
+    bool dropHandled(QGraphicsItem* item, MouseEvent& ev);
+    bool handleDrop(QGraphicsItem* item, MouseEvent& ev);
+    void handleClick(MouseEvent& ev);
+    void runStack(Block* block);
+    static void closeMenus(QGraphicsView* view);
+
+    void findCommandTargetsIn(Block* top, bool onlyEnds);
+    void findReporterTargetsIn(Block* top);
+    void prepareToDrag(Block* block);
+    void draggingDone();
+    void hideFeedbackShape();
+    void updateHeight(Block* block);
+
+    // The drag image: the block that follows the cursor between the drag's start and its end.
+    // The carried block stays in the scene and is moved here; the palette moves its own copy.
+    void startDragImage(Block* block, QPoint globalTopLeft);
+    void moveDragImage(QPoint globalTopLeft);
+    void endDragImage(bool hideBlock);
+
     Scratch* m_pApp;
+    QPointer<ScratchObj> m_pViewedObj;
+    BaseShape* m_pFeedbackShape = nullptr;
+    bool m_overPalette = false;
+    // Where the cursor grabbed the dragged block, in viewport pixels from its top-left corner.
+    QPoint m_offset;
     MainWidget* m_MainWidget;
     QPoint m_pressPoint;
-    bool m_showsStage = false;
+    QPointF m_formerPosition;
+    double m_formerScale = 1.0;
+    QGraphicsItem* m_pFormerParent = nullptr;
+    QGraphicsItem* carriedObj = nullptr;
+    Block* mouseTarget = nullptr;
+    bool m_mouseDown = false;
+    int m_gesture = GESTURE_DONE;
     RootItem* m_pRoot;
+    Block* m_pMainBlock = nullptr;
+    Block* m_pDragImageBlock = nullptr;
+    bool m_showsStage = false;
     QGraphicsPathItem* m_pRunFeedback;
 };

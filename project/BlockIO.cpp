@@ -173,6 +173,17 @@ private:
 
 template<typename Out>
 void emitBlock(Block* block, Out& out);
+template<typename Out>
+void emitOwnForm(Block* block, Out& out);
+
+// The block's array as its current state gives it, whatever it was read from.
+QJsonArray currentArray(Block* block)
+{
+    QJsonArray array;
+    ArrayBuilder builder(array);
+    emitOwnForm(block, builder);
+    return array;
+}
 
 // The blocks of a stack, each as an array, into the open array.
 template<typename Out>
@@ -185,16 +196,24 @@ void emitStack(Block* top, Out& out)
     }
 }
 
-// The elements of a block's array, into the open array.
+// The elements of a block's array, into the open array. A block read from an array that it
+// cannot hold whole gives that array back until its own state changes.
 template<typename Out>
 void emitBlock(Block* block, Out& out)
 {
     if (!block->m_originalArray.isEmpty()) {
-        for (const QJsonValue& element : qAsConst(block->m_originalArray))
+        const QJsonArray current = currentArray(block);
+        const QJsonArray& chosen = current == block->m_readArray ? block->m_originalArray : current;
+        for (const QJsonValue& element : chosen)
             out.value(element);
         return;
     }
+    emitOwnForm(block, out);
+}
 
+template<typename Out>
+void emitOwnForm(Block* block, Out& out)
+{
     const QString& op = block->m_op;
     out.value(op);
     if (op == Specs::GET_VAR || op == Specs::GET_LIST) {
@@ -318,10 +337,12 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
 {
     if (Block* special = specialCmd(cmd, stage)) {
         special->fixArgLayout();
+        rememberReadState(special);
         return special;
     }
     if (Block* converted = convertOldCmd(cmd)) {
         converted->fixArgLayout();
+        rememberReadState(converted);
         return converted;
     }
 
@@ -342,10 +363,13 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
                           row.at(Specs::opcode_index), row.mid(Specs::defargs_index));
     }
 
-    // What the block has no place for is kept as read and written back unchanged.
-    if (madeUp ? carriesContentAfterSelector(cmd) : losesContent(args, block)) {
+    // What the block has no place for is kept as read and written back unchanged. The block
+    // still shows what it can hold.
+    const bool keep = madeUp ? carriesContentAfterSelector(cmd) : losesContent(args, block);
+    if (keep && madeUp) {
         block->m_originalArray = cmd;
         block->fixArgLayout();
+        rememberReadState(block);
         return block;
     }
 
@@ -390,7 +414,17 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
     }
 
     block->fixArgLayout();
+    if (keep) {
+        block->m_originalArray = cmd;
+        rememberReadState(block);
+    }
     return block;
+}
+
+void BlockIO::rememberReadState(Block* block)
+{
+    if (!block->m_originalArray.isEmpty())
+        block->m_readArray = currentArray(block);
 }
 
 bool BlockIO::losesContent(const QJsonArray& cmd, Block* block) const
@@ -398,6 +432,13 @@ bool BlockIO::losesContent(const QJsonArray& cmd, Block* block) const
     const int count = block->ArgsLength();
     const bool holdsFirst = block->isCShaped();
     const bool holdsSecond = holdsFirst && block->m_shape->m_shapeType == IfElseShape;
+    // Rows of another length than the block's: values would be dropped, or made up as null.
+    if (m_version < 2) {
+        if (cmd.size() - 1 < count)
+            return true;
+    } else if (!rowsFit(cmd.at(1), count)) {
+        return true;
+    }
     for (int i = 1; i < cmd.size(); ++i) {
         const QJsonValue element = cmd.at(i);
         if (!carriesContent(element))
@@ -422,6 +463,15 @@ bool BlockIO::losesContent(const QJsonArray& cmd, Block* block) const
         return true;
     }
     return false;
+}
+
+bool BlockIO::rowsFit(const QJsonValue& rows, int count)
+{
+    const QJsonArray array = rows.toArray();
+    if (array.isEmpty())
+        return count == 0;
+    return std::all_of(array.begin(), array.end(),
+                       [count](const QJsonValue& row) { return row.isArray() && row.toArray().size() == count; });
 }
 
 QStringList BlockIO::specForCmd(QJsonArray& cmd, QString undefinedBlockType)

@@ -63,8 +63,13 @@ private:
     QList<CmdArg> argsForCmd(const QJsonArray& cmd, int count, bool reverse, int first);
     QList<Block*> substacksForCmd(const QJsonArray& cmd, int count);
     CmdArg convertArg(const QJsonValue& value);
-    // Whether the array holds something in a place that the block has none for.
+    // Whether the array holds something in a place that the block has none for, or argument rows
+    // of another length than the block's.
     bool losesContent(const QJsonArray& cmd, Block* block) const;
+    // Whether every argument row of the nested form has exactly `count` values (and there is one).
+    static bool rowsFit(const QJsonValue& rows, int count);
+    // For a block kept as read: what it holds now, so that a change of it can be told.
+    static void rememberReadState(Block* block);
 
     void initSpecialCmdHandle();
     void initOldCmdHandle();

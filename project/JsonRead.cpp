@@ -14,6 +14,16 @@ int JsonRead::integer(const QJsonValue& p_Value, int p_Default)
     return static_cast<int>(l_Value);
 }
 
+int JsonRead::rounded(const QJsonValue& p_Value, int p_Default)
+{
+    if (!p_Value.isDouble())
+        return p_Default;
+    const double l_Value = std::floor(p_Value.toDouble() + 0.5);
+    if (l_Value < std::numeric_limits<int>::min() || l_Value > std::numeric_limits<int>::max())
+        return p_Default;
+    return static_cast<int>(l_Value);
+}
+
 double JsonRead::number(const QJsonValue& p_Value, double p_Default)
 {
     return p_Value.isDouble() ? p_Value.toDouble() : p_Default;

@@ -11,6 +11,9 @@ public:
     static int integer(const QJsonValue& p_Value, int p_Default = 0);
     // Any JSON number, fractional ones included.
     static double number(const QJsonValue& p_Value, double p_Default = 0);
+    // A JSON number rounded to the nearest whole number (halves up) that fits a 32-bit signed
+    // integer.
+    static int rounded(const QJsonValue& p_Value, int p_Default = 0);
     static bool boolean(const QJsonValue& p_Value);
     static QString string(const QJsonValue& p_Value);
 };

@@ -31,9 +31,9 @@ void ListWatcher::readJSON(const QJsonObject& p_Json)
     for (const QJsonValue& l_Item : p_Json.value(QStringLiteral("contents")).toArray())
         m_contents.append(l_Item.toVariant());
     m_isPersistent = JsonRead::boolean(p_Json.value(QStringLiteral("isPersistent")));
-    m_geometry = QRect(JsonRead::integer(p_Json.value(QStringLiteral("x"))),
-                       JsonRead::integer(p_Json.value(QStringLiteral("y"))),
-                       JsonRead::integer(p_Json.value(QStringLiteral("width"))),
-                       JsonRead::integer(p_Json.value(QStringLiteral("height"))));
+    m_geometry = QRectF(JsonRead::number(p_Json.value(QStringLiteral("x"))),
+                        JsonRead::number(p_Json.value(QStringLiteral("y"))),
+                        JsonRead::number(p_Json.value(QStringLiteral("width"))),
+                        JsonRead::number(p_Json.value(QStringLiteral("height"))));
     m_visible = JsonRead::boolean(p_Json.value(QStringLiteral("visible")));
 }

@@ -4,7 +4,7 @@
 
 #include <QList>
 #include <QObject>
-#include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QVariant>
 
@@ -26,6 +26,7 @@ public:
     ScratchObj* m_pOwner = nullptr;
     QList<QVariant> m_contents;
     bool m_isPersistent = false;
-    QRect m_geometry;
+    // Dragged watchers stand at fractional positions.
+    QRectF m_geometry;
     bool m_visible = false;
 };

@@ -31,17 +31,22 @@ Sb2EntryName Sb2EntryName::parse(const QString& p_Name)
     if (p_Name.contains(QChar(0x5358)) || isMacMetadata(p_Name))
         return l_Entry;
 
+    if (p_Name.endsWith(QLatin1String(".json"))) {
+        l_Entry.kind = ProjectText;
+        return l_Entry;
+    }
+    const bool l_Image = endsWithAny(p_Name, s_imageExtensions);
+    if (!l_Image && !endsWithAny(p_Name, s_soundExtensions))
+        return l_Entry;
+    // Media without a number ("thumbnail.png") belong to no record; taken as id 0 they would
+    // replace the real 0.png, depending on their order in the archive.
     bool l_Ok = false;
     l_Entry.id = integerName(p_Name).toInt(&l_Ok, 10);
-    if (!l_Ok)
+    if (!l_Ok) {
         l_Entry.id = 0;
-
-    if (endsWithAny(p_Name, s_imageExtensions))
-        l_Entry.kind = Image;
-    else if (endsWithAny(p_Name, s_soundExtensions))
-        l_Entry.kind = Sound;
-    else if (p_Name.endsWith(QLatin1String(".json")))
-        l_Entry.kind = ProjectText;
+        return l_Entry;
+    }
+    l_Entry.kind = l_Image ? Image : Sound;
     return l_Entry;
 }
 

@@ -3,7 +3,8 @@
 #include <QString>
 
 // What the project reader makes of an entry of a .sb2 archive, told by the entry's name alone:
-// an image or a sound with the id that its name carries, the project text, or nothing.
+// an image or a sound with the id that its name carries, the project text, or nothing (media
+// whose name carries no number are ignored).
 class Sb2EntryName
 {
 public:

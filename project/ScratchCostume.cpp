@@ -51,7 +51,8 @@ void ScratchCostume::readJSON(const QJsonObject& p_Json)
     textColor = JsonRead::integer(p_Json.value(QStringLiteral("textColor")));
     fontName = JsonRead::string(p_Json.value(QStringLiteral("fontName")));
     fontSize = JsonRead::integer(p_Json.value(QStringLiteral("fontSize")));
-    textLayerID = JsonRead::integer(p_Json.value(QStringLiteral("textLayerID")));
+    // Without a (whole) "textLayerID" the costume has no text layer.
+    textLayerID = JsonRead::integer(p_Json.value(QStringLiteral("textLayerID")), NoImage);
     textLayerMD5 = JsonRead::string(p_Json.value(QStringLiteral("textLayerMD5")));
 }
 

@@ -36,8 +36,10 @@ public:
     int textColor = 0;
     QString fontName;
     int fontSize = 0;
-    // Never an image id (those are 0 or more) until a record sets it.
-    int textLayerID = -1;
+    // Names no image: image ids are 0 or more.
+    static constexpr int NoImage = -1;
+    // NoImage until a record sets it.
+    int textLayerID = NoImage;
     // The text keys are written only when the costume has text-layer bytes.
     QByteArray textLayerData;
     QString textLayerMD5;

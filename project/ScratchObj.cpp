@@ -135,7 +135,8 @@ void ScratchObj::readJSON(const QJsonObject& p_Json)
             m_costumes.append(l_Costume);
         }
     }
-    m_currentCostumeIndex = JsonRead::integer(p_Json.value(QStringLiteral("currentCostumeIndex")));
+    // Other editors store the index as the costume blocks leave it, fractional at times.
+    m_currentCostumeIndex = JsonRead::rounded(p_Json.value(QStringLiteral("currentCostumeIndex")));
 }
 
 QList<ScratchObj*> ScratchObj::allObjects()

@@ -26,12 +26,16 @@ void ScratchSprite::readJSON(const QJsonObject& p_Json)
     ScratchObj::readJSON(p_Json);
     m_scratchX = JsonRead::number(p_Json.value(QStringLiteral("scratchX")));
     m_scratchY = JsonRead::number(p_Json.value(QStringLiteral("scratchY")));
-    m_scale = JsonRead::number(p_Json.value(QStringLiteral("scale")));
-    m_direction = JsonRead::number(p_Json.value(QStringLiteral("direction")));
+    // An absent key keeps the sprite's natural value; a value of the wrong kind reads as 0.
+    if (p_Json.contains(QStringLiteral("scale")))
+        m_scale = JsonRead::number(p_Json.value(QStringLiteral("scale")));
+    if (p_Json.contains(QStringLiteral("direction")))
+        m_direction = JsonRead::number(p_Json.value(QStringLiteral("direction")));
     m_rotationStyle = JsonRead::string(p_Json.value(QStringLiteral("rotationStyle")));
     m_isDraggable = JsonRead::boolean(p_Json.value(QStringLiteral("isDraggable")));
     m_indexInLibrary = JsonRead::integer(p_Json.value(QStringLiteral("indexInLibrary")));
-    m_visible = JsonRead::boolean(p_Json.value(QStringLiteral("visible")));
+    if (p_Json.contains(QStringLiteral("visible")))
+        m_visible = JsonRead::boolean(p_Json.value(QStringLiteral("visible")));
     if (p_Json.contains(QStringLiteral("spriteInfo")))
         m_spriteInfo = p_Json.value(QStringLiteral("spriteInfo")).toObject();
 }

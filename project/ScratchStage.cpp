@@ -88,7 +88,7 @@ void ScratchStage::readJSON(const QJsonObject& p_Json)
     m_penLayerMD5 = JsonRead::string(p_Json.value(QStringLiteral("penLayerMD5")));
     if (p_Json.contains(QStringLiteral("penLayerID")))
         m_penLayerID = JsonRead::integer(p_Json.value(QStringLiteral("penLayerID")), m_penLayerID);
-    m_tempoBPM = JsonRead::integer(p_Json.value(QStringLiteral("tempoBPM")));
+    m_tempoBPM = JsonRead::number(p_Json.value(QStringLiteral("tempoBPM")), DefaultTempo);
     if (p_Json.contains(QStringLiteral("videoAlpha")))
         m_videoAlpha = JsonRead::number(p_Json.value(QStringLiteral("videoAlpha")));
     m_info.readJSON(p_Json.value(QStringLiteral("info")).toObject());

@@ -42,6 +42,9 @@ public:
         int fileVersion = 0;
     };
 
+    // The tempo of a stage whose record gives none.
+    static constexpr double DefaultTempo = 60;
+
     explicit ScratchStage(QObject* p_pParent = nullptr);
     ~ScratchStage() override;
 
@@ -66,7 +69,8 @@ public:
     QString m_penLayerMD5;
     // Image id of the pen layer in the archive; negative for none.
     int m_penLayerID = -1;
-    int m_tempoBPM = 60;
+    // Beats per minute; the tempo blocks allow fractional values.
+    double m_tempoBPM = DefaultTempo;
     double m_videoAlpha = 0.5;
     Info_t m_info;
     Quorin_t m_quorin;

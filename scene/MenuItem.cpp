@@ -5,6 +5,7 @@
 #include "scene/Menu.h"
 #include "scene/QGraphicsLabel.h"
 #include "scene/QGraphicsShape.h"
+#include "scene/TextCentre.h"
 
 #include <QBrush>
 #include <QCursor>
@@ -82,7 +83,11 @@ void MenuItem::setWidthHeight(int width, int height)
     prepareGeometryChange();
     m_width = width;
     m_height = static_cast<int>(std::max<qreal>(height, labelHeight));
-    m_pLabel->setPos(m_pLabel->x(), std::max<qreal>(0, (m_height - labelHeight) / 2));
+    // A label of several lines fills its row; one line stands in its middle.
+    const QString text = m_pLabel->text();
+    const qreal y = text.contains(QLatin1Char('\n')) ? std::max<qreal>(0, (m_height - labelHeight) / 2)
+                                                      : qRound(m_height / 2.0 - TextCentre::offset(m_pLabel->font(), text));
+    m_pLabel->setPos(m_pLabel->x(), y);
     m_pBackground->setRect(0, 0, m_width, m_height);
     m_pBackground->setBrush(QBrush(QColor(baseColor()), Qt::SolidPattern));
 }

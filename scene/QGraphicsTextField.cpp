@@ -15,7 +15,7 @@
 
 namespace {
 
-const qreal kDocumentMargin = 2;
+const qreal kDocumentMargin = QGraphicsTextField::DocumentMargin;
 // The width the document lays out an unwrapped line in.
 const qreal kUnboundedWidth = 8388607;
 
@@ -389,20 +389,20 @@ void QGraphicsTextField::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 void QGraphicsTextField::keyPressEvent(QKeyEvent* event)
 {
     createDocument();
-    const bool control = event->modifiers() & Qt::ControlModifier;
+    // The platform's undo and redo keys, and everywhere Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool control = modifiers == Qt::ControlModifier;
+    const bool controlShift = modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (event->matches(QKeySequence::Redo) || (event->key() == Qt::Key_Y && control)
+        || (event->key() == Qt::Key_Z && controlShift)) {
+        emit redo();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) || (event->key() == Qt::Key_Z && control)) {
+        emit undo();
+        return;
+    }
     switch (event->key()) {
-    case Qt::Key_Z:
-        if (control) {
-            emit undo();
-            return;
-        }
-        break;
-    case Qt::Key_Y:
-        if (control) {
-            emit redo();
-            return;
-        }
-        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         clearFocus();

@@ -9,8 +9,9 @@
 
 class QTextLayout;
 
-// The in-place text editor of a block argument. It keeps no undo history of its own: Ctrl+Z and
-// Ctrl+Y are reported through undo() and redo() for the owner to act on. Return and Enter end an
+// The in-place text editor of a block argument. It keeps no undo history of its own: the undo key
+// (Ctrl+Z) and the redo keys (Ctrl+Y, Ctrl+Shift+Z) are reported through undo() and redo() for the
+// owner to act on. Return and Enter end an
 // edit by dropping the focus; every loss of focus is reported through editCompleted().
 //
 // Until it is first edited or focused the field keeps its text, font, colour and interaction flags
@@ -21,6 +22,9 @@ class QGraphicsTextField : public QGraphicsTextItem
 {
     Q_OBJECT
 public:
+    // Space around the text inside the field.
+    static constexpr qreal DocumentMargin = 2;
+
     QGraphicsTextField();
     ~QGraphicsTextField() override;
 

@@ -86,9 +86,18 @@ void DialogFrame::buildFrame(QWidget* host, const QString& title, const QStringL
     m_pCloseButton->setToolTip(closeToolTip);
     m_pCloseButton->setStyleSheet(QString::fromLatin1(kCloseStyle));
 
-    titleRow->addStretch(1);
+    // The close button stands in a column as wide as the empty column on the left, so that the
+    // title and its rule keep to the middle line of the content below, button shown or not.
+    auto* leftColumn = new QWidget(m_pContentFrame);
+    auto* closeColumn = new QWidget(m_pContentFrame);
+    auto* closeLayout = new QHBoxLayout(closeColumn);
+    closeLayout->setContentsMargins(0, 0, 0, 0);
+    closeLayout->addWidget(m_pCloseButton, 0, Qt::AlignRight | Qt::AlignTop);
+    for (QWidget* column : {leftColumn, closeColumn})
+        column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titleRow->addWidget(leftColumn, 1);
     titleRow->addLayout(titleBlock, 12);
-    titleRow->addWidget(m_pCloseButton, 1, Qt::AlignRight | Qt::AlignTop);
+    titleRow->addWidget(closeColumn, 1);
 
     m_pContentWidget = new QWidget(m_pContentFrame);
     m_pContentWidget->setObjectName(QStringLiteral("ContentWidget"));

@@ -1,5 +1,6 @@
 #include "widgets/DownloadDialog.h"
 
+#include "core/CSS.h"
 #include "widgets/MessageDialog.h"
 
 #include <QHBoxLayout>
@@ -14,8 +15,14 @@ DownloadDialog::DownloadDialog(QWidget* parent)
     auto* layout = new QHBoxLayout(m_pContentWidget);
     m_pNameEdit = new QLineEdit(m_pContentWidget);
     m_pNameEdit->setEnabled(true);
-    m_pNameEdit->setMinimumHeight(30);
-    m_pNameEdit->setStyleSheet(QStringLiteral("border-image: url(:/save_dialog/res/images/save_dialog/save_edit.png);"));
+    m_pNameEdit->setFont(CSS::font());
+    // The text keeps off the rounded border, and the longest allowed name (of the widest
+    // characters, Chinese ones) shows whole. The picture is drawn at the field's usual size.
+    m_pNameEdit->setStyleSheet(
+        QStringLiteral("QLineEdit{border-image: url(:/save_dialog/res/images/save_dialog/save_edit.png); padding: 0px %1px;}")
+            .arg(FieldPadding));
+    const int longest = m_pNameEdit->fontMetrics().horizontalAdvance(QString(MaxNameLength, QChar(0x6C49)));
+    m_pNameEdit->setFixedSize(qMax(FieldSize.width(), longest + 2 * FieldPadding + 4), FieldSize.height());
     m_pNameEdit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pNameEdit->raise();
     layout->addStretch(1);

@@ -2,6 +2,8 @@
 
 #include "widgets/BaseDialog.h"
 
+#include <QSize>
+
 class QLineEdit;
 
 // Asks for the name under which a program is stored on the robot: 1 to 20 characters that
@@ -13,6 +15,9 @@ public:
     enum class NameProblem { None, Empty, TooLong, BadCharacter };
 
     static constexpr int MaxNameLength = 20;
+    // The name field: the size its picture is drawn at, and the space between text and border.
+    static constexpr QSize FieldSize{320, 34};
+    static constexpr int FieldPadding = 10;
 
     explicit DownloadDialog(QWidget* parent = nullptr);
 

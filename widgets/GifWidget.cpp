@@ -22,7 +22,10 @@ void GifWidget::paintEvent(QPaintEvent*)
     const QPixmap frame = m_pMovie->currentPixmap();
     if (frame.isNull())
         return;
+    // As large as the widget allows, in its own proportions, in the middle.
+    QRect target(QPoint(0, 0), frame.size().scaled(size(), Qt::KeepAspectRatio));
+    target.moveCenter(rect().center());
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(QRect(0, 0, width(), height()), frame, frame.rect());
+    painter.drawPixmap(target, frame, frame.rect());
 }

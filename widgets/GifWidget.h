@@ -4,8 +4,8 @@
 
 class QMovie;
 
-// Plays the built-in loading animation scaled to the widget's whole area. The movie stands
-// still until its user starts it through m_pMovie.
+// Plays the built-in loading animation as large as the widget allows, in its own proportions,
+// in the middle. The movie stands still until its user starts it through m_pMovie.
 class GifWidget : public QLabel
 {
     Q_OBJECT

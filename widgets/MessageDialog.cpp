@@ -1,6 +1,11 @@
 #include "widgets/MessageDialog.h"
 
+#include "widgets/DesktopCompositing.h"
+
+#include <QApplication>
+#include <QBitmap>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -10,7 +15,7 @@ namespace {
 
 const char* const kInformationIcon = ":/messagedialog/res/images/messagedialog/mymessage_failed.png";
 const char* const kWarningIcon = ":/messagedialog/res/images/messagedialog/mymessage_err.png";
-const char* const kWhiteBox = "border-image: url(:/messagedialog/res/images/messagedialog/mymessage_background_white.png);";
+const char* const kBoxPicture = ":/messagedialog/res/images/messagedialog/mymessage_background_white.png";
 
 QSize availableScreenSize()
 {
@@ -52,7 +57,7 @@ MessageDialog::MessageDialog(int style, QWidget* parent)
     m_pBackgroundLabel->setObjectName(QStringLiteral("MessageDialog-box"));
     m_pBackgroundLabel->setScaledContents(true);
     m_pBackgroundLabel->setGeometry(centre.x() - 180, centre.y() - 40, 360, 80);
-    m_pBackgroundLabel->setStyleSheet(QString::fromLatin1(kWhiteBox));
+    m_pBackgroundLabel->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(QString::fromLatin1(kBoxPicture)));
     m_pBackgroundLabel->lower();
 }
 
@@ -94,6 +99,7 @@ void MessageDialog::showAnimation()
 {
     const QRect labels = m_pContainer->childrenRect();
     m_pContainer->setGeometry(0, 0, labels.right() + 1, labels.bottom() + 1);
+    shapeForDesktop(DesktopCompositing::active());
     show();
 
     // A child of the toast: it goes with the toast and never touches it afterwards.
@@ -105,6 +111,32 @@ void MessageDialog::showAnimation()
     fade->setEasingCurve(QEasingCurve::Linear);
     connect(fade, &QPropertyAnimation::finished, this, &MessageDialog::Destory);
     fade->start();
+}
+
+void MessageDialog::shapeForDesktop(bool composited)
+{
+    if (composited) {
+        clearMask();
+        qApp->removeEventFilter(this);
+        return;
+    }
+    // Only the box's own pixels make the window; a press outside it now reaches the window
+    // below, so presses are watched application-wide to close the toast as before.
+    const QRect box = m_pBackgroundLabel->geometry();
+    const QImage picture = QPixmap(QString::fromLatin1(kBoxPicture)).toImage().scaled(box.size());
+    QRegion shape(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));
+    setMask(shape.translated(box.topLeft()));
+    qApp->installEventFilter(this);
+}
+
+bool MessageDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPos();
+        if (!QRect(mapToGlobal(m_pBackgroundLabel->pos()), m_pBackgroundLabel->size()).contains(at))
+            close();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void MessageDialog::Destory()

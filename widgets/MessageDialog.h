@@ -17,7 +17,10 @@ public:
     MessageDialog(int style, QWidget* parent);
 
     void setMymessage(QPixmap icon, QString text);
+    // Shows the toast shaped for the desktop (DesktopCompositing) and starts its fade.
     void showAnimation();
+    // Without compositing the window is cut to the box, whose surroundings would show black.
+    void shapeForDesktop(bool composited);
     QString text() const;
     int style() const { return m_style; }
 
@@ -34,6 +37,7 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* m_pContainer = nullptr;

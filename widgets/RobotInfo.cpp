@@ -2,10 +2,54 @@
 
 #include "core/CSS.h"
 
+#include <QFileInfo>
+#include <QVariant>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+namespace {
+
+// The robot's picture, as large as the area allows with its own proportions, in the middle.
+// A picture "x.png" beside "x@2x.png" is drawn from the larger one.
+class RobotPicture : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    void setPicture(const QString& path)
+    {
+        m_picture = QPixmap();
+        const QFileInfo file(path);
+        const QString sharp = file.path() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral("@2x.")
+            + file.suffix();
+        if (!path.isEmpty() && m_picture.load(sharp))
+            m_picture.setDevicePixelRatio(2);
+        else if (!path.isEmpty())
+            m_picture.load(path);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_picture.isNull())
+            return;
+        const QSize size = (m_picture.size() / m_picture.devicePixelRatio()).scaled(this->size(), Qt::KeepAspectRatio);
+        QRect target(QPoint(0, 0), size);
+        target.moveCenter(rect().center());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(target, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+} // namespace
 
 RobotInfo::RobotInfo(QWidget* parent)
     : QWidget(parent)
@@ -41,7 +85,7 @@ RobotInfo::RobotInfo(QWidget* parent)
     m_robotIcon->setMargin(10);
     auto* iconLayout = new QVBoxLayout(m_robotIcon);
     iconLayout->setContentsMargins(10, 10, 10, 10);
-    m_pIcon = new QWidget(m_robotIcon);
+    m_pIcon = new RobotPicture(m_robotIcon);
     m_pIcon->setObjectName(QStringLiteral("m_pIcon"));
     iconLayout->addWidget(m_pIcon);
 
@@ -50,7 +94,10 @@ RobotInfo::RobotInfo(QWidget* parent)
     m_robotName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_robotName->setMaximumSize(16777215, 16777215);
     m_robotName->setBaseSize(0, 0);
-    m_robotName->setStyleSheet(QStringLiteral("QLabel#m_robotName{color: white;border-image: url(:/topview/res/images/topview/robot_title.png);}"));
+    // The bar keeps inside the frame's rounded outline.
+    m_robotName->setStyleSheet(QStringLiteral(
+        "QLabel#m_robotName{color: white; margin: 0px %1px; border-image: url(:/topview/res/images/topview/robot_title.png);}")
+                                   .arg(NameBarInset));
     m_robotName->setAlignment(Qt::AlignCenter);
     m_robotName->setScaledContents(false);
     m_robotName->setWordWrap(false);
@@ -79,7 +126,9 @@ RobotInfo::RobotInfo(QWidget* parent)
 
 void RobotInfo::setInfo(QString p_Image, QString p_Name)
 {
-    m_pIcon->setStyleSheet(QStringLiteral("QWidget#m_pIcon{border-image: url(%1);}").arg(p_Image));
+    // Drawn by the widget itself: a border image would stretch the picture to the area's shape.
+    static_cast<RobotPicture*>(m_pIcon)->setPicture(p_Image);
+    m_pIcon->setProperty("picture", p_Image);
     m_robotName->setText(p_Name);
     m_robotIcon->setToolTip(p_Name);
 }

@@ -11,7 +11,11 @@ class RobotInfo : public QWidget
 public:
     explicit RobotInfo(QWidget* parent = nullptr);
 
-    // p_Image is the resource path of the picture, p_Name the display name.
+    // Space between the name bar's ends and the frame's edges.
+    static constexpr int NameBarInset = 12;
+
+    // p_Image is the resource path of the picture (kept in the picture widget's property
+    // "picture"), p_Name the display name.
     void setInfo(QString p_Image, QString p_Name);
 
 protected:

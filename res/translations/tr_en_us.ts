@@ -215,6 +215,131 @@
     </message>
 </context>
 <context>
+    <name>Net::ConnectorSerialport</name>
+    <message>
+        <source>请插入USB</source>
+        <translation>Please insert USB</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>连接超时，请重试</source>
+        <translation>Connection timeout, please try again</translation>
+    </message>
+    <message>
+        <source>请求失败</source>
+        <translation>Request failed</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>Connection type mismatched</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>下载文件过大,机器人可能不执行!</source>
+        <translation>The download file is too big, and the robot may not execute it!</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>File-sending failed</translation>
+    </message>
+    <message>
+        <source>请求失败,请重新尝试!</source>
+        <translation>Request failed, please try again!</translation>
+    </message>
+    <message>
+        <source>发送实时请求失败</source>
+        <translation>Request-sending failed</translation>
+    </message>
+</context>
+<context>
+    <name>Net::ConnectorUsb</name>
+    <message>
+        <source>USB连接错误</source>
+        <translation>USB connection error</translation>
+    </message>
+    <message>
+        <source>请插入USB</source>
+        <translation>Please insert USB</translation>
+    </message>
+    <message>
+        <source>只能插入一个USB</source>
+        <translation>Only one USB can be inserted</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>Connection timeout</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>Connection type mismatched</translation>
+    </message>
+    <message>
+        <source>机器人已被连接,请断开机器人与其他设备的连接</source>
+        <translation>The robot has been connected, please disconnect the robot with other devices.</translation>
+    </message>
+    <message>
+        <source>连接机器人失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>建立连接失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>File-sending failed</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>Cannot read the file: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Net::ConnectorWifi</name>
+    <message>
+        <source>连接超时</source>
+        <translation>Connection timeout</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>Connection type mismatched</translation>
+    </message>
+    <message>
+        <source>机器人已被连接,请断开机器人与其他设备的连接</source>
+        <translation>The robot has been connected, please disconnect the robot with other devices.</translation>
+    </message>
+    <message>
+        <source>连接机器人失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>建立连接失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>File-sending failed</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>Cannot read the file: %1</translation>
+    </message>
+</context>
+<context>
     <name>ProgressDialog</name>
     <message>
         <source>更新进度...</source>
@@ -274,6 +399,21 @@
     <message>
         <source>add comment here...</source>
         <translation>add comment here...</translation>
+    </message>
+</context>
+<context>
+    <name>ScriptsPane</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>Please connect the robot before running.</translation>
+    </message>
+    <message>
+        <source>有线连接不支持在线运行</source>
+        <translation>Online running is not supported over a wired connection.</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>Please turn on the robot&apos;s programming state.</translation>
     </message>
 </context>
 <context>

@@ -215,6 +215,131 @@
     </message>
 </context>
 <context>
+    <name>Net::ConnectorSerialport</name>
+    <message>
+        <source>请插入USB</source>
+        <translation>请插入USB</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>连接超时，请重试</source>
+        <translation>连接超时，请重试</translation>
+    </message>
+    <message>
+        <source>请求失败</source>
+        <translation>请求失败</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>连接类型不匹配</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>连接已断开</translation>
+    </message>
+    <message>
+        <source>下载文件过大,机器人可能不执行!</source>
+        <translation>下载文件过大,机器人可能不执行!</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>发送文件失败</translation>
+    </message>
+    <message>
+        <source>请求失败,请重新尝试!</source>
+        <translation>请求失败,请重新尝试!</translation>
+    </message>
+    <message>
+        <source>发送实时请求失败</source>
+        <translation>发送实时请求失败</translation>
+    </message>
+</context>
+<context>
+    <name>Net::ConnectorUsb</name>
+    <message>
+        <source>USB连接错误</source>
+        <translation>USB连接错误</translation>
+    </message>
+    <message>
+        <source>请插入USB</source>
+        <translation>请插入USB</translation>
+    </message>
+    <message>
+        <source>只能插入一个USB</source>
+        <translation>只能插入一个USB</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>连接类型不匹配</translation>
+    </message>
+    <message>
+        <source>机器人已被连接,请断开机器人与其他设备的连接</source>
+        <translation>机器人已被连接,请断开机器人与其他设备的连接</translation>
+    </message>
+    <message>
+        <source>连接机器人失败</source>
+        <translation>连接机器人失败</translation>
+    </message>
+    <message>
+        <source>建立连接失败</source>
+        <translation>建立连接失败</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>连接已断开</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>发送文件失败</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>无法读取文件：%1</translation>
+    </message>
+</context>
+<context>
+    <name>Net::ConnectorWifi</name>
+    <message>
+        <source>连接超时</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>连接类型不匹配</translation>
+    </message>
+    <message>
+        <source>机器人已被连接,请断开机器人与其他设备的连接</source>
+        <translation>机器人已被连接,请断开机器人与其他设备的连接</translation>
+    </message>
+    <message>
+        <source>连接机器人失败</source>
+        <translation>连接机器人失败</translation>
+    </message>
+    <message>
+        <source>建立连接失败</source>
+        <translation>建立连接失败</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>连接已断开</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>发送文件失败</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>无法读取文件：%1</translation>
+    </message>
+</context>
+<context>
     <name>ProgressDialog</name>
     <message>
         <source>更新进度...</source>
@@ -274,6 +399,21 @@
     <message>
         <source>add comment here...</source>
         <translation>在此添加注释...</translation>
+    </message>
+</context>
+<context>
+    <name>ScriptsPane</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>运行前请先连接机器人</translation>
+    </message>
+    <message>
+        <source>有线连接不支持在线运行</source>
+        <translation>有线连接不支持在线运行</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>请开启机器人的编程状态</translation>
     </message>
 </context>
 <context>

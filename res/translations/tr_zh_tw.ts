@@ -215,6 +215,131 @@
     </message>
 </context>
 <context>
+    <name>Net::ConnectorSerialport</name>
+    <message>
+        <source>请插入USB</source>
+        <translation>請插入USB</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>連接失敗</translation>
+    </message>
+    <message>
+        <source>连接超时，请重试</source>
+        <translation>連接超時，請重試</translation>
+    </message>
+    <message>
+        <source>请求失败</source>
+        <translation>請求失敗</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>連接類型不匹配</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>連接已斷開</translation>
+    </message>
+    <message>
+        <source>下载文件过大,机器人可能不执行!</source>
+        <translation>下載文件過大,機器人可能不執行!</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>發送文件失敗</translation>
+    </message>
+    <message>
+        <source>请求失败,请重新尝试!</source>
+        <translation>請求失敗,請重新嘗試!</translation>
+    </message>
+    <message>
+        <source>发送实时请求失败</source>
+        <translation>發送實時請求失敗</translation>
+    </message>
+</context>
+<context>
+    <name>Net::ConnectorUsb</name>
+    <message>
+        <source>USB连接错误</source>
+        <translation>USB連接錯誤</translation>
+    </message>
+    <message>
+        <source>请插入USB</source>
+        <translation>請插入USB</translation>
+    </message>
+    <message>
+        <source>只能插入一个USB</source>
+        <translation>只能插入一個USB</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>連接超時</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>連接類型不匹配</translation>
+    </message>
+    <message>
+        <source>机器人已被连接,请断开机器人与其他设备的连接</source>
+        <translation>機器人已被連接,請斷開機器人與其他設備的連接</translation>
+    </message>
+    <message>
+        <source>连接机器人失败</source>
+        <translation>連接機器人失敗</translation>
+    </message>
+    <message>
+        <source>建立连接失败</source>
+        <translation>建立連接失敗</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>連接已斷開</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>發送文件失敗</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>無法讀取檔案：%1</translation>
+    </message>
+</context>
+<context>
+    <name>Net::ConnectorWifi</name>
+    <message>
+        <source>连接超时</source>
+        <translation>連接超時</translation>
+    </message>
+    <message>
+        <source>连接类型不匹配</source>
+        <translation>連接類型不匹配</translation>
+    </message>
+    <message>
+        <source>机器人已被连接,请断开机器人与其他设备的连接</source>
+        <translation>機器人已被連接,請斷開機器人與其他設備的連接</translation>
+    </message>
+    <message>
+        <source>连接机器人失败</source>
+        <translation>連接機器人失敗</translation>
+    </message>
+    <message>
+        <source>建立连接失败</source>
+        <translation>建立連接失敗</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>連接已斷開</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>發送文件失敗</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>無法讀取檔案：%1</translation>
+    </message>
+</context>
+<context>
     <name>ProgressDialog</name>
     <message>
         <source>更新进度...</source>
@@ -274,6 +399,21 @@
     <message>
         <source>add comment here...</source>
         <translation>在此添加註解...</translation>
+    </message>
+</context>
+<context>
+    <name>ScriptsPane</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>運行前請先連接機器人</translation>
+    </message>
+    <message>
+        <source>有线连接不支持在线运行</source>
+        <translation>有線連接不支持在線運行</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>請開啟機器人的編程狀態</translation>
     </message>
 </context>
 <context>
@@ -599,7 +739,7 @@
     </message>
     <message>
         <source>关闭电机</source>
-        <translation>关闭电机</translation>
+        <translation>關閉電機</translation>
     </message>
     <message>
         <source>启动扬声器</source>
@@ -655,7 +795,7 @@
     </message>
     <message>
         <source>关闭</source>
-        <translation>关闭</translation>
+        <translation>關閉</translation>
     </message>
     <message>
         <source>启动LED</source>
@@ -751,11 +891,11 @@
     </message>
     <message>
         <source>火焰端口</source>
-        <translation>火焰端口</translation>
+        <translation>火焰埠</translation>
     </message>
     <message>
         <source>探测热光源强度</source>
-        <translation>探測熱源强度</translation>
+        <translation>探測熱源強度</translation>
     </message>
     <message>
         <source>光敏端口</source>

@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ScratchApp.h"
+#include "app/SingleApplication.h"
 #include "editor/DocContainer.h"
 #include "net/ConnectorInstance.h"
 #include "ui/MainWidget.h"
@@ -18,9 +19,13 @@ private:
     ScratchApp* app() const { return static_cast<ScratchApp*>(qApp); }
 
 private slots:
+    // This process found no other instance and guards the name: a second guard finds it.
     void firstInstanceListens()
     {
-        QVERIFY(!app()->isAnotherInstanceRunning());
+        QVERIFY2(!app()->isAnotherInstanceRunning(), "another instance of this test runs");
+        SingleApplication l_Second;
+        QVERIFY(l_Second.m_bRunning);
+        QVERIFY(!l_Second.m_pLocalServer);
     }
 
     void fileOpenBeforeWindowIsKept()
@@ -105,8 +110,6 @@ int main(int argc, char** argv)
     // so that runs of the suite side by side do not meet.
     QCoreApplication::setApplicationName(QStringLiteral("qs_scratchapp_%1").arg(QCoreApplication::applicationPid()));
     ScratchApp app(argc, argv);
-    if (app.isAnotherInstanceRunning())
-        return 1;
     QuorinTest::initApplication();
     TestScratchApp test;
     return QTest::qExec(&test, argc, argv);

@@ -1,9 +1,15 @@
 // Two real processes of the application: the second start exits and raises the first.
 #include "TestSupport.h"
 
+#include "app/SingleApplication.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSemaphore>
+#include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -59,7 +65,7 @@ private slots:
                                QStringLiteral("b.sb2")});
         QVERIFY(first.waitForStarted());
         QVERIFY2(waitFor([&] { return readLog(m_dir.path()).contains(QStringLiteral(" main MainWindow::show end")); },
-                         30000),
+                         kGenerousMs),
                  "the first instance never showed its window");
 
         const QString log = readLog(m_dir.path());
@@ -76,7 +82,7 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(m_env);
         second.start(m_binary, QStringList());
-        QVERIFY(second.waitForFinished(30000));
+        QVERIFY(second.waitForFinished(kGenerousMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
@@ -86,7 +92,7 @@ private slots:
                          firstOutput += first.readAllStandardError();
                          return firstOutput.contains("SingleApplication::newLocalSocketConnection raise");
                      },
-                     30000),
+                     kGenerousMs),
                  "the first instance was not raised");
         // The second process wrote no record of its own.
         QCOMPARE(readLog(m_dir.path()).count(QStringLiteral(" main MainWindow::show end")), 1);
@@ -99,7 +105,7 @@ private slots:
         third.start(m_binary, QStringList());
         QVERIFY(third.waitForStarted());
         QVERIFY2(waitFor([&] { return readLog(m_dir.path()).count(QStringLiteral(" main MainWindow::show end")) == 2; },
-                         30000),
+                         kGenerousMs),
                  "a start after a crashed instance did not come up");
         QCOMPARE(third.state(), QProcess::Running);
         third.terminate();
@@ -109,7 +115,48 @@ private slots:
         }
     }
 
+    // Guards built at the same instant, as by two copies started together (files opened together
+    // from a file manager), leave exactly one first instance. In-process threads stand in for the
+    // two processes: their guards meet at a barrier, so the race is met on every try.
+    void simultaneousGuardsLeaveOneFirst()
+    {
+        const QString l_Previous = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("qs_guard_%1").arg(QCoreApplication::applicationPid()));
+        int l_BothFirst = 0;
+        int l_NoneFirst = 0;
+        for (int l_Try = 0; l_Try < 40; ++l_Try) {
+            QSemaphore l_Ready, l_Go, l_Built, l_Finish;
+            bool l_Running[2] = {false, false};
+            std::unique_ptr<QThread> l_Threads[2];
+            for (int t = 0; t < 2; ++t) {
+                l_Threads[t].reset(QThread::create([&, t] {
+                    l_Ready.release();
+                    l_Go.acquire();
+                    SingleApplication l_Guard;
+                    l_Running[t] = l_Guard.m_bRunning;
+                    l_Built.release();
+                    l_Finish.acquire(); // both guards live until both have checked
+                }));
+                l_Threads[t]->start();
+            }
+            l_Ready.acquire(2);
+            l_Go.release(2);
+            l_Built.acquire(2);
+            l_Finish.release(2);
+            for (auto& l_Thread : l_Threads)
+                QVERIFY(l_Thread->wait(kGenerousMs));
+            l_BothFirst += !l_Running[0] && !l_Running[1];
+            l_NoneFirst += l_Running[0] && l_Running[1];
+        }
+        QCoreApplication::setApplicationName(l_Previous);
+        QCOMPARE(l_BothFirst, 0);
+        QCOMPARE(l_NoneFirst, 0);
+    }
+
 private:
+    // Bounds for process starts and exits: a loaded machine or a sanitizer build is slow.
+    static constexpr int kGenerousMs = 60000;
+
     QTemporaryDir m_dir;
     QString m_binary;
     QProcessEnvironment m_env;

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "BlockTestSupport.h"
 
+#include "core/CSS.h"
 #include "core/LanguageChanger.h"
 #include "scene/QGraphicsImage.h"
 #include "scene/QGraphicsLabel.h"
@@ -133,6 +134,27 @@ private slots:
         QCOMPARE(actual.join(QLatin1Char(' ')), flags);
         QCOMPARE((QList<int>{block.m_indentTop, block.m_indentBottom, block.m_indentLeft, block.m_indentRight}),
                  indents);
+    }
+
+    // The block's labels, the else label among them: white text in the interface font that
+    // neither selects nor moves apart from its block.
+    void labels()
+    {
+        std::unique_ptr<QGraphicsLabel> label(Block::makeLabel(QStringLiteral("then")));
+        QVERIFY(!label->parentItem());
+        QCOMPARE(label->text(), QStringLiteral("then"));
+        QCOMPARE(label->font(), CSS::font());
+        QCOMPARE(label->pen().style(), Qt::NoPen);
+        QCOMPARE(label->brush(), QBrush(Qt::white));
+        QVERIFY(!(label->flags() & (QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIsMovable)));
+
+        Block ifElse(QuorinTest::jsonSpec(QStringLiteral("if"), QStringLiteral("%b")), QStringLiteral("e"), kColor,
+                     QStringLiteral("doIfElse"), {});
+        auto* elseLabel = dynamic_cast<QGraphicsLabel*>(ifElse.m_elseLabel);
+        QVERIFY(elseLabel);
+        QCOMPARE(elseLabel->parentItem(), &ifElse);
+        QCOMPARE(elseLabel->font(), label->font());
+        QCOMPARE(elseLabel->brush(), label->brush());
     }
 
     void procedureDefinitionIndentsWhateverTheLetter()

@@ -146,6 +146,64 @@ private slots:
                      CommonHelper::colorWithBrightness(QColor(kColor).lighter(120), 235).rgb());
     }
 
+    // Above the least width of 30 a slot is its text's width plus its kind's padding; menu
+    // kinds keep their arrow 12 from the right edge.
+    void longTextWidth_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<int>("padding");
+        QTest::newRow("d") << "d" << 6 + 10;
+        QTest::newRow("n") << "n" << 6 + 3;
+        QTest::newRow("b") << "b" << 6 + 8;
+        QTest::newRow("m") << "m" << 6 + 13;
+        QTest::newRow("s") << "s" << 6;
+        QTest::newRow("l") << "l" << 6 + 13;
+    }
+    void longTextWidth()
+    {
+        QFETCH(QString, letter);
+        QFETCH(int, padding);
+        BlockArg slot(letter, kColor, true, QStringLiteral("menu"), nullptr);
+        slot.setArgValue(QStringLiteral("a text wider than thirty"), QString());
+        const int width = slot.m_shape->m_width;
+        QVERIFY(width > 30);
+        QCOMPARE(width, int(slot.m_textField->boundingRect().width() + padding));
+        if (slot.m_menuIcon)
+            QCOMPARE(slot.m_menuIcon->x(), qreal(width - 12));
+    }
+
+    // Chinese and Latin text alike stands in the middle of the slot's height (Chinese text is
+    // drawn in a fallback font with a taller line).
+    void textStandsInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("menu, Chinese") << "m" << "中中";
+        QTest::newRow("menu, Latin") << "m" << "HH";
+        QTest::newRow("menu, Latin after Chinese") << "m" << "HH";
+        QTest::newRow("text, Chinese") << "s" << "中中";
+        QTest::newRow("text, Latin") << "s" << "HH";
+    }
+    void textStandsInTheMiddle()
+    {
+        QFETCH(QString, letter);
+        QFETCH(QString, text);
+        BlockArg slot(letter, kColor, letter != QLatin1String("m"), QStringLiteral("menu"), nullptr);
+        if (QString(QTest::currentDataTag()).endsWith(QLatin1String("after Chinese")))
+            slot.setArgValue(QStringLiteral("中中"), QString());
+        slot.setArgValue(text, QString());
+        const QRectF field = slot.m_textField->mapRectToParent(slot.m_textField->boundingRect());
+        const bool white = letter == QLatin1String("m");
+        const QPair<int, int> margins = QuorinTest::inkMargins(&slot, field.adjusted(2, 0, -2, 0), [white](QRgb c) {
+            // The text colours: white on menus, rgb(67, 67, 67) on the white of editable slots.
+            return white ? qRed(c) > 200 && qGreen(c) > 200
+                         : qAlpha(c) > 200 && qRed(c) < 110 && qGreen(c) < 110 && qBlue(c) < 110;
+        });
+        QVERIFY2(margins.first >= 0, "no text drawn");
+        QVERIFY2(qAbs(margins.first - margins.second) <= 1,
+                 qPrintable(QStringLiteral("%1 above, %2 below").arg(margins.first).arg(margins.second)));
+    }
+
     void lettersOutsideTheTable()
     {
         QCOMPARE(int(BlockArg::stringToType(QStringLiteral("x"))), 0);
@@ -239,6 +297,35 @@ private slots:
         // Return ends the edit.
         QTest::keyClick(&m_canvas->pane, Qt::Key_Return);
         QVERIFY(!slot->m_textField->hasFocus());
+    }
+
+    // A language switch in the middle of an edit leaves the caret where it was.
+    void languageSwitchKeepsTheCaret_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("caret at the end") << 0 << "Hello world";
+        QTest::newRow("caret inside") << 3 << "Hello ldwor";
+    }
+    void languageSwitchKeepsTheCaret()
+    {
+        QFETCH(int, left);
+        QFETCH(QString, expected);
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        Block* block = blockWithArgs(QStringLiteral("%s"));
+        m_canvas->pane.addChild(block);
+        BlockArg* slot = block->blockArg(0, 0);
+        slot->setArgValue(QStringLiteral("Hello"), QString());
+        showCanvas();
+        slot->beginEdit();
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral(" wor"));
+        for (int i = 0; i < left; ++i)
+            QTest::keyClick(&m_canvas->pane, Qt::Key_Left);
+
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+        QVERIFY(slot->m_textField->hasFocus());
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral("ld"));
+        QCOMPARE(slot->m_textField->toPlainText(), expected);
     }
 
     void setArgValueRecordsNothing()

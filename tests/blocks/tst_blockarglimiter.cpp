@@ -132,6 +132,12 @@ private slots:
             {"20 letters",           "t9_display-string:",  0, QString(20, 'a'), typing, display},
             {"6 hanzi and a letter", "t9_display-string:",  0, "六个汉字六个a", typing, Accepted},
             {"blank counts",         "t5_display-string:",  0, QString(20, ' '), typing, display},
+            // a pasted line break or tab: the limits refuse control characters
+            {"repeat 7 and newline", "doRepeat",            0, "7\n",         typing, integer},
+            {"motor newline inside", "t5_startMotor:",      3, "3\n0",        typing, integer},
+            {"wait 2 and newline",   "wait:elapsed:from:",  0, "2\n",         end,    "0.01 ~ 60"},
+            {"display two lines",    "t5_display-string:",  0, "hi\nyou",     typing, display},
+            {"display tab",          "t5_display-string:",  0, "a\tb",        typing, display},
         };
         for (const auto& row : rows)
             QTest::newRow(row.tag) << QString(row.selector) << row.index << row.text << row.atEnd << row.result;
@@ -255,6 +261,7 @@ private slots:
         QTest::newRow("or neither")         << int(Or) << "2" << false;
         QTest::newRow("regexp whole")       << int(RegExp) << "ab" << true;
         QTest::newRow("regexp part")        << int(RegExp) << "abc" << false;
+        QTest::newRow("regexp final break") << int(RegExp) << "ab\n" << false;
     }
     void limiterKinds()
     {

@@ -208,7 +208,7 @@ private slots:
         block->setPos(120, 80);
         BlockArg* slot = block->blockArg(0, 0);
         QVERIFY(slot);
-        slot->invokeMenu(nullptr);
+        m_canvas->openSlotMenu(slot);
 
         if (title.isEmpty()) {
             QCOMPARE(g_menus.size(), m_menusBefore);
@@ -259,7 +259,7 @@ private slots:
         BlockArg* slot = block->blockArg(0, 0);
         const QString menuName = slot->m_menuName;
         const QString shownBefore = slot->m_text;
-        slot->invokeMenu(nullptr);
+        m_canvas->openSlotMenu(slot);
         QCOMPARE(g_menus.size(), m_menusBefore + 1);
         QPointer<Menu> menu = g_menus.last();
 
@@ -418,17 +418,35 @@ private slots:
         QVERIFY(!alive);
     }
 
+    // Every item is translated, and there are no extension menus.
+    void translationAndExtensionQueries()
+    {
+        QVERIFY(BlockMenus::shouldTranslateItemForMenu(QStringLiteral("motor-port-4"), QStringLiteral("A")));
+        QVERIFY(BlockMenus::shouldTranslateItemForMenu(QStringLiteral("no such menu"), QString()));
+        Block* block = selectorBlock(QStringLiteral("+"), QStringLiteral("r"));
+        m_canvas->pane.addChild(block);
+        BlockMenus request(block, nullptr);
+        const int menus = g_menus.size();
+        QVERIFY(!request.extensionMenu(nullptr, QStringLiteral("motor-port-4")));
+        QCOMPARE(g_menus.size(), menus);
+    }
+
     void menusClosedElsewhereAreReleased()
     {
         Block* block = slotBlock(QStringLiteral("%m.key"), QStringLiteral("space"));
         m_canvas->pane.addChild(block);
-        block->blockArg(0, 0)->invokeMenu(nullptr);
+        block->setPos(60, 40);
+        m_canvas->openSlotMenu(block->blockArg(0, 0));
         QPointer<Menu> menu = g_menus.last();
+        QVERIFY(menu->isVisible());
 
-        Menu::removeMenusFrom(&m_canvas->pane); // the release that opened it
+        // The release that opened it closed the menus before the click opened this one; the
+        // next gesture only ends its opening, the one after closes it.
+        const QPoint elsewhere = m_canvas->pane.mapFromScene(QPointF(500, 330));
+        m_canvas->click(elsewhere);
         flushEvents();
         QVERIFY(menu && menu->isVisible());
-        Menu::removeMenusFrom(&m_canvas->pane); // a later gesture elsewhere
+        m_canvas->click(elsewhere);
         flushEvents();
         QVERIFY(!menu);
         QCOMPARE(m_canvas->stack.count(), 0);
@@ -445,7 +463,7 @@ private slots:
         QCOMPARE(item->m_menuName, QStringLiteral("speaker-greeting"));
         QCOMPARE(item->m_value, QVariant(QStringLiteral("你好")));
 
-        category->invokeMenu(nullptr);
+        m_canvas->openSlotMenu(category);
         Menu* menu = g_menus.last();
         MenuItem* third = rowsOf(menu).at(2);
         const QString subMenu = Speaker::SubParam.value(QStringLiteral("speaker-p1")).at(2);
@@ -472,8 +490,9 @@ private slots:
         // Nothing beside the category: the step holds the category change alone.
         Block* block = slotBlock(QStringLiteral("%m.speaker-p1-5"), QStringLiteral("打招呼"));
         m_canvas->pane.addChild(block);
+        block->setPos(60, 40);
         BlockArg* category = block->blockArg(0, 0);
-        category->invokeMenu(nullptr);
+        m_canvas->openSlotMenu(category);
         Menu* menu = g_menus.last();
         clickRow(menu, rowsOf(menu).at(1)->label()->text());
 
@@ -505,7 +524,8 @@ private slots:
 
         Block* direction = slotBlock(QStringLiteral("%d.direction"), QStringLiteral("90"));
         m_canvas->pane.addChild(direction);
-        direction->blockArg(0, 0)->invokeMenu(nullptr);
+        direction->setPos(60, 300);
+        m_canvas->openSlotMenu(direction->blockArg(0, 0));
         QCOMPARE(labelsOf(g_menus.last()).at(1), QStringLiteral("(-90) left"));
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
     }
@@ -540,7 +560,7 @@ private:
     {
         QList<Block*> stacks;
         for (QGraphicsItem* item : m_canvas->pane.rootItem()->childItems()) {
-            if (Block* block = asBlock(item); block && block->isVisible())
+            if (Block* block = asBlock(item); block && block->isVisible() && block != m_canvas->pane.mainBlock())
                 stacks.append(block);
         }
         return stacks;

@@ -3,6 +3,7 @@
 #include "BlockTestSupport.h"
 
 #include "core/CommonHelper.h"
+#include "core/LanguageChanger.h"
 #include "scene/QGraphicsImage.h"
 #include "scene/QGraphicsLabel.h"
 #include "blocks/ArgGroup.h"
@@ -15,7 +16,6 @@
 #include "blocks/MultiMenu.h"
 #include "blocks/Specs.h"
 
-#include <QCursor>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QJsonDocument>
@@ -107,9 +107,10 @@ private slots:
     {
         const MotorRow& motor = motorRow(QStringLiteral("t5_startMotor:"));
         Block* block = motorBlock(motor, {"A", "C"});
-        const QPoint click(140, 120);
-        MultiMenu* row = openRow(block, motor, 1, click);
+        MultiMenu* row = openRow(block, motor, 1);
 
+        // At the cursor of the click that opened it.
+        const QPoint click = m_canvas->viewPoint(block->blockArg(motor.port, 1)->sceneBoundingRect().center());
         QCOMPARE(row->scene(), m_canvas->pane.scene());
         QCOMPARE(row->pos(), m_canvas->pane.mapToScene(click));
         QCOMPARE(row->m_menuName, QStringLiteral("motor-port-4"));
@@ -194,7 +195,7 @@ private slots:
         Block* block = motorBlock(motor, ports);
         const QString before = describe(block, motor);
         const QList<ArgGroup*> rowsBefore = block->m_argGroups;
-        QPointer<MultiMenu> row = openRow(block, motor, 0, QPoint(120, 150));
+        QPointer<MultiMenu> row = openRow(block, motor, 0);
 
         for (const QString& port : toggles)
             clickTile(row, port);
@@ -225,7 +226,7 @@ private slots:
     {
         const MotorRow& motor = motorRow(QStringLiteral("t5_startMotor:"));
         Block* block = motorBlock(motor, {"A"});
-        MultiMenu* row = openRow(block, motor, 0, QPoint(100, 150));
+        MultiMenu* row = openRow(block, motor, 0);
         MMItem* b = row->m_items.at(1);
 
         clickTile(row, QStringLiteral("B"));
@@ -236,7 +237,7 @@ private slots:
         clickTile(row, QStringLiteral("B"));
 
         // A gesture with the cursor on the row keeps it open.
-        closeWithCursorAt(m_canvas->pane.mapFromScene(row->mapToScene(row->boundingRect().center())));
+        closeWithCursorAt(onMargin(row));
         QVERIFY(g_openMultiMenus.contains(row));
         QCOMPARE(m_canvas->stack.count(), 0);
 
@@ -251,16 +252,16 @@ private slots:
         Block* first = motorBlock(motor, {"A"});
         Block* second = motorBlock(motor, {"B"});
         second->setPos(100, 300);
-        MultiMenu* firstRow = openRow(first, motor, 0, QPoint(80, 100));
-        MultiMenu* secondRow = openRow(second, motor, 0, QPoint(80, 250));
-        QCOMPARE(g_openMultiMenus, (QList<MultiMenu*>{firstRow, secondRow}));
+        MultiMenu* firstRow = openRow(first, motor, 0);
         clickTile(firstRow, QStringLiteral("B"));
-        clickTile(secondRow, QStringLiteral("A"));
 
-        // The cursor on the second row closes the first only.
-        closeWithCursorAt(m_canvas->pane.mapFromScene(secondRow->mapToScene(secondRow->boundingRect().center())));
+        // The click that opens the second row closes the first, which is then its own step.
+        MultiMenu* secondRow = openRow(second, motor, 0);
         QCOMPARE(g_openMultiMenus, QList<MultiMenu*>{secondRow});
         QCOMPARE(describe(first, motor), QStringLiteral("A:11 B:30"));
+        QCOMPARE(m_canvas->stack.count(), 1);
+        clickTile(secondRow, QStringLiteral("A"));
+        closeWithCursorAt(onMargin(secondRow));
         QCOMPARE(describe(second, motor), QStringLiteral("B:11"));
 
         closeWithCursorAt(QPoint(650, 20));
@@ -280,11 +281,93 @@ private slots:
 
         // A row whose canvas goes away leaves the open rows with it.
         const MotorRow& motor = motorRow(QStringLiteral("t5_startMotor:"));
-        openRow(motorBlock(motor, {"A"}), motor, 0, QPoint(100, 100));
+        openRow(motorBlock(motor, {"A"}), motor, 0);
         QCOMPARE(g_openMultiMenus.size(), 1);
         m_canvas.reset();
         QVERIFY(g_openMultiMenus.isEmpty());
         MultiMenu::closeAll();
+    }
+
+    // A row whose block leaves the canvas goes with it, unapplied; the block's return does not
+    // bring the stale selection back as a new step over the redo history.
+    void rowGoesWithItsBlock_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("deleted") << "deleted";
+        QTest::newRow("block above deleted") << "block above deleted";
+        QTest::newRow("addition undone") << "addition undone";
+        QTest::newRow("destroyed") << "destroyed";
+    }
+    void rowGoesWithItsBlock()
+    {
+        QFETCH(QString, how);
+        const MotorRow& motor = motorRow(QStringLiteral("t5_startMotor:"));
+        QPointer<Block> block = motorBlock(motor, {"A"});
+        Block* top = block;
+        if (how == QLatin1String("block above deleted")) {
+            top = blockFromRow(QStringLiteral("t5_closeDevice:"));
+            m_canvas->pane.addChild(top);
+            top->setPos(100, 20);
+            top->insertBlock(block);
+        }
+        if (how == QLatin1String("addition undone"))
+            m_canvas->pane.addBlock(block);
+        QPointer<MultiMenu> row = openRow(block, motor, 0);
+        QVERIFY(row);
+        clickTile(row, QStringLiteral("B"));
+
+        if (how == QLatin1String("destroyed"))
+            delete block;
+        else if (how == QLatin1String("addition undone"))
+            m_canvas->stack.undo();
+        else
+            m_canvas->pane.deleteBlock(top);
+        QVERIFY(g_openMultiMenus.isEmpty());
+        flushEvents();
+        QVERIFY(!row);
+        if (!block)
+            return;
+
+        QVERIFY(!block->scene());
+        const int afterRemoval = m_canvas->stack.count();
+        if (how == QLatin1String("addition undone"))
+            m_canvas->stack.redo();
+        else
+            m_canvas->stack.undo();
+        QCOMPARE(block->scene(), m_canvas->pane.scene());
+        closeWithCursorAt(QPoint(650, 380));
+        QCOMPARE(describe(block, motor), QStringLiteral("A:11"));
+        QCOMPARE(m_canvas->stack.count(), afterRemoval);
+        if (how != QLatin1String("addition undone"))
+            QVERIFY(m_canvas->stack.canRedo());
+    }
+
+    // Rows held for redo follow the language like the shown ones.
+    void heldRowsFollowTheLanguage()
+    {
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        const MotorRow& motor = motorRow(QStringLiteral("t5_startMotor:"));
+        Block* block = motorBlock(motor, {"A"});
+        const QStringList chinese = labelsOf(block->m_argGroups.first());
+        MultiMenu* row = openRow(block, motor, 0);
+        clickTile(row, QStringLiteral("B"));
+        closeWithCursorAt(QPoint(650, 380));
+        QCOMPARE(block->m_argGroups.size(), 2);
+        ArgGroup* added = block->m_argGroups.at(1);
+        m_canvas->stack.undo();
+        QVERIFY(block->m_removedArgGroups.contains(added));
+
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+        const QStringList english = labelsOf(block->m_argGroups.first());
+        QVERIFY(english != chinese);
+        for (QGraphicsItem* item : qAsConst(added->m_items))
+            QVERIFY(item->parentItem() != block); // held rows stay out of the block
+        m_canvas->stack.redo();
+        QCOMPARE(block->m_argGroups.at(1), added);
+        QCOMPARE(labelsOf(added), english);
+        for (QGraphicsItem* item : qAsConst(added->m_items))
+            QCOMPARE(item->parentItem(), block);
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
     }
 
     void otherMenusCloseWithoutEdits()
@@ -295,8 +378,7 @@ private slots:
                                 QStringLiteral(" "), 0x4A6CD4, QStringLiteral("someOp"), {QStringLiteral("红")});
         m_canvas->pane.addChild(block);
         block->setPos(100, 100);
-        QCursor::setPos(m_canvas->pane.viewport()->mapToGlobal(QPoint(100, 160)));
-        block->blockArg(0, 0)->invokeMenu(nullptr);
+        m_canvas->openSlotMenu(block->blockArg(0, 0));
         QCOMPARE(g_openMultiMenus.size(), 1);
         QPointer<MultiMenu> row = g_openMultiMenus.first();
         QVERIFY(!row->m_onClose);
@@ -327,13 +409,12 @@ private:
         return block;
     }
 
-    // Opens the row of one port slot as a click at the viewport point would.
-    MultiMenu* openRow(Block* block, const MotorRow& motor, int group, QPoint click)
+    // Opens the row of one port slot with a click on it.
+    MultiMenu* openRow(Block* block, const MotorRow& motor, int group)
     {
         const int open = g_openMultiMenus.size();
-        QCursor::setPos(m_canvas->pane.viewport()->mapToGlobal(click));
-        block->blockArg(motor.port, group)->invokeMenu(nullptr);
-        if (g_openMultiMenus.size() != open + 1)
+        m_canvas->openSlotMenu(block->blockArg(motor.port, group));
+        if (g_openMultiMenus.isEmpty() || g_openMultiMenus.size() > open + 1)
             return nullptr;
         return g_openMultiMenus.last();
     }
@@ -353,11 +434,26 @@ private:
         QFAIL(qPrintable(QStringLiteral("no tile ") + label));
     }
 
-    // What the canvas does on a release: close the rows the cursor is outside of.
+    // A click at the viewport point: its release closes the rows the cursor is outside of.
     void closeWithCursorAt(QPoint viewportPoint)
     {
-        QCursor::setPos(m_canvas->pane.viewport()->mapToGlobal(viewportPoint));
-        MultiMenu::closeAll();
+        m_canvas->click(viewportPoint);
+    }
+
+    // A point on the row but on none of its tiles.
+    QPoint onMargin(MultiMenu* row) const
+    {
+        return m_canvas->viewPoint(row->mapToScene(QPointF(4, 4)));
+    }
+
+    static QStringList labelsOf(ArgGroup* group)
+    {
+        QStringList labels;
+        for (QGraphicsItem* item : qAsConst(group->m_items)) {
+            if (auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+                labels.append(label->text());
+        }
+        return labels;
     }
 
     static QRgb faceOf(const QBrush& brush)

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -37,6 +38,18 @@ bool isSlot(const QString& piece)
 {
     return piece.size() >= 2 && piece.at(0) == QLatin1Char('%')
            && QStringLiteral("bcdmlns").contains(piece.at(1));
+}
+
+// The characters of the Chinese source texts that traditional Chinese writes otherwise.
+const QString kSimplifiedOnly = QStringLiteral(
+    "两个为于仪传伤体倾关兴军准别动卖吓启场声复头对开强录惊愤托扬摄数断无时显机检欢气汉测温灯热爱环电确碍离称类"
+    "红统绿节获蓝见觉识请调败赛赞车转轮载输过运进连针钟钢铁镲长闪闭间频颜颤风飞鸡鸭鹅鹉鹦麦黄");
+
+// A simplified form, or the mainland word for a port where the traditional texts say 埠.
+bool hasSimplifiedForm(const QString& text)
+{
+    return text.contains(QStringLiteral("端口"))
+        || std::any_of(text.begin(), text.end(), [](QChar c) { return kSimplifiedOnly.contains(c); });
 }
 
 bool hasHan(const QString& text)
@@ -462,7 +475,7 @@ void TestSpecs::rowsInLanguage_data()
     QTest::newRow("cn t9_flame:") << cn << "t9_flame:"
         << QStringList{R"({"labels":"@icon-flame 火焰端口", "args":"%m.sensor-port-7 探测热源强度"})", "r", "223", "t9_flame:", "自动"};
     QTest::newRow("tw t9_flame:") << tw << "t9_flame:"
-        << QStringList{R"({"labels":"@icon-flame 火焰端口", "args":"%m.sensor-port-7 探測熱源强度"})", "r", "223", "t9_flame:", "自动"};
+        << QStringList{R"({"labels":"@icon-flame 火焰埠", "args":"%m.sensor-port-7 探測熱源強度"})", "r", "223", "t9_flame:", "自动"};
     QTest::newRow("en t9_smart_light:") << en << "t9_smart_light:"
         << QStringList{R"({"labels":"@icon-smart_light Smart LED ID", "args":"%m.light-id-7 Mode %m.light-mode Frequency %n Red %n Green %n Blue %n"})",
                        " ", "223", "t9_smart_light:", "全部", "开", "1", "255", "0", "0"};
@@ -501,7 +514,8 @@ void TestSpecs::everyWordIsTranslated_data()
 void TestSpecs::everyWordIsTranslated()
 {
     // In English no Chinese word is left in a spec text; in Chinese no English word is, apart
-    // from tokens and the Latin letters inside Chinese words ("启动LED").
+    // from tokens and the Latin letters inside Chinese words ("启动LED"); traditional Chinese
+    // uses traditional forms throughout.
     QFETCH(int, language);
     switchTo(Lang(language));
     for (int position = 194; position <= Specs::commands.size(); ++position) {
@@ -518,6 +532,8 @@ void TestSpecs::everyWordIsTranslated()
                 QVERIFY2(!hasHan(piece), qPrintable(where));
             else
                 QVERIFY2(!isAsciiWord(piece), qPrintable(where));
+            if (language == LanguageChanger::TChinese)
+                QVERIFY2(!hasSimplifiedForm(piece), qPrintable(where));
         }
     }
 }

@@ -20,17 +20,10 @@
 
 namespace {
 
-const int kColor = 0xFB605B;
-
-// A block named after itself: its label is the name, so walks can be read back.
 Block* named(const QString& name, const QString& type = QStringLiteral(" "), const QString& args = QString())
 {
-    QJsonObject spec{{QStringLiteral("labels"), name}};
-    if (!args.isEmpty())
-        spec.insert(QStringLiteral("args"), args);
-    return new Block(QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact)), type, kColor, name, {});
+    return QuorinTest::namedBlock(name, type, args);
 }
-
 
 // Every block hangs where its links say: the next block, the substacks and their parents.
 bool linksConsistent(Block* first)
@@ -48,15 +41,7 @@ bool linksConsistent(Block* first)
 
 Block* stackOf(const QStringList& names)
 {
-    Block* top = nullptr;
-    for (const QString& name : names) {
-        Block* block = named(name);
-        if (top)
-            top->bottomBlock()->insertBlock(block);
-        else
-            top = block;
-    }
-    return top;
+    return QuorinTest::namedStack(names);
 }
 
 QJsonArray arrayOf(Block* top)
@@ -377,7 +362,7 @@ private slots:
         QCOMPARE(m_canvas->stack.count(), 1);
         QList<Block*> free;
         for (QGraphicsItem* item : pane.rootItem()->childItems()) {
-            if (Block* block = asBlock(item); block && block != top)
+            if (Block* block = asBlock(item); block && block != top && block != pane.mainBlock())
                 free.append(block);
         }
         QCOMPARE(free.size(), 1);

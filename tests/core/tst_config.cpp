@@ -170,6 +170,32 @@ private slots:
         QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n    \"ssid.id\": \"robot\"\n}\n"));
     }
 
+    // A legacy value that is no password leaves the one in the store untouched.
+    void legacyValueThatIsNoPasswordReadsTheStore_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("number") << QByteArray("12345678");
+        QTest::newRow("null") << QByteArray("null");
+        QTest::newRow("empty") << QByteArray("\"\"");
+        QTest::newRow("object") << QByteArray("{\"a\": \"b\"}");
+    }
+    void legacyValueThatIsNoPasswordReadsTheStore()
+    {
+        QFETCH(QByteArray, value);
+        m_store->entries.insert(Config::PasswordKey, "stored");
+        QVERIFY(writeFile(Config::configFilePath(), "{\"ssid.id\":\"robot\",\"ssid.pwd\":" + value + "}"));
+        Config::load();
+        QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("stored"));
+
+        Config::setValue("lang.default", "en"); // a language switch saves
+        Config::save();
+        QCOMPARE(m_store->entries.value(Config::PasswordKey), QStringLiteral("stored"));
+        QCOMPARE(fileContents(Config::configFilePath()),
+                 QByteArray("{\n    \"lang.default\": \"en\",\n    \"ssid.id\": \"robot\"\n}\n"));
+        Config::load();
+        QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("stored"));
+    }
+
     // The password of an old file leaves it only once the store has it: nothing is lost while
     // no store answers, and it moves at the first save after the store is back.
     void legacyPasswordStaysWhileStoreRefuses()

@@ -2,6 +2,7 @@
 // signals and the file queue.
 #include "TestSupport.h"
 
+#include "ConnectorTestSupport.h"
 #include "FakeConnector.h"
 #include "LinkTestSupport.h"
 #include "MessageCapture.h"
@@ -14,6 +15,7 @@
 #include <memory>
 
 using Net::ConnectorInstance;
+using QuorinTest::texts;
 
 namespace {
 
@@ -41,18 +43,6 @@ QByteArray existsAnswer(int byte11)
     QByteArray frame = frameWithWord(0xA007, 13);
     frame[11] = char(byte11);
     return frame;
-}
-
-QStringList texts(const QSignalSpy& spy)
-{
-    QStringList result;
-    for (const QList<QVariant>& arguments : spy) {
-        QStringList parts;
-        for (const QVariant& argument : arguments)
-            parts << argument.toString();
-        result << parts.join(QLatin1Char(' '));
-    }
-    return result;
 }
 
 // Receives the frames of the handlers it is registered for.

@@ -252,10 +252,31 @@ private slots:
         std::unique_ptr<Block> fromNested(BlockIO::arrayToStack(nested, 2, false));
         QCOMPARE(firstRowValues(fromNested.get()), QStringLiteral(R"(["2"])"));
 
-        // A shorter row clears the slots it does not reach; a longer one has its surplus ignored.
-        QJsonArray shorter = parseArray(R"([["t5_startSmallMotor:",[["B"],["C","10","surplus"]]]])");
-        std::unique_ptr<Block> motor(BlockIO::arrayToStack(shorter, 2, false));
-        QCOMPARE(compact(write(motor.get())), QStringLiteral(R"([["t5_startSmallMotor:",[["B",null],["C","10"]]]])"));
+        // Rows of another length than the block's, in either form, are written back as read while
+        // the block stays as read; it shows what it can hold. Once changed, it writes itself.
+        const QString odd = QStringLiteral(R"([["t5_startSmallMotor:",[["B"],["C","10","surplus"]]]])");
+        QJsonArray rows = parseArray(odd);
+        std::unique_ptr<Block> motor(BlockIO::arrayToStack(rows, 2, false));
+        QCOMPARE(compact(write(motor.get())), odd);
+        QCOMPARE(motor->m_argGroups.size(), 2);
+        QCOMPARE(motor->blockArg(0, 1)->m_value.toString(), QStringLiteral("C"));
+        QCOMPARE(motor->blockArg(1, 1)->m_value.toString(), QStringLiteral("10"));
+        motor->blockArg(1, 1)->setArgValue(QStringLiteral("20"), QString());
+        QCOMPARE(compact(write(motor.get())), QStringLiteral(R"([["t5_startSmallMotor:",[["B",null],["C","20"]]]])"));
+        const QString flatOdd = QStringLiteral(R"([["wait:elapsed:from:","1","surplus"]])");
+        QJsonArray flatRows = parseArray(flatOdd);
+        std::unique_ptr<Block> flatWait(BlockIO::arrayToStack(flatRows, 0, false));
+        QCOMPARE(compact(write(flatWait.get())), flatOdd);
+        QCOMPARE(firstRowValues(flatWait.get()), QStringLiteral(R"(["1"])"));
+        // A change inside a kept block's substack changes the block.
+        const QString loopOdd = QStringLiteral(R"([["doRepeat","10",[["wait:elapsed:from:","1"]],"surplus"]])");
+        QJsonArray loopRows = parseArray(loopOdd);
+        std::unique_ptr<Block> loop(BlockIO::arrayToStack(loopRows, 0, false));
+        QCOMPARE(compact(write(loop.get())), loopOdd);
+        QVERIFY(loop->m_subStack1);
+        loop->m_subStack1->blockArg(0, 0)->setArgValue(QStringLiteral("2"), QString());
+        QCOMPARE(compact(write(loop.get())),
+                 QStringLiteral(R"([["doRepeat",[["10"]],[["wait:elapsed:from:",[["2"]]]]]])"));
 
         // On the stage, a click hat looked up in the rows gets the stage's label.
         QJsonArray clicked = parseArray(R"([["whenClicked"]])");

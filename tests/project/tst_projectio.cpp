@@ -136,6 +136,39 @@ QList<QJsonObject> objectRecords(const QJsonObject& p_Project)
     return l_Records;
 }
 
+// Media of a small archive: "name:seed" gives the entry the PNG bytes of that seed.
+QList<ZipIO::FileEntry> mediaEntries(const QStringList& p_Media)
+{
+    QList<ZipIO::FileEntry> l_Entries;
+    for (const QString& l_Item : p_Media)
+        l_Entries.append({l_Item.section(QLatin1Char(':'), 0, 0),
+                          QuorinTest::pngBytes(l_Item.section(QLatin1Char(':'), 1).toInt())});
+    return l_Entries;
+}
+
+// A value of an archive: "#entries" its entry names, "#NAME" which PNG seed the entry NAME
+// holds, anything else a path into its project text.
+QString archiveValue(const QString& p_Path, const QString& p_Query)
+{
+    if (p_Query == QLatin1String("#entries"))
+        return QuorinTest::writtenForm(QJsonArray::fromStringList(entryNamesOf(p_Path)));
+    if (p_Query.startsWith(QLatin1Char('#'))) {
+        QList<ZipIO::FileEntry> l_Entries;
+        ZipIO::read(p_Path, l_Entries);
+        for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries)) {
+            if (l_Entry.name != p_Query.mid(1))
+                continue;
+            for (int l_Seed = 0; l_Seed < 10; ++l_Seed) {
+                if (l_Entry.data == QuorinTest::pngBytes(l_Seed))
+                    return QStringLiteral("png:%1").arg(l_Seed);
+            }
+            return QStringLiteral("other bytes");
+        }
+        return QStringLiteral("absent");
+    }
+    return QuorinTest::writtenForm(QuorinTest::valueAt(projectJsonOf(p_Path), p_Query.split(QLatin1Char('/'))));
+}
+
 } // namespace
 
 class TestProjectIO : public QObject
@@ -192,8 +225,8 @@ private slots:
         QCOMPARE(l_pRobot->m_scratchX, 12.5);
         QCOMPARE(l_pRobot->m_direction, 45.5);
         QCOMPARE(l_pRobot->m_costumes.at(0).rotationCenterX, 47.5);
-        QCOMPARE(l_pRobot->m_lists.at(0)->m_geometry, QRect(-3, 4, 0, 0));
-        QCOMPARE(l_pRead->m_lists.at(0)->m_geometry, QRect(5, 6, 102, 202));
+        QCOMPARE(l_pRobot->m_lists.at(0)->m_geometry, QRectF(-3, 4, 0, 0));
+        QCOMPARE(l_pRead->m_lists.at(0)->m_geometry, QRectF(5, 6, 102, 202));
         QCOMPARE(l_pRead->m_lists.at(0)->m_contents, QList<QVariant>({QStringLiteral("a"), 2.5, QStringLiteral("")}));
         QCOMPARE(l_pRead->m_variables.at(0)->name, QStringLiteral("score"));
         QVERIFY(l_pRead->m_variables.at(0)->isPersistent);
@@ -210,6 +243,110 @@ private slots:
         QCOMPARE(l_pRobot->m_comments.at(0)->m_pBlockRef->m_op, QStringLiteral("forward:"));
         QCOMPARE(l_pRobot->m_comments.at(1)->toJsonArray(),
                  QJsonArray({547, 111, 180, 200, false, -1, QStringLiteral("free note")}));
+    }
+
+    // Opening and saving keeps what the file holds: each row is a small file, a value in it,
+    // the value as the file has it and as the saved file has it; every row runs with the
+    // scripts' blocks built (as showing them builds them) and as read.
+    void openAndSaveKeepValues_data()
+    {
+        QTest::addColumn<QByteArray>("project");
+        QTest::addColumn<QStringList>("media");
+        QTest::addColumn<bool>("build");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+
+        struct Row
+        {
+            const char* name;
+            QByteArray project;
+            QStringList media;
+            const char* path;
+            const char* before;
+            const char* after;
+        };
+        const char* const l_Sprite = R"({"children": [{"objName": "A", "costumes": [{}, {}], %1}]})";
+        const auto sprite = [l_Sprite](const char* p_Keys) {
+            return QString::fromLatin1(l_Sprite).arg(QLatin1String(p_Keys)).toUtf8();
+        };
+        const QByteArray l_NoSpriteKeys = sprite(R"("scratchX": 1)");
+        const QByteArray l_TextCostume =
+            R"({"children": [{"objName": "A", "costumes": [{"costumeName": "c", "baseLayerID": 1,
+                "baseLayerMD5": "c.png", "text": "hi", "textRect": [0, 0, 10, 10]}]}],
+                "penLayerID": 0, "penLayerMD5": "pen.png"})";
+        const QByteArray l_Thumbnail =
+            R"({"children": [{"objName": "A", "costumes": [{"baseLayerID": 1, "baseLayerMD5": "c.png"}]}],
+                "penLayerID": 0, "penLayerMD5": "pen.png"})";
+        const char* const l_Script = R"({"children": [], "quorin": {"fileVersion": %1}, "scripts": [[0, 0, [%2]]]})";
+        const auto script = [l_Script](int p_Version, const char* p_Block) {
+            return QString::fromLatin1(l_Script).arg(p_Version).arg(QLatin1String(p_Block)).toUtf8();
+        };
+        const QByteArray l_Comment = R"({"children": [], "scripts": [[0, 0, [["doForever"], ["nextScene"]]]],
+                                        "scriptComments": [[10, 20, 150, 80, true, null, "n"]]})";
+
+        // clang-format off
+        const QList<Row> l_Rows = {
+            {"fractional tempo",           R"({"children": [], "tempoBPM": 62.5})", {}, "tempoBPM", "62.5", "62.5"},
+            {"whole tempo",                R"({"children": [], "tempoBPM": 72})",   {}, "tempoBPM", "72",   "72"},
+            {"no tempo",                   R"({"children": []})",                   {}, "tempoBPM", "absent", "60"},
+            {"fractional costume index",   sprite(R"("currentCostumeIndex": 1.4)"), {}, "children/0/currentCostumeIndex", "1.4", "1"},
+            {"costume index a half",       sprite(R"("currentCostumeIndex": 0.5)"), {}, "children/0/currentCostumeIndex", "0.5", "1"},
+            {"list watcher x",             R"({"children": [], "lists": [{"listName": "l", "x": 5.5, "y": 32.25}]})", {}, "lists/0/x", "5.5", "5.5"},
+            {"list watcher y",             R"({"children": [], "lists": [{"listName": "l", "x": 5.5, "y": 32.25}]})", {}, "lists/0/y", "32.25", "32.25"},
+            {"sprite without visible",     l_NoSpriteKeys, {}, "children/0/visible",   "absent", "true"},
+            {"sprite without scale",       l_NoSpriteKeys, {}, "children/0/scale",     "absent", "1"},
+            {"sprite without direction",   l_NoSpriteKeys, {}, "children/0/direction", "absent", "90"},
+            {"text without text layer",    l_TextCostume, {"0.png:1", "1.png:2"}, "children/0/costumes/0/textLayerID", "absent", "absent"},
+            {"text layer adds no image",   l_TextCostume, {"0.png:1", "1.png:2"}, "#entries",
+                                           R"(["project.json","0.png","1.png"])", R"(["project.json","0.png","1.png"])"},
+            {"unnumbered image ignored",   l_Thumbnail, {"1.png:2", "0.png:1", "thumbnail.png:3"}, "#0.png", "png:1", "png:1"},
+            {"nested row too long",        script(2, R"(["wait:elapsed:from:", [["1", "9"]]])"), {}, "scripts/0/2/0",
+                                           R"(["wait:elapsed:from:",[["1","9"]]])", R"(["wait:elapsed:from:",[["1","9"]]])"},
+            {"nested row short",           script(2, R"(["wait:elapsed:from:", [[]]])"), {}, "scripts/0/2/0",
+                                           R"(["wait:elapsed:from:",[[]]])", R"(["wait:elapsed:from:",[[]]])"},
+            {"nested second row short",    script(2, R"(["t5_startSmallMotor:", [["B", "20"], ["C"]]])"), {}, "scripts/0/2/0",
+                                           R"(["t5_startSmallMotor:",[["B","20"],["C"]]])", R"(["t5_startSmallMotor:",[["B","20"],["C"]]])"},
+            {"flat row too long",          script(0, R"(["wait:elapsed:from:", "1", "9"])"), {}, "scripts/0/2/0",
+                                           R"(["wait:elapsed:from:","1","9"])", R"(["wait:elapsed:from:","1","9"])"},
+            {"comment on no block",        l_Comment, {}, "scriptComments/0/5", "null", "-1"},
+        };
+        // clang-format on
+        for (const Row& l_Row : l_Rows) {
+            for (const bool l_Build : {false, true}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(l_Row.name),
+                                                                      l_Build ? QStringLiteral("built")
+                                                                              : QStringLiteral("as read"))))
+                    << l_Row.project << l_Row.media << l_Build << QString::fromLatin1(l_Row.path)
+                    << QString::fromUtf8(l_Row.before) << QString::fromUtf8(l_Row.after);
+            }
+        }
+    }
+    void openAndSaveKeepValues()
+    {
+        QFETCH(QByteArray, project);
+        QFETCH(QStringList, media);
+        QFETCH(bool, build);
+        QFETCH(QString, path);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Original = l_Dir.filePath(QStringLiteral("original.sb2"));
+        const QString l_Saved = l_Dir.filePath(QStringLiteral("saved.sb2"));
+        QList<ZipIO::FileEntry> l_Entries{{QStringLiteral("project.json"), project}};
+        l_Entries.append(mediaEntries(media));
+        QVERIFY(writeFile(l_Original, archiveOf(l_Entries)));
+        QCOMPARE(archiveValue(l_Original, path), before);
+
+        std::unique_ptr<ScratchStage> l_pStage = open(l_Original);
+        QVERIFY(l_pStage);
+        if (build) {
+            for (ScratchObj* l_pObject : l_pStage->allObjects())
+                l_pObject->scripts();
+        }
+        QVERIFY(save(l_pStage.get(), l_Saved));
+        QCOMPARE(archiveValue(l_Saved, path), after);
     }
 
     // Images and sounds are numbered in tables of their own; records share an entry only

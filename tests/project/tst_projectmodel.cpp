@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(l_Sprite.m_lists.size(), 2);
         QCOMPARE(l_Sprite.m_lists.at(1)->m_listName, QStringLiteral("b"));
         QCOMPARE(l_Sprite.m_lists.at(1)->m_pOwner, &l_Sprite);
-        QCOMPARE(l_Sprite.m_lists.at(0)->m_geometry, QRect());
+        QCOMPARE(l_Sprite.m_lists.at(0)->m_geometry, QRectF());
     }
 
 private:

@@ -16,37 +16,6 @@ QJsonObject parseObject(const QString& p_Json)
     return l_Document.object();
 }
 
-// The value at a path such as "children/0/scratchX"; "*" maps the rest of the path over an
-// array. An absent key gives undefined.
-QJsonValue valueAt(const QJsonValue& p_Value, QStringList p_Path)
-{
-    if (p_Path.isEmpty())
-        return p_Value;
-    const QString l_Step = p_Path.takeFirst();
-    if (l_Step == QLatin1String("*")) {
-        QJsonArray l_Mapped;
-        for (const QJsonValue& l_Element : p_Value.toArray()) {
-            const QJsonValue l_Found = valueAt(l_Element, p_Path);
-            l_Mapped.append(l_Found.isUndefined() ? QJsonValue() : l_Found);
-        }
-        return l_Mapped;
-    }
-    bool l_IsIndex = false;
-    const int l_Index = l_Step.toInt(&l_IsIndex);
-    const QJsonValue l_Next = l_IsIndex ? p_Value.toArray().at(l_Index) : p_Value.toObject().value(l_Step);
-    return l_Next.isUndefined() ? l_Next : valueAt(l_Next, p_Path);
-}
-
-// A value as the written document shows it (numbers keep their written form).
-QString written(const QJsonValue& p_Value)
-{
-    if (p_Value.isUndefined())
-        return QStringLiteral("absent");
-    QJsonArray l_Array;
-    l_Array.append(p_Value);
-    return QString::fromUtf8(QJsonDocument(l_Array).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-}
-
 } // namespace
 
 class TestProjectRecords : public QObject
@@ -130,7 +99,7 @@ private slots:
         QTest::newRow("fractional comment") << l_Comment.arg(R"([352, 188.5, 151, 201, true, 3, "loop"])")
                                             << "scriptComments/0" << R"([352,188.5,151,201,true,3,"loop"])";
         QTest::newRow("short comment") << l_Comment.arg(R"([10, 20])") << "scriptComments/0"
-                                       << R"([10,20,0,0,false,0,""])";
+                                       << R"([10,20,0,0,false,-1,""])";
 
         // Stage keys.
         QTest::newRow("no robot record") << R"({"children": []})" << "quorin" << R"({"fileVersion":2,"robotType":0})";
@@ -185,7 +154,7 @@ private slots:
         l_Stage.readJSON(parseObject(record));
         QJsonObject l_Written;
         l_Stage.writeJSON(l_Written);
-        QCOMPARE(written(valueAt(l_Written, path.split(QLatin1Char('/')))), expected);
+        QCOMPARE(QuorinTest::writtenForm(QuorinTest::valueAt(l_Written, path.split(QLatin1Char('/')))), expected);
     }
 
     // The written document is Qt's indented form: keys of each object in ascending order.

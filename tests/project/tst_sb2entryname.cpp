@@ -37,10 +37,13 @@ private slots:
         QTest::newRow("trailing digits")   << "a7b12.wav"             << Sound   << 12 << "12";
         QTest::newRow("two dots")          << "1.2.png"               << Image   << 2  << "2";
         QTest::newRow("leading zeros")     << "0042.png"              << Image   << 42 << "0042";
-        QTest::newRow("no digits")         << "x.png"                 << Image   << 0  << "";
-        QTest::newRow("only extension")    << ".png"                  << Image   << 0  << ".png";
+        // Media without a number of their own would take id 0 and replace the real 0.png.
+        QTest::newRow("no digits")         << "x.png"                 << Ignored << 0  << "";
+        QTest::newRow("thumbnail")         << "thumbnail.png"         << Ignored << 0  << "";
+        QTest::newRow("sound no digits")   << "pop.wav"               << Ignored << 0  << "";
+        QTest::newRow("only extension")    << ".png"                  << Ignored << 0  << ".png";
         QTest::newRow("no extension")      << "thumbnail"             << Ignored << 0  << "";
-        QTest::newRow("digits too long")   << "99999999999.png"       << Image   << 0  << "99999999999";
+        QTest::newRow("digits too long")   << "99999999999.png"       << Ignored << 0  << "99999999999";
         QTest::newRow("skipped character") << "a\u5358/1.png"         << Ignored << 0  << "1";
         QTest::newRow("mac resource fork") << "__MACOSX/._1.png"      << Ignored << 0  << "1";
         QTest::newRow("nested fork")       << "__MACOSX/Guy/._1.svg"  << Ignored << 0  << "1";

@@ -126,6 +126,27 @@ private slots:
 
     // An entry written piece by piece is the entry WriteData makes of the whole, compressed bytes
     // included, however the pieces are cut.
+    // Names outside ASCII carry the UTF-8 flag (general purpose bit 11) in both headers, so that
+    // other tools read them as written; ASCII names leave it clear.
+    void utf8NameFlag_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("ascii") << "0.png" << false;
+        QTest::newRow("chinese") << "造型/图片 1.svg" << true;
+        QTest::newRow("latin accent") << "café.wav" << true;
+    }
+    void utf8NameFlag()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, flagged);
+        const QByteArray l_Archive = writeInMemory({{name, QByteArray("data")}});
+        const EntryHeaders l_Headers = headersOf(l_Archive, 0);
+        QCOMPARE(bool(le16(l_Archive, l_Headers.local + 6) & 0x0800), flagged);
+        QCOMPARE(bool(le16(l_Archive, l_Headers.central + 8) & 0x0800), flagged);
+        QCOMPARE(l_Archive.mid(l_Headers.local + 30, le16(l_Archive, l_Headers.local + 26)), name.toUtf8());
+    }
+
     void piecesMakeTheSameEntry()
     {
         const QByteArray l_Data = randomBytes(50000, 2).toHex() + QByteArray(70000, 'x');

@@ -129,8 +129,9 @@ private slots:
         QTest::addColumn<int>("redos");
         QTest::addColumn<QString>("text");
         QTest::newRow("Ctrl+Z") << Qt::Key_Z << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << 0 << "abc";
+        // The usual redo key of GNOME, KDE and macOS.
         QTest::newRow("Ctrl+Shift+Z")
-            << Qt::Key_Z << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << 1 << 0 << "abc";
+            << Qt::Key_Z << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << 0 << 1 << "abc";
         QTest::newRow("Ctrl+Y") << Qt::Key_Y << Qt::KeyboardModifiers(Qt::ControlModifier) << 0 << 1 << "abc";
         QTest::newRow("Z") << Qt::Key_Z << Qt::KeyboardModifiers() << 0 << 0 << "abcz";
         QTest::newRow("Y") << Qt::Key_Y << Qt::KeyboardModifiers() << 0 << 0 << "abcy";

@@ -141,10 +141,35 @@ private slots:
             QCOMPARE(int(rows[i]->boundingRect().height()), heights[i]);
             QCOMPARE(rows[i]->background()->rect().height(), qreal(heights[i]));
             QCOMPARE(fill(rows[i]), QColor(0x4A6CD4));
-            const qreal labelHeight = rows[i]->label()->boundingRect().height();
-            QCOMPARE(rows[i]->label()->pos(), QPointF(22, std::max<qreal>(0, (heights[i] - labelHeight) / 2)));
+            // Where one line stands in its row is the text-centring rule's (textStandsInTheMiddle).
+            QCOMPARE(rows[i]->label()->x(), qreal(22));
+            if (i == 1)
+                QCOMPARE(rows[i]->label()->y(), qreal(0));
             y += heights[i];
         }
+    }
+
+    // One line of Chinese or Latin text stands in the middle of its row.
+    void textStandsInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Chinese") << "中中";
+        QTest::newRow("Latin") << "HH";
+    }
+    void textStandsInTheMiddle()
+    {
+        QFETCH(QString, text);
+        Stage stage;
+        QVERIFY(stage.ready());
+        Menu* menu = makeMenu({text});
+        menu->showOnStage(&stage.view, 30, 40);
+        MenuItem* row = placedRows(menu).first();
+        const QPair<int, int> margins = QuorinTest::inkMargins(row, row->boundingRect(), [](QRgb c) {
+            return qRed(c) > 200 && qGreen(c) > 200;
+        });
+        QVERIFY2(margins.first >= 0, "no text drawn");
+        QVERIFY2(qAbs(margins.first - margins.second) <= 1,
+                 qPrintable(QStringLiteral("%1 above, %2 below").arg(margins.first).arg(margins.second)));
     }
 
     void widthRule_data()

@@ -47,6 +47,24 @@ QString jsonSpec(const QString& labels, const QString& args)
     return QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact));
 }
 
+Block* namedBlock(const QString& name, const QString& type, const QString& args)
+{
+    return new Block(jsonSpec(name, args), type, 0xFB605B, name, {});
+}
+
+Block* namedStack(const QStringList& names)
+{
+    Block* top = nullptr;
+    for (const QString& name : names) {
+        Block* block = namedBlock(name);
+        if (top)
+            top->bottomBlock()->insertBlock(block);
+        else
+            top = block;
+    }
+    return top;
+}
+
 QString stackChain(Block* first)
 {
     QStringList parts;

@@ -34,6 +34,12 @@ QJsonArray parseArray(const QString& json);
 // A JSON spec text; a null part is left out.
 QString jsonSpec(const QString& labels, const QString& args);
 
+// A block named after itself: its label and its selector are the name, so stacks read back as
+// the names (stackChain) and as block arrays. args: the spec's argument part, if any.
+Block* namedBlock(const QString& name, const QString& type = QStringLiteral(" "), const QString& args = QString());
+// The named command blocks one below the other.
+Block* namedStack(const QStringList& names);
+
 // The stack from a block down as "A B C[D] E": the selectors, a C block's substacks in brackets.
 QString stackChain(Block* first);
 

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -96,6 +97,7 @@ struct RobotSimulator::Transfer
     quint32 crc = 0;
     QString name;
     QByteArray data;
+    bool awaitingResend = false; // a package was rejected and is due again (USB)
 };
 
 quint16 RobotSimulator::Received::word() const
@@ -176,6 +178,20 @@ bool RobotSimulator::start(QString* error)
             stream->channel = QStringLiteral("serial");
             m_streams.append(stream);
             connect(m_pSerial, &QSerialPort::readyRead, this, [this, stream] { readStream(stream); });
+            // A vanished other end reports read errors until the port is closed.
+            connect(m_pSerial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+                if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+                    return;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (m_pSerial->isOpen()) {
+                            record({{QStringLiteral("event"), QStringLiteral("port lost")}});
+                            m_pSerial->close();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
         }
     }
     if (!reason.isEmpty()) {
@@ -268,27 +284,33 @@ void RobotSimulator::readStream(Stream* stream)
     if (!stream->device)
         return;
     stream->input += stream->device->readAll();
-    QByteArray& input = stream->input;
+    // Frames are taken from a position; the bytes before it go once the loop ends.
+    int at = 0;
+    const auto consumed = qScopeGuard([this, stream, &at] {
+        if (m_streams.contains(stream))
+            stream->input.remove(0, at);
+    });
+    const QByteArray input = stream->input;
     for (;;) {
-        const int start = input.indexOf("\xAA\x55");
-        const int skip = start < 0 ? (input.endsWith(char(0xAA)) ? input.size() - 1 : input.size()) : start;
-        if (skip > 0) {
+        const int start = input.indexOf("\xAA\x55", at);
+        const int end = start < 0 ? (input.endsWith(char(0xAA)) ? input.size() - 1 : input.size()) : start;
+        if (end > at) {
             record({{QStringLiteral("event"), QStringLiteral("garbage")},
                     {QStringLiteral("channel"), stream->channel},
-                    {QStringLiteral("hex"), QString::fromLatin1(input.left(skip).toHex(' ').toUpper())}});
-            input.remove(0, skip);
+                    {QStringLiteral("hex"), QString::fromLatin1(input.mid(at, end - at).toHex(' ').toUpper())}});
+            at = end;
         }
-        if (input.size() < 4)
+        if (input.size() - at < 4)
             return;
-        const int total = ((quint8(input.at(2)) << 8) | quint8(input.at(3))) + 4;
+        const int total = ((quint8(input.at(at + 2)) << 8) | quint8(input.at(at + 3))) + 4;
         if (total < kMinFrame) {
-            input.remove(0, 2);
+            at += 2;
             continue;
         }
-        if (input.size() < total)
+        if (input.size() - at < total)
             return;
-        const QByteArray frame = input.left(total);
-        input.remove(0, total);
+        const QByteArray frame = input.mid(at, total);
+        at += total;
         if (!checksumOk(frame)) {
             record({{QStringLiteral("event"), QStringLiteral("checksum-error")},
                     {QStringLiteral("channel"), stream->channel},
@@ -342,9 +364,9 @@ void RobotSimulator::writeStream(Stream* stream, const QByteArray& frame)
         bytes.prepend(std::exchange(stream->held, QByteArray()));
     }
     if (m_options.splitFrames && bytes.size() > 1) {
-        const int half = bytes.size() / 2;
-        stream->outbox.append(bytes.left(half));
-        stream->outbox.append(bytes.mid(half));
+        const int cut = m_options.splitAt > 0 ? qMin(m_options.splitAt, bytes.size() - 1) : bytes.size() / 2;
+        stream->outbox.append(bytes.left(cut));
+        stream->outbox.append(bytes.mid(cut));
     } else {
         stream->outbox.append(bytes);
     }
@@ -353,7 +375,7 @@ void RobotSimulator::writeStream(Stream* stream, const QByteArray& frame)
 
 void RobotSimulator::pump(Stream* stream)
 {
-    while (!stream->waiting && !stream->outbox.isEmpty() && stream->device) {
+    while (!stream->waiting && !stream->outbox.isEmpty() && stream->device && stream->device->isOpen()) {
         stream->device->write(stream->outbox.takeFirst());
         if (auto* socket = qobject_cast<QTcpSocket*>(stream->device.data()))
             socket->flush();
@@ -370,14 +392,14 @@ void RobotSimulator::pump(Stream* stream)
     }
 }
 
-QList<RobotSimulator::Stream*> RobotSimulator::commandStreams() const
+QList<RobotSimulator::Stream*> RobotSimulator::streams(const QString& channel) const
 {
-    QList<Stream*> streams;
+    QList<Stream*> found;
     for (Stream* stream : m_streams) {
-        if (stream->channel == QLatin1String("command") || stream->channel == QLatin1String("serial"))
-            streams << stream;
+        if (stream->channel == channel || (channel == QLatin1String("command") && stream->channel == QLatin1String("serial")))
+            found << stream;
     }
-    return streams;
+    return found;
 }
 
 void RobotSimulator::sendHeartbeat()
@@ -385,7 +407,7 @@ void RobotSimulator::sendHeartbeat()
     if (silent(SilentHeartbeat))
         return;
     const QByteArray payload = QByteArray(1, char(m_options.programming ? 1 : 0)) + be16(m_options.versionCode);
-    for (Stream* stream : commandStreams()) {
+    for (Stream* stream : streams()) {
         if (stream->channel == QLatin1String("serial"))
             writeStream(stream, frame(quint8(m_options.robotType), m_options.serialHeartbeatWord, serialHeartbeatPayload()));
         else
@@ -393,15 +415,15 @@ void RobotSimulator::sendHeartbeat()
     }
 }
 
-void RobotSimulator::sendFrame(quint16 word, const QByteArray& payload)
+void RobotSimulator::sendFrame(quint16 word, const QByteArray& payload, const QString& channel)
 {
-    for (Stream* stream : commandStreams())
+    for (Stream* stream : streams(channel))
         writeStream(stream, frame(quint8(m_options.robotType), word, payload));
 }
 
-void RobotSimulator::sendRaw(const QByteArray& bytes)
+void RobotSimulator::sendRaw(const QByteArray& bytes, const QString& channel)
 {
-    for (Stream* stream : commandStreams()) {
+    for (Stream* stream : streams(channel)) {
         stream->outbox.append(bytes);
         pump(stream);
     }
@@ -544,21 +566,33 @@ void RobotSimulator::handleFileFrame(quint8 sub, const QByteArray& frame, Stream
             return;
         }
         m_pTransfer = std::make_unique<Transfer>(request);
+        m_pTransfer->data.reserve(int(request.size));
         answer(0xA001);
     } else if (sub == 0x03) {
         if (!m_pTransfer)
             return;
         if (m_options.rejectPackages > 0) {
             --m_options.rejectPackages;
+            m_pTransfer->awaitingResend = m_options.link == Usb;
             reject(QStringLiteral("package rejected on purpose"));
             return;
         }
+        if (m_options.ignorePackages > 0) {
+            --m_options.ignorePackages;
+            record({{QStringLiteral("event"), QStringLiteral("ignored")}, {QStringLiteral("why"), QStringLiteral("package ignored on purpose")}});
+            return;
+        }
+        m_pTransfer->awaitingResend = false;
         m_pTransfer->data += frame.mid(11, payloadEnd - 11);
         if (serial)
             answer(0xA004);
     } else if (sub == 0x04) {
         if (!m_pTransfer)
             return;
+        if (m_pTransfer->awaitingResend) {
+            record({{QStringLiteral("event"), QStringLiteral("finished-before-resend")}});
+            return;
+        }
         const std::unique_ptr<Transfer> done = std::move(m_pTransfer);
         const bool whole = quint32(done->data.size()) == done->size && crcOf(done->data) == done->crc;
         record({{QStringLiteral("event"), QStringLiteral("file")},
@@ -600,6 +634,8 @@ bool RobotSimulator::fileHeld(const QString& name, quint32 size, quint32 crc) co
 
 void RobotSimulator::recordFrame(const QString& channel, const QByteArray& frame)
 {
+    if (!m_pLog || !m_pLog->isOpen())
+        return;
     QJsonObject entry{{QStringLiteral("channel"), channel},
                       {QStringLiteral("word"), hexWord(wordOf(frame))},
                       {QStringLiteral("type"), quint8(frame.at(4))},

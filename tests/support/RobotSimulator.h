@@ -93,8 +93,12 @@ public:
         // Failures.
         int silence = 0;
         int rejectRequests = 0; // answer this many file requests with a rejection first
-        int rejectPackages = 0; // answer this many file packages with a rejection first
+        // Answer this many file packages with a rejection first. Over USB the robot then waits for
+        // the package again: a finished frame that comes before it is not answered.
+        int rejectPackages = 0;
+        int ignorePackages = 0; // take no notice of this many file packages first: no data kept, no answer
         bool splitFrames = false; // write each frame in two pieces, apart in time
+        int splitAt = 0; // where the first piece ends (bytes); 0 cuts frames in half
         bool coalesceFrames = false; // hold a frame back and write it with the next one
         bool garbage = false; // write garbage bytes before each frame
         int splitDelayMs = 40;
@@ -131,10 +135,10 @@ public:
 
     // Sends one heartbeat now (Wi-Fi, USB: on every command connection).
     void sendHeartbeat();
-    // A frame of the robot's on every command connection, or the serial port.
-    void sendFrame(quint16 word, const QByteArray& payload);
-    // Raw bytes, as they are, on every command connection or the serial port.
-    void sendRaw(const QByteArray& bytes);
+    // A frame of the robot's on every command connection (or file connection), or the serial port.
+    void sendFrame(quint16 word, const QByteArray& payload, const QString& channel = QStringLiteral("command"));
+    // Raw bytes, as they are, on every command connection (or file connection) or the serial port.
+    void sendRaw(const QByteArray& bytes, const QString& channel = QStringLiteral("command"));
     // The robot ends every TCP connection.
     void closeConnections();
 
@@ -167,7 +171,8 @@ private:
     void record(QJsonObject entry);
     void recordFrame(const QString& channel, const QByteArray& frame);
     bool silent(int what) const { return (m_options.silence & what) != 0; }
-    QList<Stream*> commandStreams() const;
+    // The command connections or the serial port, or the file connections.
+    QList<Stream*> streams(const QString& channel = QStringLiteral("command")) const;
 
     Options m_options;
     QUdpSocket* m_pDiscovery = nullptr;

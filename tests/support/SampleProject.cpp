@@ -283,6 +283,34 @@ QStringList missingLeaves(const QJsonValue& p_Input, const QJsonValue& p_Output)
     return l_Missing;
 }
 
+QJsonValue valueAt(const QJsonValue& p_Value, QStringList p_Path)
+{
+    if (p_Path.isEmpty())
+        return p_Value;
+    const QString l_Step = p_Path.takeFirst();
+    if (l_Step == QLatin1String("*")) {
+        QJsonArray l_Mapped;
+        for (const QJsonValue& l_Element : p_Value.toArray()) {
+            const QJsonValue l_Found = valueAt(l_Element, p_Path);
+            l_Mapped.append(l_Found.isUndefined() ? QJsonValue() : l_Found);
+        }
+        return l_Mapped;
+    }
+    bool l_IsIndex = false;
+    const int l_Index = l_Step.toInt(&l_IsIndex);
+    const QJsonValue l_Next = l_IsIndex ? p_Value.toArray().at(l_Index) : p_Value.toObject().value(l_Step);
+    return l_Next.isUndefined() ? l_Next : valueAt(l_Next, p_Path);
+}
+
+QString writtenForm(const QJsonValue& p_Value)
+{
+    if (p_Value.isUndefined())
+        return QStringLiteral("absent");
+    QJsonArray l_Wrapper;
+    l_Wrapper.append(p_Value);
+    return QString::fromUtf8(QJsonDocument(l_Wrapper).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
 QJsonObject projectJsonOf(const QString& p_Path)
 {
     QList<ZipIO::FileEntry> l_Entries;

@@ -35,6 +35,13 @@ QJsonObject projectContent(ScratchStage* p_pStage);
 // repetition: what a conversion of block arrays lost.
 QStringList missingLeaves(const QJsonValue& p_Input, const QJsonValue& p_Output);
 
+// The value at a path such as "children/0/scratchX"; "*" maps the rest of the path over an
+// array. An absent key gives undefined.
+QJsonValue valueAt(const QJsonValue& p_Value, QStringList p_Path);
+// A value as a written document shows it (numbers keep their written form); "absent" for
+// undefined.
+QString writtenForm(const QJsonValue& p_Value);
+
 // The top-level JSON object of the project text inside an .sb2 file.
 QJsonObject projectJsonOf(const QString& p_Path);
 // Entry names of an archive, in archive order.

@@ -7,6 +7,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
 
 #include <csignal>
 
@@ -44,6 +48,41 @@ SandboxScope::SandboxScope()
 SandboxScope::~SandboxScope()
 {
     SandBoxPath = m_previous;
+}
+
+QPair<int, int> inkMargins(QGraphicsItem* item, const QRectF& columns, const std::function<bool(QRgb)>& isInk)
+{
+    QGraphicsScene own;
+    const bool alone = !item->scene();
+    if (alone)
+        own.addItem(item);
+    const QRect bounds = item->boundingRect().toAlignedRect();
+    QImage image(bounds.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        item->scene()->render(&painter, QRectF(QPointF(0, 0), bounds.size()), item->mapRectToScene(QRectF(bounds)));
+    }
+    if (alone)
+        own.removeItem(item);
+
+    int top = -1;
+    int bottom = -1;
+    const int left = qMax(0, int(columns.left()) - bounds.left());
+    const int right = qMin(image.width(), int(columns.right()) - bounds.left());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = left; x < right; ++x) {
+            if (isInk(image.pixel(x, y))) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    if (top < 0)
+        return {-1, -1};
+    return {top, image.height() - 1 - bottom};
 }
 
 QByteArray fileContents(const QString& path)

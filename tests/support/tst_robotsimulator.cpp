@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "LinkTestSupport.h"
+#include "PtyPair.h"
 #include "RobotSimulator.h"
 #include "core/CommonHelper.h"
 #include "net/Protocol.h"
@@ -11,7 +12,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSerialPort>
-#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -357,6 +357,29 @@ private slots:
         QVERIFY(requestLogged);
     }
 
+    // Over USB a rejected package is awaited again: the finished frame that overtook it is not
+    // answered, and the resent package completes the file.
+    void usbPackageResent()
+    {
+        RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Usb);
+        options.rejectPackages = 1;
+        RobotSimulator* sim = startSim(options);
+        auto socket = connectTo(sim->filePort());
+        FrameReader reader(socket.get());
+        const QByteArray contents = "program";
+        const QString path = m_dir.filePath(QStringLiteral("resent.bin"));
+        QuorinTest::writeFile(path, contents);
+        socket->write(takeFrame(Net::Protocol::startSendFileRequest(3, 4, path, QStringLiteral("ProgramA"))));
+        QCOMPARE(wordOf(reader.next()), quint16(0xA001));
+        const QByteArray package = takeFrame(Net::Protocol::sendFileData(&contents));
+        socket->write(package + takeFrame(Net::Protocol::sendFileFinished()));
+        QCOMPARE(wordOf(reader.next()), quint16(0xA002));
+        socket->write(package + takeFrame(Net::Protocol::sendFileFinished()));
+        // The next answer is the completion: the first finished frame had none.
+        QCOMPARE(wordOf(reader.next()), quint16(0xA003));
+        QCOMPARE(sim->files().value(QStringLiteral("ProgramA")), contents);
+    }
+
     void fileExistence()
     {
         RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Usb);
@@ -386,6 +409,7 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::newRow("frame split across reads") << "split";
+        QTest::newRow("frame split after its first byte") << "split at 1";
         QTest::newRow("two frames in one read") << "coalesce";
         QTest::newRow("garbage before frames") << "garbage";
     }
@@ -394,7 +418,8 @@ private slots:
         QFETCH(QString, fault);
         RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Wifi);
         options.heartbeatMs = 0;
-        options.splitFrames = fault == "split";
+        options.splitFrames = fault.startsWith("split");
+        options.splitAt = fault == "split at 1" ? 1 : 0;
         options.coalesceFrames = fault == "coalesce";
         options.garbage = fault == "garbage";
         RobotSimulator* sim = startSim(options);
@@ -406,8 +431,10 @@ private slots:
         sim->sendFrame(0xA004, QByteArray::fromHex("01 00 10"));
         sim->sendFrame(0xA100, QByteArray::fromHex("00000001 00000002"));
         QCOMPARE(reader.next(), first);
-        if (fault == "split") {
+        if (fault.startsWith("split")) {
             QVERIFY2(reader.reads() >= 2, "one read held the whole frame");
+            if (fault == "split at 1")
+                QCOMPARE(reader.lastRead(), first.mid(1));
         } else if (fault == "coalesce") {
             QCOMPARE(reader.reads(), 1);
             QCOMPARE(reader.lastRead(), first + second);
@@ -435,14 +462,13 @@ private slots:
 
     void serialLink()
     {
-        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
-        if (socat.isEmpty())
+        if (!PtyPair::available())
             QSKIP("socat is not installed");
-        const QString robotEnd = m_dir.filePath(QStringLiteral("robot-tty"));
-        const QString appEnd = m_dir.filePath(QStringLiteral("app-tty"));
-        QProcess pty;
-        pty.start(socat, {QStringLiteral("pty,raw,echo=0,link=") + robotEnd, QStringLiteral("pty,raw,echo=0,link=") + appEnd});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(robotEnd) && QFile::exists(appEnd), 10000);
+        PtyPair pty;
+        QString error;
+        QVERIFY2(pty.start(m_dir.path(), &error), qPrintable(error));
+        const QString robotEnd = pty.robotEnd();
+        const QString appEnd = pty.appEnd();
 
         RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Serial);
         options.serialPort = robotEnd;
@@ -484,8 +510,6 @@ private slots:
 
         port.close();
         m_sim.reset();
-        pty.terminate();
-        pty.waitForFinished(5000);
     }
 
     // The standalone program: free ports, the editor's settings written out, a log of frames.

@@ -400,7 +400,7 @@ private slots:
         QCOMPARE(name->text(), mapProjectTypeName(robotType));
         auto* icon = top.m_pRobotInfo->findChild<QWidget*>("m_pIcon");
         const QString image = RobotTypeSelect::getRobotInfo(type).image;
-        QVERIFY(icon->styleSheet().contains(QString("url(%1)").arg(image)));
+        QCOMPARE(icon->property("picture").toString(), image);
     }
 
     void languageChangeRetranslatesAtOnce()

@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <memory>
+
 namespace {
 
 // Opens the frames' members to the tests.
@@ -379,7 +381,62 @@ private slots:
         QCOMPARE(downloads.at(0).at(0).toString(), QStringLiteral("robot_1"));
     }
 
+    // The longest allowed name shows whole, its text clear of the field's rounded border.
+    void longestNameShowsWhole()
+    {
+        DownloadDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QLineEdit* field = dialog.m_pNameEdit;
+        field->setText(QString(DownloadDialog::MaxNameLength, QChar(0x6C49)));
+        field->setFocus();
+        field->end(false);
+        QCoreApplication::processEvents();
+        // With the caret at the end, the first character is still at the start: nothing scrolled.
+        const int height = field->height() / 2;
+        QCOMPARE(field->cursorPositionAt(QPoint(DownloadDialog::FieldPadding + 3, height)), 0);
+        field->home(false);
+        const QRect first = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY2(first.center().x() >= 8, qPrintable(QString::number(first.center().x())));
+        field->end(false);
+        QVERIFY(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() <= field->width() - 8);
+    }
+
     // --- transfer dialog ---
+
+    // The title and its rule stand on the middle line of what the dialog holds, with the close
+    // button shown or hidden.
+    void titleIsCentred_data()
+    {
+        QTest::addColumn<bool>("transfer");
+        QTest::newRow("transfer dialog, no close button") << true;
+        QTest::newRow("name dialog, close button") << false;
+    }
+    void titleIsCentred()
+    {
+        QFETCH(bool, transfer);
+        std::unique_ptr<BaseDialog> dialog;
+        if (transfer)
+            dialog = std::make_unique<ProgressDialog>(QStringLiteral("固件更新"));
+        else
+            dialog = std::make_unique<DownloadDialog>(nullptr);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const auto middle = [&](const QWidget* widget) {
+            return widget->mapTo(dialog.get(), widget->rect().center()).x();
+        };
+        const QWidget* content = dialog->findChild<QWidget*>(QStringLiteral("ContentWidget"));
+        const QWidget* rule = dialog->findChild<QWidget*>(QStringLiteral("BaseDialog-line"));
+        QLabel* title = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->styleSheet().contains(QLatin1String("font:bold")))
+                title = label;
+        }
+        QVERIFY(content && rule && title);
+        QVERIFY(qAbs(middle(title) - middle(content)) <= 1);
+        QVERIFY(qAbs(middle(rule) - middle(content)) <= 1);
+        dialog->close();
+    }
 
     void progressShowsPercentages_data()
     {

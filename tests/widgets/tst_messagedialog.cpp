@@ -104,8 +104,11 @@ private slots:
         QCOMPARE(fade->keyValueAt(0.5).toDouble(), 0.7);
         QCOMPARE(fade->keyValueAt(1.0).toDouble(), 0.0);
 
-        // A second toast neither waits for nor removes the first; each ends on its own fade.
-        QTest::qWait(500);
+        // A second toast started half a second into the first one's fade neither waits for nor
+        // removes the first; each ends on its own fade, the first first. The fade is moved on by
+        // hand and the deletions are waited for as events: a loaded machine may run both fades
+        // out in one step.
+        fade->setCurrentTime(500);
         QVERIFY(first);
         MessageDialog::information(QStringLiteral("second"), &parent);
         QPointer<MessageDialog> second;
@@ -115,10 +118,49 @@ private slots:
         }
         QVERIFY(second);
         QVERIFY(first->isVisible() && second->isVisible());
+        QStringList gone;
+        bool secondLeftAfterFirst = false;
+        connect(first, &QObject::destroyed, this, [&] {
+            gone.append(QStringLiteral("first"));
+            secondLeftAfterFirst = !second.isNull();
+        });
+        connect(second, &QObject::destroyed, this, [&] { gone.append(QStringLiteral("second")); });
 
-        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 4000);
-        QVERIFY(second);
-        QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(gone.size(), 2, 60000);
+        QCOMPARE(gone, (QStringList{"first", "second"}));
+        QVERIFY(secondLeftAfterFirst);
+    }
+
+    // Where no compositing manager runs, the window is cut to the box (its rounded corners and
+    // surroundings would show black), and a press outside the box still closes the toast.
+    void withoutCompositingOnlyTheBoxShows()
+    {
+        QWidget parent;
+        parent.resize(1200, 800);
+        auto* toast = new MessageDialog(3, &parent);
+        toast->setMymessage(QPixmap(), QStringLiteral("masked"));
+        QPointer<MessageDialog> alive(toast);
+        toast->shapeForDesktop(false);
+        const QRect box = childRect(toast, "MessageDialog-box");
+        const QRegion mask = toast->mask();
+        QVERIFY(!mask.isEmpty());
+        QVERIFY(box.contains(mask.boundingRect()));
+        QVERIFY(mask.contains(box.center()));
+        QVERIFY(!mask.contains(box.topLeft())); // a rounded corner
+        QVERIFY(!mask.contains(QPoint(10, 10)));
+
+        toast->shapeForDesktop(true);
+        QVERIFY(toast->mask().isEmpty());
+        toast->shapeForDesktop(false);
+
+        toast->show();
+        parent.show();
+        pressAt(&parent, box.center()); // on the box: stays
+        deleteDeferred();
+        QVERIFY(alive);
+        pressAt(&parent, QPoint(10, 10)); // the press reaches the parent, outside the box
+        deleteDeferred();
+        QVERIFY(alive.isNull());
     }
 
     void pressOutsideTheBoxClosesAtOnce()

@@ -1,4 +1,5 @@
 #include "MessageCapture.h"
+#include "RecordingPlayer.h"
 #include "TestSupport.h"
 
 #include "core/Config.h"
@@ -11,18 +12,7 @@
 
 namespace {
 
-// Records what SoundEffect asks of its player instead of playing.
-class RecordingPlayer : public SoundPlayer
-{
-public:
-    void setMedia(const QUrl& url) override { media << url; }
-    void setVolume(int volume) override { volumes << volume; }
-    void play() override { ++plays; }
-
-    QList<QUrl> media;
-    QList<int> volumes;
-    int plays = 0;
-};
+using QuorinTest::RecordingPlayer;
 
 QJsonObject storedConfig()
 {

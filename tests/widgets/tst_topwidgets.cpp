@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -34,6 +37,28 @@ double meanDifference(const QImage& a, const QImage& b)
         }
     }
     return double(sum) / (3.0 * x.width() * x.height());
+}
+
+// The smallest rectangle holding the pixels that pass the test.
+QRect boundsOf(const QImage& image, const std::function<bool(QRgb)>& inked)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (inked(image.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+// What a child widget paints of itself, on a transparent ground.
+QImage paintedAlone(QWidget* widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 } // namespace
@@ -125,6 +150,51 @@ private slots:
         QVERIFY(face(button, "m_stopButton")->text().isEmpty());
     }
 
+    // Pictures are drawn at the size they are shown, and at twice that for screens of high
+    // density (Qt takes "name@2x.png" there).
+    void picturesAtTheirShownSize_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QSize>("shown");
+        const QString topview = QStringLiteral(":/topview/res/images/topview/");
+        for (const char* face : {"run_normal", "run_hover", "run_pressed", "run_disable", "stop_normal", "stop_hover",
+                                 "stop_pressed", "stop_disabled"})
+            QTest::newRow(face) << topview + QLatin1String(face) + QStringLiteral(".png") << QSize(144, 124);
+        QTest::newRow("name field") << ":/save_dialog/res/images/save_dialog/save_edit.png" << QSize(320, 34);
+        QTest::newRow("toast box") << ":/messagedialog/res/images/messagedialog/mymessage_background_white.png"
+                                   << QSize(360, 80);
+    }
+    void picturesAtTheirShownSize()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QSize, shown);
+        QCOMPARE(QImage(picture).size(), shown);
+        QString sharp = picture;
+        sharp.insert(sharp.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+        QCOMPARE(QImage(sharp).size(), shown * 2);
+    }
+
+    // Between the two bars of the application's mark only the ground and the white tab show.
+    void aboutIconHasNothingBetweenItsBars()
+    {
+        const QImage icon = QImage(QStringLiteral(":/images/res/images/scratch-icon.png")).convertToFormat(QImage::Format_ARGB32);
+        const double unit = icon.width() / 128.0;
+        for (int y = int(61 * unit); y < int(67 * unit); ++y) {
+            const QRgb ground = icon.pixel(int(16 * unit), y);
+            for (int x = int(32 * unit); x < int(96 * unit); ++x) {
+                const QRgb c = icon.pixel(x, y);
+                // White, the ground, or a blend of the two (the tab's smoothed edge).
+                const auto share = [](int value, int from) { return (value - from) / double(255 - from); };
+                const double r = share(qRed(c), qRed(ground));
+                const double g = share(qGreen(c), qGreen(ground));
+                const double b = share(qBlue(c), qBlue(ground));
+                const bool blend = qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) < 0.12 && qMin(r, qMin(g, b)) > -0.05;
+                QVERIFY2(blend,
+                         qPrintable(QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(QColor(c).name())));
+            }
+        }
+    }
+
     // --- robot info ---
 
     void setInfoShowsPictureAndName_data()
@@ -141,11 +211,49 @@ private slots:
         const auto* icon = info.findChild<QWidget*>(QStringLiteral("m_pIcon"));
         const auto* frame = info.findChild<QLabel*>(QStringLiteral("m_robotIcon"));
         const auto* name = info.findChild<QLabel*>(QStringLiteral("m_robotName"));
-        QCOMPARE(icon->styleSheet(), QStringLiteral("QWidget#m_pIcon{border-image: url(%1);}").arg(picture));
+        QCOMPARE(icon->property("picture").toString(), picture);
         QVERIFY(frame->styleSheet().contains(QLatin1String("robot_select.png")));
         QCOMPARE(name->text(), QStringLiteral("Tarsel 5 with a long name"));
         QCOMPARE(frame->toolTip(), QStringLiteral("Tarsel 5 with a long name"));
         QVERIFY(!name->wordWrap());
+    }
+
+    // A square picture stays square in a wide area, and the name bar keeps inside the frame.
+    void pictureKeepsItsShapeAndBarItsFrame()
+    {
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("robot.png"));
+        QImage square(60, 60, QImage::Format_ARGB32);
+        square.fill(QColor(255, 0, 0));
+        QVERIFY(square.save(picture));
+
+        QWidget top;
+        auto* info = new RobotInfo(&top);
+        info->setInfo(picture, QStringLiteral("Tarsel 5"));
+        info->setGeometry(0, 0, 400, 180);
+        top.resize(400, 180);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+
+        const QImage image = paintedAlone(info);
+        const QRect red = boundsOf(image, [](QRgb c) { return qRed(c) > 240 && qGreen(c) < 20 && qBlue(c) < 20; });
+        QVERIFY(red.width() > 20);
+        QVERIFY2(qAbs(red.width() - red.height()) <= 1,
+                 qPrintable(QStringLiteral("%1 x %2").arg(red.width()).arg(red.height())));
+
+        const auto* frame = info->findChild<QLabel*>(QStringLiteral("m_robotIcon"));
+        const auto* bar = info->findChild<QLabel*>(QStringLiteral("m_robotName"));
+        const auto extentOfRow = [&](const QWidget* widget) {
+            const int y = widget->mapTo(info, widget->rect().center()).y();
+            const QImage row = image.copy(0, y, image.width(), 1);
+            return boundsOf(row, [](QRgb c) { return qAlpha(c) > 40; });
+        };
+        const QRect frameRow = extentOfRow(frame);
+        const QRect barRow = extentOfRow(bar);
+        QVERIFY(!frameRow.isEmpty() && !barRow.isEmpty());
+        QVERIFY2(barRow.left() > frameRow.left() && barRow.right() < frameRow.right(),
+                 qPrintable(QStringLiteral("bar %1..%2, frame %3..%4")
+                                .arg(barRow.left()).arg(barRow.right()).arg(frameRow.left()).arg(frameRow.right())));
     }
 
     void nameOverlayFollowsResize()
@@ -175,6 +283,26 @@ private slots:
         QTRY_VERIFY(frames.size() >= 3);
         gif.m_pMovie->stop();
         QCOMPARE(gif.m_pMovie->state(), QMovie::NotRunning);
+    }
+
+    // In an area of another shape the animation keeps its own (round) shape.
+    void frameKeepsItsShape()
+    {
+        GifWidget gif;
+        gif.resize(200, 120);
+        QVERIFY(gif.m_pMovie->jumpToFrame(0));
+        QImage painted(200, 120, QImage::Format_ARGB32);
+        painted.fill(Qt::transparent);
+        gif.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QImage frame = gif.m_pMovie->currentImage().convertToFormat(QImage::Format_ARGB32);
+        const auto inked = [](QRgb c) { return qAlpha(c) > 60; };
+        const QRect source = boundsOf(frame, inked);
+        const QRect drawn = boundsOf(painted, inked);
+        QVERIFY(!source.isEmpty());
+        const double sourceRatio = double(source.width()) / source.height();
+        const double drawnRatio = double(drawn.width()) / drawn.height();
+        QVERIFY2(qAbs(drawnRatio - sourceRatio) < 0.05, qPrintable(QString::number(drawnRatio)));
+        QVERIFY(qAbs(drawn.center().x() - 100) <= 2);
     }
 
     void frameIsScaledToTheWidget()

@@ -107,11 +107,12 @@ const bool s_toastWarning = registerArt("images/messagedialog/mymessage_err.png"
     badge(p, s, QColor(247, 140, 48), true);
 });
 
-const bool s_nameField = registerArt("images/save_dialog/save_edit.png", QSize(432, 88), [](QPainter& p, const QSize& s) {
-    const QRectF r = QRectF(QPointF(0, 0), s).adjusted(2, 2, -2, -2);
-    p.setPen(QPen(art::kBlue, 3));
+// The program-name field at its size in the name dialog (DownloadDialog::FieldSize).
+const bool s_nameField = registerArt("images/save_dialog/save_edit.png", QSize(320, 34), [](QPainter& p, const QSize& s) {
+    const QRectF r = QRectF(QPointF(0, 0), s).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(art::kBlue, 1.5));
     p.setBrush(Qt::white);
-    p.drawRoundedRect(r, 16, 16);
+    p.drawRoundedRect(r, 8, 8);
 });
 
 } // namespace

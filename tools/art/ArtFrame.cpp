@@ -13,15 +13,20 @@ const bool s_scratchIcon = registerArt("images/scratch-icon.png", QSize(256, 256
     p.scale(s.width() / 128.0, s.height() / 128.0);
     const QRectF r(0, 0, 128, 128);
     art::verticalGradient(p, r.adjusted(4, 4, -4, -4), art::kBlue, art::kDarkBlue, 28);
-    // A stacked pair of blocks with a notch: the mark of a block editor.
+    // A stacked pair of blocks, the tab of the upper one over the notch of the lower one: the
+    // mark of a block editor. Both in white, nothing painted between them.
     p.setBrush(Qt::white);
     p.setPen(Qt::NoPen);
-    QPainterPath block;
-    block.addRoundedRect(QRectF(30, 36, 68, 24), 6, 6);
-    block.addRoundedRect(QRectF(30, 68, 68, 24), 6, 6);
-    p.drawPath(block);
-    p.setBrush(art::kBlue);
-    p.drawRoundedRect(QRectF(42, 60, 16, 8), 3, 3);
+    QPainterPath upper;
+    upper.addRoundedRect(QRectF(30, 36, 68, 24), 6, 6);
+    QPainterPath tab;
+    tab.addRoundedRect(QRectF(42, 54, 16, 10), 3, 3);
+    QPainterPath lower;
+    lower.addRoundedRect(QRectF(30, 68, 68, 24), 6, 6);
+    QPainterPath notch;
+    notch.addRoundedRect(QRectF(40, 62, 20, 12), 3, 3);
+    p.drawPath(upper.united(tab));
+    p.drawPath(lower.subtracted(notch));
 });
 
 } // namespace

@@ -46,7 +46,7 @@ void faceButton(QPainter& p, const QSize& s, Face face, const QColor& base, qrea
 }
 
 #define FACE(path, face, colour, light)                                                     \
-    registerArt(path, QSize(107, 97), [](QPainter& p, const QSize& s) { faceButton(p, s, face, colour, light); })
+    registerArt(path, QSize(144, 124), [](QPainter& p, const QSize& s) { faceButton(p, s, face, colour, light); })
 
 const bool s_runNormal = FACE("images/topview/run_normal.png", Face::Run, kRunGreen, 0.5);
 const bool s_runHover = FACE("images/topview/run_hover.png", Face::Run, kRunGreen, 1.0);

@@ -20,22 +20,30 @@ int main(int argc, char** argv)
     for (const ArtPiece& piece : artPieces()) {
         if (!filter.isEmpty() && !piece.path.contains(filter))
             continue;
-        QImage image(piece.size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            piece.draw(painter, piece.size);
+        // Each picture at the size it is shown, and at twice that as "name@2x.png" for screens
+        // of high density (Qt picks that file for them).
+        for (const int scale : {1, 2}) {
+            QImage image(piece.size * scale, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setRenderHint(QPainter::TextAntialiasing);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.scale(scale, scale);
+                piece.draw(painter, piece.size);
+            }
+            const QFileInfo file(res.filePath(piece.path));
+            const QString target = scale == 1 ? file.filePath()
+                                              : file.path() + QLatin1Char('/') + file.completeBaseName()
+                                                    + QStringLiteral("@2x.") + file.suffix();
+            QDir().mkpath(file.absolutePath());
+            if (!image.save(target)) {
+                QTextStream(stderr) << "cannot write " << target << "\n";
+                return 1;
+            }
+            ++written;
         }
-        const QString target = res.filePath(piece.path);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!image.save(target)) {
-            QTextStream(stderr) << "cannot write " << target << "\n";
-            return 1;
-        }
-        ++written;
     }
     QTextStream(stdout) << written << " pictures written\n";
     return 0;

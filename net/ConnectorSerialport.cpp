@@ -1,0 +1,770 @@
+#include "net/ConnectorSerialport.h"
+
+#include "core/CommonHelper.h"
+#include "core/Log.h"
+#include "core/LogCategories.h"
+#include "core/ProjectType.h"
+#include "net/CRC32.h"
+#include "net/FrameField.h"
+#include "net/Protocol.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QtEndian>
+
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+namespace Net {
+
+namespace {
+
+int projectType()
+{
+    return CommonHelper::getInstance()->getProjectType();
+}
+
+unsigned char typeByte()
+{
+    return static_cast<unsigned char>(Protocol::getGoConnectType(projectType()));
+}
+
+bool isOneOf(int value, std::initializer_list<int> values)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// Whether the frame's payload (the bytes before the sum byte) reaches position last.
+bool payloadHolds(const QByteArray& frame, int last)
+{
+    return last < frame.size() - 1;
+}
+
+quint8 byteAt(const QByteArray& frame, int at)
+{
+    return static_cast<quint8>(frame.at(at));
+}
+
+// A robot answering the heartbeat fits the project type when its type byte is the project type,
+// or when both the project type and the model byte of its version lie in one group. Families
+// without a row never fit and are not told so.
+struct FitRow
+{
+    int family;
+    std::initializer_list<int> group;
+};
+const FitRow kFitRows[] = {
+    {1, {8, 73, 75}},
+    {2, {12, 76, 77}},
+    {4, {43, 44}},
+};
+
+// Largest file the robot of a project type runs; files of type 3 are not checked.
+struct SizeLimit
+{
+    std::initializer_list<int> projectTypes;
+    int maxBytes;
+};
+const SizeLimit kSizeLimits[] = {
+    {{8, 73, 75}, 0x11000},
+    {{43, 44}, 10240},
+};
+constexpr int kUncheckedFileType = 3;
+
+struct HandlerRow
+{
+    unsigned int word;
+    void (ConnectorSerialport::*method)(QByteArray*);
+};
+const HandlerRow kHandlerRows[] = {
+    {0xA001, &ConnectorSerialport::continueSendFileHandle},
+    {0xA002, &ConnectorSerialport::sendFileErrorHandle},
+    {0xA003, &ConnectorSerialport::sendFileSuccessHandle},
+    {0xA004, &ConnectorSerialport::datagramBeatHandle},
+    {0xA006, &ConnectorSerialport::heartbeatHandle},
+    {0xA012, &ConnectorSerialport::heartbeatHandle},
+    {0xA052, &ConnectorSerialport::heartbeatHandle},
+    {0xF122, &ConnectorSerialport::sensorValueHandle},
+    {0xF126, &ConnectorSerialport::sensorTypeHandle},
+    {0xF376, &ConnectorSerialport::collectValueHandle},
+    {0xF371, &ConnectorSerialport::graySensorValueHandle},
+};
+
+// Shortest heartbeat reply whose version bytes 11-14 lie in the payload.
+constexpr int kHeartbeatReplySize = 16;
+// Package frame sizes: 1024 bytes for a controller whose major version is 4, else 128.
+constexpr int kLargePackageFrame = 1024;
+constexpr int kSmallPackageFrame = 128;
+constexpr quint8 kLargePackageMajor = 4;
+constexpr int kPackageFailureLimit = 5;
+constexpr int kRejectionLimit = 6;
+constexpr int kResendLimit = 9;
+
+} // namespace
+
+ConnectorSerialport::ConnectorSerialport(Attribute_t attributes, LinkSettings settings, QObject* parent)
+    : Connector(std::move(attributes), std::move(settings), parent)
+{
+    m_serialportHelper.setConfiguredPort(m_settings.serialPort);
+    initializeHandle();
+    for (QTimer* timer : {&m_packageTimer, &m_requestTimer, &m_sensorTimer, &m_heartBeatTimer, &m_realTimeRequestTimer}) {
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &ConnectorSerialport::onReceivetimeout);
+    }
+    m_watchdogTimer.setSingleShot(true);
+    connect(&m_watchdogTimer, &QTimer::timeout, this, &ConnectorSerialport::onHeartbeatTimeout);
+    connect(&m_comreader, &QSerialPort::readyRead, this, &ConnectorSerialport::readyReadSlot);
+    connect(&m_comreader, &QSerialPort::errorOccurred, this, &ConnectorSerialport::onSerialPortError);
+}
+
+ConnectorSerialport::~ConnectorSerialport()
+{
+    uninitializeHandle();
+    // Closing must not call back into a connector that is going.
+    m_comreader.disconnect(this);
+    m_comreader.close();
+}
+
+void ConnectorSerialport::initializeHandle()
+{
+    for (const HandlerRow& row : kHandlerRows)
+        m_handles.insert(row.word, new Functor<ConnectorSerialport>(this, row.method));
+}
+
+void ConnectorSerialport::uninitializeHandle()
+{
+    qDeleteAll(m_handles);
+    m_handles.clear();
+}
+
+// Link ------------------------------------------------------------------------------------------
+
+void ConnectorSerialport::linkToRobot()
+{
+    m_bConnected = false;
+    m_bProgress = false;
+    m_nCoreboxVersion = 0;
+    m_strCoreboxVersion = QStringLiteral("00.00.00.00");
+    if (!m_serialportHelper.checkSerialportIsExist()) {
+        emit onConnectErrorMessage(1, tr("请插入USB"));
+        return;
+    }
+    // A port that is there but does not open (another program holds it) fails the link at once.
+    if (!openSerialPort()) {
+        m_bConnected = false;
+        emit onConnectErrorMessage(1, tr("连接失败"));
+        return;
+    }
+    qCDebug(lcLink) << "linkToRobot-----openSerialPort()";
+    m_nHeartbeatMisses = 0;
+    keepLive();
+}
+
+bool ConnectorSerialport::openSerialPort()
+{
+    const QString name = m_serialportHelper.robotPort();
+    if (m_comreader.isOpen())
+        m_comreader.close();
+    m_comreader.setPortName(name);
+    qCDebug(lcLink) << "port name =" << name;
+    if (name.isEmpty())
+        return false;
+    if (!m_comreader.open(QIODevice::ReadWrite)) {
+        qCWarning(lcLink) << "serial port" << name << "does not open:" << m_comreader.errorString();
+        return false;
+    }
+    qCDebug(lcLink) << "m_comreader.open successful :" << name;
+    qCDebug(lcLink) << "m_reader.open(QIODevice::ReadWrite)";
+    const bool set = m_comreader.setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections)
+                     && m_comreader.setParity(QSerialPort::NoParity) && m_comreader.setDataBits(QSerialPort::Data8)
+                     && m_comreader.setStopBits(QSerialPort::OneStop)
+                     && m_comreader.setFlowControl(QSerialPort::NoFlowControl);
+    if (!set)
+        qCWarning(lcLink) << "serial port" << name << "keeps some of its settings:" << m_comreader.errorString();
+    m_stream.clear();
+    m_bPortLost = false;
+    return true;
+}
+
+void ConnectorSerialport::keepLive()
+{
+    sendHeartBeatRequest();
+}
+
+void ConnectorSerialport::sendHeartBeatRequest()
+{
+    const std::unique_ptr<QByteArray> frame(Protocol::appInfo(QString(), QString()));
+    const qint64 written = writeFrame(*frame);
+    qCDebug(lcLink) << "keeplivedata ret =" << written;
+    m_heartBeatTimer.start(m_settings.serialHeartbeatMs);
+}
+
+void ConnectorSerialport::onHeartBeatTimerTimeout()
+{
+    qCDebug(lcLink) << "m_heartBeatTimer =" << m_heartBeatTimer.timerId() << 0 << m_watchdogTimer.timerId()
+                    << m_watchdogTimer.isActive();
+    if (m_nHeartbeatMisses <= 2) {
+        ++m_nHeartbeatMisses;
+        sendHeartBeatRequest();
+        return;
+    }
+    // The heartbeat ends here; a link that was up is reported lost by the watchdog.
+    if (m_bConnected)
+        return;
+    if (m_watchdogTimer.isActive())
+        emit onConnectErrorMessage(1, tr("请求失败"));
+    else
+        emit onConnectErrorMessage(1, tr("连接超时，请重试"));
+}
+
+void ConnectorSerialport::onHeartbeatTimeout()
+{
+    m_watchdogTimer.stop();
+    m_bConnected = false;
+    qCDebug(lcLink) << "ConnectorSerialport::onHeartbeatTimeout()" << m_watchdogTimer.timerId();
+    emit onConnectErrorMessage(1, tr("连接已断开"));
+}
+
+void ConnectorSerialport::heartbeatHandle(QByteArray* packet)
+{
+    qCDebug(lcLink) << "ConnectorSerialport::heartbeatHandle";
+    const QByteArray& frame = *packet;
+    if (frame.size() < kHeartbeatReplySize) {
+        qCDebug(lcLink) << "heartbeat reply of" << frame.size() << "bytes ignored: no version in it";
+        return;
+    }
+    qCDebug(lcLinkTrace) << static_cast<const QByteArray*>(packet);
+
+    QStringList parts;
+    for (int at = 11; at <= 14; ++at)
+        parts << QStringLiteral("%1").arg(byteAt(frame, at), 2, 16, QLatin1Char('0')).toUpper();
+    const QString version = parts.join(QLatin1Char('.'));
+    qCDebug(lcLink) << "controller version" << version;
+    m_strCoreboxVersion = version;
+    m_nCoreboxVersion = static_cast<int>(qFromBigEndian<quint32>(frame.constData() + 11));
+    m_nHeartbeatMisses = 0;
+    m_watchdogTimer.start(m_settings.serialWatchdogMs);
+    if (m_bConnected)
+        return;
+
+    const int type = projectType();
+    const int family = getRobotFamily(type);
+    const int robotType = byteAt(frame, 4);
+    const int robotModel = byteAt(frame, 12);
+    const FitRow* row = std::find_if(std::begin(kFitRows), std::end(kFitRows),
+                                     [family](const FitRow& fit) { return fit.family == family; });
+    if (row == std::end(kFitRows)) {
+        qCDebug(lcLink) << "heartbeat reply of robot type" << robotType << "for project type" << type
+                        << ": this family does not link over the serial port";
+        return;
+    }
+    const bool fits = robotType == type || (isOneOf(type, row->group) && isOneOf(robotModel, row->group));
+    if (!fits) {
+        m_heartBeatTimer.stop();
+        emit onConnectErrorMessage(1, tr("连接类型不匹配"));
+        return;
+    }
+    if (family == 1) {
+        m_nCoreboxMajor = byteAt(frame, 11);
+        m_nCoreboxVersionAtConnect = m_nCoreboxVersion;
+        cnMP3FileVersion = payloadHolds(frame, 18) ? qFromBigEndian<quint16>(frame.constData() + 17) : 0;
+        enMP3FileVersion = payloadHolds(frame, 21) ? qFromBigEndian<quint16>(frame.constData() + 20) : 0;
+        qCDebug(lcLink) << "emit onConnected() cnMP3FileVersion = " << cnMP3FileVersion << m_nCoreboxMajor
+                        << m_nCoreboxVersionAtConnect;
+        qCDebug(lcLink) << "emit onConnected() enMP3FileVersion = " << enMP3FileVersion << m_nCoreboxMajor
+                        << m_nCoreboxVersionAtConnect;
+    }
+    m_bConnected = true;
+    const QPointer<ConnectorSerialport> self(this);
+    emit onConnected();
+    if (self)
+        emit onVersionCompatibleParse(true);
+}
+
+// Reception -------------------------------------------------------------------------------------
+
+void ConnectorSerialport::readyReadSlot()
+{
+    // The blocking wait of a package write may read and announce bytes: take them once it is over.
+    if (m_bWriting) {
+        QMetaObject::invokeMethod(this, &ConnectorSerialport::readyReadSlot, Qt::QueuedConnection);
+        return;
+    }
+    const QByteArray bytes = m_comreader.readAll();
+    qCDebug(lcLinkTrace) << "SerialPortControl::readyReadSlot()" << &bytes;
+    const QPointer<ConnectorSerialport> self(this);
+    parseData(bytes);
+    // A package written by a handler may have read bytes without announcing them.
+    if (self && m_comreader.isOpen() && m_comreader.bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &ConnectorSerialport::readyReadSlot, Qt::QueuedConnection);
+}
+
+void ConnectorSerialport::parseData(const QByteArray& data)
+{
+    const QList<QByteArray> frames = m_stream.feed(data);
+    const QPointer<ConnectorSerialport> self(this);
+    for (QByteArray frame : frames) {
+        dispatch(&frame);
+        if (!self)
+            return;
+    }
+}
+
+void ConnectorSerialport::dispatch(QByteArray* frame)
+{
+    const unsigned int word = (byteAt(*frame, 5) << 8) | byteAt(*frame, 6);
+    qCDebug(lcLinkTrace) << "serial frame" << Qt::hex << word << frame->size() << "bytes";
+    if (FunctorBase* handler = m_handles.value(word))
+        handler->call(frame);
+    else
+        emit packetHandle(frame);
+}
+
+void ConnectorSerialport::onSerialPortError(QSerialPort::SerialPortError serialPortError)
+{
+    if (serialPortError == QSerialPort::NoError)
+        return;
+    qCDebug(lcLink) << "SerialPortControl::onSerialPortError" << serialPortError;
+    // A vanished port reports read errors until it is closed: close it once, outside the port's
+    // own notification.
+    if ((serialPortError == QSerialPort::ReadError || serialPortError == QSerialPort::ResourceError) && !m_bPortLost) {
+        m_bPortLost = true;
+        QMetaObject::invokeMethod(
+            this, [this, serialPortError] { onPortLost(serialPortError); }, Qt::QueuedConnection);
+    }
+}
+
+void ConnectorSerialport::onPortLost(QSerialPort::SerialPortError reason)
+{
+    if (!m_comreader.isOpen())
+        return;
+    qCWarning(lcLink) << "serial port" << m_comreader.portName() << "lost:" << reason;
+    m_comreader.close();
+    m_stream.clear();
+    const bool linking = m_heartBeatTimer.isActive();
+    m_heartBeatTimer.stop();
+    m_watchdogTimer.stop();
+    // A transfer under way runs into its own limits and reports its failure.
+    if (m_bConnected) {
+        m_bConnected = false;
+        emit onConnectErrorMessage(1, tr("连接已断开"));
+    } else if (linking) {
+        emit onConnectErrorMessage(1, tr("连接失败"));
+    }
+}
+
+qint64 ConnectorSerialport::writeFrame(const QByteArray& frame)
+{
+    if (!m_comreader.isOpen()) {
+        qCDebug(lcLink) << "serial port closed:" << frame.size() << "bytes not written";
+        return -1;
+    }
+    return m_comreader.write(frame);
+}
+
+void ConnectorSerialport::discardPending()
+{
+    if (m_comreader.isOpen())
+        m_comreader.clear(QSerialPort::AllDirections);
+    m_stream.clear();
+}
+
+void ConnectorSerialport::onReceivetimeout()
+{
+    QObject* timer = sender();
+    if (timer == &m_requestTimer)
+        onRequestTimeout();
+    else if (timer == &m_packageTimer)
+        onPackageTimeout();
+    else if (timer == &m_sensorTimer)
+        onSensorTimeout();
+    else if (timer == &m_heartBeatTimer)
+        onHeartBeatTimerTimeout();
+    else if (timer == &m_realTimeRequestTimer)
+        onRealTimeRequestTimeout();
+}
+
+// File transfer ---------------------------------------------------------------------------------
+
+void ConnectorSerialport::sendFile(QString path, int type, QString name, bool progress)
+{
+    Q_UNUSED(name)
+    m_nFileType = type;
+    m_strFilePath = path;
+    m_bProgress = progress;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcLink).noquote() << QStringLiteral("Cannot read file %1: %2.").arg(path, file.errorString());
+        emit onSendFileErrorMessage(1, tr("发送文件失败"));
+        return;
+    }
+    // The request and every re-send of it describe these bytes, whatever happens to the file.
+    m_fileContents = file.readAll();
+    m_nFileSize = m_fileContents.size();
+    qCDebug(lcLink) << "l_file.size() " << m_nFileSize << file.size();
+    if (file.error() != QFileDevice::NoError || m_nFileSize != file.size()) {
+        qCWarning(lcLink).noquote() << QStringLiteral("Cannot read file %1: %2.").arg(path, file.errorString());
+        emit onSendFileErrorMessage(1, tr("发送文件失败"));
+        return;
+    }
+    file.close();
+
+    const int project = projectType();
+    if (type != kUncheckedFileType) {
+        for (const SizeLimit& limit : kSizeLimits) {
+            if (isOneOf(project, limit.projectTypes) && m_nFileSize > limit.maxBytes) {
+                qCDebug(lcLink) << "file of" << m_nFileSize << "bytes above the limit" << limit.maxBytes
+                                << "of project type" << project;
+                emit onSendFileErrorMessage(1, tr("下载文件过大,机器人可能不执行!"));
+                return;
+            }
+        }
+    }
+
+    m_nCurrentPackage = 0;
+    dataList = Protocol::splitData(m_nCoreboxMajor == kLargePackageMajor ? kLargePackageFrame : kSmallPackageFrame,
+                                   m_fileContents);
+    m_nRequestResendCount = 0;
+    // Heartbeat and link supervision pause for the transfer; a transfer under way starts over.
+    m_heartBeatTimer.stop();
+    m_watchdogTimer.stop();
+    m_packageTimer.stop();
+    requestSendDatagram();
+}
+
+QByteArray ConnectorSerialport::fileRequestFrame(int projectType, int fileType, const QByteArray& contents)
+{
+    const unsigned int crc = CRC32::globalInstance()->cyg_ether_crc32(
+        reinterpret_cast<const unsigned char*>(contents.constData()), static_cast<unsigned int>(contents.size()));
+    qCDebug(lcLink, "crcCheck = %u", crc);
+    const int requestKind = isOneOf(projectType, {8, 73, 75}) ? 10 : 3;
+    const std::unique_ptr<QByteArray> frame(buildFrameBytes(
+        static_cast<unsigned char>(Protocol::getGoConnectType(projectType)), 0x01, 0x01,
+        {i8(requestKind), i8(fileType), i32(contents.size()), i32(static_cast<int>(crc)),
+         bytesOf(QByteArrayLiteral("ProgramA"))}));
+    for (int at = 17; at <= 20; ++at)
+        qCDebug(lcLinkTrace, "qrequestsenddata[%d] = 0x%x", at, byteAt(*frame, at));
+    return *frame;
+}
+
+void ConnectorSerialport::requestSendDatagram()
+{
+    discardPending();
+    m_nFailureCount = 0;
+    const QByteArray frame = fileRequestFrame(projectType(), m_nFileType, m_fileContents);
+    const qint64 written = writeFrame(frame);
+    qCDebug(lcLinkTrace) << "ret = " << written << &frame;
+    qCDebug(lcLink).noquote() << QStringLiteral("SerialPortControl::requestSendDatagram PackageCount:%3 successful %1 %2")
+                                     .arg(written)
+                                     .arg(frame.size())
+                                     .arg(m_nRequestResendCount);
+    m_packageResendCounts.clear();
+    m_nCurrentPackage = 0;
+    m_requestTimer.start(RequestTimeoutMs);
+}
+
+void ConnectorSerialport::continueSendFileHandle(QByteArray*)
+{
+    qCDebug(lcLink) << "SerialPortControl::parseData command 0x01";
+    m_requestTimer.stop();
+    sendDatagram();
+}
+
+void ConnectorSerialport::sendDatagram()
+{
+    // An empty file has no package: the finished frame follows the go-ahead.
+    if (dataList.isEmpty()) {
+        sendFinished();
+        return;
+    }
+    const int index = qBound(0, m_nCurrentPackage, dataList.size() - 1);
+    const int last = dataList.size() - 1;
+    const std::unique_ptr<QByteArray> frame(Protocol::sendFileData(&dataList.at(index)));
+    const qint64 written = writeFrame(*frame);
+    qCDebug(lcLinkTrace) << "ret = " << written << static_cast<const QByteArray*>(frame.get());
+    m_bWriting = true;
+    const bool out = written != -1 && m_comreader.waitForBytesWritten(PackageWriteWaitMs);
+    m_bWriting = false;
+    const QString line = QStringLiteral("SerialPortControl::sendDatagram PackageId:%3 %4 %1 %2")
+                             .arg(written)
+                             .arg(frame->size())
+                             .arg(index);
+    if (out) {
+        qCDebug(lcLinkTrace).noquote() << line.arg(QStringLiteral("successful"));
+        qCDebug(lcLinkTrace) << "m_comreader.waitForBytesWritten: success";
+    } else {
+        qCDebug(lcLink).noquote() << line.arg(QStringLiteral("Failed"));
+        qCDebug(lcLink) << "Written Failed!";
+        if (m_nFailureCount >= kPackageFailureLimit) {
+            transferFailed(tr("发送文件失败"));
+            return;
+        }
+        ++m_nFailureCount;
+    }
+    // An unwritten package is written again when this runs out, like an unanswered one.
+    m_packageTimer.start(PackageTimeoutMs);
+    if (written != -1 && m_bProgress)
+        emit onsigSendFileDataPackageProgress(index, last);
+}
+
+void ConnectorSerialport::datagramBeatHandle(QByteArray*)
+{
+    qCDebug(lcLinkTrace) << "SerialPortControl::parseData command 0x04";
+    m_packageTimer.stop();
+    if (m_nCurrentPackage < dataList.size() - 1) {
+        ++m_nCurrentPackage;
+        sendDatagram();
+    } else {
+        sendFinished();
+    }
+}
+
+void ConnectorSerialport::sendFileErrorHandle(QByteArray*)
+{
+    qCDebug(lcLink) << "SerialPortControl::parseData command 0x02";
+    m_requestTimer.stop();
+    m_packageTimer.stop();
+    if (m_nFailureCount < kRejectionLimit) {
+        ++m_nFailureCount;
+        sendDatagram();
+    } else {
+        transferFailed(tr("发送文件失败"));
+    }
+}
+
+void ConnectorSerialport::sendFinished()
+{
+    const std::unique_ptr<QByteArray> frame(Protocol::sendFileFinished());
+    const qint64 written = writeFrame(*frame);
+    qCDebug(lcLink).noquote() << QStringLiteral("SerialPortControl::sendFinished %1 %2").arg(written).arg(frame->size());
+    qCDebug(lcLinkTrace) << "ret = " << written << static_cast<const QByteArray*>(frame.get());
+    m_heartBeatTimer.start(m_settings.serialHeartbeatMs);
+    m_watchdogTimer.start(m_settings.serialWatchdogMs);
+}
+
+void ConnectorSerialport::sendFileSuccessHandle(QByteArray*)
+{
+    qCDebug(lcLink) << "SerialPortControl::parseData command 0x03";
+    m_requestTimer.stop();
+    m_packageTimer.stop();
+    m_nCurrentPackage = 0;
+    dataList.clear();
+    emit onSendFileSuccess();
+}
+
+void ConnectorSerialport::onRequestTimeout()
+{
+    if (m_nRequestResendCount <= kResendLimit) {
+        ++m_nRequestResendCount;
+        requestSendDatagram();
+    } else {
+        transferFailed(tr("请求失败"));
+    }
+}
+
+void ConnectorSerialport::onPackageTimeout()
+{
+    int& count = m_packageResendCounts[m_nCurrentPackage];
+    if (count <= kResendLimit) {
+        ++count;
+        sendDatagram();
+    } else {
+        transferFailed(tr("发送文件失败"));
+    }
+}
+
+void ConnectorSerialport::transferFailed(const QString& message)
+{
+    m_requestTimer.stop();
+    m_packageTimer.stop();
+    m_heartBeatTimer.start(m_settings.serialHeartbeatMs);
+    m_watchdogTimer.start(m_settings.serialWatchdogMs);
+    emit onSendFileErrorMessage(1, message);
+}
+
+void ConnectorSerialport::splitData()
+{
+    dataList = Protocol::splitData(kSmallPackageFrame, m_fileContents);
+}
+
+quint8 ConnectorSerialport::checkSum(const QByteArray& bytes, int first, int last)
+{
+    return Protocol::checkSum(bytes, first, last);
+}
+
+int ConnectorSerialport::getMask(const QByteArray& bytes, int first, int end)
+{
+    int sum = 0;
+    for (int at = qMax(first, 0); at < end && at < bytes.size(); ++at)
+        sum += byteAt(bytes, at);
+    return sum;
+}
+
+// Sensor queries --------------------------------------------------------------------------------
+
+void ConnectorSerialport::getRealTimeData()
+{
+    const int type = projectType();
+    qCDebug(lcLink) << "ConnectorSerialport::getRealTimeData" << type << 77;
+    if (type == 77) {
+        m_nEnvironmentCount = 0;
+        m_bReplyReceived = false;
+        getEnvironmentCollectionData();
+        return;
+    }
+    m_bPolling = !m_bPolling;
+    m_realTimeDataPackageCount.clear();
+    m_realTimeDataPackageCount.insert(2, 0);
+    m_realTimeDataPackageCount.insert(1, 0);
+    if (m_bPolling) {
+        getPortSensorType();
+    } else {
+        // Switched off: the last query is not sent again and the heartbeat resumes.
+        m_sensorTimer.stop();
+        m_heartBeatTimer.start(m_settings.serialHeartbeatMs);
+    }
+}
+
+void ConnectorSerialport::sendRealTimeRequestData()
+{
+    qCDebug(lcLink) << "ConnectorSerialport::sendRealTimeRequestData-------" << projectType() << 77;
+    m_nGrayRequestCount = 0;
+    getGraySensorValue();
+}
+
+void ConnectorSerialport::sendQuery(const char* debugText, unsigned char command, unsigned char subCommand,
+                                    const QByteArray& payload)
+{
+    qCDebug(lcLink) << debugText;
+    discardPending();
+    const std::unique_ptr<QByteArray> frame(buildFrameBytes(typeByte(), command, subCommand, {bytesOf(payload)}));
+    const qint64 written = writeFrame(*frame);
+    qCDebug(lcLinkTrace) << "ret = " << written << static_cast<const QByteArray*>(frame.get());
+}
+
+void ConnectorSerialport::getPortSensorType()
+{
+    sendQuery("ConnectorSerialport::getPortSensorType", 0xA4, 0x0B, QByteArray());
+    m_bTypeQueryPhase = true;
+    m_heartBeatTimer.stop();
+    m_sensorTimer.start(SensorTimeoutMs);
+}
+
+void ConnectorSerialport::getPortSensorValue()
+{
+    sendQuery("ConnectorSerialport::getPortSensorValue", 0xA4, 0x06, QByteArray());
+    m_bTypeQueryPhase = false;
+    m_heartBeatTimer.stop();
+    m_sensorTimer.start(SensorTimeoutMs);
+}
+
+void ConnectorSerialport::getEnvironmentCollectionData()
+{
+    sendQuery("ConnectorSerialport::getEnvironmentCollectionData", 0xA6, 0xA9, QByteArray::fromHex("0100"));
+    m_sensorTimer.start(SensorTimeoutMs);
+}
+
+void ConnectorSerialport::getGraySensorValue()
+{
+    sendQuery("ConnectorSerialport::getGraySensorValue()------", 0xA6, 0x9C, QByteArray());
+    m_realTimeRequestTimer.start(SensorTimeoutMs);
+}
+
+QStringList ConnectorSerialport::readSensorReply(const QByteArray& frame, int count, int width, const char* debugText)
+{
+    m_watchdogTimer.start(m_settings.serialWatchdogMs);
+    qCDebug(lcLinkTrace) << &frame;
+    QStringList values;
+    if (!payloadHolds(frame, 11 + count * width - 1))
+        return values;
+    for (int i = 0; i < count; ++i) {
+        const int at = 11 + i * width;
+        const int value = width == 2 ? qFromBigEndian<quint16>(frame.constData() + at) : byteAt(frame, at);
+        qCDebug(lcLink) << debugText << at << " = " << value;
+        values << QString::number(value);
+    }
+    return values;
+}
+
+void ConnectorSerialport::sensorTypeHandle(QByteArray* packet)
+{
+    m_realTimeDataPackageCount.insert(1, 0);
+    const QStringList values = readSensorReply(*packet, 4, 1, "sensorTypeHandle port");
+    // An answered query is not sent again; the polling asks for the other half at once.
+    m_sensorTimer.stop();
+    if (m_bPolling)
+        getPortSensorValue();
+    emit onsendSensorType(values);
+}
+
+void ConnectorSerialport::sensorValueHandle(QByteArray* packet)
+{
+    m_realTimeDataPackageCount.insert(2, 0);
+    const QStringList values = readSensorReply(*packet, 4, 2, "sensorTypeHandle port");
+    m_sensorTimer.stop();
+    if (m_bPolling)
+        getPortSensorType();
+    emit onsendSensorValue(values);
+}
+
+void ConnectorSerialport::collectValueHandle(QByteArray* packet)
+{
+    qCDebug(lcLink) << "ConnectorSerialport::collectValueHandle";
+    m_nEnvironmentCount = 0;
+    const QStringList values = readSensorReply(*packet, 5, 1, "collectValueHandle port");
+    m_bReplyReceived = true;
+    emit onsendCollectionValue(values);
+}
+
+void ConnectorSerialport::graySensorValueHandle(QByteArray* packet)
+{
+    qCDebug(lcLink) << "ConnectorSerialport::graySensorValueHandle";
+    const QStringList values = readSensorReply(*packet, 5, 1, "graySensorValueHandle: ");
+    m_bReplyReceived = true;
+    emit onsendSensorValue(values);
+}
+
+void ConnectorSerialport::onSensorTimeout()
+{
+    if (projectType() == 77) {
+        if (m_bReplyReceived)
+            return;
+        if (m_nEnvironmentCount <= 1) {
+            qCDebug(lcLink) << "collectiontimes-----" << m_nEnvironmentCount << 0;
+            ++m_nEnvironmentCount;
+            getEnvironmentCollectionData();
+        }
+        return;
+    }
+    const int key = m_bTypeQueryPhase ? 1 : 2;
+    int& count = m_realTimeDataPackageCount[key];
+    if (count <= kResendLimit) {
+        qCDebug(lcLink) << "m_realTimeDataPackageCount" << key << "  " << count;
+        ++count;
+        if (m_bTypeQueryPhase)
+            getPortSensorType();
+        else
+            getPortSensorValue();
+        return;
+    }
+    m_bPolling = false;
+    m_heartBeatTimer.start(m_settings.serialHeartbeatMs);
+    emit onSendFileErrorMessage(1, tr("请求失败,请重新尝试!"));
+}
+
+void ConnectorSerialport::onRealTimeRequestTimeout()
+{
+    qCDebug(lcLink) << "m_realTimeRequestTimer" << m_realTimeRequestTimer.timerId();
+    if (m_bReplyReceived)
+        return;
+    if (m_nGrayRequestCount <= 2) {
+        ++m_nGrayRequestCount;
+        getGraySensorValue();
+        return;
+    }
+    emit onSendFileErrorMessage(1, tr("发送实时请求失败"));
+}
+
+} // namespace Net

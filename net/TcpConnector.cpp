@@ -1,0 +1,439 @@
+#include "net/TcpConnector.h"
+
+#include "core/Log.h"
+#include "core/LogCategories.h"
+#include "net/Protocol.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace Net {
+
+class TcpConnector::PackageEvent : public QEvent
+{
+public:
+    explicit PackageEvent(int loop)
+        : QEvent(SendPackageEvent)
+        , loop(loop)
+    {
+    }
+    const int loop;
+};
+
+namespace {
+
+quint16 wordOf(const QByteArray& frame)
+{
+    return quint16((quint8(frame.at(5)) << 8) | quint8(frame.at(6)));
+}
+
+} // namespace
+
+TcpConnector::TcpConnector(Attribute_t attributes, LinkSettings settings, QObject* parent)
+    : Connector(std::move(attributes), std::move(settings), parent)
+    , m_pCommandSocket(new QTcpSocket(this))
+    , m_pFileSocket(new QTcpSocket(this))
+    , m_pHeartbeatTimer(new QTimer(this))
+{
+    addHandle(0xA000, this, &TcpConnector::broadcastResponseHandle);
+    addHandle(0xA001, this, &TcpConnector::continueSendFileHandle);
+    addHandle(0xA003, this, &TcpConnector::sendFileSuccessHandle);
+
+    connect(m_pCommandSocket, &QTcpSocket::connected, this, &TcpConnector::onCommandConnected);
+    connect(m_pCommandSocket, &QTcpSocket::readyRead, this, &TcpConnector::onCommandReadyRead);
+    connect(m_pCommandSocket, &QTcpSocket::stateChanged, this, &TcpConnector::onCommandTcpStateChanged);
+    connect(m_pHeartbeatTimer, &QTimer::timeout, this, &TcpConnector::onHeartbeatTimeout);
+    connect(m_pFileSocket, &QTcpSocket::connected, this, &TcpConnector::onFileTcpConnected);
+    connect(m_pFileSocket, &QTcpSocket::stateChanged, this, &TcpConnector::onFileTcpStateChanged);
+    connect(m_pFileSocket, &QTcpSocket::readyRead, this, &TcpConnector::onFileTcpReadyRead);
+    connect(m_pFileSocket, &QTcpSocket::disconnected, this, &TcpConnector::onFileTcpDisconnected);
+    connect(m_pFileSocket, &QTcpSocket::errorOccurred, this, &TcpConnector::onFileTcpError);
+}
+
+TcpConnector::~TcpConnector()
+{
+    uninitializeHandle();
+    retire(m_pCommandSocket);
+    retire(m_pFileSocket);
+    m_pHeartbeatTimer->stop();
+}
+
+void TcpConnector::uninitializeHandle()
+{
+    qDeleteAll(m_handles);
+    m_handles.clear();
+}
+
+void TcpConnector::retire(QAbstractSocket* socket)
+{
+    socket->disconnect();
+    socket->abort();
+    socket->setParent(nullptr);
+    socket->deleteLater();
+}
+
+QString TcpConnector::dottedAddress(const QByteArray& frame, int at)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(quint8(frame.at(at)))
+        .arg(quint8(frame.at(at + 1)))
+        .arg(quint8(frame.at(at + 2)))
+        .arg(quint8(frame.at(at + 3)));
+}
+
+QString TcpConnector::message(const char* source) const
+{
+    return QCoreApplication::translate(metaObject()->className(), source);
+}
+
+void TcpConnector::logRecord(const QString& text) const
+{
+    qCDebug(lcLink).noquote() << text;
+}
+
+QString TcpConnector::heartbeatLostMessage() const
+{
+    return message("连接已断开");
+}
+
+qint64 TcpConnector::writeFrame(QTcpSocket* socket, QByteArray* frame)
+{
+    const std::unique_ptr<QByteArray> owned(frame);
+    return socket->write(*owned);
+}
+
+// Receiving --------------------------------------------------------------------------------------
+
+void TcpConnector::read(QTcpSocket* socket, TcpFrameReassembler& frames, const char* name)
+{
+    const QByteArray bytes = socket->readAll();
+    qCDebug(lcLinkTrace) << name << &bytes;
+    const QList<QByteArray> whole = frames.feed(bytes);
+    if (const int skipped = frames.takeSkippedBytes())
+        qCDebug(lcLink) << name << "skipped" << skipped << "bytes that start no frame";
+    receive(whole, socket);
+}
+
+void TcpConnector::receive(const QList<QByteArray>& frames, const QAbstractSocket* from)
+{
+    if (frames.isEmpty())
+        return;
+    for (const QByteArray& frame : frames)
+        m_pending.append({frame, from});
+    if (m_bDispatchScheduled)
+        return;
+    m_bDispatchScheduled = true;
+    QMetaObject::invokeMethod(this, &TcpConnector::dispatchPending, Qt::QueuedConnection);
+}
+
+void TcpConnector::dispatchPending()
+{
+    m_bDispatchScheduled = false;
+    const QPointer<TcpConnector> alive(this);
+    while (!m_pending.isEmpty()) {
+        parseData(m_pending.takeFirst().frame);
+        if (!alive)
+            return;
+    }
+}
+
+void TcpConnector::abortSocket(QAbstractSocket* socket)
+{
+    socket->abort();
+    const int before = m_pending.size();
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                   [socket](const PendingFrame& pending) { return pending.from == socket; }),
+                    m_pending.end());
+    if (m_pending.size() != before)
+        qCDebug(lcLink) << before - m_pending.size() << "frames of a dropped connection not handled";
+    if (socket == m_pCommandSocket)
+        m_commandFrames.clear();
+    else if (socket == m_pFileSocket)
+        m_fileFrames.clear();
+}
+
+void TcpConnector::parseData(QByteArray data)
+{
+    if (data.size() < 7 || quint8(data.at(0)) != 0xAA || quint8(data.at(1)) != 0x55) {
+        qCDebug(lcLink) << "not a robot frame, dropped:" << &data;
+        return;
+    }
+    if (FunctorBase* handler = m_handles.value(wordOf(data)))
+        handler->call(&data);
+    else
+        emit packetHandle(&data);
+}
+
+void TcpConnector::onCommandReadyRead()
+{
+    read(m_pCommandSocket, m_commandFrames, "command socket");
+}
+
+void TcpConnector::onFileTcpReadyRead()
+{
+    read(m_pFileSocket, m_fileFrames, "file socket");
+}
+
+// Connections ------------------------------------------------------------------------------------
+
+bool TcpConnector::commandTCPConnect()
+{
+    abortSocket(m_pCommandSocket);
+    if (m_strHost.isEmpty())
+        return false;
+    m_pCommandSocket->connectToHost(m_strHost, commandPort(), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    qCDebug(lcLink, "per State:%d ", int(m_pCommandSocket->state()));
+    if (m_pCommandSocket->waitForConnected(ConnectWaitMs))
+        return true;
+    qCDebug(lcLink) << "wait for Connected Timeout" << m_strHost << m_pCommandSocket->errorString();
+    abortSocket(m_pCommandSocket);
+    m_bConnected = false;
+    emit onConnectErrorMessage(1, message("连接机器人失败"));
+    return false;
+}
+
+void TcpConnector::onCommandConnected()
+{
+    // Frames are small and answered one by one: no waiting to fill segments.
+    m_pCommandSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    qCDebug(lcLink) << "send 1.1.5 TCPkeepLiveMessage to" << commandPort();
+    writeFrame(m_pCommandSocket, Protocol::appInfo(QString(), QString()));
+}
+
+void TcpConnector::onCommandTcpStateChanged(QAbstractSocket::SocketState state)
+{
+    // Only the robot's close passes through the closing state; the link's own aborts do not.
+    if (state != QAbstractSocket::ClosingState)
+        return;
+    qCDebug(lcLink) << "the robot closed the command connection";
+    m_bConnected = false;
+    // The loss is reported here; the watchdog would report it again.
+    m_pHeartbeatTimer->stop();
+    emit onConnectErrorMessage(1, message("连接已断开"));
+}
+
+void TcpConnector::onHeartbeatTimeout()
+{
+    m_pHeartbeatTimer->stop();
+    const QString text = heartbeatLostMessage();
+    m_bConnected = false;
+    qCDebug(lcLink) << "no heartbeat from the robot:" << text;
+    emit onConnectErrorMessage(1, text);
+}
+
+bool TcpConnector::newConnect()
+{
+    if (m_pFileSocket->state() == QAbstractSocket::ConnectedState) {
+        m_bFileConnected = true;
+        return true;
+    }
+    abortSocket(m_pFileSocket);
+    m_pFileSocket->connectToHost(m_strHost, filePort(), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    logRecord(QStringLiteral("newConnect() per State:%1").arg(int(m_pFileSocket->state())));
+    if (m_pFileSocket->waitForConnected(ConnectWaitMs)) {
+        logRecord(QStringLiteral("newConnect() back State:%1").arg(int(m_pFileSocket->state())));
+        m_bFileConnected = true;
+        return true;
+    }
+    qCDebug(lcLink) << "file connection to" << m_strHost << filePort() << "failed:" << m_pFileSocket->errorString();
+    abortSocket(m_pFileSocket);
+    m_bConnected = false;
+    m_bFileConnected = false;
+    emit onConnectErrorMessage(1, message("建立连接失败"));
+    return false;
+}
+
+void TcpConnector::onFileTcpConnected()
+{
+    // The finished frame would otherwise wait for the robot to acknowledge the last package.
+    m_pFileSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_bFileConnected = true;
+}
+
+void TcpConnector::onFileTcpDisconnected()
+{
+    // What the robot sent before it closed is still handled.
+    m_pFileSocket->abort();
+    m_fileFrames.clear();
+    m_bFileConnected = false;
+}
+
+void TcpConnector::onFileTcpError()
+{
+    m_bFileConnected = false;
+    qCDebug(lcLink) << m_pFileSocket << " onFileTcpError :" << m_pFileSocket->errorString();
+}
+
+void TcpConnector::onFileTcpStateChanged(QAbstractSocket::SocketState)
+{
+}
+
+void TcpConnector::sendOnFileSocket(const QByteArray* frame)
+{
+    if (!m_bFileConnected && !newConnect()) {
+        // The link may be gone: nothing of it is touched.
+        qCDebug(lcLink) << "sendPacket newConnect Error";
+        return;
+    }
+    const qint64 written = m_pFileSocket->write(*frame);
+    logRecord(QStringLiteral("l_result = %1   filesendtcpSocket error =%2").arg(written).arg(m_pFileSocket->errorString()));
+}
+
+// Upload -----------------------------------------------------------------------------------------
+
+void TcpConnector::sendFile(QString path, int type, QString name, bool progress)
+{
+    m_bCanceled = false;
+    m_nRequestKind = type == 11 ? 11 : 3;
+    m_nFileType = type;
+    m_strFilePath = path;
+    m_strFileName = name;
+    m_bProgress = progress;
+    stopPackages();
+    m_packages.clear();
+    m_nPackageIndex = 0;
+    m_fileBytes.clear();
+
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        m_fileBytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        WRITE_LOG(1, QStringLiteral("upload of %1 not started: %2").arg(path, file.errorString()));
+        m_fileBytes.clear();
+        emit onSendFileErrorMessage(1, message("无法读取文件：%1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    startTCPSend();
+}
+
+void TcpConnector::startTCPSend()
+{
+    m_nNakCount = 0;
+    if (m_bFileConnected || newConnect())
+        startSendFile();
+    else
+        qCDebug(lcLink) << "startTCPSend newConnect Error ";
+}
+
+void TcpConnector::startSendFile()
+{
+    QByteArray* request = Protocol::startSendFileRequest(m_nRequestKind, m_nFileType, m_strFilePath, m_strFileName);
+    qCDebug(lcLink) << "filesendtcpSocket state" << m_pFileSocket->state() << m_nRequestKind << m_nFileType
+                    << m_strFilePath << m_strFileName;
+    const qint64 written = writeFrame(m_pFileSocket, request);
+    qCDebug(lcLink) << "ret =" << written;
+}
+
+void TcpConnector::continueSendFileHandle(QByteArray*)
+{
+    stopPackages();
+    m_nPackageIndex = 0;
+    m_packages = Protocol::splitData(PackageFrameSize, m_fileBytes);
+    // An empty file has no package: the robot is told at once that it is complete.
+    if (m_packages.isEmpty())
+        sendFinished();
+    else
+        sendDatagram();
+}
+
+void TcpConnector::sendDatagram()
+{
+    if (m_packages.isEmpty() || m_nPackageIndex >= m_packages.size())
+        return;
+    const QByteArray& package = m_packages.at(m_nPackageIndex);
+    ByteArrayPrint(package);
+    std::unique_ptr<QByteArray> frame(Protocol::sendFileData(&package));
+    const qint64 written = m_pFileSocket->write(*frame);
+    qCDebug(lcLinkTrace) << " sendDatagram ret = " << written;
+
+    // Until the bytes have left, within the bound; the socket's own signals may run meanwhile.
+    const QPointer<TcpConnector> alive(this);
+    const int loop = m_nPackageLoop;
+    QElapsedTimer clock;
+    clock.start();
+    while (alive && m_pFileSocket->state() == QAbstractSocket::ConnectedState && m_pFileSocket->bytesToWrite() > 0) {
+        const qint64 left = PackageWriteWaitMs - clock.elapsed();
+        if (left <= 0 || !m_pFileSocket->waitForBytesWritten(int(left)))
+            break;
+    }
+    if (!alive || loop != m_nPackageLoop)
+        return;
+    const bool sent = written == frame->size() && m_pFileSocket->state() == QAbstractSocket::ConnectedState
+                      && m_pFileSocket->bytesToWrite() == 0;
+    if (!sent) {
+        qCDebug(lcLink) << "package" << m_nPackageIndex << "not written:" << m_pFileSocket->errorString();
+        stopPackages();
+        m_bConnected = false;
+        emit onConnectErrorMessage(1, message("发送文件失败"));
+        return;
+    }
+    if (m_bCanceled) {
+        qCDebug(lcLink) << "upload cancelled after package" << m_nPackageIndex;
+        stopPackages();
+        return;
+    }
+    const qint64 index = m_nPackageIndex;
+    const qint64 last = m_packages.size() - 1;
+    qCDebug(lcLinkTrace) << " sendDatagram write successful  package: " << index << " data size : " << written;
+    if (index < last) {
+        ++m_nPackageIndex;
+        QCoreApplication::postEvent(this, new PackageEvent(m_nPackageLoop));
+    } else {
+        sendFinished();
+    }
+    emit onsigSendFileDataPackageProgress(index, last);
+}
+
+bool TcpConnector::event(QEvent* event)
+{
+    if (event->type() != SendPackageEvent)
+        return Connector::event(event);
+    if (static_cast<PackageEvent*>(event)->loop == m_nPackageLoop)
+        sendDatagram();
+    return true;
+}
+
+void TcpConnector::sendFinished()
+{
+    qCDebug(lcLink) << "file" << m_strFileName << "sent in" << m_packages.size() << "packages";
+    writeFrame(m_pFileSocket, Protocol::sendFileFinished());
+}
+
+void TcpConnector::stopPackages()
+{
+    ++m_nPackageLoop;
+}
+
+void TcpConnector::sendFileSuccessHandle(QByteArray*)
+{
+    stopPackages();
+    m_nPackageIndex = 0;
+    m_packages.clear();
+    emit onSendFileSuccess();
+}
+
+void TcpConnector::failTransfer()
+{
+    stopPackages();
+    emit onSendFileErrorMessage(1, message("发送文件失败"));
+}
+
+void TcpConnector::broadcastResponseHandle(QByteArray* frame)
+{
+    // The robot's address comes from its state reply alone; this one is noted only.
+    if (frame->size() < 15) {
+        qCDebug(lcLink) << "short discovery reply dropped:" << frame;
+        return;
+    }
+    qCDebug(lcLink).noquote() << "case 0xA0  0x00  parseData tcpip = " << dottedAddress(*frame, 11);
+}
+
+} // namespace Net

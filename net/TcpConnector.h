@@ -1,0 +1,158 @@
+#pragma once
+
+#include "net/Connector.h"
+#include "net/Functor.h"
+#include "net/TcpFrameReassembler.h"
+
+#include <QAbstractSocket>
+#include <QEvent>
+#include <QList>
+#include <QMap>
+
+class QTcpSocket;
+class QTimer;
+
+namespace Net {
+
+// What the Wi-Fi and USB links share: a command and a file TCP connection to the robot, the
+// robot's frames cut out of each by their length and handed to the link's reply handlers by
+// command word (or to the facade), the heartbeat watchdog, and the upload of a file in packages
+// under the robot's go-ahead, rejection and completion replies.
+//
+// Received frames are dispatched from the event loop, never from inside a socket's own signal or
+// a blocking wait, so a handler may lead to the link being deleted; the sockets then go with
+// deleteLater.
+class TcpConnector : public Connector
+{
+    Q_OBJECT
+public:
+    // The event the link posts to itself to send the next package.
+    static constexpr QEvent::Type SendPackageEvent = QEvent::Type(1101);
+    // A data frame of a whole package is this long.
+    static constexpr int PackageFrameSize = 16384;
+    static constexpr int ConnectWaitMs = 1000;
+    static constexpr int PackageWriteWaitMs = 30000;
+    // Rejections of one upload answered by a retry; the next one ends it.
+    static constexpr int NakLimit = 6;
+
+    TcpConnector(Attribute_t attributes, LinkSettings settings, QObject* parent = nullptr);
+    ~TcpConnector() override;
+
+    // Reads the file whole and asks the robot to take it. A file that cannot be read is reported
+    // at once and nothing is sent.
+    void sendFile(QString path, int type, QString name, bool progress) override;
+    void getRealTimeData() override {}
+    void sendRealTimeRequestData() override {}
+    void keepLive() override {}
+    bool event(QEvent* event) override;
+
+    // The robot's address that both sockets connect to.
+    QString host() const { return m_strHost; }
+    bool fileSocketConnected() const { return m_bFileConnected; }
+    QTcpSocket* commandSocket() const { return m_pCommandSocket; }
+    QTcpSocket* fileSocket() const { return m_pFileSocket; }
+    QTimer* heartbeatTimer() const { return m_pHeartbeatTimer; }
+
+public slots:
+    // Hands one frame to its reply handler, or to the facade when the link has none for it.
+    void parseData(QByteArray data);
+
+protected slots:
+    void onFileTcpConnected();
+    void onFileTcpDisconnected();
+    void onFileTcpError();
+    void onFileTcpStateChanged(QAbstractSocket::SocketState state);
+    void onFileTcpReadyRead();
+    // Connects the command socket anew, waiting up to ConnectWaitMs. False when it is not
+    // connected; a failure is reported, and the link may be gone once it returns false.
+    bool commandTCPConnect();
+    virtual void onCommandConnected();
+    void onCommandReadyRead();
+    void onCommandTcpStateChanged(QAbstractSocket::SocketState state);
+    void onHeartbeatTimeout();
+    void startSendFile();
+    void sendDatagram();
+    void sendFinished();
+
+protected:
+    template <class T> void addHandle(unsigned int word, T* object, void (T::*method)(QByteArray*))
+    {
+        delete m_handles.take(word);
+        m_handles.insert(word, new Functor<T>(object, method));
+    }
+    void uninitializeHandle();
+
+    virtual quint16 commandPort() const = 0;
+    virtual quint16 filePort() const = 0;
+    // The link's debug records; the USB link also writes them to the log file.
+    virtual void logRecord(const QString& text) const;
+    // The watchdog's report.
+    virtual QString heartbeatLostMessage() const;
+    // A text translated in the context of the link class that emits it.
+    QString message(const char* source) const;
+
+    // Connects the file socket unless it is connected, waiting up to ConnectWaitMs. A failure is
+    // reported, and the link may be gone once it returns false.
+    bool newConnect();
+    void startTCPSend();
+    // Bytes at..at+3 of a frame as a dotted IPv4 address; the frame holds them.
+    static QString dottedAddress(const QByteArray& frame, int at);
+    // A socket may be inside one of its own signals when the link goes: it is closed at once,
+    // without a signal, and deleted from the event loop.
+    static void retire(QAbstractSocket* socket);
+    // Writes the frame and releases it; the bytes written or -1.
+    static qint64 writeFrame(QTcpSocket* socket, QByteArray* frame);
+    // A channel-2 frame: on the file socket, connecting it first when needed.
+    void sendOnFileSocket(const QByteArray* frame);
+    // Puts frames of a socket in line for dispatch from the event loop.
+    void receive(const QList<QByteArray>& frames, const QAbstractSocket* from);
+    // Aborts the socket; its frames not dispatched yet are dropped (its robot is dropped).
+    void abortSocket(QAbstractSocket* socket);
+    // Stops the package loop of the current upload.
+    void stopPackages();
+
+    void broadcastResponseHandle(QByteArray* frame);
+    void continueSendFileHandle(QByteArray* frame);
+    void sendFileSuccessHandle(QByteArray* frame);
+    // The retries are used up: no more packages, the transfer failed.
+    void failTransfer();
+
+    QString m_strHost;
+    QTcpSocket* m_pCommandSocket;
+    QTcpSocket* m_pFileSocket;
+    bool m_bFileConnected = false;
+    QTimer* m_pHeartbeatTimer;
+
+    int m_nRequestKind = 3;
+    int m_nFileType = 4;
+    QString m_strFileName;
+    QString m_strFilePath;
+    bool m_bProgress = false;
+    QByteArray m_fileBytes;
+    int m_nNakCount = 0;
+    QList<QByteArray> m_packages;
+    int m_nPackageIndex = 0;
+
+private slots:
+    void dispatchPending();
+
+private:
+    class PackageEvent;
+
+    void read(QTcpSocket* socket, TcpFrameReassembler& frames, const char* name);
+
+    QMap<unsigned int, FunctorBase*> m_handles;
+    TcpFrameReassembler m_commandFrames;
+    TcpFrameReassembler m_fileFrames;
+    struct PendingFrame
+    {
+        QByteArray frame;
+        const QAbstractSocket* from;
+    };
+    QList<PendingFrame> m_pending;
+    bool m_bDispatchScheduled = false;
+    // Counts package loops; a posted package event of an earlier loop is dropped.
+    int m_nPackageLoop = 0;
+};
+
+} // namespace Net

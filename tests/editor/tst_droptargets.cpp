@@ -1,0 +1,342 @@
+#include "CanvasFixture.h"
+#include "TestSupport.h"
+#include "BlockTestSupport.h"
+
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+#include "blocks/BlockArg.h"
+#include "blocks/BlockShape.h"
+#include "blocks/Specs.h"
+
+#include <memory>
+
+using QuorinTest::namedBlock;
+using QuorinTest::namedStack;
+using QuorinTest::stackChain;
+
+namespace {
+
+int ownHeight(Block* block)
+{
+    return static_cast<int>(block->boundingRect().height());
+}
+
+} // namespace
+
+class TestDropTargets : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_tables = std::make_unique<QuorinTest::BlockTables>(); }
+
+    void init()
+    {
+        m_canvas = std::make_unique<QuorinTest::CanvasFixture>();
+        m_canvas->show();
+    }
+
+    void cleanup() { m_canvas.reset(); }
+
+    // Drops through real drags: the dragged block's top-left corner ends at the offset from the
+    // target's point. Distance: half the horizontal offset plus the vertical one; a command
+    // block snaps below 30, a reporter below 15, and a reporter only into a slot it fits.
+    void snapDistances_data()
+    {
+        QTest::addColumn<QString>("dragged"); // "command", or a reporter's type letter
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<bool>("snaps");
+
+        QTest::newRow("command 40 right, 9 below") << "command" << QPointF(40, 9) << true;
+        QTest::newRow("command 40 right, 12 below") << "command" << QPointF(40, 12) << false;
+        QTest::newRow("command 20 left, 19 above") << "command" << QPointF(-20, -19) << true;
+        QTest::newRow("command 58 left") << "command" << QPointF(-58, 0) << true;
+        QTest::newRow("command 60 left") << "command" << QPointF(-60, 0) << false;
+        QTest::newRow("reporter 20 right, 4 below") << "r" << QPointF(20, 4) << true;
+        QTest::newRow("reporter 30 right") << "r" << QPointF(30, 0) << false;
+        QTest::newRow("reporter 14 above") << "r" << QPointF(0, -14) << true;
+        QTest::newRow("boolean right on a number slot") << "b" << QPointF(0, 0) << false;
+    }
+    void snapDistances()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(QPointF, offset);
+        QFETCH(bool, snaps);
+
+        if (dragged == QLatin1String("command")) {
+            Block* target = namedBlock(QStringLiteral("T"));
+            m_canvas->place(target, 400, 200);
+            Block* moved = namedBlock(QStringLiteral("X"));
+            m_canvas->place(moved, 700, 450);
+            const QPointF point = target->mapToScene(QPointF(0, target->m_shape->nextBlockY() - 3));
+
+            m_canvas->dragBlockTo(moved, point + offset);
+            QCOMPARE(stackChain(target), QString(snaps ? "T X" : "T"));
+            if (!snaps)
+                QCOMPARE(moved->pos(), point + offset);
+        } else {
+            Block* host = namedBlock(QStringLiteral("set"), QStringLiteral(" "), QStringLiteral("%n"));
+            m_canvas->place(host, 400, 200);
+            BlockArg* slot = host->blockArg(0, 0);
+            Block* reporter = namedBlock(QStringLiteral("R"), dragged);
+            m_canvas->place(reporter, 700, 450);
+
+            m_canvas->dragBlockTo(reporter, slot->scenePos() + offset, QPointF(10, 6));
+            QCOMPARE(host->arg(0) == reporter, snaps);
+            QCOMPARE(reporter->parentItem() == host, snaps);
+        }
+        QCOMPARE(m_canvas->stack.count(), 1);
+    }
+
+    // Of targets at equal whole distances the earlier one stays chosen.
+    void earlierTargetKeptOnATie_data()
+    {
+        QTest::addColumn<double>("first");
+        QTest::addColumn<double>("second");
+        QTest::addColumn<int>("chosen"); // 1, 2; 0 none
+
+        QTest::newRow("10.7 then 10.3") << 10.7 << 10.3 << 1;
+        QTest::newRow("10.7 then 9.9") << 10.7 << 9.9 << 2;
+        QTest::newRow("equal") << 12.0 << 12.0 << 1;
+        QTest::newRow("29.5 then 30") << 29.5 << 30.0 << 1;
+        QTest::newRow("30 then 31") << 30.0 << 31.0 << 0;
+    }
+    void earlierTargetKeptOnATie()
+    {
+        QFETCH(double, first);
+        QFETCH(double, second);
+        QFETCH(int, chosen);
+
+        std::unique_ptr<Block> block(namedBlock(QStringLiteral("X")));
+        block->setPos(100, 100);
+        std::unique_ptr<Block> one(namedBlock(QStringLiteral("1")));
+        std::unique_ptr<Block> two(namedBlock(QStringLiteral("2")));
+        QList<ScriptsPane::possibleTarget_t> targets{{QPointF(100, 100 + first), one.get(), 0},
+                                                     {QPointF(100, 100 - second), two.get(), 0}};
+        const ScriptsPane::possibleTarget_t best = m_canvas->pane.nearestTargetForBlockIn(block.get(), targets);
+        QGraphicsItem* expected = chosen == 1 ? one.get() : chosen == 2 ? two.get() : nullptr;
+        QCOMPARE(best.target, expected);
+        if (!expected)
+            QCOMPARE(best.point, QPointF());
+    }
+
+    // The kinds of slot a reporter fits.
+    void reporterFits_data()
+    {
+        QTest::addColumn<QString>("reporter"); // type letter
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("host"); // type letter of the block with the slot
+        QTest::addColumn<bool>("filled");  // a number reporter already in the slot
+        QTest::addColumn<bool>("fits");
+
+        QTest::newRow("number on number") << "r" << "%n" << " " << false << true;
+        QTest::newRow("boolean on number") << "b" << "%n" << " " << false << false;
+        QTest::newRow("number on text") << "r" << "%s" << " " << false << true;
+        QTest::newRow("boolean on text") << "b" << "%s" << " " << false << false;
+        QTest::newRow("number on boolean") << "r" << "%b" << " " << false << false;
+        QTest::newRow("boolean on boolean") << "b" << "%b" << " " << false << true;
+        QTest::newRow("number on number menu") << "r" << "%d.direction" << " " << false << true;
+        QTest::newRow("boolean on number menu") << "b" << "%d.direction" << " " << false << true;
+        QTest::newRow("number on colour") << "r" << "%c" << " " << false << true;
+        QTest::newRow("number on a fixed menu") << "r" << "%m.led-color" << " " << false << false;
+        QTest::newRow("number on a sprite menu") << "r" << "%m.spriteOrMouse" << " " << false << true;
+        QTest::newRow("boolean on a broadcast menu") << "b" << "%m.broadcast" << " " << false << true;
+        QTest::newRow("sprite menu of a hat") << "r" << "%m.spriteOrMouse" << "h" << false << false;
+        QTest::newRow("number on a reporter in a number slot") << "r" << "%n" << " " << true << true;
+        QTest::newRow("boolean on a reporter in a number slot") << "b" << "%n" << " " << true << false;
+        QTest::newRow("number on a reporter in a fixed menu") << "r" << "%m.led-color" << " " << true << true;
+    }
+    void reporterFits()
+    {
+        QFETCH(QString, reporter);
+        QFETCH(QString, token);
+        QFETCH(QString, host);
+        QFETCH(bool, filled);
+        QFETCH(bool, fits);
+
+        std::unique_ptr<Block> block(namedBlock(QStringLiteral("set"), host, token));
+        QGraphicsItem* target = block->blockArg(0, 0);
+        if (filled) {
+            Block* inSlot = namedBlock(QStringLiteral("in slot"), QStringLiteral("r"));
+            block->setArg(0, 0, inSlot);
+            target = inSlot;
+        }
+        std::unique_ptr<Block> dragged(namedBlock(QStringLiteral("R"), reporter));
+        QCOMPARE(m_canvas->pane.dropCompatible(dragged.get(), target), fits);
+        // Command blocks go anywhere they are offered.
+        std::unique_ptr<Block> command(namedBlock(QStringLiteral("C")));
+        QVERIFY(m_canvas->pane.dropCompatible(command.get(), target));
+    }
+
+    void procedureDeclarationTakesNoReporter()
+    {
+        std::unique_ptr<Block> hat(
+            new Block(QStringLiteral("jump"), QStringLiteral("p"), Specs::procedureColor, Specs::PROCEDURE_DEF, {}));
+        Block* declaration = asBlock(hat->m_argGroups.at(0)->m_items.at(1));
+        QVERIFY(declaration && declaration->isEmbeddedInProcHat());
+        std::unique_ptr<Block> reporter(namedBlock(QStringLiteral("R"), QStringLiteral("r")));
+        QVERIFY(!m_canvas->pane.dropCompatible(reporter.get(), declaration));
+    }
+
+    // The targets offered to a stack, as "insert type, target", collected at the grab.
+    void targetsOffered_data()
+    {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<QStringList>("targets");
+
+        // On the canvas: main:, A B, L[] (empty loop), H C (hat), a lone reporter R.
+        const QStringList allCommands{"0 A", "0 B", "0 C", "0 H", "0 L", "0 main:", "2 L"};
+        QTest::newRow("command") << "X" << (QStringList{"1 A", "1 L"} + allCommands);
+        QTest::newRow("empty loop") << "W[]" << (QStringList{"1 A", "1 L", "4 A", "4 L"} + allCommands);
+        QTest::newRow("filled loop") << "W[P]" << (QStringList{"1 A", "1 L"} + allCommands);
+        QTest::newRow("empty final loop") << "F[]" << (QStringList{"4 A", "4 L"} + allCommands);
+        QTest::newRow("filled final loop") << "F[P]" << QStringList{"0 B", "0 C", "0 L", "0 main:", "2 L"};
+        QTest::newRow("final command") << "S" << QStringList{"0 B", "0 C", "0 L", "0 main:", "2 L"};
+        QTest::newRow("hat") << "G" << QStringList{"1 A", "1 L"};
+        QTest::newRow("block out of a stack") << "B" << (QStringList{"1 A", "1 L", "0 A", "0 C", "0 H", "0 L",
+                                                                     "0 main:", "2 L"});
+    }
+    void targetsOffered()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(QStringList, targets);
+        ScriptsPane& pane = m_canvas->pane;
+
+        Block* a = namedStack({QStringLiteral("A"), QStringLiteral("B")});
+        m_canvas->place(a, 400, 100);
+        m_canvas->place(namedBlock(QStringLiteral("L"), QStringLiteral("c")), 400, 300);
+        Block* h = namedBlock(QStringLiteral("H"), QStringLiteral("h"));
+        h->insertBlock(namedBlock(QStringLiteral("C")));
+        m_canvas->place(h, 700, 100);
+        m_canvas->place(namedBlock(QStringLiteral("R"), QStringLiteral("r")), 700, 300);
+
+        Block* moved = nullptr;
+        if (dragged == QLatin1String("B")) {
+            moved = a->m_nextBlock;
+        } else {
+            const QString type = dragged.startsWith(QLatin1Char('W'))   ? QStringLiteral("c")
+                                 : dragged.startsWith(QLatin1Char('F')) ? QStringLiteral("cf")
+                                 : dragged == QLatin1String("S")        ? QStringLiteral("f")
+                                 : dragged == QLatin1String("G")        ? QStringLiteral("h")
+                                                                        : QStringLiteral(" ");
+            moved = namedBlock(dragged.left(1), type);
+            if (dragged.contains(QLatin1String("[P]")))
+                moved->insertBlockSub1(namedBlock(QStringLiteral("P")));
+            m_canvas->place(moved, 700, 500);
+        }
+
+        // Held below a hat's cap.
+        const QPoint grip = m_canvas->viewPoint(moved->mapToScene(QPointF(10, 16)));
+        m_canvas->press(grip);
+        m_canvas->move(grip + QPoint(0, 200));
+        QStringList offered;
+        for (const ScriptsPane::possibleTarget_t& target : qAsConst(pane.possibleTargets))
+            offered.append(QStringLiteral("%1 %2").arg(target.INSERT_TYPE).arg(asBlock(target.target)->m_op));
+        offered.sort();
+        targets.sort();
+        QCOMPARE(offered, targets);
+        m_canvas->release(grip + QPoint(0, 200));
+        QVERIFY(pane.possibleTargets.isEmpty());
+    }
+
+    void reporterTargetsAreSlotsAndReporters()
+    {
+        Block* host = namedBlock(QStringLiteral("say"), QStringLiteral(" "), QStringLiteral("%n and %b"));
+        m_canvas->place(host, 400, 100);
+        Block* inner = namedBlock(QStringLiteral("plus"), QStringLiteral("r"), QStringLiteral("%n + %n"));
+        host->setArg(0, 0, inner);
+        Block* reporter = namedBlock(QStringLiteral("R"), QStringLiteral("r"));
+        m_canvas->place(reporter, 700, 400);
+
+        const QPoint grip = m_canvas->viewPoint(reporter->mapToScene(QPointF(3, 3)));
+        m_canvas->press(grip);
+        m_canvas->move(grip + QPoint(0, 50));
+        QList<QGraphicsItem*> items;
+        for (const ScriptsPane::possibleTarget_t& target : qAsConst(m_canvas->pane.possibleTargets)) {
+            QCOMPARE(target.point, target.target->scenePos());
+            items.append(target.target);
+        }
+        QCOMPARE(items, (QList<QGraphicsItem*>{inner, inner->blockArg(0, 0), inner->blockArg(1, 0),
+                                               host->blockArg(1, 0)}));
+        m_canvas->release(grip + QPoint(0, 50));
+    }
+
+    // The green outline shows where the stack will go: a flat bar where it goes in, its own
+    // outline above or around a stack, the slot's outline for a reporter.
+    void feedbackOutline()
+    {
+        ScriptsPane& pane = m_canvas->pane;
+        BaseShape* outline = pane.feedbackShape();
+        Block* a = namedStack({QStringLiteral("A"), QStringLiteral("B")});
+        m_canvas->place(a, 400, 100);
+        Block* host = namedBlock(QStringLiteral("set"), QStringLiteral(" "), QStringLiteral("%n"));
+        m_canvas->place(host, 400, 400);
+        Block* x = namedBlock(QStringLiteral("X"));
+        m_canvas->place(x, 700, 300);
+        Block* loop = namedBlock(QStringLiteral("W"), QStringLiteral("c"));
+        m_canvas->place(loop, 700, 450);
+        Block* reporter = namedBlock(QStringLiteral("R"), QStringLiteral("r"));
+        m_canvas->place(reporter, 900, 450);
+
+        // After A: a bar 6 high, as wide as X, at the target's point.
+        const QPointF afterA = a->mapToScene(QPointF(0, a->m_shape->nextBlockY() - 3));
+        holdAt(x, afterA + QPointF(6, 2));
+        QVERIFY(outline->isVisible());
+        QCOMPARE(outline->scenePos(), afterA);
+        QCOMPARE(outline->m_shapeType, CmdShape);
+        QCOMPARE(outline->m_topHeight, 6);
+        QCOMPARE(outline->m_width, x->m_shape->m_width);
+        // Away from every target it hides.
+        m_canvas->move(m_canvas->viewPoint(QPointF(1000, 700)));
+        m_canvas->move(m_canvas->viewPoint(QPointF(1000, 700)));
+        QVERIFY(!outline->isVisible());
+        m_canvas->release(m_canvas->viewPoint(QPointF(1000, 700)));
+        QVERIFY(!outline->isVisible());
+
+        // Around A: the loop's own outline with a mouth as high as A, less 3; the loop previews it.
+        const QPointF aroundA = a->mapToScene(QPointF(-15, 3 - loop->m_shape->m_topHeight));
+        holdAt(loop, aroundA);
+        QCOMPARE(outline->scenePos(), aroundA);
+        QCOMPARE(outline->m_shapeType, LoopShape);
+        QCOMPARE(outline->m_substack1Height, ownHeight(a) - 3);
+        QCOMPARE(loop->m_shape->m_substack1Height, ownHeight(a) - 3);
+        // After A it previews B in its mouth; on its own the mouth is empty.
+        holdAt(loop, afterA);
+        QCOMPARE(pane.nearestTarget.INSERT_TYPE, 0);
+        QCOMPARE(loop->m_shape->m_substack1Height, ownHeight(a->m_nextBlock) - 3);
+        holdAt(loop, QPointF(1000, 100));
+        QCOMPARE(loop->m_shape->m_substack1Height, int(BaseShape::EmptySubstackH));
+        m_canvas->release(m_canvas->viewPoint(QPointF(1004, 104)));
+
+        // A reporter over a slot: the slot's outline.
+        BlockArg* slot = host->blockArg(0, 0);
+        holdAt(reporter, slot->scenePos() + QPointF(2, 1));
+        QCOMPARE(pane.nearestTarget.target, slot);
+        QCOMPARE(outline->scenePos(), slot->scenePos());
+        QCOMPARE(outline->m_shapeType, slot->m_shape->m_shapeType);
+        QCOMPARE(outline->m_width, slot->m_shape->m_width);
+        m_canvas->release(m_canvas->viewPoint(slot->scenePos() + QPointF(5, 4)));
+        QVERIFY(!outline->isVisible());
+    }
+
+private:
+    // Drags the block (starting a drag when none is under way) until its top-left corner rests
+    // at the scene point, without releasing.
+    void holdAt(Block* block, QPointF sceneTopLeft)
+    {
+        const QPointF grip(4, 4);
+        if (m_canvas->pane.carriedItem() != block) {
+            const QPoint from = m_canvas->viewPoint(block->mapToScene(grip));
+            m_canvas->press(from);
+            m_canvas->move(from + QPoint(1, 0));
+        }
+        const QPoint to = m_canvas->viewPoint(sceneTopLeft + grip);
+        m_canvas->move(to);
+        m_canvas->move(to);
+    }
+
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
+    std::unique_ptr<QuorinTest::CanvasFixture> m_canvas;
+};
+
+QUORIN_TEST_MAIN(TestDropTargets)
+#include "tst_droptargets.moc"

@@ -1,0 +1,344 @@
+// Files over the serial link to a simulated robot on a pseudo-terminal: package sizes, the request
+// frame, size limits, re-sends on time-outs and rejections with their limits, a port that goes
+// away mid-transfer, and a file that changes or cannot be read.
+#include "TestSupport.h"
+
+#include "SerialLinkRig.h"
+#include "core/CommonHelper.h"
+#include "net/ConnectorSerialport.h"
+
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <memory>
+
+using Net::ConnectorSerialport;
+
+namespace {
+
+constexpr int kWait = 15000;
+constexpr quint16 kRequest = 0x0101;
+constexpr quint16 kPackage = 0x0103;
+constexpr quint16 kFinished = 0x0104;
+
+void setProjectType(int type)
+{
+    CommonHelper::getInstance()->setProjectType(type);
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QList<int> sizesOf(const QList<QByteArray>& frames)
+{
+    QList<int> sizes;
+    for (const QByteArray& frame : frames)
+        sizes << frame.size();
+    return sizes;
+}
+
+} // namespace
+
+class TestConnectorSerialTransfer : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<SerialLinkRig> m_rig;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    ConnectorSerialport* link() const { return m_rig->link(); }
+    QStringList& events() const { return m_rig->events()->lines; }
+    RobotSimulator* robot() const { return m_rig->robot(); }
+
+    // A linked robot of project type 8; the heartbeat runs every 200 ms, the watchdog stays out of
+    // the way. The controller's major version picks the package size.
+    bool linkUp(RobotSimulator::Options options)
+    {
+        m_rig = std::make_unique<SerialLinkRig>();
+        QString error;
+        if (!m_rig->startLinked(options, 200, 120000, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        events().clear();
+        return true;
+    }
+    bool linkUp(int projectType = 8, int robotType = 8, quint8 major = 3)
+    {
+        setProjectType(projectType);
+        return linkUp(SerialLinkRig::robotOptions(robotType, (quint32(major) << 24) | 0x0008010A));
+    }
+
+    QString writeFile(const QString& name, const QByteArray& contents)
+    {
+        const QString path = m_dir->filePath(name);
+        if (!QuorinTest::writeFile(path, contents))
+            qWarning("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // The heartbeat goes on: the robot receives a further request.
+    bool heartbeatResumes()
+    {
+        const int before = m_rig->heartbeatRequests();
+        QElapsedTimer clock;
+        clock.start();
+        while (m_rig->heartbeatRequests() <= before && clock.elapsed() < kWait)
+            QTest::qWait(20);
+        return m_rig->heartbeatRequests() > before;
+    }
+
+private slots:
+    void init()
+    {
+        if (!PtyPair::available())
+            QSKIP("socat is not installed");
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup()
+    {
+        m_rig.reset();
+        m_dir.reset();
+        setProjectType(27);
+    }
+
+    // The request as the robot reads it: byte 11 by project type, size and CRC-32 big-endian,
+    // always "ProgramA".
+    void requestFrame_data()
+    {
+        QTest::addColumn<int>("projectType");
+        QTest::addColumn<int>("typeByte");
+        QTest::addColumn<int>("requestKind");
+        QTest::newRow("type 73") << 73 << 8 << 10;
+        QTest::newRow("type 8") << 8 << 8 << 10;
+        QTest::newRow("type 12") << 12 << 0 << 3;
+        QTest::newRow("type 43") << 43 << 43 << 3;
+    }
+    void requestFrame()
+    {
+        QFETCH(int, projectType);
+        QFETCH(int, typeByte);
+        QFETCH(int, requestKind);
+        const QByteArray contents(300, 'r');
+        const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(contents.constData()), uInt(contents.size())));
+        QByteArray expected = QByteArray::fromHex("AA 55 00 1A");
+        expected += char(typeByte);
+        expected += QByteArray::fromHex("01 01 00 00 00 00");
+        expected += char(requestKind);
+        expected += char(4);
+        expected += bigEndian(300) + bigEndian(crc) + "ProgramA";
+        quint8 sum = 0;
+        for (char byte : qAsConst(expected))
+            sum += quint8(byte);
+        expected += char(sum);
+        const QByteArray frame = ConnectorSerialport::fileRequestFrame(projectType, 4, contents);
+        QCOMPARE(frame.size(), 30);
+        QCOMPARE(frame.toHex(' '), expected.toHex(' '));
+    }
+
+    // Whole transfers: the package size follows the controller's major version; replies that
+    // come in pieces or behind garbage still drive the transfer.
+    void packages_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("progress");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QList<int>>("frameSizes");
+        QList<int> small;
+        for (int i = 0; i < 21; ++i)
+            small << 128;
+        small << 76;
+        QTest::newRow("small packages") << 3 << 2500 << false << "" << small;
+        QTest::newRow("large packages, progress") << 4 << 2500 << true << "" << QList<int>{1024, 1024, 488};
+        QTest::newRow("one package exactly") << 3 << 116 << false << "" << QList<int>{128};
+        QTest::newRow("replies in pieces") << 3 << 300 << false << "split" << QList<int>{128, 128, 80};
+        QTest::newRow("garbage before replies") << 3 << 300 << false << "garbage" << QList<int>{128, 128, 80};
+    }
+    void packages()
+    {
+        QFETCH(int, major);
+        QFETCH(int, size);
+        QFETCH(bool, progress);
+        QFETCH(QString, fault);
+        QFETCH(QList<int>, frameSizes);
+        setProjectType(8);
+        RobotSimulator::Options options = SerialLinkRig::robotOptions(8, (quint32(major) << 24) | 0x0008010A);
+        options.splitFrames = fault == QLatin1String("split");
+        options.garbage = fault == QLatin1String("garbage");
+        QVERIFY(linkUp(options));
+        QByteArray contents(size, '\0');
+        for (int i = 0; i < size; ++i)
+            contents[i] = char((i * 7) & 0xFF);
+        link()->sendFile(writeFile("program.bin", contents), 4, "program", progress);
+        QTRY_VERIFY_WITH_TIMEOUT(!events().isEmpty() && events().last().startsWith("file"), kWait);
+
+        QStringList expected;
+        for (int i = 0; progress && i < frameSizes.size(); ++i)
+            expected << QStringLiteral("progress %1 %2").arg(i).arg(frameSizes.size() - 1);
+        expected << "file ok";
+        QCOMPARE(events(), expected);
+        QCOMPARE(robot()->files().value("ProgramA"), contents);
+        QCOMPARE(robot()->receivedWithWord(kRequest), QList<QByteArray>{ConnectorSerialport::fileRequestFrame(8, 4, contents)});
+        QCOMPARE(sizesOf(robot()->receivedWithWord(kPackage)), frameSizes);
+        QCOMPARE(m_rig->received(kFinished), 1);
+        QVERIFY(heartbeatResumes());
+    }
+
+    // Files above the limit of their project type are refused before anything is sent; files of
+    // type 3 are not checked.
+    void sizeLimits_data()
+    {
+        QTest::addColumn<int>("projectType");
+        QTest::addColumn<int>("robotType");
+        QTest::addColumn<int>("fileType");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("type 8, 70000 bytes") << 8 << 8 << 4 << 70000 << true;
+        QTest::newRow("type 8, 70000 bytes of file type 3") << 8 << 8 << 3 << 70000 << false;
+        QTest::newRow("type 75, at the limit") << 75 << 8 << 4 << 69632 << false;
+        QTest::newRow("type 73, a byte above") << 73 << 8 << 4 << 69633 << true;
+        QTest::newRow("type 43, at the limit") << 43 << 43 << 4 << 10240 << false;
+        QTest::newRow("type 43, a byte above") << 43 << 43 << 4 << 10241 << true;
+        QTest::newRow("type 44, file type 11") << 44 << 44 << 11 << 10241 << true;
+        QTest::newRow("type 27, no limit") << 27 << 27 << 4 << 70000 << false;
+    }
+    void sizeLimits()
+    {
+        QFETCH(int, projectType);
+        QFETCH(int, robotType);
+        QFETCH(int, fileType);
+        QFETCH(int, size);
+        QFETCH(bool, refused);
+        QVERIFY(linkUp(projectType, robotType));
+        robot()->options().silence = RobotSimulator::SilentFileReplies;
+        link()->sendFile(writeFile("big.bin", QByteArray(size, 'x')), fileType, "big", false);
+        if (refused) {
+            QCOMPARE(events(), QStringList{"file 1 下载文件过大,机器人可能不执行!"});
+            QVERIFY(heartbeatResumes());
+            QCOMPARE(m_rig->received(kRequest), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(m_rig->received(kRequest), 1, kWait);
+            QCOMPARE(events(), QStringList{});
+        }
+    }
+
+    // Unanswered requests and packages are sent again every 500 ms, rejected packages at once, up
+    // to their limits; only the reply to the request or package ends its wait. However the
+    // transfer ends, the heartbeat resumes.
+    void retries_data()
+    {
+        QTest::addColumn<int>("silence");
+        QTest::addColumn<int>("ignorePackages");
+        QTest::addColumn<int>("rejectPackages");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("packageSends");
+        QTest::newRow("request unanswered, other replies come")
+            << int(RobotSimulator::SilentFileReplies) << 0 << 0 << "file 1 请求失败" << 11 << 0;
+        QTest::newRow("package unanswered 10 times") << 0 << 10 << 0 << "file ok" << 1 << 11;
+        QTest::newRow("package unanswered 11 times") << 0 << 11 << 0 << "file 1 发送文件失败" << 1 << 11;
+        QTest::newRow("six rejections") << 0 << 0 << 6 << "file ok" << 1 << 7;
+        QTest::newRow("seven rejections") << 0 << 0 << 7 << "file 1 发送文件失败" << 1 << 7;
+    }
+    void retries()
+    {
+        QFETCH(int, silence);
+        QFETCH(int, ignorePackages);
+        QFETCH(int, rejectPackages);
+        QFETCH(QString, outcome);
+        QFETCH(int, requests);
+        QFETCH(int, packageSends);
+        QVERIFY(linkUp());
+        robot()->options().silence = silence;
+        robot()->options().ignorePackages = ignorePackages;
+        robot()->options().rejectPackages = rejectPackages;
+        // Each request is followed by frames that answer something else.
+        connect(robot(), &RobotSimulator::frameReceived, link(), [this](const QString&, const QByteArray& frame) {
+            if (frame.at(5) == 0x01 && frame.at(6) == 0x01) {
+                robot()->sendHeartbeat();
+                robot()->sendFrame(0xF126, QByteArray::fromHex("01000302"));
+            }
+        });
+        const QByteArray contents(100, 'c');
+        link()->sendFile(writeFile("small.bin", contents), 4, "small", false);
+        QTRY_VERIFY_WITH_TIMEOUT(!events().filter(QRegularExpression("^file")).isEmpty(), kWait);
+        QCOMPARE(events().filter(QRegularExpression("^file")), QStringList{outcome});
+        QCOMPARE(m_rig->received(kRequest), requests);
+        QCOMPARE(m_rig->received(kPackage), packageSends);
+        if (outcome == QLatin1String("file ok"))
+            QCOMPARE(robot()->files().value("ProgramA"), contents);
+        QVERIFY(heartbeatResumes());
+        QVERIFY(link()->m_bConnected);
+    }
+
+    // The other end vanishes while packages go out: the transfer does not wait for ever, it
+    // reports its failure once its writes have failed often enough.
+    void portVanishesMidTransfer()
+    {
+        QVERIFY(linkUp());
+        connect(robot(), &RobotSimulator::frameReceived, link(), [this](const QString&, const QByteArray& frame) {
+            if (frame.at(5) == 0x01 && frame.at(6) == 0x03 && m_rig->received(kPackage) == 3)
+                m_rig->pty().stop();
+        });
+        link()->sendFile(writeFile("long.bin", QByteArray(2500, 'l')), 4, "long", false);
+        QTRY_COMPARE_WITH_TIMEOUT(events(), (QStringList{"link 1 连接已断开", "file 1 发送文件失败"}), kWait);
+        QCOMPARE(m_rig->received(kPackage), 3);
+        QVERIFY(!link()->serialPortState());
+    }
+
+    // Size and CRC-32 come from the contents read when the transfer began, in every re-sent
+    // request, and those contents are what the robot gets.
+    void contentsReadOnce()
+    {
+        QVERIFY(linkUp());
+        robot()->options().silence = RobotSimulator::SilentFileReplies;
+        const QByteArray first(300, 'a');
+        const QString path = writeFile("changing.bin", first);
+        link()->sendFile(path, 4, "changing", false);
+        writeFile("changing.bin", QByteArray(500, 'b'));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->received(kRequest), 2, kWait);
+        const QByteArray request = ConnectorSerialport::fileRequestFrame(8, 4, first);
+        QCOMPARE(robot()->receivedWithWord(kRequest), (QList<QByteArray>{request, request}));
+        robot()->options().silence = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(events(), QStringList{"file ok"}, kWait);
+        QCOMPARE(robot()->files().value("ProgramA"), first);
+    }
+
+    // A file that cannot be read fails at once; an empty file is announced and finished.
+    void unreadableOrEmptyFile_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("missing") << false << QStringList{"file 1 发送文件失败"} << 0;
+        QTest::newRow("empty") << true << QStringList{"file ok"} << 1;
+    }
+    void unreadableOrEmptyFile()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QStringList, expected);
+        QFETCH(int, requests);
+        QVERIFY(linkUp());
+        const QString path = exists ? writeFile("empty.bin", QByteArray()) : m_dir->filePath("missing.bin");
+        link()->sendFile(path, 4, "empty", false);
+        QTRY_COMPARE_WITH_TIMEOUT(events(), expected, kWait);
+        QVERIFY(heartbeatResumes());
+        QCOMPARE(m_rig->received(kRequest), requests);
+        QCOMPARE(m_rig->received(kPackage), 0);
+        if (exists) {
+            QCOMPARE(robot()->receivedWithWord(kRequest).value(0).mid(13, 8), QByteArray(8, '\0'));
+            QCOMPARE(m_rig->received(kFinished), 1);
+            QVERIFY(robot()->files().contains("ProgramA"));
+        }
+    }
+};
+
+QUORIN_TEST_MAIN(TestConnectorSerialTransfer)
+#include "tst_connectorserialtransfer.moc"

@@ -1,0 +1,248 @@
+// Uploads over the Wi-Fi link through the facade, to the simulated robot: packages with their
+// progress and the robot's size and CRC check, rejections and their limit, cancelling, files that
+// cannot be read or are empty; and the whole link against the standalone simulator.
+#include "TestSupport.h"
+
+#include "ConnectorTestSupport.h"
+#include "LinkTestSupport.h"
+#include "RobotSimulator.h"
+#include "core/CommonHelper.h"
+#include "net/ConnectorInstance.h"
+#include "net/ConnectorWifi.h"
+#include "net/Protocol.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <memory>
+
+using Net::ConnectorInstance;
+using QuorinTest::countReceived;
+using QuorinTest::texts;
+
+namespace {
+
+constexpr quint16 kRequest = 0x0101;
+constexpr quint16 kData = 0x0103;
+constexpr quint16 kFinished = 0x0104;
+const QString kSendFailed = QStringLiteral("1 发送文件失败");
+
+ConnectorInstance* facade()
+{
+    return ConnectorInstance::getInstance();
+}
+
+Net::Attribute_t hotspot()
+{
+    Net::Attribute_t attributes;
+    attributes.insert(Net::Attribute_t::SSID, QStringLiteral("robot-ap"));
+    attributes.insert(Net::Attribute_t::SSID_PWD, QStringLiteral("12345678"));
+    return attributes;
+}
+
+// Links the facade over Wi-Fi with the settings in force; true once the link is up.
+bool linkFacade()
+{
+    facade()->Create(Net::CONNECT_WIFI, hotspot());
+    QSignalSpy up(facade(), &ConnectorInstance::connected);
+    facade()->linkToRobot();
+    return up.wait(10000);
+}
+
+} // namespace
+
+class TestConnectorWifiUpload : public QObject
+{
+    Q_OBJECT
+private:
+    Net::LinkSettings m_runSettings;
+    std::unique_ptr<RobotSimulator> m_sim;
+    QTemporaryDir m_dir;
+
+    // A simulated robot, the facade linked to it.
+    RobotSimulator* linkedRobot(RobotSimulator::Options options)
+    {
+        m_sim = std::make_unique<RobotSimulator>(options);
+        QString error;
+        if (!m_sim->start(&error)) {
+            qWarning() << "simulator:" << error;
+            return nullptr;
+        }
+        Net::LinkSettings::setCurrent(QuorinTest::linkSettingsFor(*m_sim));
+        return linkFacade() ? m_sim.get() : nullptr;
+    }
+    RobotSimulator* linkedRobot() { return linkedRobot(QuorinTest::simulatorOptions(RobotSimulator::Wifi)); }
+
+    QString writeLocal(const QString& name, const QByteArray& contents)
+    {
+        const QString path = m_dir.filePath(name);
+        return QuorinTest::writeFile(path, contents) ? path : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QString error;
+        QVERIFY2(Net::LinkSettings::current(&m_runSettings, &error), qPrintable(error));
+        CommonHelper::getInstance()->setProjectType(27);
+    }
+    void cleanup()
+    {
+        facade()->cancel();
+        facade()->unlink();
+        m_sim.reset();
+        Net::LinkSettings::setCurrent(m_runSettings);
+    }
+
+    // One megabyte in 65 packages, progress for each, accepted by the robot's size and CRC check.
+    void oneMegabyte()
+    {
+        RobotSimulator* sim = linkedRobot();
+        QVERIFY(sim);
+        const QByteArray contents = QuorinTest::patternBytes(1024 * 1024);
+        const QString path = writeLocal(QStringLiteral("big.bin"), contents);
+        QSignalSpy progress(facade(), &ConnectorInstance::sigSendFileDataPackageProgress);
+        QSignalSpy done(facade(), &ConnectorInstance::sendFileSuccess);
+        QSignalSpy failed(facade(), &ConnectorInstance::sendFileErrorMessage);
+        facade()->sendFile(path, 4, QStringLiteral("ProgramA"), true);
+        QVERIFY(done.wait(30000));
+        QVERIFY(failed.isEmpty());
+        const int packages = (contents.size() + 16371) / 16372;
+        QCOMPARE(packages, 65);
+        QCOMPARE(progress.count(), packages);
+        for (int i = 0; i < packages; ++i) {
+            QCOMPARE(progress.at(i).at(0).toLongLong(), qint64(i));
+            QCOMPARE(progress.at(i).at(1).toLongLong(), qint64(packages - 1));
+        }
+        QCOMPARE(sim->files().value(QStringLiteral("ProgramA")), contents);
+        QCOMPARE(countReceived(*sim, "file", kData), packages);
+        QCOMPARE(sim->receivedWithWord(kData).first().size(), Net::TcpConnector::PackageFrameSize);
+        QCOMPARE(countReceived(*sim, "file", kFinished), 1);
+        QVERIFY(facade()->isIdle());
+    }
+
+    void rejections_data()
+    {
+        QTest::addColumn<int>("rejected");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("six rejections, then the go-ahead") << 6 << true;
+        QTest::newRow("the seventh rejection ends it") << 7 << false;
+    }
+    // Each rejection asks again, up to seven requests in all.
+    void rejections()
+    {
+        QFETCH(int, rejected);
+        QFETCH(bool, accepted);
+        RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Wifi);
+        options.rejectRequests = rejected;
+        RobotSimulator* sim = linkedRobot(options);
+        QVERIFY(sim);
+        const QByteArray contents = QuorinTest::patternBytes(40000);
+        QSignalSpy done(facade(), &ConnectorInstance::sendFileSuccess);
+        QSignalSpy failed(facade(), &ConnectorInstance::sendFileErrorMessage);
+        facade()->sendFile(writeLocal(QStringLiteral("program.bin"), contents), 4, QStringLiteral("ProgramA"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() + failed.count() > 0, 10000);
+        QCOMPARE(done.count(), accepted ? 1 : 0);
+        QCOMPARE(texts(failed), accepted ? QStringList{} : QStringList{kSendFailed});
+        QCOMPARE(countReceived(*sim, "file", kRequest), 7);
+        QCOMPARE(countReceived(*sim, "file", kData), accepted ? 3 : 0);
+        QCOMPARE(sim->files().value(QStringLiteral("ProgramA")), accepted ? contents : QByteArray());
+    }
+
+    // Cancelled after the first package: the package under way still goes, nothing after it,
+    // and no result. The next upload runs whole.
+    void cancel()
+    {
+        RobotSimulator* sim = linkedRobot();
+        QVERIFY(sim);
+        QSignalSpy done(facade(), &ConnectorInstance::sendFileSuccess);
+        QSignalSpy failed(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy progress(facade(), &ConnectorInstance::sigSendFileDataPackageProgress);
+        QMetaObject::Connection once = connect(facade(), &ConnectorInstance::sigSendFileDataPackageProgress, this,
+                                               [&once] {
+                                                   disconnect(once);
+                                                   facade()->cancel();
+                                               });
+        facade()->sendFile(writeLocal(QStringLiteral("big.bin"), QuorinTest::patternBytes(200000)), 4,
+                           QStringLiteral("big"), true);
+        QTRY_COMPARE_WITH_TIMEOUT(countReceived(*sim, "file", kData), 2, 10000);
+        QCOMPARE(progress.count(), 1);
+
+        const QByteArray small = QuorinTest::patternBytes(300);
+        facade()->sendFile(writeLocal(QStringLiteral("small.bin"), small), 4, QStringLiteral("small"), true);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.count(), 1);
+        QVERIFY(failed.isEmpty());
+        QCOMPARE(progress.count(), 2);
+        QVERIFY(!sim->files().contains(QStringLiteral("big")));
+        QCOMPARE(sim->files().value(QStringLiteral("small")), small);
+        // Two packages of the cancelled file (the first, and the one under way), one of the next.
+        QCOMPARE(countReceived(*sim, "file", kData), 3);
+        QCOMPARE(countReceived(*sim, "file", kFinished), 1);
+    }
+
+    // A file that cannot be read fails before any request; an empty file is complete at once.
+    void unreadableAndEmptyFiles()
+    {
+        RobotSimulator* sim = linkedRobot();
+        QVERIFY(sim);
+        QSignalSpy done(facade(), &ConnectorInstance::sendFileSuccess);
+        QSignalSpy failed(facade(), &ConnectorInstance::sendFileErrorMessage);
+        const QString missing = m_dir.filePath(QStringLiteral("no-such-file.bin"));
+        facade()->sendFile(missing, 4, QStringLiteral("missing"), true);
+        QCOMPARE(texts(failed), QStringList{QStringLiteral("1 无法读取文件：%1").arg(QDir::toNativeSeparators(missing))});
+        QVERIFY(facade()->isIdle());
+        facade()->sendFile(m_dir.path(), 4, QStringLiteral("folder"), true);
+        QCOMPARE(failed.count(), 2);
+
+        QSignalSpy progress(facade(), &ConnectorInstance::sigSendFileDataPackageProgress);
+        facade()->sendFile(writeLocal(QStringLiteral("empty.bin"), QByteArray()), 4, QStringLiteral("empty"), true);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(failed.count(), 2);
+        QVERIFY(progress.isEmpty());
+        QCOMPARE(sim->files().value(QStringLiteral("empty"), "absent"), QByteArray());
+        QCOMPARE(QuorinTest::wordsReceived(*sim, "file"), (QList<quint16>{kRequest, kFinished}));
+    }
+
+    // The standalone simulator and the link settings file: the link comes up, a program arrives
+    // whole in the robot's folder, and the link is reported lost when the simulator stops.
+    void standaloneSimulator()
+    {
+        const QString program = qEnvironmentVariable("QUORIN_ROBOT_SIM");
+        if (program.isEmpty())
+            QSKIP("QUORIN_ROBOT_SIM is not set (run through ctest)");
+        const QString settingsPath = m_dir.filePath(QStringLiteral("sim-settings.json"));
+        const QString robotFolder = m_dir.filePath(QStringLiteral("robot-files"));
+        QProcess sim;
+        sim.setProcessChannelMode(QProcess::ForwardedChannels);
+        sim.start(program, {"--link", "wifi", "--discovery-port", "0", "--udp-port", "0", "--command-port", "0",
+                            "--file-port", "0", "--pc-udp-port", QString::number(QuorinTest::freeUdpPort()),
+                            "--files", robotFolder, "--settings-out", settingsPath});
+        QVERIFY(sim.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QuorinTest::fileContents(settingsPath).endsWith('\n'), 10000);
+
+        const QByteArray previous = qgetenv(Net::LinkSettings::EnvironmentVariable);
+        qputenv(Net::LinkSettings::EnvironmentVariable, QFile::encodeName(settingsPath));
+        Net::LinkSettings::resetCurrent();
+        const bool up = linkFacade();
+        qputenv(Net::LinkSettings::EnvironmentVariable, previous);
+        QVERIFY(up);
+
+        QSignalSpy done(facade(), &ConnectorInstance::sendFileSuccess);
+        const QByteArray contents = QuorinTest::patternBytes(50000);
+        facade()->sendFile(writeLocal(QStringLiteral("ProgramA.bin"), contents), 4, QStringLiteral("ProgramA"), false);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(QuorinTest::fileContents(QDir(robotFolder).filePath(QStringLiteral("ProgramA"))), contents);
+
+        QSignalSpy errors(facade(), &ConnectorInstance::connectErrorMessage);
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(10000));
+        QVERIFY(errors.wait(15000));
+        QCOMPARE(texts(errors), QStringList{QStringLiteral("1 连接已断开")});
+        QVERIFY(!facade()->getConnector()->m_bConnected);
+    }
+};
+
+QUORIN_TEST_MAIN(TestConnectorWifiUpload)
+#include "tst_connectorwifi_upload.moc"

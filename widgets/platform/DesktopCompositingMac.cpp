@@ -1,0 +1,7 @@
+#include "widgets/DesktopCompositing.h"
+
+// The macOS window server always composites.
+bool DesktopCompositing::active()
+{
+    return true;
+}
