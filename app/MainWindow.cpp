@@ -4,6 +4,7 @@
 
 #include "core/CommonHelper.h"
 #include "core/Log.h"
+#include "core/LogCategories.h"
 #include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
 #include "project/Scratch.h"
@@ -12,7 +13,6 @@
 #include "ui/TopView.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
@@ -116,7 +116,7 @@ void MainWindow::doubleClickOpenFile(QStringList files)
     for (const QString& entry : qAsConst(files)) {
         if (entry.isEmpty())
             return;
-        qDebug() << "CustomApplication::doubleClickOpenFile = " << entry;
+        qCDebug(lcApp) << "CustomApplication::doubleClickOpenFile = " << entry;
         WRITE_LOG(0, QStringLiteral("MainWindow::doubleClickOpenFile = ") + entry);
         if (isProjectFile(entryFileName(entry)))
             m_pMainWidget->m_pDocContainer->tryOpenDocument(entry);
