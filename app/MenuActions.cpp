@@ -91,7 +91,7 @@ void MenuActions::onFWupdateTriggered(bool)
     const int type = CommonHelper::getInstance()->getProjectType();
     const int version = Net::ConnectorInstance::getInstance()->coreboxVersion();
     if (!checkFrimwareUpdateVersionCompatiable(type, version)) {
-        qCDebug(lcUpdate) << "MenuActions: no update for project type" << type << "controller version" << version;
+        qCDebug(lcApp) << "MenuActions: no update for project type" << type << "controller version" << version;
         MessageDialog::information(tr("机器人当前版本不支持固件升级功能"), m_pToastParent);
         return;
     }
