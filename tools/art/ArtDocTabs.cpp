@@ -2,6 +2,8 @@
 #include "ArtCommon.h"
 #include "ArtRegistry.h"
 
+#include <utility>
+
 namespace {
 
 enum class Light { Normal, Hover, Pressed };
@@ -61,15 +63,20 @@ void closeButton(QPainter& p, const QSize& s, Light light)
     p.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
 }
 
-const bool s_delete = registerArt("images/edit_area/delete_btn.png", QSize(16, 16), [](QPainter& p, const QSize& s) {
-    closeButton(p, s, Light::Normal);
-});
-const bool s_deleteHover = registerArt("images/edit_area/delete_btn_hover.png", QSize(16, 16), [](QPainter& p, const QSize& s) {
-    closeButton(p, s, Light::Hover);
-});
-const bool s_deletePressed = registerArt("images/edit_area/delete_btn_pressed.png", QSize(16, 16), [](QPainter& p, const QSize& s) {
-    closeButton(p, s, Light::Pressed);
-});
+const std::pair<const char*, Light> kLights[] = {{"normal", Light::Normal}, {"hover", Light::Hover}, {"pressed", Light::Pressed}};
+
+bool registerCloseButtons()
+{
+    for (const auto& light : kLights) {
+        const Light kind = light.second;
+        const QString suffix = kind == Light::Normal ? QString() : QLatin1Char('_') + QLatin1String(light.first);
+        registerArt(QStringLiteral("images/edit_area/delete_btn%1.png").arg(suffix), QSize(16, 16),
+                    [kind](QPainter& p, const QSize& s) { closeButton(p, s, kind); });
+    }
+    return true;
+}
+
+const bool s_closeButtons = registerCloseButtons();
 
 // A rounded square with a chevron pointing left or right.
 void arrowButton(QPainter& p, const QSize& s, Light light, bool right)
@@ -85,23 +92,19 @@ void arrowButton(QPainter& p, const QSize& s, Light light, bool right)
     p.drawPath(art::polyline({c + QPointF(-dir * w, -h), c + QPointF(dir * w, 0), c + QPointF(-dir * w, h)}, false));
 }
 
-const bool s_rightNormal = registerArt("images/edit_area/arrow_right_normal.png", QSize(18, 30), [](QPainter& p, const QSize& s) {
-    arrowButton(p, s, Light::Normal, true);
-});
-const bool s_rightHover = registerArt("images/edit_area/arrow_right_hover.png", QSize(18, 30), [](QPainter& p, const QSize& s) {
-    arrowButton(p, s, Light::Hover, true);
-});
-const bool s_rightPressed = registerArt("images/edit_area/arrow_right_pressed.png", QSize(18, 30), [](QPainter& p, const QSize& s) {
-    arrowButton(p, s, Light::Pressed, true);
-});
-const bool s_leftNormal = registerArt("images/edit_area/arrow_left_normal.png", QSize(18, 30), [](QPainter& p, const QSize& s) {
-    arrowButton(p, s, Light::Normal, false);
-});
-const bool s_leftHover = registerArt("images/edit_area/arrow_left_hover.png", QSize(18, 30), [](QPainter& p, const QSize& s) {
-    arrowButton(p, s, Light::Hover, false);
-});
-const bool s_leftPressed = registerArt("images/edit_area/arrow_left_pressed.png", QSize(18, 30), [](QPainter& p, const QSize& s) {
-    arrowButton(p, s, Light::Pressed, false);
-});
+bool registerArrows()
+{
+    for (const bool right : {true, false}) {
+        for (const auto& light : kLights) {
+            const Light kind = light.second;
+            registerArt(QStringLiteral("images/edit_area/arrow_%1_%2.png")
+                            .arg(QLatin1String(right ? "right" : "left"), QLatin1String(light.first)),
+                        QSize(18, 30), [kind, right](QPainter& p, const QSize& s) { arrowButton(p, s, kind, right); });
+        }
+    }
+    return true;
+}
+
+const bool s_arrows = registerArrows();
 
 } // namespace
