@@ -2,6 +2,7 @@
 #include "FakeConnector.h"
 #include "DialogPresser.h"
 #include "ProgramDump.h"
+#include "RunFixture.h"
 #include "TestSupport.h"
 
 #include "core/CommonHelper.h"
@@ -12,6 +13,7 @@
 #include "editor/ScriptsPane.h"
 #include "net/ConnectorInstance.h"
 #include "project/ScratchStage.h"
+#include "runtime/Executor.h"
 #include "runtime/encodeBin.h"
 #include "ui/MainWidget.h"
 #include "ui/TopView.h"
@@ -503,6 +505,22 @@ private slots:
         QVERIFY(actionShows(top()->m_pUndoAction, false, "undo-disable"));
         m_docs->setCurrentDocument(doc(0));
         QVERIFY(actionShows(top()->m_pSaveAction, true, "save"));
+    }
+
+    void closingStopsTheRunFirst()
+    {
+        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
+        QuorinTest::RunFixture run(true);
+        DocumentView* view = m_docs->newDocument();
+        deliver();
+        Block* main = view->m_pScriptPane->mainBlock();
+        main->insertBlock(QuorinTest::stackFromJson(R"([["wait:elapsed:from:", "5"]])"));
+        run.executor()->run(main);
+        QCOMPARE(run.executor()->m_status, int(Executor::Running));
+
+        QVERIFY(m_docs->closeDocument(1));
+        QCOMPARE(run.executor()->m_status, int(Executor::Idle));
+        QCOMPARE(tabs()->count(), 1);
     }
 
     void downloadCompilesTheMainScriptOnly_data()
