@@ -7,6 +7,7 @@
 #include "editor/BlockPalette.h"
 #include "editor/CatalogSelector.h"
 #include "editor/DocContainer.h"
+#include "editor/DocumentView.h"
 #include "editor/DragBlock.h"
 #include "editor/ScriptsPane.h"
 #include "net/CByteBuffer.h"
@@ -141,7 +142,13 @@ void MainWidget::bindConnectorSlot()
 
 ScriptsPane* MainWidget::currentScriptPane()
 {
-    return m_pDocContainer->currentScriptPane();
+    DocumentView* view = currentDcoumnetView();
+    return view ? view->m_pScriptPane : nullptr;
+}
+
+DocumentView* MainWidget::currentDcoumnetView() const
+{
+    return m_pDocContainer ? m_pDocContainer->currentDocument() : nullptr;
 }
 
 QRect MainWidget::topViewGeometry(const QSize& size)
@@ -315,7 +322,14 @@ void MainWidget::onRobotSwitchTriggered()
 
 void MainWidget::onRobotTypeSelected(int p_RobotType)
 {
-    Q_UNUSED(p_RobotType)
+    if (p_RobotType != m_pDocContainer->currentRobotType()) {
+        m_pTopView->setConnected(false);
+        Net::ConnectorInstance::getInstance()->unlink();
+    }
+    if (DocumentView* view = m_pDocContainer->getDocumentByType(p_RobotType))
+        m_pDocContainer->setCurrentDocument(view);
+    else
+        m_pDocContainer->newDocument();
     const int projectType = CommonHelper::getInstance()->getProjectType();
     const QString name =
         projectType == 170 ? QStringLiteral("R381号") : CommonHelper::getInstance()->mapProjectTypeName(projectType);
@@ -331,6 +345,7 @@ void MainWidget::onDownloadButtonClicked()
         return;
     }
     m_transferKind = ProgramTransfer;
+    m_pDocContainer->downloadCurrentProgram();
 }
 
 void MainWidget::onSendFileSuccess()

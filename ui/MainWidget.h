@@ -10,6 +10,7 @@ class BlockPalette;
 class CatalogSelector;
 class ConnectorDialig;
 class DocContainer;
+class DocumentView;
 class DragBlock;
 class ProgressDialog;
 class Scratch;
@@ -31,6 +32,7 @@ public:
     ~MainWidget() override;
 
     ScriptsPane* currentScriptPane() override;
+    DocumentView* currentDcoumnetView() const;
     BlockPalette* blockPalette() override { return m_pBlockPalette; }
     DragBlock& dragBlock() override { return *m_pDragBlock; }
     TopView* topView() const { return m_pTopView; }

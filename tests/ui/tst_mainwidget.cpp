@@ -219,8 +219,8 @@ private slots:
         QTRY_VERIFY(!ran->isEnabled());
         QTRY_VERIFY(ran->runFeedbackItem()->isVisible());
 
-        m_widget->m_pDocContainer->tryOpenDocument(QStringLiteral("/p/other.sb2"));
-        QVERIFY(m_widget->currentScriptPane() != ran);
+        m_widget->m_pDocContainer->newDocument();
+        QTRY_VERIFY(m_widget->currentScriptPane() != ran);
         m_run->executor()->stop();
         QTRY_VERIFY(ran->isEnabled());
         QVERIFY(!ran->runFeedbackItem()->isVisible());
