@@ -10,6 +10,7 @@
 #include "core/LanguageChanger.h"
 #include "editor/BlockPalette.h"
 #include "editor/DocContainer.h"
+#include "editor/DocumentView.h"
 #include "editor/ScriptsPane.h"
 #include "net/CByteBuffer.h"
 #include "net/ConnectorInstance.h"
@@ -18,13 +19,16 @@
 #include "ui/MainWidget.h"
 #include "ui/RobotTypeSelect.h"
 #include "ui/TopView.h"
+#include "widgets/DownloadDialog.h"
 #include "widgets/MessageDialog.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/RunButton.h"
 
 #include <QGraphicsPathItem>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QtEndian>
@@ -40,6 +44,11 @@ Net::ConnectorInstance* facade()
 }
 
 // The session id a command frame carries after its 11 header bytes.
+int tabCount(DocContainer* docs)
+{
+    return docs->findChild<QTabWidget*>()->count();
+}
+
 quint32 sessionOf(const QByteArray& frame)
 {
     return qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(frame.constData()) + Net::CByteBuffer::HeaderSize);
@@ -324,12 +333,98 @@ private slots:
                  QStringLiteral("當前連接的機器人韌體版本過低，\n請為機器人設置網絡並升級韌體！"));
     }
 
+    // --- robot switch ---
+
+    // The switch button opens the model list; a model picked there becomes current and gets a
+    // document of its own.
+    void robotSwitchOpensTheModelList()
+    {
+        DialogPresser picker([](QWidget* modal) {
+            auto* dialog = qobject_cast<RobotTypeSelect*>(modal);
+            if (dialog)
+                dialog->onRobotSpecSelected(29);
+            return dialog != nullptr;
+        });
+        emit m_widget->topView()->m_pRobotSwitch->released();
+        QCOMPARE(picker.handled(), 1);
+        QCOMPARE(CommonHelper::getInstance()->getProjectType(), 29);
+        QTRY_COMPARE(m_widget->m_pDocContainer->currentRobotType(), 29);
+        QCOMPARE(toasts().last(), "已选择 " + CommonHelper::getInstance()->mapProjectTypeName(29));
+    }
+
+    void robotSwitch_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<bool>("openOfThatType"); // a second tab of the chosen model is open
+        QTest::addColumn<bool>("linkStays");
+        QTest::newRow("same model") << 27 << true << true;
+        QTest::newRow("another model, open") << 29 << true << false;
+        QTest::newRow("another model, none open") << 29 << false << false;
+        QTest::newRow("type 170") << 170 << false << false;
+    }
+    void robotSwitch()
+    {
+        QFETCH(int, chosen);
+        QFETCH(bool, openOfThatType);
+        QFETCH(bool, linkStays);
+        DocContainer* docs = m_widget->m_pDocContainer;
+        DocumentView* first = docs->currentDocument();
+        QCOMPARE(docs->currentRobotType(), 27);
+        DocumentView* ofThatType = nullptr;
+        if (openOfThatType) {
+            // A document of the chosen model, then back to the first one (the link is made later).
+            CommonHelper::getInstance()->setProjectType(chosen);
+            ofThatType = docs->newDocument();
+            docs->setCurrentDocument(first);
+            CommonHelper::getInstance()->setProjectType(27);
+            QTRY_COMPARE(docs->currentDocument(), first);
+        }
+        FakeConnector* robot = linkFake();
+        emit robot->onConnected();
+        clearToasts();
+        const int tabs = tabCount(docs);
+
+        CommonHelper::getInstance()->setProjectType(chosen);
+        m_widget->onRobotTypeSelected(chosen);
+        QTRY_COMPARE(docs->currentRobotType(), chosen);
+        const QString name =
+            chosen == 170 ? QStringLiteral("R381号") : CommonHelper::getInstance()->mapProjectTypeName(chosen);
+        if (linkStays) {
+            QVERIFY(facade()->getConnector());
+            QCOMPARE(m_widget->topView()->m_pLinkStack->currentIndex(), 0);
+            QCOMPARE(toasts(), QStringList{"已选择 " + name});
+        } else {
+            QVERIFY(!facade()->getConnector());
+            QCOMPARE(m_widget->topView()->m_pLinkStack->currentIndex(), 1);
+            QCOMPARE(toasts(), (QStringList{"连接已断开", "已选择 " + name}));
+        }
+        if (chosen == 27)
+            QCOMPARE(docs->currentDocument(), first);
+        else if (ofThatType)
+            QCOMPARE(docs->currentDocument(), ofThatType);
+        QCOMPARE(tabCount(docs), openOfThatType ? tabs : tabs + 1);
+    }
+
+    // Same model, but another tab of it comes first: that tab becomes current.
+    void robotSwitchToTheFirstTabOfTheModel()
+    {
+        DocContainer* docs = m_widget->m_pDocContainer;
+        DocumentView* first = docs->currentDocument();
+        DocumentView* second = docs->newDocument();
+        QTRY_COMPARE(docs->currentDocument(), second);
+        m_widget->onRobotTypeSelected(27);
+        QTRY_COMPARE(docs->currentDocument(), first);
+        QCOMPARE(tabCount(docs), 2);
+    }
+
     // --- download and transfer ---
 
     void downloadNeedsALink()
     {
+        DialogPresser noDialog([](QWidget*) { return false; }, 1000);
         emit m_widget->topView()->m_pDownloadBtn->released();
         QCOMPARE(toasts(), QStringList{QStringLiteral("请先连接机器人")});
+        QVERIFY(noDialog.seenTitles().isEmpty());
     }
 
     void progressDialogFollowsThePackages_data()
@@ -367,6 +462,37 @@ private slots:
             QCOMPARE(bar->maximum(), shownMaxima.at(i));
         }
         QVERIFY(m_widget->findChildren<ProgressDialog*>().isEmpty());
+    }
+
+    // Connected, the button asks for the program's name and hands the program file to the link;
+    // the progress of that transfer is shown as a program download.
+    void downloadSendsTheProgram()
+    {
+        FakeConnector* robot = linkFake();
+        DialogPresser namer([](QWidget* modal) {
+            auto* dialog = qobject_cast<DownloadDialog*>(modal);
+            if (!dialog)
+                return false;
+            dialog->m_pNameEdit->setText(QStringLiteral("walk"));
+            dialog->onButtonClicked(0);
+            return true;
+        });
+        emit m_widget->topView()->m_pDownloadBtn->released();
+        QCOMPARE(namer.handled(), 1);
+        QCOMPARE(robot->sentFiles.size(), 1);
+        QCOMPARE(robot->sentFiles.first().type, 4);
+        QCOMPARE(robot->sentFiles.first().name, QStringLiteral("walk"));
+        QVERIFY(QFileInfo(robot->sentFiles.first().path).size() > 0);
+
+        emit facade()->sigSendFileDataPackageProgress(0, 2);
+        QVERIFY(m_widget->m_pProgressDlg);
+        QVERIFY(shows(m_widget->m_pProgressDlg, QStringLiteral("下载程序")));
+        emit facade()->sigSendFileDataPackageProgress(2, 2);
+        emit facade()->sendFileSuccess();
+        QCOMPARE(toasts(), QStringList{"下载成功"});
+        // Transfers that follow are not taken for a program.
+        emit facade()->sigSendFileDataPackageProgress(0, 2);
+        QVERIFY(shows(m_widget->m_pProgressDlg, QStringLiteral("音频更新")));
     }
 
     // A failed transfer closes its dialog, which would otherwise stay with stale progress.
