@@ -10,6 +10,10 @@
 #include "core/CommonHelper.h"
 #include "core/Config.h"
 #include "core/LanguageChanger.h"
+#include "blocks/BaseShape.h"
+#include "core/SandBox.h"
+#include "editor/BlockPalette.h"
+#include "editor/DragBlock.h"
 #include "editor/ScriptsPane.h"
 #include "net/CByteBuffer.h"
 #include "net/ConnectorInstance.h"
@@ -20,10 +24,14 @@
 #include "ui/RobotTypeSelect.h"
 #include "ui/SsidDialog.h"
 #include "ui/TopView.h"
+#include "widgets/DownloadDialog.h"
 #include "widgets/MessageDialog.h"
+#include "widgets/ProgressDialog.h"
 #include "widgets/RunButton.h"
 
+#include <QCursor>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QtEndian>
@@ -130,9 +138,13 @@ private slots:
     {
         linkThroughTheDialog();
         ScriptsPane* pane = m_widget->currentScriptPane();
-        Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
-        loop->insertBlockSub1(QuorinTest::blockFromRow(QStringLiteral("t5_led:")));
-        pane->mainBlock()->insertBlock(loop);
+        Block* main = pane->mainBlock();
+        Block* loop = dragFromPalette(QStringLiteral("doForever"), main->scenePos() + QPointF(0, main->boundingRect().height() - BaseShape::NotchDepth));
+        QVERIFY(loop);
+        QTRY_COMPARE(main->m_nextBlock, loop);
+        Block* led = dragFromPalette(QStringLiteral("t5_led:"), loop->scenePos() + QPointF(BaseShape::SubstackInset, 30));
+        QVERIFY(led);
+        QTRY_COMPARE(loop->m_subStack1, led);
         const quint16 ledWord = commandWord(QStringLiteral("t5_led:"));
         QVERIFY(ledWord != 0);
 
@@ -187,7 +199,71 @@ private slots:
         QVERIFY(m_widget->topView()->m_pRunButton->isRunFace());
     }
 
+    // A program built from the palette is compiled, sent and arrives whole.
+    void downloadAProgram()
+    {
+        linkThroughTheDialog();
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        Block* main = pane->mainBlock();
+        Block* led = dragFromPalette(QStringLiteral("t5_led:"), main->scenePos() + QPointF(0, main->boundingRect().height() - BaseShape::NotchDepth));
+        QVERIFY(led);
+        QTRY_COMPARE(main->m_nextBlock, led);
+
+        DialogPresser namer([](QWidget* modal) {
+            auto* dialog = qobject_cast<DownloadDialog*>(modal);
+            if (!dialog)
+                return false;
+            dialog->m_pNameEdit->setText(QStringLiteral("blink"));
+            dialog->onButtonClicked(0);
+            return true;
+        });
+        QTest::mouseClick(m_widget->topView()->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(namer.handled(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QStringLiteral("下载成功")), 20000);
+        const QByteArray program = QuorinTest::fileContents(SandBoxPath + QStringLiteral("/temp/blink.bin"));
+        QVERIFY(!program.isEmpty());
+        QCOMPARE(m_sim->files().size(), 1);
+        QCOMPARE(m_sim->files().first(), program);
+        QVERIFY(m_widget->findChildren<ProgressDialog*>().isEmpty());
+    }
+
 private:
+    // Drags a block of the palette onto the current canvas so that its top-left corner ends at
+    // the scene point, through the palette's own mouse handling; answers the copy dropped.
+    Block* dragFromPalette(const QString& op, QPointF sceneTopLeft)
+    {
+        BlockPalette* palette = m_widget->blockPalette();
+        Block* source = nullptr;
+        for (QGraphicsItem* item : palette->scene()->items()) {
+            Block* block = dynamic_cast<Block*>(item);
+            if (block && !block->parentItem() && block->m_op == op)
+                source = block;
+        }
+        if (!source)
+            return nullptr;
+        palette->ensureVisible(source, 0, 0);
+        const QPoint grip(6, 6);
+        const QPoint from = palette->mapFromScene(source->scenePos()) + grip;
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        const QPoint to = palette->viewport()->mapFromGlobal(
+            pane->viewport()->mapToGlobal(pane->mapFromScene(sceneTopLeft) + grip));
+        sendToPalette(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        Block* copy = m_widget->dragBlock().m_pBlock;
+        for (const QPoint& step : {from + QPoint(3, 0), (from + to) / 2, to, to})
+            sendToPalette(QEvent::MouseMove, step, Qt::NoButton, Qt::LeftButton);
+        sendToPalette(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        return copy;
+    }
+
+    void sendToPalette(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QWidget* viewport = m_widget->blockPalette()->viewport();
+        const QPoint global = viewport->mapToGlobal(at);
+        QCursor::setPos(global);
+        QMouseEvent event(type, at, global, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+
     void linkThroughTheDialog()
     {
         TopView* top = m_widget->topView();
