@@ -33,6 +33,8 @@
 #include <QPen>
 #include <QScrollBar>
 
+#include <memory>
+
 namespace {
 
 const int s_mainColor = 0x25BDFC; // rgb(37, 189, 252)
@@ -103,6 +105,17 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     viewport()->setCursor(Qt::ArrowCursor);
     horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
+    // A new canvas opens on the scene's top-left corner, where the main block stands, instead of
+    // the scene's centre; once it has been seen, its scroll position is the user's.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        auto placed = std::make_shared<bool>(false);
+        connect(bar, &QScrollBar::rangeChanged, this, [this, bar, placed](int minimum) {
+            if (*placed)
+                return;
+            bar->setValue(minimum);
+            *placed = isVisible();
+        });
+    }
 
     scene->addItem(m_pRoot);
     m_pRoot->setPos(0, 0);
