@@ -33,8 +33,6 @@
 #include <QPen>
 #include <QScrollBar>
 
-#include <memory>
-
 namespace {
 
 const int s_mainColor = 0x25BDFC; // rgb(37, 189, 252)
@@ -105,17 +103,9 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     viewport()->setCursor(Qt::ArrowCursor);
     horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
-    // A new canvas opens on the scene's top-left corner, where the main block stands, instead of
-    // the scene's centre; once it has been seen, its scroll position is the user's.
-    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
-        auto placed = std::make_shared<bool>(false);
-        connect(bar, &QScrollBar::rangeChanged, this, [this, bar, placed](int minimum) {
-            if (*placed)
-                return;
-            bar->setValue(minimum);
-            *placed = isVisible();
-        });
-    }
+    // The view centres on this point when it is shown: a new canvas opens on the scene's top-left
+    // corner, where the main block stands, instead of the scene's centre.
+    centerOn(0, 0);
 
     scene->addItem(m_pRoot);
     m_pRoot->setPos(0, 0);

@@ -222,7 +222,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QStringLiteral("下载成功")), 20000);
         const QByteArray program = QuorinTest::fileContents(SandBoxPath + QStringLiteral("/temp/blink.bin"));
         QVERIFY(!program.isEmpty());
-        QCOMPARE(m_sim->files().size(), 1);
+        QCOMPARE(m_sim->files().keys(), QStringList{QStringLiteral("blink")});
         QCOMPARE(m_sim->files().first(), program);
         QVERIFY(m_widget->findChildren<ProgressDialog*>().isEmpty());
     }
