@@ -1,9 +1,11 @@
 #include "BlockTestSupport.h"
 #include "DialogPresser.h"
 #include "FakeConnector.h"
+#include "FrameCapture.h"
 #include "LinkTestSupport.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
+#include "Toasts.h"
 
 #include "blocks/Block.h"
 #include "core/CommonHelper.h"
@@ -47,11 +49,6 @@ Net::ConnectorInstance* facade()
 int tabCount(DocContainer* docs)
 {
     return docs->findChild<QTabWidget*>()->count();
-}
-
-quint32 sessionOf(const QByteArray& frame)
-{
-    return qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(frame.constData()) + Net::CByteBuffer::HeaderSize);
 }
 
 } // namespace
@@ -207,7 +204,7 @@ private slots:
             return;
         }
         QCOMPARE(robot->packets.size(), 4);
-        const quint32 first = sessionOf(robot->packets.at(0).first);
+        const quint32 first = QuorinTest::FrameCapture::sessionOf(robot->packets.at(0).first);
         for (int kind = 0; kind < 4; ++kind) {
             const int session = int(first) + kind;
             Net::CByteBuffer* expected = builder == 10 ? Net::Protocol::t9::CloseDevice(session, kind)
@@ -525,17 +522,8 @@ private:
         return false;
     }
 
-    QStringList toasts() const
-    {
-        QStringList texts;
-        for (const MessageDialog* toast : m_widget->findChildren<MessageDialog*>())
-            texts << toast->text();
-        return texts;
-    }
-    void clearToasts()
-    {
-        qDeleteAll(m_widget->findChildren<MessageDialog*>());
-    }
+    QStringList toasts() const { return QuorinTest::toastTexts(m_widget.get()); }
+    void clearToasts() { QuorinTest::clearToasts(m_widget.get()); }
 
     std::unique_ptr<QuorinTest::BlockTables> m_tables;
     std::unique_ptr<QuorinTest::RunFixture> m_run;

@@ -1,10 +1,12 @@
 #include "BlockTestSupport.h"
 #include "DialogPresser.h"
+#include "FrameCapture.h"
 #include "LinkTestSupport.h"
 #include "MemorySecretStore.h"
 #include "RobotSimulator.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
+#include "Toasts.h"
 
 #include "blocks/Block.h"
 #include "core/CommonHelper.h"
@@ -40,11 +42,6 @@
 #include <memory>
 
 namespace {
-
-quint32 sessionOf(const QByteArray& frame)
-{
-    return qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(frame.constData()) + Net::CByteBuffer::HeaderSize);
-}
 
 // Answers the link flow's dialogs as a user does: the hotspot button, then the hotspot's name
 // and password when they are asked for.
@@ -171,7 +168,7 @@ private slots:
         }
         QVERIFY(commands.size() >= 7);
         const QList<RobotSimulator::Received> last = commands.mid(commands.size() - 4);
-        const quint32 first = sessionOf(last.first().frame);
+        const quint32 first = QuorinTest::FrameCapture::sessionOf(last.first().frame);
         for (int kind = 0; kind < 4; ++kind)
             QCOMPARE(last.at(kind).frame, QuorinTest::takeFrame(Net::Protocol::CloseDevice(int(first) + kind, kind)));
         QCOMPARE(commands.at(commands.size() - 5).word(), ledWord);
@@ -300,14 +297,8 @@ private:
         return 0;
     }
 
-    QStringList toasts() const
-    {
-        QStringList texts;
-        for (const MessageDialog* toast : m_widget->findChildren<MessageDialog*>())
-            texts << toast->text();
-        return texts;
-    }
-    void clearToasts() { qDeleteAll(m_widget->findChildren<MessageDialog*>()); }
+    QStringList toasts() const { return QuorinTest::toastTexts(m_widget.get()); }
+    void clearToasts() { QuorinTest::clearToasts(m_widget.get()); }
 
     Net::LinkSettings m_runSettings;
     std::unique_ptr<QuorinTest::BlockTables> m_tables;
