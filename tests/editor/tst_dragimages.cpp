@@ -48,14 +48,6 @@ int firstOpaqueRow(const QImage& image)
     return -1;
 }
 
-void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    const QPoint global = widget->mapToGlobal(at);
-    QCursor::setPos(global);
-    QMouseEvent event(type, at, global, button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
 } // namespace
 
 class TestDragImages : public QObject
@@ -172,8 +164,7 @@ private slots:
         m_editor->showAndWait();
         ScriptsPane* canvas = m_editor->m_pCanvas;
         DragBlock& overlay = m_editor->dragBlock();
-        Block* block = QuorinTest::blockFromRow(QStringLiteral("doWaitUntil"));
-        canvas->addChild(block);
+        Block* block = m_editor->placeOnCanvas(QStringLiteral("doWaitUntil"), QPointF(0, 0));
         QPixmap pixmap(200, 100);
 
         for (const QPoint& at : {QPoint(500, 200), QPoint(620, 340)}) {
@@ -205,7 +196,7 @@ private slots:
         const QPoint corner = m_editor->palettePoint(block);
 
         for (int i = 0; i < 2; ++i) {
-            sendMouse(viewport, QEvent::MouseMove, corner + QPoint(8 + i, 8), Qt::NoButton, Qt::NoButton);
+            EditorFixture::send(viewport, QEvent::MouseMove, corner + QPoint(8 + i, 8), Qt::NoButton, Qt::NoButton);
             QVERIFY(overlay.isVisible());
             QCOMPARE(overlay.m_pHoverBlock, block);
             QCOMPARE(overlay.cachedPixmapCount(), 1);
@@ -213,14 +204,14 @@ private slots:
         QCOMPARE(overlay.pos() + QPoint(5, 5), m_editor->mapFromGlobal(viewport->mapToGlobal(corner)));
 
         // Off every block: hidden.
-        sendMouse(viewport, QEvent::MouseMove, QPoint(280, corner.y() + 8), Qt::NoButton, Qt::NoButton);
+        EditorFixture::send(viewport, QEvent::MouseMove, QPoint(280, corner.y() + 8), Qt::NoButton, Qt::NoButton);
         QVERIFY(!overlay.isVisible());
 
         CommonHelper::getInstance()->setProjectType(8);
         QCOMPARE(overlay.cachedPixmapCount(), 0);
         QVERIFY(!overlay.m_pHoverBlock);
         block = m_editor->paletteBlock(QStringLiteral("doRepeat"));
-        sendMouse(viewport, QEvent::MouseMove, m_editor->palettePoint(block) + QPoint(8, 8), Qt::NoButton, Qt::NoButton);
+        EditorFixture::send(viewport, QEvent::MouseMove, m_editor->palettePoint(block) + QPoint(8, 8), Qt::NoButton, Qt::NoButton);
         QCOMPARE(overlay.cachedPixmapCount(), 1);
 
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
@@ -235,12 +226,12 @@ private slots:
         DragBlock& overlay = m_editor->dragBlock();
         Block* block = m_editor->paletteBlock(QStringLiteral("doIf"));
         const QPoint corner = m_editor->palettePoint(block);
-        sendMouse(m_editor->m_pPalette->viewport(), QEvent::MouseMove, corner + QPoint(8, 8), Qt::NoButton, Qt::NoButton);
+        EditorFixture::send(m_editor->m_pPalette->viewport(), QEvent::MouseMove, corner + QPoint(8, 8), Qt::NoButton, Qt::NoButton);
         QVERIFY(overlay.isVisible());
 
         // Positions on the overlay: the block's corner lies at (5, 5) of it.
         const QPoint grip(5 + 8, 5 + 8);
-        sendMouse(&overlay, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+        EditorFixture::send(&overlay, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
         Block* copy = overlay.m_pBlock;
         QVERIFY(copy);
         QCOMPARE(copy->m_op, QStringLiteral("doIf"));
@@ -248,8 +239,8 @@ private slots:
         // The overlay moves under the cursor: each point is mapped when it is sent.
         const QPoint start = overlay.mapToGlobal(grip);
         for (const QPoint& step : {start + QPoint(3, 0), target})
-            sendMouse(&overlay, QEvent::MouseMove, overlay.mapFromGlobal(step), Qt::NoButton, Qt::LeftButton);
-        sendMouse(&overlay, QEvent::MouseButtonRelease, overlay.mapFromGlobal(target), Qt::LeftButton, Qt::NoButton);
+            EditorFixture::send(&overlay, QEvent::MouseMove, overlay.mapFromGlobal(step), Qt::NoButton, Qt::LeftButton);
+        EditorFixture::send(&overlay, QEvent::MouseButtonRelease, overlay.mapFromGlobal(target), Qt::LeftButton, Qt::NoButton);
 
         QCOMPARE(m_editor->m_stack.count(), 1);
         QCOMPARE(m_editor->canvasStacks(), QList<Block*>{copy});
@@ -267,7 +258,7 @@ private slots:
         Block* block = m_editor->paletteBlock(QStringLiteral("doRepeat"));
         palette->verticalScrollBar()->setValue(palette->mapToScene(0, 0).y() > block->y() - 200 ? 0 : 0);
         const QPoint corner = m_editor->palettePoint(block);
-        sendMouse(palette->viewport(), QEvent::MouseMove, corner + QPoint(8, 8), Qt::NoButton, Qt::NoButton);
+        EditorFixture::send(palette->viewport(), QEvent::MouseMove, corner + QPoint(8, 8), Qt::NoButton, Qt::NoButton);
         QVERIFY(overlay.isVisible());
         const QPoint before = overlay.pos();
 
