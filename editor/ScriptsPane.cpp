@@ -474,7 +474,8 @@ void ScriptsPane::grab(QGraphicsItem* item, MouseEvent* ev)
         prepareToDrag(block);
     }
     item->setParentItem(m_pRoot);
-    const QPoint moved = ev ? ev->event->localPos().toPoint() - m_pressPoint : QPoint();
+    // A palette copy is already under the cursor: the palette moved it before handing on the move.
+    const QPoint moved = ev && !ev->fromPalette ? ev->event->localPos().toPoint() - m_pressPoint : QPoint();
     item->setPos(m_pRoot->mapFromScene(scenePoint) + QPointF(moved));
     carriedObj = item;
     item->setZValue(s_carriedZ);

@@ -305,8 +305,17 @@ private slots:
         QVERIFY(!m_editor->dragBlock().isVisible());
     }
 
+    void dragOntoTheCanvasAddsOneBlockInOneStep_data()
+    {
+        QTest::addColumn<bool>("oneMove");
+        QTest::newRow("moves on the way") << false;
+        // The copy lands under the cursor even when the first move is the last.
+        QTest::newRow("a single move") << true;
+    }
+
     void dragOntoTheCanvasAddsOneBlockInOneStep()
     {
+        QFETCH(bool, oneMove);
         m_editor->showAndWait();
         Block* block = m_editor->paletteBlock(QStringLiteral("doRepeat"));
         const QPoint from = m_editor->palettePoint(block) + QPoint(6, 6);
@@ -315,7 +324,8 @@ private slots:
 
         m_editor->sendToPalette(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
         QVERIFY(m_editor->dragBlock().isVisible());
-        for (const QPoint& step : {from + QPoint(3, 0), (from + to) / 2, to, to})
+        const QList<QPoint> steps = oneMove ? QList<QPoint>{to} : QList<QPoint>{from + QPoint(3, 0), (from + to) / 2, to, to};
+        for (const QPoint& step : steps)
             m_editor->sendToPalette(QEvent::MouseMove, step, Qt::NoButton, Qt::LeftButton);
         // The copy follows the image in the canvas's scene.
         Block* copy = m_editor->dragBlock().m_pBlock;
