@@ -78,6 +78,17 @@ int robotTypeOf(DocumentView* p_pView)
     return p_pView && p_pView->m_pStage ? p_pView->m_pStage->m_quorin.robotType : 0;
 }
 
+// A document that was emptied has no undo history left.
+bool canUndo(DocumentView* p_pView)
+{
+    return p_pView->m_pUndoStack && p_pView->m_pUndoStack->canUndo();
+}
+
+bool canRedo(DocumentView* p_pView)
+{
+    return p_pView->m_pUndoStack && p_pView->m_pUndoStack->canRedo();
+}
+
 void setActionState(QAction* action, bool enabled, const QString& icon)
 {
     if (!action)
@@ -455,7 +466,7 @@ void DocContainer::refreshActions(bool refreshTabMarker)
     DocumentView* view = currentDocument();
     if (!view)
         return;
-    updateRedoUndoStatus(view->m_pUndoStack->canRedo(), view->m_pUndoStack->canUndo());
+    updateRedoUndoStatus(canRedo(view), canUndo(view));
     updateSaveButtonStatus(view->IsModified());
     if (refreshTabMarker)
         updateDocumentStatus(view->IsModified());
@@ -539,7 +550,7 @@ void DocContainer::undoActionTriggered(bool checked)
     qCDebug(lcEditor) << "DocContainer::undoActionTriggered" << checked;
     if (DocumentView* view = currentDocument()) {
         view->undo();
-        updateRedoUndoStatus(view->m_pUndoStack->canRedo(), view->m_pUndoStack->canUndo());
+        updateRedoUndoStatus(canRedo(view), canUndo(view));
     }
 }
 
@@ -548,7 +559,7 @@ void DocContainer::redoActionTriggered(bool checked)
     qCDebug(lcEditor) << "DocContainer::redoActionTriggered" << checked;
     if (DocumentView* view = currentDocument()) {
         view->redo();
-        updateRedoUndoStatus(view->m_pUndoStack->canRedo(), view->m_pUndoStack->canUndo());
+        updateRedoUndoStatus(canRedo(view), canUndo(view));
     }
 }
 
