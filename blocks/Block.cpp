@@ -1,6 +1,7 @@
 #include "blocks/Block.h"
 
 #include "core/CSS.h"
+#include "core/LogCategories.h"
 #include "scene/IconButton.h"
 #include "scene/QGraphicsLabel.h"
 #include "blocks/ArgGroup.h"
@@ -16,7 +17,6 @@
 #include "project/BlockIO.h"
 
 #include <QCursor>
-#include <QDebug>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
@@ -107,7 +107,7 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
     }
 
     m_defaultArgs = defaultArgs;
-    qDebug() << this << "m_defaultArgs:" << m_defaultArgs.size() << m_defaultArgs << defaultArgs;
+    qCDebug(lcBlocks) << this << "m_defaultArgs:" << m_defaultArgs.size() << m_defaultArgs << defaultArgs;
     setSpec(m_spec, defaultArgs);
 
     if (m_isExtendable)
@@ -117,7 +117,7 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
 
 Block::~Block()
 {
-    qDebug() << "Block delete " << this;
+    qCDebug(lcBlocks) << "Block delete " << this;
     MultiMenu::discardRowsOf(this);
     deleteRows();
     qDeleteAll(m_removedArgGroups);

@@ -1,6 +1,7 @@
 #include "blocks/BlockArg.h"
 
 #include "core/CSS.h"
+#include "core/LogCategories.h"
 #include "scene/QGraphicsImage.h"
 #include "scene/QGraphicsTextField.h"
 #include "scene/TextCentre.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDebug>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPixmap>
@@ -202,7 +202,7 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
     const QString text = m_textField->toPlainText();
     if (text == m_text)
         return;
-    qDebug() << "----BlockArg::onFieldTextChanged---------------------------------";
+    qCDebug(lcBlocks) << "----BlockArg::onFieldTextChanged---------------------------------";
     const QString oldText = m_text;
     const QVariant oldValue = m_value;
 
@@ -216,7 +216,7 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
     }
 
     m_text = text;
-    qDebug() << "BlockArg::onFieldTextChanged " << text;
+    qCDebug(lcBlocks) << "BlockArg::onFieldTextChanged " << text;
     if (m_numberKind != NT_NOT_NUMBER) {
         if (text.contains(QLatin1Char('.'))) {
             m_numberKind = NT_FLOAT;
@@ -282,7 +282,7 @@ void BlockArg::addUndoCommand(QString oldText, QString newText, QVariant oldValu
 
 void BlockArg::onEditCompleted(QGraphicsTextField*)
 {
-    qDebug() << "----BlockArg::onEditCompleted---------------------------------";
+    qCDebug(lcBlocks) << "----BlockArg::onEditCompleted---------------------------------";
     const QString text = m_textField->toPlainText();
     if (!m_limiter)
         return;
@@ -375,7 +375,7 @@ void BlockArg::beginEdit()
         return;
     m_textField->setFocus();
     m_textField->beginEdit();
-    qDebug() << " BlockArg::beginEdit ";
+    qCDebug(lcBlocks) << " BlockArg::beginEdit ";
 }
 
 void BlockArg::unsetCursor()
@@ -451,7 +451,7 @@ void BlockArg::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 void BlockArg::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    qDebug() << " BlockArg::mouseReleaseEvent ";
+    qCDebug(lcBlocks) << " BlockArg::mouseReleaseEvent ";
     QGraphicsObject::mouseReleaseEvent(event);
 }
 

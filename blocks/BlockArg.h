@@ -21,7 +21,7 @@ class ScriptsPane;
 
 // The slot kinds, numbered as their code letters are listed: "d" number with a menu, "n" number,
 // "b" truth value, "c" colour, "m" menu, "s" text, "l" multi-select port menu.
-enum argType {
+enum argType : int {
     ArgNone = 0,
     ArgNumberMenu = 1,
     ArgNumber = 2,

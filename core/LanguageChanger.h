@@ -18,7 +18,7 @@ class LanguageChanger : public QObject
 {
     Q_OBJECT
 public:
-    enum eLanguage { English = 1, SChinese = 2, TChinese = 3 };
+    enum eLanguage : int { English = 1, SChinese = 2, TChinese = 3 };
 
     static constexpr int DeferredRemovalEvent = 1012;
 

@@ -1,11 +1,11 @@
 #include "editor/ScratchComment.h"
 
+#include "core/LogCategories.h"
 #include "scene/QGraphicsShape.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "project/JsonRead.h"
 
-#include <QDebug>
 #include <QGraphicsTextItem>
 
 namespace {
@@ -47,7 +47,7 @@ QJsonArray ScratchComment::toJsonArray() const
                              m_isOpen,
                              m_blockID,
                              m_text};
-    qDebug() << this << "josn:" << l_Array;
+    qCDebug(lcEditor) << this << "josn:" << l_Array;
     return l_Array;
 }
 
@@ -73,7 +73,7 @@ ScratchComment* ScratchComment::fromArray(const QJsonArray& p_Array)
         l_pComment->m_expandedWidth = l_Width;
         l_pComment->m_expandedHeight = l_Height == CollapsedHeight ? DefaultHeight : l_Height;
     }
-    qDebug() << l_pComment << "josn:" << p_Array;
+    qCDebug(lcEditor) << l_pComment << "josn:" << p_Array;
     return l_pComment;
 }
 

@@ -58,9 +58,10 @@ QJsonArray script(int p_Index)
             l_Loop.append(l_Block);
     }
     const QJsonArray l_Blocks{
-        QJsonArray{QStringLiteral("whenGreenFlag"), QJsonArray{QJsonArray{}}},
-        QJsonArray{QStringLiteral("doRepeat"), QJsonArray{QJsonArray{QString::number(p_Index % 9 + 2)}}, l_Loop},
-        QJsonArray{QStringLiteral("setVar:to:"), QJsonArray{QJsonArray{QStringLiteral("score"), QStringLiteral("0")}}}};
+        QJsonArray{QStringLiteral("whenGreenFlag"), QJsonArray{QJsonValue(QJsonArray{})}},
+        QJsonArray{QStringLiteral("doRepeat"), QJsonArray{QJsonValue(QJsonArray{QString::number(p_Index % 9 + 2)})}, l_Loop},
+        QJsonArray{QStringLiteral("setVar:to:"),
+                   QJsonArray{QJsonValue(QJsonArray{QStringLiteral("score"), QStringLiteral("0")})}}};
     return QJsonArray{40 + (p_Index % 5) * 300, 30 + (p_Index / 5) * 900, l_Blocks};
 }
 
@@ -81,7 +82,7 @@ QJsonObject projectRecord(int p_Blocks)
         l_Children.append(QJsonObject{
             {QStringLiteral("objName"), QStringLiteral("Sprite%1").arg(s + 1)},
             {QStringLiteral("variables"),
-             QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("score")}, {QStringLiteral("value"), 0}}}},
+             QJsonArray{QJsonValue(QJsonObject{{QStringLiteral("name"), QStringLiteral("score")}, {QStringLiteral("value"), 0}})}},
             {QStringLiteral("scripts"), l_ScriptArray},
             {QStringLiteral("scriptComments"), l_Comments},
             {QStringLiteral("scratchX"), s * 10.5},

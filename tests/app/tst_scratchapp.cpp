@@ -107,6 +107,9 @@ private slots:
 int main(int argc, char** argv)
 {
     QuorinTest::prepareEnvironment();
+    // The single-instance guard takes a socket named after the application: one of this run's own,
+    // so that runs of the suite side by side do not meet.
+    QCoreApplication::setApplicationName(QStringLiteral("qs_scratchapp_%1").arg(QCoreApplication::applicationPid()));
     ScratchApp app(argc, argv);
     QuorinTest::initApplication();
     TestScratchApp test;
