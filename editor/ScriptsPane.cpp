@@ -14,6 +14,7 @@
 #include "blocks/Specs.h"
 #include "blocks/ToolTipView.h"
 #include "project/ScratchObj.h"
+#include "project/ScratchStage.h"
 #include "core/Log.h"
 #include "editor/BlockPalette.h"
 #include "editor/DragBlock.h"
@@ -197,6 +198,8 @@ void ScriptsPane::viewScriptsFor(ScratchObj* obj)
     m_pViewedObj = obj;
     if (!obj)
         return;
+    // Copies of the stage's stacks are read with the stage's menus and labels.
+    m_showsStage = qobject_cast<ScratchStage*>(obj) != nullptr;
 
     const QList<QGraphicsItem*> blocks = obj->allBlocks();
     const QList<Block*> stacks = obj->scripts();

@@ -4,6 +4,7 @@
 
 class DocContainer;
 class Scratch;
+class TopView;
 
 // The main content widget: top bar, palette, document tabs.
 class MainWidget : public QWidget
@@ -12,7 +13,11 @@ class MainWidget : public QWidget
 public:
     MainWidget(Scratch* scratch, QWidget* parent);
 
-    DocContainer* m_pDocContainer;
+    // The document tabs connect and update the top bar's file and edit actions through it.
+    TopView* topView() const { return m_pTopView; }
+
+    DocContainer* m_pDocContainer = nullptr;
+    TopView* m_pTopView = nullptr;
 
 private:
     Scratch* m_pScratch;

@@ -142,6 +142,49 @@
     </message>
 </context>
 <context>
+    <name>DocContainer</name>
+    <message>
+        <source>Open File</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Save File</translation>
+    </message>
+    <message>
+        <source>文件 %1 保存成功！</source>
+        <translation>File %1 saved successfully!</translation>
+    </message>
+    <message>
+        <source>保存文件失败</source>
+        <translation>Save file failure</translation>
+    </message>
+    <message>
+        <source>文件 %1 已经修改.</source>
+        <translation>The file %1 has been modified.</translation>
+    </message>
+    <message>
+        <source>需要保存文件吗?</source>
+        <translation>Do you need to save the file?</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1</source>
+        <translation>Cannot open the file %1</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>

@@ -142,6 +142,49 @@
     </message>
 </context>
 <context>
+    <name>DocContainer</name>
+    <message>
+        <source>Open File</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>保存文件</translation>
+    </message>
+    <message>
+        <source>文件 %1 保存成功！</source>
+        <translation>文件 %1 保存成功！</translation>
+    </message>
+    <message>
+        <source>保存文件失败</source>
+        <translation>保存文件失败</translation>
+    </message>
+    <message>
+        <source>文件 %1 已经修改.</source>
+        <translation>文件 %1 已经修改.</translation>
+    </message>
+    <message>
+        <source>需要保存文件吗?</source>
+        <translation>需要保存文件吗?</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation>放弃</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1</source>
+        <translation>无法打开文件 %1</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>

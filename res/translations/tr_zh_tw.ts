@@ -142,6 +142,49 @@
     </message>
 </context>
 <context>
+    <name>DocContainer</name>
+    <message>
+        <source>Open File</source>
+        <translation>開啟檔案</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>儲存檔案</translation>
+    </message>
+    <message>
+        <source>文件 %1 保存成功！</source>
+        <translation>檔案 %1 儲存成功！</translation>
+    </message>
+    <message>
+        <source>保存文件失败</source>
+        <translation>儲存檔案失敗</translation>
+    </message>
+    <message>
+        <source>文件 %1 已经修改.</source>
+        <translation>檔案 %1 已經修改.</translation>
+    </message>
+    <message>
+        <source>需要保存文件吗?</source>
+        <translation>需要儲存檔案嗎?</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation>放棄</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1</source>
+        <translation>無法開啟檔案 %1</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>

@@ -1,4 +1,5 @@
 // Runs with the application object itself in place of a plain QApplication.
+#include "DocumentPaths.h"
 #include "TestSupport.h"
 
 #include "app/MainWindow.h"
@@ -39,9 +40,9 @@ private slots:
         QFileOpenEvent later(QStringLiteral("/later/project.sb2"));
         QCoreApplication::sendEvent(app(), &later);
         // Requests reach the window through the event loop.
-        QCOMPARE(window.mainWidget()->m_pDocContainer->openPaths(), QStringList());
+        QCOMPARE(QuorinTest::openPaths(window.mainWidget()->m_pDocContainer), QStringList());
         QCoreApplication::processEvents();
-        QCOMPARE(window.mainWidget()->m_pDocContainer->openPaths(),
+        QCOMPARE(QuorinTest::openPaths(window.mainWidget()->m_pDocContainer),
                  (QStringList{"/early/project.sb2", "/later/project.sb2"}));
     }
 

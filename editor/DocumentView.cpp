@@ -1,0 +1,226 @@
+#include "editor/DocumentView.h"
+
+#include "core/LogCategories.h"
+#include "project/ProjectIO.h"
+#include "project/Scratch.h"
+#include "project/ScratchSprite.h"
+#include "project/ScratchStage.h"
+#include "editor/EditorContainer.h"
+#include "editor/ScriptsPane.h"
+#include "runtime/Executor.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUndoStack>
+
+namespace {
+
+void stopRunningScript()
+{
+    if (Executor* l_pExecutor = Executor::getInstance())
+        l_pExecutor->stop();
+}
+
+} // namespace
+
+DocumentView::DocumentView(MainWidget* p_pMainWidget, QWidget* p_pParent)
+    : QWidget(p_pParent)
+{
+    m_pScriptPane = new ScriptsPane(Scratch::app, p_pMainWidget);
+    m_pScriptPane->setObjectName(QStringLiteral("m_pScriptPane"));
+    m_pScriptPane->setParent(this);
+    m_pScriptPane->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+
+    m_pLayout = new QHBoxLayout();
+    m_pLayout->setContentsMargins(10, 10, 10, 10);
+    m_pLayout->setSpacing(0);
+
+    m_pUndoStack = new QUndoStack(this);
+    m_pUndoStack->setUndoLimit(UndoLimit);
+    connect(m_pUndoStack, &QUndoStack::canUndoChanged, this, &DocumentView::canUndoChanged);
+    connect(m_pUndoStack, &QUndoStack::canRedoChanged, this, &DocumentView::canRedoChanged);
+    setLayout(m_pLayout);
+
+    m_pScriptPane->setStyleSheet(QStringLiteral("QWidget {background:transparent;border: none;}"
+                                                "QWidget#m_pScriptPane {border-left: 2px solid rgba(255,255,255,50%);}"
+                                                "QWidget#m_pScriptPane {border-right: 2px solid rgba(255,255,255,50%);}"
+                                                "QWidget#m_pScriptPane {background:rgba(0,0,0,15%);}")
+                                 + scrollBarStyleSheet());
+
+    m_pEditorContainer = new EditorContainer(m_pScriptPane, this);
+    m_pEditorContainer->m_marginLeft = 5;
+    m_pEditorContainer->m_marginRight = 5;
+    m_pEditorContainer->m_marginTop = 8;
+    m_pEditorContainer->m_marginBottom = 8;
+    m_pLayout->addWidget(m_pEditorContainer, 3);
+
+    m_hash = genHashCode();
+    m_pScriptPane->update();
+
+    connect(m_pScriptPane, &ScriptsPane::addUndoCommand, this, &DocumentView::addUndoCommand);
+    connect(m_pScriptPane, &ScriptsPane::redo, this, &DocumentView::redo);
+    connect(m_pScriptPane, &ScriptsPane::undo, this, &DocumentView::undo);
+}
+
+DocumentView::~DocumentView()
+{
+    qCDebug(lcEditor) << "DocumentView::~DocumentView()";
+    Clear();
+}
+
+QString DocumentView::scrollBarStyleSheet()
+{
+    return QStringLiteral(
+        "QScrollBar:horizontal {border: none;background: rgba(0,0,0,90%); height: 15px;margin: 4px 10px 4px 10px; "
+        "left:100px;right:100px}"
+        "QScrollBar:vertical {border: none;background: rgba(0,0,0,90%); width: 15px;margin: 10px 4px 10px 4px;}"
+        "QScrollBar::handle { background: rgb(113,216,217);min-width: 10px; max-width: 15px;} "
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical, QScrollBar::add-page:horizontal, "
+        "QScrollBar::sub-page:horizontal {background:rgba(255,255,255,50%);}"
+        "QScrollBar::add-line:horizontal { border: none;background: transparent;width: 10px;subcontrol-position: "
+        "right;subcontrol-origin: margin;}"
+        "QScrollBar::sub-line:horizontal {border: none;background: transparent;width: 10px;subcontrol-position: left; "
+        "subcontrol-origin: margin;}"
+        "QScrollBar::add-line:vertical { border: none;background: transparent;height: 10px;subcontrol-position: "
+        "bottom;subcontrol-origin: margin;}"
+        "QScrollBar::sub-line:vertical {border: none;background: transparent;height: 10px;subcontrol-position: top; "
+        "subcontrol-origin: margin;}"
+        "QScrollBar:left-arrow {border-image: url(:/block_palette/res/images/block_palette/ScrollBar/scroll_left.png);}"
+        "QScrollBar:right-arrow {border-image: "
+        "url(:/block_palette/res/images/block_palette/ScrollBar/scroll_right.png);}"
+        "QScrollBar:up-arrow {border-image: url(:/block_palette/res/images/block_palette/ScrollBar/scroll_up.png);}"
+        "QScrollBar:down-arrow {border-image: "
+        "url(:/block_palette/res/images/block_palette/ScrollBar/scroll_down.png);}");
+}
+
+bool DocumentView::load(QString p_Path)
+{
+    m_path = p_Path;
+    const bool l_Loaded = loadProject(p_Path);
+    if (l_Loaded)
+        m_hash = genHashCode();
+    return l_Loaded;
+}
+
+bool DocumentView::loadProject(QString p_Path)
+{
+    if (!QFileInfo(p_Path).isFile()) {
+        qCWarning(lcEditor) << "no project file at" << p_Path;
+        return false;
+    }
+    ProjectIO l_IO(nullptr, nullptr);
+    ScratchStage* l_pStage = l_IO.decodeProjectFromZipFile(p_Path);
+    if (!l_pStage || l_pStage->m_sprites.isEmpty()) {
+        qCWarning(lcEditor) << "no project with a sprite in" << p_Path;
+        delete l_pStage;
+        return false;
+    }
+    if (!m_pScriptPane) {
+        delete l_pStage;
+        return false;
+    }
+    // The commands refer to the blocks of the project shown so far.
+    m_pUndoStack->clear();
+    m_pScriptPane->viewScriptsFor(l_pStage->m_sprites.first());
+    delete m_pStage;
+    m_pStage = l_pStage;
+    m_pUndoStack->setClean();
+    return true;
+}
+
+bool DocumentView::save(QString p_Path)
+{
+    if (!saveProject(p_Path))
+        return false;
+    m_pUndoStack->clear();
+    return true;
+}
+
+bool DocumentView::saveProject(QString p_Path)
+{
+    if (!m_pStage) {
+        qCWarning(lcEditor) << "nothing to save to" << p_Path;
+        return false;
+    }
+    if (m_pScriptPane)
+        m_pScriptPane->saveScripts(true);
+    ProjectIO l_IO(nullptr, nullptr);
+    return l_IO.encodeProjectAsZipFile(m_pStage, p_Path);
+}
+
+bool DocumentView::IsModified() const
+{
+    return m_pUndoStack && !m_pUndoStack->isClean();
+}
+
+void DocumentView::addUndoCommand(QUndoCommand* p_pCommand)
+{
+    stopRunningScript();
+    if (!m_pUndoStack) {
+        delete p_pCommand;
+        return;
+    }
+    m_pUndoStack->push(p_pCommand);
+}
+
+void DocumentView::undo()
+{
+    if (!m_pUndoStack || !m_pUndoStack->canUndo())
+        return;
+    stopRunningScript();
+    m_pUndoStack->undo();
+}
+
+void DocumentView::redo()
+{
+    if (!m_pUndoStack || !m_pUndoStack->canRedo())
+        return;
+    stopRunningScript();
+    m_pUndoStack->redo();
+}
+
+QString DocumentView::genHashCode()
+{
+    if (!m_pStage)
+        return QString();
+    if (m_pScriptPane)
+        m_pScriptPane->saveScripts(true);
+    QJsonObject l_Project;
+    m_pStage->writeJSON(l_Project);
+    const QByteArray l_Text = QJsonDocument(l_Project).toJson();
+    return QString::fromLatin1(QCryptographicHash::hash(l_Text, QCryptographicHash::Md5).toHex());
+}
+
+void DocumentView::Clear()
+{
+    qCDebug(lcEditor) << "DocumentView::Clear()";
+    if (m_pScriptPane)
+        m_pScriptPane->saveScripts(true);
+    if (m_pUndoStack) {
+        // The commands go first, while the blocks they refer to still exist.
+        m_pUndoStack->clear();
+        delete m_pUndoStack;
+        m_pUndoStack = nullptr;
+    }
+    delete m_pStage;
+    m_pStage = nullptr;
+    delete m_pScriptPane;
+    m_pScriptPane = nullptr;
+}
+
+void DocumentView::setGeometry(const QRect& p_Rect)
+{
+    QWidget::setGeometry(p_Rect);
+}
+
+void DocumentView::updateGeometry(const QRect&)
+{
+}
+
+QString DocumentView::GenerateCCode()
+{
+    return QString();
+}

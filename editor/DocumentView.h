@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class EditorContainer;
+class MainWidget;
+class QHBoxLayout;
+class QUndoCommand;
+class QUndoStack;
+class ScratchStage;
+class ScriptsPane;
+
+// One open project: its script canvas in the editor frame, its stage with the sprites, and the
+// undo history of the canvas's edits. It reads and writes its .sb2 file, shows the first
+// sprite's scripts, and stops a running script before any edit, undo or redo takes effect.
+//
+// The document is modified while its undo history is away from the state of the last load or
+// save; once that state has fallen off the undo limit it stays modified until it is saved.
+class DocumentView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int UndoLimit = 100;
+
+    DocumentView(MainWidget* p_pMainWidget, QWidget* p_pParent);
+    ~DocumentView() override;
+
+    // The scroll-bar rules of the canvas's style sheet.
+    static QString scrollBarStyleSheet();
+
+    // Binds the document to the path (also when loading fails) and reads the project from it.
+    bool load(QString p_Path);
+    bool loadProject(QString p_Path);
+    // Writes the project to the path and empties the undo history; the path the document is
+    // bound to stays as it is.
+    bool save(QString p_Path);
+    bool saveProject(QString p_Path);
+    bool IsModified() const;
+
+    // The MD5 of the project's JSON text in 32 lower-case hex digits; empty without a project.
+    QString genHashCode();
+    // Releases the canvas, the undo history and the project; a second call does nothing.
+    void Clear();
+
+    void setGeometry(const QRect& p_Rect);
+    void updateGeometry(const QRect& p_Rect);
+    QString GenerateCCode();
+
+    EditorContainer* m_pEditorContainer = nullptr;
+    ScriptsPane* m_pScriptPane = nullptr;
+    // Null until a project is loaded, and for good when loading failed.
+    ScratchStage* m_pStage = nullptr;
+    QString m_hash;
+    QHBoxLayout* m_pLayout = nullptr;
+    QUndoStack* m_pUndoStack = nullptr;
+    // Empty for a document that was never saved.
+    QString m_path;
+    // The name of the last downloaded program; never written into the project.
+    QString m_programName;
+
+signals:
+    void canUndoChanged(bool canUndo);
+    void canRedoChanged(bool canRedo);
+
+public slots:
+    void addUndoCommand(QUndoCommand* p_pCommand);
+    void undo();
+    void redo();
+};

@@ -1,0 +1,302 @@
+#include "BlockTestSupport.h"
+#include "RunFixture.h"
+#include "SampleProject.h"
+#include "TestSupport.h"
+
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+#include "project/ProjectIO.h"
+#include "project/ScratchSprite.h"
+#include "project/ScratchStage.h"
+#include "editor/DocumentView.h"
+#include "editor/EditorContainer.h"
+#include "editor/ScriptsPane.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace {
+
+// An edit that only counts: pushing applies it, undoing takes it back.
+class CountCommand : public QUndoCommand
+{
+public:
+    explicit CountCommand(int* p_pCounter)
+        : m_pCounter(p_pCounter)
+    {
+    }
+    void redo() override { ++*m_pCounter; }
+    void undo() override { --*m_pCounter; }
+
+private:
+    int* m_pCounter;
+};
+
+std::unique_ptr<DocumentView> openView(const QString& p_Path)
+{
+    auto l_pView = std::make_unique<DocumentView>(nullptr, nullptr);
+    l_pView->load(p_Path);
+    return l_pView;
+}
+
+QJsonArray childRecords(const QString& p_Path)
+{
+    return QuorinTest::projectJsonOf(p_Path).value(QStringLiteral("children")).toArray();
+}
+
+} // namespace
+
+class TestDocumentView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
+        std::unique_ptr<ScratchStage> l_pStage(QuorinTest::makeSampleStage());
+        m_samplePath = m_sandbox.filePath(QStringLiteral("sample.sb2"));
+        QVERIFY(ProjectIO().encodeProjectAsZipFile(l_pStage.get(), m_samplePath));
+    }
+
+    // The first sprite is shown; an edit saved and reopened is there, and everything else of the
+    // project is written back unchanged.
+    void loadEditSaveReopen()
+    {
+        std::unique_ptr<DocumentView> l_pView = openView(m_samplePath);
+        QVERIFY(l_pView->m_pStage);
+        QCOMPARE(l_pView->m_path, m_samplePath);
+        ScratchObj* l_pShown = l_pView->m_pScriptPane->viewedObject();
+        QCOMPARE(l_pShown, l_pView->m_pStage->m_sprites.first());
+        QCOMPARE(l_pShown->m_objName, QStringLiteral("机器人"));
+        QVERIFY(!l_pView->m_pScriptPane->showsStage());
+        QVERIFY(!l_pView->IsModified());
+
+        Block* l_pAdded = QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:"));
+        l_pView->m_pScriptPane->addChild(l_pAdded);
+        l_pAdded->setPos(900, 700);
+        l_pView->m_pScriptPane->addBlock(l_pAdded);
+        QVERIFY(l_pView->IsModified());
+
+        const QString l_Saved = m_sandbox.filePath(QStringLiteral("edited.sb2"));
+        QVERIFY(l_pView->save(l_Saved));
+        // Saving does not rebind the document.
+        QCOMPARE(l_pView->m_path, m_samplePath);
+
+        std::unique_ptr<DocumentView> l_pReopened = openView(l_Saved);
+        QVERIFY(l_pReopened->m_pStage);
+        ScratchObj* l_pSprite = l_pReopened->m_pScriptPane->viewedObject();
+        l_pReopened->m_pScriptPane->saveScripts(true);
+        QStringList l_Tops;
+        for (Block* l_pTop : l_pSprite->scripts())
+            l_Tops.append(QStringLiteral("%1@%2,%3").arg(l_pTop->m_op).arg(l_pTop->x()).arg(l_pTop->y()));
+        QVERIFY2(l_Tops.contains(QStringLiteral("wait:elapsed:from:@900,700")), qPrintable(l_Tops.join(' ')));
+
+        // The other sprite and the stage's scripts are as they were.
+        const QJsonArray l_Before = childRecords(m_samplePath);
+        const QJsonArray l_After = childRecords(l_Saved);
+        QCOMPARE(l_After.size(), l_Before.size());
+        QCOMPARE(l_After.at(1), l_Before.at(1));
+        QCOMPARE(QuorinTest::projectJsonOf(l_Saved).value(QStringLiteral("scripts")),
+                 QuorinTest::projectJsonOf(m_samplePath).value(QStringLiteral("scripts")));
+    }
+
+    void hashStableForUnchangedDocument()
+    {
+        std::unique_ptr<DocumentView> l_pView = openView(m_samplePath);
+        const QString l_Hash = l_pView->m_hash;
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(l_Hash).hasMatch());
+        QCOMPARE(l_pView->genHashCode(), l_Hash);
+        QCOMPARE(openView(m_samplePath)->m_hash, l_Hash);
+
+        Block* l_pAdded = QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:"));
+        l_pView->m_pScriptPane->addChild(l_pAdded);
+        l_pView->m_pScriptPane->addBlock(l_pAdded);
+        QVERIFY(l_pView->genHashCode() != l_Hash);
+        l_pView->undo();
+        QCOMPARE(l_pView->genHashCode(), l_Hash);
+    }
+
+    // Modified means "differs from the last load or save", also after more edits than the
+    // undo history keeps.
+    void modifiedThroughEditsUndoSaveAndTheLimit()
+    {
+        std::unique_ptr<DocumentView> l_pView = openView(m_samplePath);
+        QSignalSpy l_CanUndo(l_pView.get(), &DocumentView::canUndoChanged);
+        QSignalSpy l_CanRedo(l_pView.get(), &DocumentView::canRedoChanged);
+        int l_Count = 0;
+
+        l_pView->addUndoCommand(new CountCommand(&l_Count));
+        QCOMPARE(l_Count, 1);
+        QVERIFY(l_pView->IsModified());
+        QCOMPARE(l_CanUndo.takeLast().at(0).toBool(), true);
+        l_pView->undo();
+        QCOMPARE(l_Count, 0);
+        QVERIFY(!l_pView->IsModified());
+        QCOMPARE(l_CanRedo.takeLast().at(0).toBool(), true);
+        l_pView->redo();
+        QVERIFY(l_pView->IsModified());
+
+        // A failed save keeps history and state.
+        QVERIFY(!l_pView->save(m_sandbox.filePath(QStringLiteral("no/such/folder/x.sb2"))));
+        QVERIFY(l_pView->IsModified());
+        QVERIFY(l_pView->m_pUndoStack->canUndo());
+
+        QVERIFY(l_pView->save(m_sandbox.filePath(QStringLiteral("saved.sb2"))));
+        QVERIFY(!l_pView->IsModified());
+        QVERIFY(!l_pView->m_pUndoStack->canUndo());
+        QVERIFY(!l_pView->m_pUndoStack->canRedo());
+        QCOMPARE(l_CanUndo.last().at(0).toBool(), false);
+
+        for (int i = 0; i < 150; ++i)
+            l_pView->addUndoCommand(new CountCommand(&l_Count));
+        QCOMPARE(l_pView->m_pUndoStack->count(), DocumentView::UndoLimit);
+        while (l_pView->m_pUndoStack->canUndo())
+            l_pView->undo();
+        QCOMPARE(l_Count, 51);
+        QVERIFY(l_pView->IsModified());
+        // Undoing and redoing with nothing to take does nothing.
+        l_pView->undo();
+        QCOMPARE(l_Count, 51);
+
+        // Back within the limit, undoing to the saved state is unmodified again.
+        QVERIFY(l_pView->save(m_sandbox.filePath(QStringLiteral("saved.sb2"))));
+        for (int i = 0; i < DocumentView::UndoLimit; ++i)
+            l_pView->addUndoCommand(new CountCommand(&l_Count));
+        while (l_pView->m_pUndoStack->canUndo())
+            l_pView->undo();
+        QVERIFY(!l_pView->IsModified());
+    }
+
+    void editsStopARunningScript()
+    {
+        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
+        QuorinTest::RunFixture l_Run(true);
+        std::unique_ptr<DocumentView> l_pView = openView(m_samplePath);
+        std::unique_ptr<Block> l_pScript(QuorinTest::stackFromJson(QStringLiteral(R"([["wait:elapsed:from:", 30]])")));
+        int l_Count = 0;
+
+        l_Run.executor()->run(l_pScript.get());
+        QCOMPARE(l_Run.executor()->m_status, Executor::Running);
+        l_pView->undo();
+        l_pView->redo();
+        QCOMPARE(l_Run.executor()->m_status, Executor::Running);
+
+        l_pView->addUndoCommand(new CountCommand(&l_Count));
+        QCOMPARE(l_Run.executor()->m_status, Executor::Idle);
+
+        l_Run.executor()->run(l_pScript.get());
+        l_pView->undo();
+        QCOMPARE(l_Run.executor()->m_status, Executor::Idle);
+    }
+
+    void loadFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("no file") << "missing.sb2" << QByteArray();
+        QTest::newRow("not a zip") << "garbage.sb2" << QByteArray("PK\3\4 not really");
+    }
+
+    void loadFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        const QString l_Path = m_sandbox.filePath(name);
+        if (!content.isEmpty())
+            QVERIFY(QuorinTest::writeFile(l_Path, content));
+        DocumentView l_View(nullptr, nullptr);
+        QVERIFY(!l_View.load(l_Path));
+        QCOMPARE(l_View.m_path, l_Path);
+        QVERIFY(!l_View.m_pStage);
+        QVERIFY(l_View.genHashCode().isEmpty());
+        QVERIFY(!l_View.IsModified());
+        const QString l_Target = m_sandbox.filePath(QStringLiteral("never.sb2"));
+        QVERIFY(!l_View.save(l_Target));
+        QVERIFY(!QFile::exists(l_Target));
+    }
+
+    void stageWithoutSpritesIsRefused()
+    {
+        ScratchStage l_Stage;
+        const QString l_Path = m_sandbox.filePath(QStringLiteral("nosprites.sb2"));
+        QVERIFY(ProjectIO().encodeProjectAsZipFile(&l_Stage, l_Path));
+        DocumentView l_View(nullptr, nullptr);
+        QVERIFY(!l_View.load(l_Path));
+        QVERIFY(!l_View.m_pStage);
+    }
+
+    // Every Scratch 2.0 project with a sprite opens with its first sprite's stacks on the canvas.
+    void openScratchFixtures_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir l_Dir(QuorinTest::fixturesDir() + QStringLiteral("/sb2"));
+        for (const QString& l_Name : l_Dir.entryList({QStringLiteral("*.sb2")}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(l_Name)) << l_Dir.filePath(l_Name);
+    }
+
+    void openScratchFixtures()
+    {
+        QFETCH(QString, path);
+        std::unique_ptr<ScratchStage> l_pExpected(ProjectIO().decodeProjectFromZipFile(path));
+        DocumentView l_View(nullptr, nullptr);
+        const bool l_Loaded = l_View.load(path);
+        QCOMPARE(l_Loaded, l_pExpected && !l_pExpected->m_sprites.isEmpty());
+        if (!l_Loaded)
+            return;
+        const int l_Stacks = l_pExpected->m_sprites.first()->scripts().size();
+        int l_OnCanvas = 0;
+        for (QGraphicsItem* l_pChild : l_View.m_pScriptPane->rootItem()->childItems())
+            l_OnCanvas += asBlock(l_pChild) && l_pChild != l_View.m_pScriptPane->mainBlock() ? 1 : 0;
+        QCOMPARE(l_OnCanvas, l_Stacks);
+    }
+
+    // The canvas reads copies of the stage's stacks with the stage's flag.
+    void stageScriptsSetTheStageFlag()
+    {
+        std::unique_ptr<ScratchStage> l_pStage(QuorinTest::makeSampleStage());
+        {
+            ScriptsPane l_Pane(nullptr, nullptr);
+            l_Pane.viewScriptsFor(l_pStage.get());
+            QVERIFY(l_Pane.showsStage());
+        }
+        ScriptsPane l_Pane(nullptr, nullptr);
+        l_Pane.setShowsStage(true);
+        l_Pane.viewScriptsFor(l_pStage->m_sprites.at(1));
+        QVERIFY(!l_Pane.showsStage());
+    }
+
+    void clearReleasesEverythingOnce()
+    {
+        std::unique_ptr<DocumentView> l_pView = openView(m_samplePath);
+        QPointer<ScriptsPane> l_pPane = l_pView->m_pScriptPane;
+        QPointer<ScratchStage> l_pStage = l_pView->m_pStage;
+        l_pPane->saveScripts(true);
+        QPointer<Block> l_pBlock = l_pStage->m_sprites.first()->scripts().constLast();
+        QVERIFY(l_pBlock);
+        int l_Count = 0;
+        l_pView->addUndoCommand(new CountCommand(&l_Count));
+
+        l_pView->Clear();
+        QVERIFY(!l_pPane);
+        QVERIFY(!l_pStage);
+        QVERIFY(!l_pBlock);
+        QVERIFY(!l_pView->m_pUndoStack);
+        QVERIFY(!l_pView->IsModified());
+        l_pView->Clear();
+        // The frame survives its content.
+        l_pView->m_pEditorContainer->resize(300, 200);
+        l_pView.reset();
+    }
+
+private:
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
+    QuorinTest::SandboxScope m_sandbox;
+    QString m_samplePath;
+};
+
+QUORIN_TEST_MAIN(TestDocumentView)
+#include "tst_documentview.moc"
