@@ -2,11 +2,11 @@
 
 #include "core/CommonHelper.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>
 
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
+#include "blocks/BlockShadow.h"
 #include "blocks/BlockShape.h"
 
 BaseShape::BaseShape(SHAPE_TYPE type, int color)
@@ -24,7 +24,7 @@ BaseShape::BaseShape(SHAPE_TYPE type, int color)
     m_pen = outlinePen(m_lineColor);
     m_brush = gradientBrush(m_color);
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
+    auto* shadow = new BlockShadow(this);
     shadow->setOffset(2, 2);
     shadow->setBlurRadius(4);
     shadow->setColor(QColor(0, 0, 0, 100));
@@ -172,6 +172,52 @@ void BaseShape::drawFunction(SHAPE_TYPE type, QPainterPath& path) const
     case FinalLoopShape: drawLoopShape(path, false); break;
     case IfElseShape: drawIfElseShape(path); break;
     }
+}
+
+bool BaseShape::OutlineKey::operator==(const OutlineKey& other) const
+{
+    return type == other.type && width == other.width && topHeight == other.topHeight
+           && substack1Height == other.substack1Height && substack2Height == other.substack2Height
+           && cornerCut == other.cornerCut && innerCornerCut == other.innerCornerCut
+           && bottomBarHeight == other.bottomBarHeight && dividerHeight == other.dividerHeight
+           && notchX1 == other.notchX1 && notchX2 == other.notchX2 && notchX3 == other.notchX3
+           && notchX4 == other.notchX4;
+}
+
+uint qHash(const BaseShape::OutlineKey& key, uint seed)
+{
+    const int fields[] = {key.type,          key.width,          key.topHeight, key.substack1Height,
+                          key.substack2Height, key.cornerCut,    key.innerCornerCut, key.bottomBarHeight,
+                          key.dividerHeight, key.notchX1,        key.notchX2,   key.notchX3,
+                          key.notchX4};
+    return qHashRange(std::begin(fields), std::end(fields), seed);
+}
+
+BaseShape::OutlineKey BaseShape::outlineKey() const
+{
+    return {m_shapeType,      m_width,          m_topHeight,       m_substack1Height, m_substack2Height,
+            m_cornerCut,      m_innerCornerCut, m_bottomBarHeight, m_dividerHeight,   m_notchX1,
+            m_notchX2,        m_notchX3,        m_notchX4};
+}
+
+const QPainterPath& BaseShape::outlinePath() const
+{
+    const OutlineKey key = outlineKey();
+    if (!m_pathBuilt || !(key == m_pathKey)) {
+        QPainterPath path;
+        drawFunction(m_shapeType, path);
+        m_path = path;
+        m_pathRect = path.boundingRect();
+        m_pathKey = key;
+        m_pathBuilt = true;
+    }
+    return m_path;
+}
+
+QRectF BaseShape::outlineRect() const
+{
+    outlinePath();
+    return m_pathRect;
 }
 
 void BaseShape::drawRectShape(QPainterPath& path) const
