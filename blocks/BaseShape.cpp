@@ -2,6 +2,7 @@
 
 #include "core/CommonHelper.h"
 
+#include <QHash>
 #include <QLinearGradient>
 
 #include "blocks/Block.h"
@@ -10,6 +11,11 @@
 #include "blocks/BlockShape.h"
 
 BaseShape::BaseShape(SHAPE_TYPE type, int color)
+    : BaseShape(type, color, true)
+{
+}
+
+BaseShape::BaseShape(SHAPE_TYPE type, int color, bool shadow)
     : QObject(nullptr)
     , QGraphicsItem(nullptr)
     , m_shapeType(type)
@@ -24,20 +30,29 @@ BaseShape::BaseShape(SHAPE_TYPE type, int color)
     m_pen = outlinePen(m_lineColor);
     m_brush = gradientBrush(m_color);
 
-    auto* shadow = new BlockShadow(this);
-    shadow->setOffset(2, 2);
-    shadow->setBlurRadius(4);
-    shadow->setColor(QColor(0, 0, 0, 100));
-    setGraphicsEffect(shadow);
+    if (!shadow)
+        return;
+    auto* effect = new BlockShadow(this);
+    effect->setOffset(2, 2);
+    effect->setBlurRadius(4);
+    effect->setColor(QColor(0, 0, 0, 100));
+    setGraphicsEffect(effect);
 }
 
 QBrush BaseShape::gradientBrush(const QColor& fill)
 {
+    // Shared by all outlines of a colour: a gradient is made once per colour, not per outline.
+    static QHash<QRgb, QBrush> s_brushes;
+    const auto known = s_brushes.constFind(fill.rgba());
+    if (known != s_brushes.constEnd())
+        return known.value();
     QLinearGradient gradient(0, 0, 0, 50);
     gradient.setColorAt(0, fill);
     gradient.setColorAt(0.5, CommonHelper::colorWithBrightness(fill, 220));
     gradient.setColorAt(1, fill);
-    return QBrush(gradient);
+    const QBrush brush(gradient);
+    s_brushes.insert(fill.rgba(), brush);
+    return brush;
 }
 
 QPen BaseShape::outlinePen(const QColor& line)

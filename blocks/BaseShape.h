@@ -98,6 +98,9 @@ public:
     QPen m_pen;
 
 protected:
+    // shadow: whether the outline casts a drop shadow.
+    BaseShape(SHAPE_TYPE type, int color, bool shadow);
+
     static QBrush gradientBrush(const QColor& fill);
     static QPen outlinePen(const QColor& line);
 

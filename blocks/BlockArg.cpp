@@ -82,7 +82,6 @@ BlockArg::BlockArg(QString type, int color, bool editable, QString menuName, QGr
     case ArgMenu:
     case ArgMultiMenu:
         m_shape = new BlockShape2(RectShape, slotColor);
-        m_shape->setGraphicsEffect(nullptr);
         m_menuName = menuName;
         setCursor(Qt::PointingHandCursor);
         break;

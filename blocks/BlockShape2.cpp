@@ -3,7 +3,7 @@
 #include <QPainter>
 
 BlockShape2::BlockShape2(SHAPE_TYPE type, int color)
-    : BaseShape(type, color)
+    : BaseShape(type, color, false)
 {
 }
 

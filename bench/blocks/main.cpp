@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         [&] {
             for (int i = 0; i < StackCount; ++i) {
                 Block* top = buildStack();
-                top->setPos(20 + (i % Columns) * 330, 20 + (i / Columns) * 1100);
+                top->setPos(20 + (i % Columns) * 330, 20 + (i / Columns) * 480);
                 pane.addChild(top);
                 top->allBlocksDo([&blocks](Block*) { ++blocks; });
             }
