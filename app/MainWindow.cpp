@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/MenuActions.h"
+
 #include "core/CommonHelper.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
@@ -8,6 +10,7 @@
 #include "project/Scratch.h"
 #include "runtime/Executor.h"
 #include "ui/MainWidget.h"
+#include "ui/TopView.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -38,6 +41,10 @@ MainWindow::MainWindow(QWidget* parent)
     m_pMainWidget = new MainWidget(m_pScratch, this);
     setCentralWidget(m_pMainWidget);
     WRITE_LOG(-1, QStringLiteral(" MainWindow MainWidget end "));
+
+    auto* menuActions = new MenuActions(m_pMainWidget, this);
+    if (TopView* topView = m_pMainWidget->findChild<TopView*>())
+        menuActions->connectTopView(topView);
 
     setObjectName(QStringLiteral("MainWindow"));
     setStyleSheet(QStringLiteral("QWidget#MainWindow{border-image: url(:/images/res/images/frame_background.png);}"));

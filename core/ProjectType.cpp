@@ -37,6 +37,11 @@ constexpr ModelEntry kModels[] = {
 
 } // namespace
 
+bool isCoreZModel(int type)
+{
+    return type == 8 || type == 73 || type == 75;
+}
+
 int getRobotFamily(int type)
 {
     if (type >= 12 && type <= 77)

@@ -169,6 +169,101 @@
     </message>
 </context>
 <context>
+    <name>FwUpDialog</name>
+    <message>
+        <source>检查</source>
+        <translation>Check whether the </translation>
+    </message>
+    <message>
+        <source>是否需要升级</source>
+        <translation> needs to be upgraded</translation>
+    </message>
+    <message>
+        <source>固件</source>
+        <translation>firmware</translation>
+    </message>
+    <message>
+        <source>机器人软件</source>
+        <translation>robot software</translation>
+    </message>
+    <message>
+        <source>正在检测新版本</source>
+        <translation>Checking new version</translation>
+    </message>
+    <message>
+        <source>最新版本:</source>
+        <translation>The latest version:</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>Current version:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>Please connect to the network</translation>
+    </message>
+    <message>
+        <source>发现新版本</source>
+        <translation>Find a new version of the </translation>
+    </message>
+    <message>
+        <source>暂不升级</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>马上升级</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>The current </translation>
+    </message>
+    <message>
+        <source>已经是最新版本</source>
+        <translation> is the latest version</translation>
+    </message>
+    <message>
+        <source>In the</source>
+        <translation>In the </translation>
+    </message>
+    <message>
+        <source>下载中...</source>
+        <translation> downloading...</translation>
+    </message>
+    <message>
+        <source>下载完成.</source>
+        <translation>downloading completion.</translation>
+    </message>
+    <message>
+        <source>传输中...</source>
+        <translation> transmission...</translation>
+    </message>
+    <message>
+        <source>传输完成</source>
+        <translation> transmission completion</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>请前往机器人端确认安装.</source>
+        <translation>Please go to the robot end to confirm the installation.</translation>
+    </message>
+    <message>
+        <source>下载失败</source>
+        <translation> download failed</translation>
+    </message>
+    <message>
+        <source>校验失败</source>
+        <translation> check failed</translation>
+    </message>
+</context>
+<context>
     <name>InternalDialog</name>
     <message>
         <source>关闭</source>
@@ -189,6 +284,25 @@
  or not in the correct format.</source>
         <translation>The file may be corrupted,
  or not in the correct format.</translation>
+    </message>
+</context>
+<context>
+    <name>MenuActions</name>
+    <message>
+        <source>编程机器人正在努力开发中，敬请期待！</source>
+        <translation>Programming robot is being developed, coming soon...</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>Please connect the robot first</translation>
+    </message>
+    <message>
+        <source>机器人当前版本不支持固件升级功能</source>
+        <translation>The current version of the robot does not support firmware upgrades</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>Please connect to the network</translation>
     </message>
 </context>
 <context>

@@ -169,6 +169,101 @@
     </message>
 </context>
 <context>
+    <name>FwUpDialog</name>
+    <message>
+        <source>检查</source>
+        <translation>检查</translation>
+    </message>
+    <message>
+        <source>是否需要升级</source>
+        <translation>是否需要升级</translation>
+    </message>
+    <message>
+        <source>固件</source>
+        <translation>固件</translation>
+    </message>
+    <message>
+        <source>机器人软件</source>
+        <translation>机器人软件</translation>
+    </message>
+    <message>
+        <source>正在检测新版本</source>
+        <translation>正在检测新版本</translation>
+    </message>
+    <message>
+        <source>最新版本:</source>
+        <translation>最新版本:</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>当前版本:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>请连接网络</translation>
+    </message>
+    <message>
+        <source>发现新版本</source>
+        <translation>发现新版本</translation>
+    </message>
+    <message>
+        <source>暂不升级</source>
+        <translation>暂不升级</translation>
+    </message>
+    <message>
+        <source>马上升级</source>
+        <translation>马上升级</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>当前</translation>
+    </message>
+    <message>
+        <source>已经是最新版本</source>
+        <translation>已经是最新版本</translation>
+    </message>
+    <message>
+        <source>In the</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>下载中...</source>
+        <translation>下载中...</translation>
+    </message>
+    <message>
+        <source>下载完成.</source>
+        <translation>下载完成.</translation>
+    </message>
+    <message>
+        <source>传输中...</source>
+        <translation>传输中...</translation>
+    </message>
+    <message>
+        <source>传输完成</source>
+        <translation>传输完成</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>请前往机器人端确认安装.</source>
+        <translation>请前往机器人端确认安装.</translation>
+    </message>
+    <message>
+        <source>下载失败</source>
+        <translation>下载失败</translation>
+    </message>
+    <message>
+        <source>校验失败</source>
+        <translation>校验失败</translation>
+    </message>
+</context>
+<context>
     <name>InternalDialog</name>
     <message>
         <source>关闭</source>
@@ -189,6 +284,25 @@
  or not in the correct format.</source>
         <translation>文件可能已损坏，
 或者格式不正确。</translation>
+    </message>
+</context>
+<context>
+    <name>MenuActions</name>
+    <message>
+        <source>编程机器人正在努力开发中，敬请期待！</source>
+        <translation>编程机器人正在努力开发中，敬请期待！</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>请先连接机器人</translation>
+    </message>
+    <message>
+        <source>机器人当前版本不支持固件升级功能</source>
+        <translation>机器人当前版本不支持固件升级功能</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>请连接网络</translation>
     </message>
 </context>
 <context>

@@ -169,6 +169,101 @@
     </message>
 </context>
 <context>
+    <name>FwUpDialog</name>
+    <message>
+        <source>检查</source>
+        <translation>檢查</translation>
+    </message>
+    <message>
+        <source>是否需要升级</source>
+        <translation>是否需要陞級</translation>
+    </message>
+    <message>
+        <source>固件</source>
+        <translation>固件</translation>
+    </message>
+    <message>
+        <source>机器人软件</source>
+        <translation>機器人軟件</translation>
+    </message>
+    <message>
+        <source>正在检测新版本</source>
+        <translation>正在檢測新版本</translation>
+    </message>
+    <message>
+        <source>最新版本:</source>
+        <translation>最新版本:</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>當前版本：</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>請連接網絡</translation>
+    </message>
+    <message>
+        <source>发现新版本</source>
+        <translation>發現新版本</translation>
+    </message>
+    <message>
+        <source>暂不升级</source>
+        <translation>暫不陞級</translation>
+    </message>
+    <message>
+        <source>马上升级</source>
+        <translation>馬上陞級</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>當前</translation>
+    </message>
+    <message>
+        <source>已经是最新版本</source>
+        <translation>已經是最新版本</translation>
+    </message>
+    <message>
+        <source>In the</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>下载中...</source>
+        <translation>下載中…</translation>
+    </message>
+    <message>
+        <source>下载完成.</source>
+        <translation>下載完成.</translation>
+    </message>
+    <message>
+        <source>传输中...</source>
+        <translation>傳輸中…</translation>
+    </message>
+    <message>
+        <source>传输完成</source>
+        <translation>傳輸完成</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>请前往机器人端确认安装.</source>
+        <translation>請前往機器人端確認安裝.</translation>
+    </message>
+    <message>
+        <source>下载失败</source>
+        <translation>下載失敗</translation>
+    </message>
+    <message>
+        <source>校验失败</source>
+        <translation>校驗失敗</translation>
+    </message>
+</context>
+<context>
     <name>InternalDialog</name>
     <message>
         <source>关闭</source>
@@ -189,6 +284,25 @@
  or not in the correct format.</source>
         <translation>文件可能已損壞，
 或者格式不正確。</translation>
+    </message>
+</context>
+<context>
+    <name>MenuActions</name>
+    <message>
+        <source>编程机器人正在努力开发中，敬请期待！</source>
+        <translation>編程機器人正在努力開發中，敬請期待！</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>請先連接機器人</translation>
+    </message>
+    <message>
+        <source>机器人当前版本不支持固件升级功能</source>
+        <translation>機器人當前版本不支持固件陞級功能</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>請連接網絡</translation>
     </message>
 </context>
 <context>
