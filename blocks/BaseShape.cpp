@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QLinearGradient>
 
+#include <iterator>
+
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
 #include "blocks/BlockShadow.h"
@@ -201,18 +203,18 @@ bool BaseShape::OutlineKey::operator==(const OutlineKey& other) const
 
 uint qHash(const BaseShape::OutlineKey& key, uint seed)
 {
-    const int fields[] = {key.type,          key.width,          key.topHeight, key.substack1Height,
-                          key.substack2Height, key.cornerCut,    key.innerCornerCut, key.bottomBarHeight,
-                          key.dividerHeight, key.notchX1,        key.notchX2,   key.notchX3,
+    const int fields[] = {key.type,           key.width,           key.topHeight,     key.substack1Height,
+                          key.substack2Height, key.cornerCut,      key.innerCornerCut, key.bottomBarHeight,
+                          key.dividerHeight,   key.notchX1,        key.notchX2,        key.notchX3,
                           key.notchX4};
     return qHashRange(std::begin(fields), std::end(fields), seed);
 }
 
 BaseShape::OutlineKey BaseShape::outlineKey() const
 {
-    return {m_shapeType,      m_width,          m_topHeight,       m_substack1Height, m_substack2Height,
-            m_cornerCut,      m_innerCornerCut, m_bottomBarHeight, m_dividerHeight,   m_notchX1,
-            m_notchX2,        m_notchX3,        m_notchX4};
+    return {m_shapeType, m_width,          m_topHeight,       m_substack1Height, m_substack2Height,
+            m_cornerCut, m_innerCornerCut, m_bottomBarHeight, m_dividerHeight,   m_notchX1,
+            m_notchX2,   m_notchX3,        m_notchX4};
 }
 
 const QPainterPath& BaseShape::outlinePath() const
