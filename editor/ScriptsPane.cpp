@@ -97,6 +97,10 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     , m_pRunFeedback(new QGraphicsPathItem())
 {
     auto* scene = new QGraphicsScene(this);
+    // Blocks change size and place all the time (drags, edits, language switches): a tree index
+    // would take every changed item out and put it back, one by one, at a cost that grows with
+    // the canvas.
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     scene->setSceneRect(0, 0, SceneSize, SceneSize);
     setScene(scene);
     setDragMode(QGraphicsView::ScrollHandDrag);
