@@ -46,18 +46,20 @@ void LanguageChanger::setLanguage(eLanguage language)
     QCoreApplication::installTranslator(m_pTranslator);
 
     qCDebug(lcCore) << "m_listeners.size " << m_listeners.size();
+    emit listenersAboutToSwitch();
     ++m_walkDepth;
     size_t index = 0;
     // The size is read anew after every node: listeners built meanwhile are called in this walk.
     for (; index < m_listeners.size(); ++index) {
         const ListenerNode node = m_listeners[index];
-        qCDebug(lcCore) << "-----------node.m_pListener " << static_cast<void*>(node.m_pListener) << " index : "
-                        << index << "m_deleted: " << (node.m_deleted ? "true" : "false");
+        qCDebug(lcCoreTrace) << "-----------node.m_pListener " << static_cast<void*>(node.m_pListener)
+                             << " index : " << index << "m_deleted: " << (node.m_deleted ? "true" : "false");
         if (!node.m_deleted)
             node.m_pListener->languageChanged(this);
     }
     --m_walkDepth;
     qCDebug(lcCore) << "m_listeners.size " << m_listeners.size() << " index: " << index;
+    emit listenersSwitched();
 
     if (m_walkDepth == 0 && m_eraseAfterWalk) {
         m_eraseAfterWalk = false;
@@ -67,7 +69,7 @@ void LanguageChanger::setLanguage(eLanguage language)
 
 void LanguageChanger::addListener(LanguageListener* listener)
 {
-    qCDebug(lcCore) << " addListener " << static_cast<void*>(listener) << " index:" << m_listeners.size();
+    qCDebug(lcCoreTrace) << " addListener " << static_cast<void*>(listener) << " index:" << m_listeners.size();
     const auto known = m_positions.constFind(listener);
     if (known != m_positions.constEnd()) {
         m_pendingRemovals.remove(listener);
@@ -80,16 +82,16 @@ void LanguageChanger::addListener(LanguageListener* listener)
 
 void LanguageChanger::removeListener(LanguageListener* listener)
 {
-    qCDebug(lcCore) << " removeListener " << static_cast<void*>(listener);
+    qCDebug(lcCoreTrace) << " removeListener " << static_cast<void*>(listener);
     const auto known = m_positions.constFind(listener);
     if (known != m_positions.constEnd()) {
         m_pendingRemovals.insert(listener);
         m_listeners[known.value()].m_deleted = true;
-        qCDebug(lcCore) << " m_listeners m_deleted " << static_cast<void*>(listener) << " " << "true";
+        qCDebug(lcCoreTrace) << " m_listeners m_deleted " << static_cast<void*>(listener) << " " << "true";
         QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(DeferredRemovalEvent)));
         return;
     }
-    qCDebug(lcCore) << " removeListener_end " << static_cast<void*>(listener);
+    qCDebug(lcCoreTrace) << " removeListener_end " << static_cast<void*>(listener);
 }
 
 bool LanguageChanger::event(QEvent* e)
@@ -114,7 +116,7 @@ void LanguageChanger::deleteHandle()
     m_positions.clear();
     for (const ListenerNode& node : m_listeners) {
         if (m_pendingRemovals.contains(node.m_pListener)) {
-            qCDebug(lcCore) << " m_listeners.erase " << static_cast<void*>(node.m_pListener);
+            qCDebug(lcCoreTrace) << " m_listeners.erase " << static_cast<void*>(node.m_pListener);
             continue;
         }
         m_positions.insert(node.m_pListener, kept.size());

@@ -44,6 +44,12 @@ public:
     // The current language; read directly by the speaker catalogue.
     eLanguage m_language = English;
 
+signals:
+    // Around the listeners' calls in setLanguage: what listeners put off until all of them have
+    // switched is done on the second.
+    void listenersAboutToSwitch();
+    void listenersSwitched();
+
 protected:
     bool event(QEvent* e) override;
 

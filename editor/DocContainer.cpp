@@ -19,7 +19,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -76,6 +75,17 @@ QString withoutMarker(QString text)
 int robotTypeOf(DocumentView* p_pView)
 {
     return p_pView && p_pView->m_pStage ? p_pView->m_pStage->m_quorin.robotType : 0;
+}
+
+// A document that was emptied has no undo history left.
+bool canUndo(DocumentView* p_pView)
+{
+    return p_pView->m_pUndoStack && p_pView->m_pUndoStack->canUndo();
+}
+
+bool canRedo(DocumentView* p_pView)
+{
+    return p_pView->m_pUndoStack && p_pView->m_pUndoStack->canRedo();
 }
 
 void setActionState(QAction* action, bool enabled, const QString& icon)
@@ -455,7 +465,7 @@ void DocContainer::refreshActions(bool refreshTabMarker)
     DocumentView* view = currentDocument();
     if (!view)
         return;
-    updateRedoUndoStatus(view->m_pUndoStack->canRedo(), view->m_pUndoStack->canUndo());
+    updateRedoUndoStatus(canRedo(view), canUndo(view));
     updateSaveButtonStatus(view->IsModified());
     if (refreshTabMarker)
         updateDocumentStatus(view->IsModified());
@@ -539,7 +549,7 @@ void DocContainer::undoActionTriggered(bool checked)
     qCDebug(lcEditor) << "DocContainer::undoActionTriggered" << checked;
     if (DocumentView* view = currentDocument()) {
         view->undo();
-        updateRedoUndoStatus(view->m_pUndoStack->canRedo(), view->m_pUndoStack->canUndo());
+        updateRedoUndoStatus(canRedo(view), canUndo(view));
     }
 }
 
@@ -548,7 +558,7 @@ void DocContainer::redoActionTriggered(bool checked)
     qCDebug(lcEditor) << "DocContainer::redoActionTriggered" << checked;
     if (DocumentView* view = currentDocument()) {
         view->redo();
-        updateRedoUndoStatus(view->m_pUndoStack->canRedo(), view->m_pUndoStack->canUndo());
+        updateRedoUndoStatus(canRedo(view), canUndo(view));
     }
 }
 

@@ -37,7 +37,7 @@ EditorHost* DragBlock::host() const
 
 void DragBlock::init(QPixmap* pixmap, Block* block, QPoint globalPos)
 {
-    setGeometry(QRect(m_pMainWidget->mapFromGlobal(globalPos), pixmap->size()));
+    setGeometry(QRect(m_pMainWidget->mapFromGlobal(globalPos) - s_imageMargin, pixmap->size()));
     setPixmap(*pixmap);
     m_pBlock = block;
     show();
@@ -47,7 +47,8 @@ void DragBlock::init(QPixmap* pixmap, Block* block, QPoint globalPos)
 
 void DragBlock::setPos(QPoint globalPos)
 {
-    move(m_pMainWidget->mapFromGlobal(globalPos));
+    // The block in the image lies at the point, where the block item is.
+    move(m_pMainWidget->mapFromGlobal(globalPos) - s_imageMargin);
     EditorHost* editor = host();
     ScriptsPane* canvas = editor ? editor->currentScriptPane() : nullptr;
     if (!m_pBlock || !canvas)

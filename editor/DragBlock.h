@@ -21,7 +21,7 @@ public:
     explicit DragBlock(QWidget* parent);
     ~DragBlock() override;
 
-    // Starts a drag image at the screen point; the caller keeps the pixmap.
+    // Starts a drag image whose block lies at the screen point; the caller keeps the pixmap.
     void init(QPixmap* pixmap, Block* block, QPoint globalPos);
     // Moves the image and the dragged block; a drag must be under way.
     void setPos(QPoint globalPos);

@@ -62,12 +62,12 @@ QPixmap* QWidgetUtils::readBlockPixmap2(Block* block, QTransform matrix)
     WRITE_LOG(0, QStringLiteral("  readBlockPixmap2 blockRect().size  begin: %1").arg(now()));
     const QSize screen = availableScreenSize();
     WRITE_LOG(0, QStringLiteral("  readBlockPixmap2 blockRect().size  end: %1").arg(now()));
-    const QPointF scaled = matrix.map(QPointF(screen.width(), screen.height()));
+    const QSize size = blockPixmapSize(screen, matrix);
+    const int width = size.width();
+    const int height = size.height();
 
     WRITE_LOG(0, QStringLiteral("readBlockPixmap2 new QPixmap begin: %1").arg(now()));
-    const int width = static_cast<int>(scaled.x() + 2.0 * s_margin);
-    const int height = static_cast<int>(scaled.y() + 2.0 * s_margin);
-    auto* pixmap = new QPixmap(width, height);
+    auto* pixmap = new QPixmap(size);
 
     WRITE_LOG(0, QStringLiteral("readBlockPixmap2 pixmap->fill begin: %1").arg(now()));
     pixmap->fill(QColor(0, 0, 0, 0));
@@ -87,6 +87,12 @@ QPixmap* QWidgetUtils::readBlockPixmap2(Block* block, QTransform matrix)
     randerView.scene()->removeItem(block);
     painter.end();
     return pixmap;
+}
+
+QSize QWidgetUtils::blockPixmapSize(QSize screen, const QTransform& matrix)
+{
+    const QPointF scaled = matrix.map(QPointF(screen.width(), screen.height()));
+    return QSize(static_cast<int>(scaled.x() + 2.0 * s_margin), static_cast<int>(scaled.y() + 2.0 * s_margin));
 }
 
 QString QWidgetUtils::ButtonIconStyleSheet(QString objectName, QString normal, QString hover, QString pressed)

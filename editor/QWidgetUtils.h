@@ -27,6 +27,8 @@ public:
     // scaled available screen plus 10 pixels each way, transparent but for the block, whose origin
     // lies at (5, 5). The block leaves whatever scene it was in and is in none afterwards.
     static QPixmap* readBlockPixmap2(Block* block, QTransform matrix);
+    // The size of those images for an available screen of that size.
+    static QSize blockPixmapSize(QSize screen, const QTransform& matrix);
 
     // Border images of a push button, addressed by its object name: normal, hover and pressed.
     static QString ButtonIconStyleSheet(QString objectName, QString normal, QString hover, QString pressed);

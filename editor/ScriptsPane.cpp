@@ -14,11 +14,11 @@
 #include "blocks/Specs.h"
 #include "blocks/ToolTipView.h"
 #include "project/ScratchObj.h"
+#include "project/ScratchStage.h"
 #include "core/Log.h"
 #include "editor/BlockPalette.h"
 #include "editor/DragBlock.h"
 #include "editor/EditorHost.h"
-#include "project/ScratchStage.h"
 #include "editor/MoveCommand.h"
 #include "editor/QWidgetUtils.h"
 #include "editor/TrashPane.h"
@@ -97,15 +97,16 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     , m_pRunFeedback(new QGraphicsPathItem())
 {
     auto* scene = new QGraphicsScene(this);
+    // Blocks change size and place all the time (drags, edits, language switches): a tree index
+    // would take every changed item out and put it back, one by one, at a cost that grows with
+    // the canvas.
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     scene->setSceneRect(0, 0, SceneSize, SceneSize);
     setScene(scene);
     setDragMode(QGraphicsView::ScrollHandDrag);
     viewport()->setCursor(Qt::ArrowCursor);
     horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
     verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
-    // The view centres on this point when it is shown: a new canvas opens on the scene's top-left
-    // corner, where the main block stands, instead of the scene's centre.
-    centerOn(0, 0);
 
     scene->addItem(m_pRoot);
     m_pRoot->setPos(0, 0);
@@ -480,7 +481,8 @@ void ScriptsPane::grab(QGraphicsItem* item, MouseEvent* ev)
         prepareToDrag(block);
     }
     item->setParentItem(m_pRoot);
-    const QPoint moved = ev ? ev->event->localPos().toPoint() - m_pressPoint : QPoint();
+    // A palette copy is already under the cursor: the palette moved it before handing on the move.
+    const QPoint moved = ev && !ev->fromPalette ? ev->event->localPos().toPoint() - m_pressPoint : QPoint();
     item->setPos(m_pRoot->mapFromScene(scenePoint) + QPointF(moved));
     carriedObj = item;
     item->setZValue(s_carriedZ);

@@ -95,26 +95,6 @@ QJsonObject projectRecord(int p_Blocks)
                         QJsonObject{{QStringLiteral("robotType"), 27}, {QStringLiteral("fileVersion"), g_currentFileVer}}}};
 }
 
-// Peak resident memory since the last reset, in MiB.
-void resetPeakMemory()
-{
-    QFile l_Clear(QStringLiteral("/proc/self/clear_refs"));
-    if (l_Clear.open(QIODevice::WriteOnly))
-        l_Clear.write("5");
-}
-
-double peakMemoryMiB()
-{
-    QFile l_Status(QStringLiteral("/proc/self/status"));
-    if (!l_Status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& l_Line : l_Status.readAll().split('\n')) {
-        if (l_Line.startsWith("VmHWM:"))
-            return l_Line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 struct Measure
 {
     double ms = 0;      // median time
@@ -132,12 +112,12 @@ Measure measure(int p_Runs, const std::function<void()>& p_Step, const std::func
         // What the event loop does between two user actions (deferred clean-ups).
         QCoreApplication::sendPostedEvents();
         malloc_trim(0);
-        resetPeakMemory();
+        Bench::resetPeakMemory();
         QElapsedTimer l_Timer;
         l_Timer.start();
         p_Step();
         l_Times.append(l_Timer.nsecsElapsed() / 1e6);
-        l_Result.peakMiB = std::max(l_Result.peakMiB, peakMemoryMiB());
+        l_Result.peakMiB = std::max(l_Result.peakMiB, Bench::peakMemoryMiB());
     }
     std::sort(l_Times.begin(), l_Times.end());
     l_Result.ms = l_Times.at(l_Times.size() / 2);

@@ -135,7 +135,7 @@ private slots:
             names.insert(category->categoryName());
         }
         QCOMPARE(names.size(), layers.size());
-        for (const QLoggingCategory* trace : {&lcBlocksTrace(), &lcLinkTrace(), &lcUiTrace()}) {
+        for (const QLoggingCategory* trace : {&lcCoreTrace(), &lcBlocksTrace(), &lcLinkTrace(), &lcUiTrace()}) {
             QVERIFY2(QByteArray(trace->categoryName()).endsWith(".trace"), trace->categoryName());
             QVERIFY2(!trace->isDebugEnabled(), trace->categoryName());
             QVERIFY2(trace->isWarningEnabled(), trace->categoryName());

@@ -305,8 +305,17 @@ private slots:
         QVERIFY(!m_editor->dragBlock().isVisible());
     }
 
+    void dragOntoTheCanvasAddsOneBlockInOneStep_data()
+    {
+        QTest::addColumn<bool>("oneMove");
+        QTest::newRow("moves on the way") << false;
+        // The copy lands under the cursor even when the first move is the last.
+        QTest::newRow("a single move") << true;
+    }
+
     void dragOntoTheCanvasAddsOneBlockInOneStep()
     {
+        QFETCH(bool, oneMove);
         m_editor->showAndWait();
         Block* block = m_editor->paletteBlock(QStringLiteral("doRepeat"));
         const QPoint from = m_editor->palettePoint(block) + QPoint(6, 6);
@@ -315,7 +324,8 @@ private slots:
 
         m_editor->sendToPalette(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
         QVERIFY(m_editor->dragBlock().isVisible());
-        for (const QPoint& step : {from + QPoint(3, 0), (from + to) / 2, to, to})
+        const QList<QPoint> steps = oneMove ? QList<QPoint>{to} : QList<QPoint>{from + QPoint(3, 0), (from + to) / 2, to, to};
+        for (const QPoint& step : steps)
             m_editor->sendToPalette(QEvent::MouseMove, step, Qt::NoButton, Qt::LeftButton);
         // The copy follows the image in the canvas's scene.
         Block* copy = m_editor->dragBlock().m_pBlock;
@@ -357,15 +367,12 @@ private slots:
     {
         m_editor->showAndWait();
         ScriptsPane* canvas = m_editor->m_pCanvas;
-        Block* block = QuorinTest::blockFromRow(QStringLiteral("doWaitUntil"));
-        canvas->addChild(block);
-        block->setPos(400, 300);
+        Block* block = m_editor->placeOnCanvas(QStringLiteral("doWaitUntil"), QPointF(400, 300));
         const QPoint from = canvas->mapFromScene(block->scenePos()) + QPoint(4, 4);
         const QPoint over = m_editor->canvasPointOf(QPoint(150, 300));
         TrashPane* trash = m_editor->m_pPalette->trashPane();
 
-        m_editor->sendToCanvas(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        m_editor->sendToCanvas(QEvent::MouseMove, from + QPoint(2, 0), Qt::NoButton, Qt::LeftButton);
+        m_editor->dragOnCanvas(from, {from + QPoint(2, 0)});
         QVERIFY(trash->isVisible());
         QCOMPARE(trash->geometry(), QRect(0, 0, 300, 600));
         // The image carries the block, which has left the scene.
@@ -390,13 +397,9 @@ private slots:
     {
         m_editor->showAndWait();
         ScriptsPane* canvas = m_editor->m_pCanvas;
-        Block* block = QuorinTest::blockFromRow(QStringLiteral("doWaitUntil"));
-        canvas->addChild(block);
-        block->setPos(400, 300);
+        Block* block = m_editor->placeOnCanvas(QStringLiteral("doWaitUntil"), QPointF(400, 300));
         const QPoint from = canvas->mapFromScene(block->scenePos()) + QPoint(4, 4);
-        m_editor->sendToCanvas(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        for (const QPoint& step : {from + QPoint(2, 0), from + QPoint(60, 50), from + QPoint(100, 100)})
-            m_editor->sendToCanvas(QEvent::MouseMove, step, Qt::NoButton, Qt::LeftButton);
+        m_editor->dragOnCanvas(from, {from + QPoint(2, 0), from + QPoint(60, 50), from + QPoint(100, 100)});
         m_editor->sendToCanvas(QEvent::MouseButtonRelease, from + QPoint(100, 100), Qt::LeftButton, Qt::NoButton);
         QCOMPARE(m_editor->m_stack.count(), 1);
         QCOMPARE(block->scene(), canvas->scene());

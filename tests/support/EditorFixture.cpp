@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "BlockTestSupport.h"
 
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
@@ -38,22 +39,37 @@ void EditorFixture::showAndWait()
     m_pCanvas->verticalScrollBar()->setValue(0);
 }
 
-void EditorFixture::sendToPalette(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+void EditorFixture::send(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
-    QWidget* viewport = m_pPalette->viewport();
-    const QPoint global = viewport->mapToGlobal(at);
+    const QPoint global = widget->mapToGlobal(at);
     QCursor::setPos(global);
     QMouseEvent event(type, at, global, button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &event);
+    QApplication::sendEvent(widget, &event);
+}
+
+void EditorFixture::sendToPalette(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    send(m_pPalette->viewport(), type, at, button, buttons);
 }
 
 void EditorFixture::sendToCanvas(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
-    QWidget* viewport = m_pCanvas->viewport();
-    const QPoint global = viewport->mapToGlobal(at);
-    QCursor::setPos(global);
-    QMouseEvent event(type, at, global, button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &event);
+    send(m_pCanvas->viewport(), type, at, button, buttons);
+}
+
+Block* EditorFixture::placeOnCanvas(const QString& op, QPointF scenePos)
+{
+    Block* block = blockFromRow(op);
+    m_pCanvas->addChild(block);
+    block->setPos(scenePos);
+    return block;
+}
+
+void EditorFixture::dragOnCanvas(QPoint from, const QList<QPoint>& moves)
+{
+    sendToCanvas(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (const QPoint& step : moves)
+        sendToCanvas(QEvent::MouseMove, step, Qt::NoButton, Qt::LeftButton);
 }
 
 Block* EditorFixture::paletteBlock(const QString& op)

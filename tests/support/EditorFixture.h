@@ -3,6 +3,9 @@
 #include "editor/EditorHost.h"
 
 #include <QEvent>
+#include <QList>
+#include <QPointF>
+#include <QString>
 #include <QPoint>
 #include <QUndoStack>
 #include <QWidget>
@@ -30,8 +33,15 @@ public:
     // Shows the surface at 1000 x 600 and waits until it is active.
     void showAndWait();
 
+    // A mouse event at the widget's point, the screen cursor moved there.
+    static void send(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons);
     void sendToPalette(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons);
     void sendToCanvas(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons);
+
+    // A new block of the selector's row on the canvas at the scene point.
+    Block* placeOnCanvas(const QString& op, QPointF scenePos);
+    // A press on the canvas and moves with the left button held, not released.
+    void dragOnCanvas(QPoint from, const QList<QPoint>& moves);
 
     // The palette block whose selector is `op`, scrolled into view; null when the palette has none.
     Block* paletteBlock(const QString& op);
