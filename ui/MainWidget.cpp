@@ -1,5 +1,6 @@
 #include "ui/MainWidget.h"
 
+#include "blocks/BaseShape.h"
 #include "core/CommonHelper.h"
 #include "core/LanguageChanger.h"
 #include "core/Log.h"

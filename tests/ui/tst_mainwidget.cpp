@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "Toasts.h"
 
+#include "blocks/BaseShape.h"
 #include "blocks/Block.h"
 #include "core/CommonHelper.h"
 #include "core/LanguageChanger.h"
