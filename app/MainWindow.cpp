@@ -1,15 +1,18 @@
 #include "app/MainWindow.h"
 
+#include "app/MenuActions.h"
+
 #include "core/CommonHelper.h"
 #include "core/Log.h"
+#include "core/LogCategories.h"
 #include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
 #include "project/Scratch.h"
 #include "runtime/Executor.h"
 #include "ui/MainWidget.h"
+#include "ui/TopView.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
@@ -38,6 +41,10 @@ MainWindow::MainWindow(QWidget* parent)
     m_pMainWidget = new MainWidget(m_pScratch, this);
     setCentralWidget(m_pMainWidget);
     WRITE_LOG(-1, QStringLiteral(" MainWindow MainWidget end "));
+
+    auto* menuActions = new MenuActions(m_pMainWidget, this);
+    if (TopView* topView = m_pMainWidget->findChild<TopView*>())
+        menuActions->connectTopView(topView);
 
     setObjectName(QStringLiteral("MainWindow"));
     setStyleSheet(QStringLiteral("QWidget#MainWindow{border-image: url(:/images/res/images/frame_background.png);}"));
@@ -109,7 +116,7 @@ void MainWindow::doubleClickOpenFile(QStringList files)
     for (const QString& entry : qAsConst(files)) {
         if (entry.isEmpty())
             return;
-        qDebug() << "CustomApplication::doubleClickOpenFile = " << entry;
+        qCDebug(lcApp) << "CustomApplication::doubleClickOpenFile = " << entry;
         WRITE_LOG(0, QStringLiteral("MainWindow::doubleClickOpenFile = ") + entry);
         if (isProjectFile(entryFileName(entry)))
             m_pMainWidget->m_pDocContainer->tryOpenDocument(entry);

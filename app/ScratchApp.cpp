@@ -1,9 +1,9 @@
 #include "app/ScratchApp.h"
 
+#include "core/LogCategories.h"
 #include "app/MainWindow.h"
 #include "net/ConnectorInstance.h"
 
-#include <QDebug>
 #include <QFileOpenEvent>
 #include <QTimer>
 
@@ -25,16 +25,16 @@ void ScratchApp::onApplicationStateChanged(Qt::ApplicationState state)
     const int linkKind = Net::ConnectorInstance::getInstance()->m_connectType;
     switch (state) {
     case Qt::ApplicationSuspended:
-        qDebug() << "ApplicationStateChanged Suspended";
+        qCDebug(lcApp) << "ApplicationStateChanged Suspended";
         m_pBackgroundTimer->start(BackgroundDelayMs);
         break;
     case Qt::ApplicationInactive:
-        qDebug() << "ApplicationStateChanged Inactive";
+        qCDebug(lcApp) << "ApplicationStateChanged Inactive";
         if (linkKind != Net::CONNECT_SERIAL)
             m_pBackgroundTimer->start(BackgroundDelayMs);
         break;
     case Qt::ApplicationActive:
-        qDebug() << "ApplicationStateChanged Active";
+        qCDebug(lcApp) << "ApplicationStateChanged Active";
         if (linkKind != Net::CONNECT_SERIAL) {
             m_pBackgroundTimer->stop();
             Net::ConnectorInstance::getInstance()->enterForeground();

@@ -2,10 +2,10 @@
 
 #include "app/MainWindow.h"
 #include "core/Log.h"
+#include "core/LogCategories.h"
 
 #include <QAbstractSocket>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -37,7 +37,7 @@ SingleApplication::SingleApplication(QObject* parent)
     : QObject(parent)
 {
     const QString serverName = QCoreApplication::applicationName();
-    qDebug() << "serverNamw = " << serverName;
+    qCDebug(lcApp) << "serverNamw = " << serverName;
 
     // Two starts at the same instant (several files opened together) take turns: otherwise the
     // later one can find the earlier one's socket not yet there, listen itself and so replace
@@ -61,7 +61,7 @@ SingleApplication::SingleApplication(QObject* parent)
     if (!m_pLocalServer->listen(serverName) && m_pLocalServer->serverError() == QAbstractSocket::AddressInUseError) {
         QLocalServer::removeServer(serverName);
         m_pLocalServer->listen(serverName);
-        qDebug() << " socket ret= " << serverName;
+        qCDebug(lcApp) << " socket ret= " << serverName;
     }
     if (!m_pLocalServer->isListening())
         WRITE_LOG(1, QStringLiteral("SingleApplication: cannot listen on %1: %2")
@@ -74,7 +74,7 @@ void SingleApplication::newLocalSocketConnection()
     // The connection carries no data: take it and let it go.
     while (QLocalSocket* socket = m_pLocalServer->nextPendingConnection())
         socket->deleteLater();
-    qDebug() << "SingleApplication::newLocalSocketConnection raise";
+    qCDebug(lcApp) << "SingleApplication::newLocalSocketConnection raise";
     if (!pMainWindow)
         return;
     pMainWindow->raise();

@@ -10,6 +10,7 @@
 #include "core/SandBox.h"
 #include "project/BlockIO.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -30,6 +31,26 @@ inline void dropDebugOutput(QtMsgType p_Type, const QMessageLogContext&, const Q
 {
     if (p_Type != QtDebugMsg && p_Type != QtInfoMsg)
         std::fprintf(stderr, "%s\n", qPrintable(p_Message));
+}
+
+// Peak resident memory since the last reset, in MiB.
+inline void resetPeakMemory()
+{
+    QFile l_Clear(QStringLiteral("/proc/self/clear_refs"));
+    if (l_Clear.open(QIODevice::WriteOnly))
+        l_Clear.write("5");
+}
+
+inline double peakMemoryMiB()
+{
+    QFile l_Status(QStringLiteral("/proc/self/status"));
+    if (!l_Status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& l_Line : l_Status.readAll().split('\n')) {
+        if (l_Line.startsWith("VmHWM:"))
+            return l_Line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
 }
 
 // After the application object; SandBoxPath points into m_dir while it lives.

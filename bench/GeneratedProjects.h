@@ -3,6 +3,7 @@
 // The generated projects and the measuring helpers that the project benchmarks share: projects of
 // a given number of blocks in loops, conditions and nested reporters, robot blocks among them;
 // the median time of repeated runs and the peak of resident memory.
+#include "bench/BenchSupport.h"
 #include "project/BlockIO.h"
 
 #include <QCoreApplication>
@@ -47,9 +48,10 @@ inline QJsonArray script(int p_Index)
             l_Loop.append(l_Block);
     }
     const QJsonArray l_Blocks{
-        QJsonArray{QStringLiteral("whenGreenFlag"), QJsonArray{QJsonArray{}}},
-        QJsonArray{QStringLiteral("doRepeat"), QJsonArray{QJsonArray{QString::number(p_Index % 9 + 2)}}, l_Loop},
-        QJsonArray{QStringLiteral("setVar:to:"), QJsonArray{QJsonArray{QStringLiteral("score"), QStringLiteral("0")}}}};
+        QJsonArray{QStringLiteral("whenGreenFlag"), QJsonArray{QJsonValue(QJsonArray{})}},
+        QJsonArray{QStringLiteral("doRepeat"), QJsonArray{QJsonValue(QJsonArray{QString::number(p_Index % 9 + 2)})}, l_Loop},
+        QJsonArray{QStringLiteral("setVar:to:"),
+                   QJsonArray{QJsonValue(QJsonArray{QStringLiteral("score"), QStringLiteral("0")})}}};
     return QJsonArray{40 + (p_Index % 5) * 300, 30 + (p_Index / 5) * 900, l_Blocks};
 }
 
@@ -90,7 +92,7 @@ inline QJsonObject projectRecord(int p_Blocks, bool p_MostInFirst = false)
         l_Children.append(QJsonObject{
             {QStringLiteral("objName"), QStringLiteral("Sprite%1").arg(s + 1)},
             {QStringLiteral("variables"),
-             QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("score")}, {QStringLiteral("value"), 0}}}},
+             QJsonArray{QJsonValue(QJsonObject{{QStringLiteral("name"), QStringLiteral("score")}, {QStringLiteral("value"), 0}})}},
             {QStringLiteral("scripts"), l_ScriptArray},
             {QStringLiteral("scriptComments"), l_Comments},
             {QStringLiteral("scratchX"), s * 10.5},
@@ -98,26 +100,6 @@ inline QJsonObject projectRecord(int p_Blocks, bool p_MostInFirst = false)
             {QStringLiteral("direction"), 90}});
     }
     return stageRecord(l_Children);
-}
-
-// Peak resident memory since the last reset, in MiB.
-inline void resetPeakMemory()
-{
-    QFile l_Clear(QStringLiteral("/proc/self/clear_refs"));
-    if (l_Clear.open(QIODevice::WriteOnly))
-        l_Clear.write("5");
-}
-
-inline double peakMemoryMiB()
-{
-    QFile l_Status(QStringLiteral("/proc/self/status"));
-    if (!l_Status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& l_Line : l_Status.readAll().split('\n')) {
-        if (l_Line.startsWith("VmHWM:"))
-            return l_Line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 struct Measure

@@ -14,6 +14,8 @@
 
 #include <QGraphicsScene>
 
+#include <algorithm>
+
 namespace {
 
 const QString s_label = QStringLiteral("label");
@@ -218,29 +220,70 @@ void ArgGroup::setDefaultArgs(QStringList& defaultArgs)
 
 void ArgGroup::UpdateLang(const spec_t& spec)
 {
-    const QStringList oldKinds = m_kinds;
-    QList<QGraphicsItem*> fresh = createLabelsAndArgs(spec.part, spec.color);
-    const QList<int> newIdx = getArgsIndex(fresh);
-    const QList<int> oldIdx = getArgsIndex(m_items);
-
-    if (newIdx.size() != oldIdx.size()) {
-        qDeleteAll(fresh);
-        m_kinds = oldKinds;
-        return;
-    }
-
-    // Arguments move into the new row with their values, limits, undo history and reporters.
-    for (int k = 0; k < newIdx.size(); ++k) {
-        delete fresh.at(newIdx.at(k));
-        fresh[newIdx.at(k)] = m_items.at(oldIdx.at(k));
-    }
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (!oldIdx.contains(i)) {
-            m_items.at(i)->setParentItem(nullptr);
-            delete m_items.at(i);
+    QStringList tokens;
+    if (!spec.part.isEmpty()) {
+        for (const QString& token : spec.part.split(QLatin1Char(' '))) {
+            if (token == QLatin1String("%x"))
+                m_block->m_isExtendable = true;
+            else
+                tokens.append(token);
         }
     }
-    m_items = fresh;
+    const QList<int> oldIdx = getArgsIndex(m_items);
+    const int newArgs = static_cast<int>(std::count_if(tokens.cbegin(), tokens.cend(), isSlotToken));
+    if (newArgs != oldIdx.size())
+        return;
+
+    // The row is rebuilt in the new order from its own items: arguments keep their values, limits,
+    // undo history and reporters; labels take their new texts; icons stay where the picture is
+    // the same. Only what is left over is deleted, and only what is missing is made.
+    QList<QGraphicsItem*> args;
+    QList<QGraphicsLabel*> labels;
+    QList<QGraphicsImage*> icons;
+    for (int i = 0; i < m_items.size(); ++i) {
+        QGraphicsItem* item = m_items.at(i);
+        if (oldIdx.contains(i))
+            args.append(item);
+        else if (auto* label = dynamic_cast<QGraphicsLabel*>(item))
+            labels.append(label);
+        else if (auto* icon = dynamic_cast<QGraphicsImage*>(item))
+            icons.append(icon);
+        else
+            delete item;
+    }
+    QList<QGraphicsItem*> items;
+    QStringList kinds;
+    int nextArg = 0;
+    for (const QString& token : qAsConst(tokens)) {
+        const QString kind = tokenKind(token);
+        kinds.append(kind);
+        if (isSlotToken(token)) {
+            items.append(args.at(nextArg++));
+        } else if (kind == s_icon) {
+            const qint64 picture = Specs::IconNamed(iconName(token))->cacheKey();
+            const auto same = std::find_if(icons.begin(), icons.end(),
+                                           [picture](QGraphicsImage* icon) { return icon->pixmap().cacheKey() == picture; });
+            if (same != icons.end()) {
+                items.append(*same);
+                icons.erase(same);
+            } else {
+                items.append(argOrLabelFor(token, spec.color));
+            }
+        } else if (!labels.isEmpty()) {
+            QGraphicsLabel* label = labels.takeFirst();
+            if (label->text() != token)
+                label->setText(token);
+            items.append(label);
+        } else {
+            items.append(makeLabel(token));
+        }
+    }
+    for (QGraphicsItem* item : qAsConst(labels))
+        delete item;
+    for (QGraphicsItem* item : qAsConst(icons))
+        delete item;
+    m_items = items;
+    m_kinds = kinds;
     // A row held for redo keeps its items out of the block until it is inserted again.
     if (m_block->m_labelGroup == this || m_block->m_argGroups.contains(this)) {
         for (QGraphicsItem* item : qAsConst(m_items))

@@ -2,14 +2,22 @@
 
 #include "core/CommonHelper.h"
 
-#include <QGraphicsDropShadowEffect>
+#include <QHash>
 #include <QLinearGradient>
+
+#include <iterator>
 
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
+#include "blocks/BlockShadow.h"
 #include "blocks/BlockShape.h"
 
 BaseShape::BaseShape(SHAPE_TYPE type, int color)
+    : BaseShape(type, color, true)
+{
+}
+
+BaseShape::BaseShape(SHAPE_TYPE type, int color, bool shadow)
     : QObject(nullptr)
     , QGraphicsItem(nullptr)
     , m_shapeType(type)
@@ -24,20 +32,29 @@ BaseShape::BaseShape(SHAPE_TYPE type, int color)
     m_pen = outlinePen(m_lineColor);
     m_brush = gradientBrush(m_color);
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(2, 2);
-    shadow->setBlurRadius(4);
-    shadow->setColor(QColor(0, 0, 0, 100));
-    setGraphicsEffect(shadow);
+    if (!shadow)
+        return;
+    auto* effect = new BlockShadow(this);
+    effect->setOffset(2, 2);
+    effect->setBlurRadius(4);
+    effect->setColor(QColor(0, 0, 0, 100));
+    setGraphicsEffect(effect);
 }
 
 QBrush BaseShape::gradientBrush(const QColor& fill)
 {
+    // Shared by all outlines of a colour: a gradient is made once per colour, not per outline.
+    static QHash<QRgb, QBrush> s_brushes;
+    const auto known = s_brushes.constFind(fill.rgba());
+    if (known != s_brushes.constEnd())
+        return known.value();
     QLinearGradient gradient(0, 0, 0, 50);
     gradient.setColorAt(0, fill);
     gradient.setColorAt(0.5, CommonHelper::colorWithBrightness(fill, 220));
     gradient.setColorAt(1, fill);
-    return QBrush(gradient);
+    const QBrush brush(gradient);
+    s_brushes.insert(fill.rgba(), brush);
+    return brush;
 }
 
 QPen BaseShape::outlinePen(const QColor& line)
@@ -172,6 +189,52 @@ void BaseShape::drawFunction(SHAPE_TYPE type, QPainterPath& path) const
     case FinalLoopShape: drawLoopShape(path, false); break;
     case IfElseShape: drawIfElseShape(path); break;
     }
+}
+
+bool BaseShape::OutlineKey::operator==(const OutlineKey& other) const
+{
+    return type == other.type && width == other.width && topHeight == other.topHeight
+           && substack1Height == other.substack1Height && substack2Height == other.substack2Height
+           && cornerCut == other.cornerCut && innerCornerCut == other.innerCornerCut
+           && bottomBarHeight == other.bottomBarHeight && dividerHeight == other.dividerHeight
+           && notchX1 == other.notchX1 && notchX2 == other.notchX2 && notchX3 == other.notchX3
+           && notchX4 == other.notchX4;
+}
+
+uint qHash(const BaseShape::OutlineKey& key, uint seed)
+{
+    const int fields[] = {key.type,           key.width,           key.topHeight,     key.substack1Height,
+                          key.substack2Height, key.cornerCut,      key.innerCornerCut, key.bottomBarHeight,
+                          key.dividerHeight,   key.notchX1,        key.notchX2,        key.notchX3,
+                          key.notchX4};
+    return qHashRange(std::begin(fields), std::end(fields), seed);
+}
+
+BaseShape::OutlineKey BaseShape::outlineKey() const
+{
+    return {m_shapeType, m_width,          m_topHeight,       m_substack1Height, m_substack2Height,
+            m_cornerCut, m_innerCornerCut, m_bottomBarHeight, m_dividerHeight,   m_notchX1,
+            m_notchX2,   m_notchX3,        m_notchX4};
+}
+
+const QPainterPath& BaseShape::outlinePath() const
+{
+    const OutlineKey key = outlineKey();
+    if (!m_pathBuilt || !(key == m_pathKey)) {
+        QPainterPath path;
+        drawFunction(m_shapeType, path);
+        m_path = path;
+        m_pathRect = path.boundingRect();
+        m_pathKey = key;
+        m_pathBuilt = true;
+    }
+    return m_path;
+}
+
+QRectF BaseShape::outlineRect() const
+{
+    outlinePath();
+    return m_pathRect;
 }
 
 void BaseShape::drawRectShape(QPainterPath& path) const

@@ -26,7 +26,7 @@ enum SHAPE_TYPE {
 };
 
 // The outline of a block or argument slot: a shape type and its sizes, from which the path is
-// rebuilt on every paint and extent query. Subclasses decide how the outline is painted.
+// built when they change. Subclasses decide how the outline is painted.
 class BaseShape : public QObject, public QGraphicsItem
 {
     Q_OBJECT
@@ -65,6 +65,19 @@ public:
     // Appends the outline of the given type to the path.
     void drawFunction(SHAPE_TYPE type, QPainterPath& path) const;
 
+    // Everything the outline's path depends on, in one comparable value.
+    struct OutlineKey
+    {
+        int type, width, topHeight, substack1Height, substack2Height, cornerCut, innerCornerCut, bottomBarHeight,
+            dividerHeight, notchX1, notchX2, notchX3, notchX4;
+        bool operator==(const OutlineKey& other) const;
+    };
+    OutlineKey outlineKey() const;
+    // The path of the current shape type and sizes, and its extent; built again only when one of
+    // them changed since the last call (the size fields are public and set directly in places).
+    const QPainterPath& outlinePath() const;
+    QRectF outlineRect() const;
+
     QColor m_color;
     bool m_loopArrow = false;
     int m_cornerCut = 3;
@@ -85,6 +98,9 @@ public:
     QPen m_pen;
 
 protected:
+    // shadow: whether the outline casts a drop shadow.
+    BaseShape(SHAPE_TYPE type, int color, bool shadow);
+
     static QBrush gradientBrush(const QColor& fill);
     static QPen outlinePen(const QColor& line);
 
@@ -101,4 +117,12 @@ protected:
     void drawTop(QPainterPath& path) const;
     void drawRightAndBottom(QPainterPath& path, int bottomY, bool tab, int inset) const;
     void drawArm(QPainterPath& path, int armY) const;
+
+private:
+    mutable OutlineKey m_pathKey{};
+    mutable QPainterPath m_path;
+    mutable QRectF m_pathRect;
+    mutable bool m_pathBuilt = false;
 };
+
+uint qHash(const BaseShape::OutlineKey& key, uint seed = 0);

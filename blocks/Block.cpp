@@ -1,6 +1,8 @@
 #include "blocks/Block.h"
 
 #include "core/CSS.h"
+#include "core/LanguageChanger.h"
+#include "core/LogCategories.h"
 #include "scene/IconButton.h"
 #include "scene/QGraphicsLabel.h"
 #include "blocks/ArgGroup.h"
@@ -17,7 +19,6 @@
 #include "project/BlockIO.h"
 
 #include <QCursor>
-#include <QDebug>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
@@ -63,6 +64,12 @@ const TypeRow s_typeRows[] = {
 const TypeRow s_otherType = {nullptr, nullptr, RectShape, false, false, false, false, false, 2, 3, 4, 3};
 // clang-format on
 
+// Layout holds in force, language switches under way, and the blocks whose layout was asked
+// for meanwhile.
+int s_layoutHolds = 0;
+int s_languageSwitches = 0;
+QVector<Block*> s_heldLayouts;
+
 const TypeRow& typeRowFor(const QString& letter)
 {
     for (const TypeRow& row : s_typeRows) {
@@ -80,6 +87,10 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
     , m_type(std::move(type))
     , m_op(std::move(op))
 {
+    static const bool s_watching = watchLanguageSwitches();
+    Q_UNUSED(s_watching)
+    // Building the rows and setting the defaults would lay the block out again and again.
+    const LayoutHold hold;
     setFlag(QGraphicsItem::ItemIsSelectable, true);
     setFlag(QGraphicsItem::ItemIsMovable, true);
     setCursor(Qt::OpenHandCursor);
@@ -108,7 +119,7 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
     }
 
     m_defaultArgs = defaultArgs;
-    qDebug() << this << "m_defaultArgs:" << m_defaultArgs.size() << m_defaultArgs << defaultArgs;
+    qCDebug(lcBlocksTrace) << this << "m_defaultArgs:" << m_defaultArgs.size() << m_defaultArgs << defaultArgs;
     setSpec(m_spec, defaultArgs);
 
     if (m_isExtendable)
@@ -118,7 +129,9 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
 
 Block::~Block()
 {
-    qDebug() << "Block delete " << this;
+    qCDebug(lcBlocksTrace) << "Block delete " << this;
+    if (m_layoutHeld)
+        s_heldLayouts.removeOne(this);
     MultiMenu::discardRowsOf(this);
     deleteRows();
     qDeleteAll(m_removedArgGroups);
@@ -334,6 +347,8 @@ void Block::languageChanged(LanguageChanger*)
     const QStringList row = Specs::getSpec(m_op);
     if (row.isEmpty())
         return;
+    // Laid out with its whole stack once every block and slot has switched.
+    const LayoutHold hold(LayoutHold::UntilLanguageSwitched);
     m_spec = row.at(Specs::spec_index);
     const Specs::SpecInfo info = Specs::parseSpecInfo(m_spec);
 
@@ -348,26 +363,35 @@ void Block::languageChanged(LanguageChanger*)
     for (ArgGroup* group : qAsConst(m_removedArgGroups))
         group->UpdateLang(spec);
 
-    if (auto* label = static_cast<QGraphicsLabel*>(m_elseLabel)) {
+    if (auto* label = static_cast<QGraphicsLabel*>(m_elseLabel))
         label->setText(tr("else"));
-        fixElseLabel();
-    }
 
     fixExpressionLayout();
-    topBlock()->fixStackLayout();
+    if (m_op == Specs::MAIN && m_labelGroup && !m_labelGroup->m_items.isEmpty())
+        m_centreTitlePending = true;
+}
 
-    if (m_op == Specs::MAIN && m_labelGroup && !m_labelGroup->m_items.isEmpty()) {
-        QGraphicsItem* first = m_labelGroup->m_items.first();
-        first->setX(boundingRect().width() * 0.5 - first->boundingRect().width() * 0.5);
-    }
+void Block::centreTitle()
+{
+    QGraphicsItem* first = m_labelGroup->m_items.first();
+    first->setX(boundingRect().width() * 0.5 - first->boundingRect().width() * 0.5);
 }
 
 // Layout
 
 void Block::fixArgLayout()
 {
-    if (!m_shape)
+    if (!m_shape || layoutHeld())
         return;
+    arrangeRows();
+    if (m_type == QLatin1String("c") || m_type == QLatin1String("e"))
+        fixStackLayout();
+    m_shape->update();
+    fixElseLabel();
+}
+
+void Block::arrangeRows()
+{
     BlockLayout::BlockInput input;
     input.type = m_type;
     input.indentTop = m_indentTop;
@@ -416,14 +440,12 @@ void Block::fixArgLayout()
         m_iconButtons.at(j)->setPos(result.buttonPositions.at(j));
 
     m_shape->setWidthAndTopHeight(result.outlineWidth, result.topHeight, false);
-    if (m_type == QLatin1String("c") || m_type == QLatin1String("e"))
-        fixStackLayout();
-    m_shape->update();
-    fixElseLabel();
 }
 
 void Block::fixStackLayout()
 {
+    if (layoutHeld())
+        return;
     for (Block* b = this; b; b = b->m_nextBlock) {
         BlockShape* outline = b->m_shape;
         if (!outline)
@@ -456,6 +478,8 @@ void Block::fixStackLayout()
 
 void Block::fixLayout()
 {
+    if (layoutHeld())
+        return;
     for (Block* b = this; b; b = b->m_nextBlock) {
         b->fixArgLayout();
         if (b->m_subStack1)
@@ -468,6 +492,9 @@ void Block::fixLayout()
 
 void Block::fixExpressionLayout()
 {
+    // The held stack's layout covers the reporters around this one.
+    if (layoutHeld())
+        return;
     fixArgLayout();
     if (!m_isReporter)
         return;
@@ -475,6 +502,85 @@ void Block::fixExpressionLayout()
         outer->fixArgLayout();
         if (!outer->m_isReporter)
             break;
+    }
+}
+
+Block::LayoutHold::LayoutHold(Scope scope)
+    : m_scope(scope)
+{
+    ++s_layoutHolds;
+}
+
+Block::LayoutHold::~LayoutHold()
+{
+    if (--s_layoutHolds == 0 && !(m_scope == UntilLanguageSwitched && s_languageSwitches > 0))
+        layOutHeldStacks();
+}
+
+bool Block::watchLanguageSwitches()
+{
+    LanguageChanger* changer = LanguageChanger::getInstance();
+    QObject::connect(changer, &LanguageChanger::listenersAboutToSwitch, changer, [] { ++s_languageSwitches; });
+    // A switch that began before the first block was built ends without having been counted.
+    QObject::connect(changer, &LanguageChanger::listenersSwitched, changer, [] {
+        if (s_languageSwitches > 0 && --s_languageSwitches == 0 && s_layoutHolds == 0)
+            layOutHeldStacks();
+    });
+    return true;
+}
+
+bool Block::layoutHeld()
+{
+    if (s_layoutHolds == 0)
+        return false;
+    if (!m_layoutHeld) {
+        m_layoutHeld = true;
+        s_heldLayouts.append(this);
+    }
+    return true;
+}
+
+void Block::layOutHeldStacks()
+{
+    QVector<Block*> held;
+    held.swap(s_heldLayouts);
+    QSet<Block*> done;
+    for (Block* block : qAsConst(held)) {
+        block->m_layoutHeld = false;
+        Block* top = block->topBlock();
+        if (done.contains(top) || !top->m_shape)
+            continue;
+        done.insert(top);
+        top->layOutRows();
+        top->fixStackLayout();
+    }
+    for (Block* block : qAsConst(held)) {
+        if (block->m_centreTitlePending) {
+            block->m_centreTitlePending = false;
+            block->centreTitle();
+        }
+    }
+}
+
+void Block::layOutRows()
+{
+    for (Block* b = this; b && b->m_shape; b = b->m_nextBlock) {
+        QList<ArgGroup*> rows = b->m_argGroups;
+        if (b->m_labelGroup)
+            rows.prepend(b->m_labelGroup);
+        for (ArgGroup* row : qAsConst(rows)) {
+            for (QGraphicsItem* item : qAsConst(row->m_items)) {
+                if (Block* reporter = asBlock(item))
+                    reporter->layOutRows();
+            }
+        }
+        b->arrangeRows();
+        b->m_shape->update();
+        b->fixElseLabel();
+        if (b->m_subStack1)
+            b->m_subStack1->layOutRows();
+        if (b->m_subStack2)
+            b->m_subStack2->layOutRows();
     }
 }
 

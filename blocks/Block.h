@@ -83,6 +83,22 @@ public:
     void showRunFeedback();
     void hideRunFeedback();
 
+    // Holds block layout while it lives: layout asked for meanwhile only marks the blocks, and
+    // when the last hold ends every marked block's stack is laid out once, innermost reporters
+    // first. A hold for a language switch keeps the marks until all listeners have switched.
+    class LayoutHold
+    {
+    public:
+        enum Scope { UntilReleased, UntilLanguageSwitched };
+        explicit LayoutHold(Scope scope = UntilReleased);
+        ~LayoutHold();
+        LayoutHold(const LayoutHold&) = delete;
+        LayoutHold& operator=(const LayoutHold&) = delete;
+
+    private:
+        Scope m_scope;
+    };
+
     // Layout, recomputed from the current item sizes after every change.
     void fixArgLayout();
     void fixStackLayout();
@@ -161,6 +177,10 @@ public:
     QJsonArray m_originalArray;
     QJsonArray m_readArray;
 
+private:
+    bool m_layoutHeld = false;
+    bool m_centreTitlePending = false;
+
 public slots:
     void onPlusButtonClicked(IconButton* p_pSender);
     void onMinusButtonClicked(IconButton* p_pSender);
@@ -172,6 +192,14 @@ protected:
 private:
     // Makes b (with its chain) the first block of a substack.
     void linkSub(Block*& slot, Block* b);
+    // True while layout is held; the block is then marked for the layout at the hold's end.
+    bool layoutHeld();
+    static void layOutHeldStacks();
+    static bool watchLanguageSwitches();
+    // The rows of every block from this one down, each block's reporters before the block.
+    void layOutRows();
+    void arrangeRows();
+    void centreTitle();
     // Puts what was displaced by an insertion of b: into b's mouth when b is an empty C block,
     // else below b's chain.
     static void reattachDisplaced(Block* b, Block* displaced);

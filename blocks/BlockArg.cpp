@@ -1,6 +1,7 @@
 #include "blocks/BlockArg.h"
 
 #include "core/CSS.h"
+#include "core/LogCategories.h"
 #include "scene/QGraphicsImage.h"
 #include "scene/QGraphicsTextField.h"
 #include "scene/TextCentre.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDebug>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPixmap>
@@ -82,7 +82,6 @@ BlockArg::BlockArg(QString type, int color, bool editable, QString menuName, QGr
     case ArgMenu:
     case ArgMultiMenu:
         m_shape = new BlockShape2(RectShape, slotColor);
-        m_shape->setGraphicsEffect(nullptr);
         m_menuName = menuName;
         setCursor(Qt::PointingHandCursor);
         break;
@@ -202,7 +201,7 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
     const QString text = m_textField->toPlainText();
     if (text == m_text)
         return;
-    qDebug() << "----BlockArg::onFieldTextChanged---------------------------------";
+    qCDebug(lcBlocksTrace) << "----BlockArg::onFieldTextChanged---------------------------------";
     const QString oldText = m_text;
     const QVariant oldValue = m_value;
 
@@ -216,7 +215,7 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
     }
 
     m_text = text;
-    qDebug() << "BlockArg::onFieldTextChanged " << text;
+    qCDebug(lcBlocksTrace) << "BlockArg::onFieldTextChanged " << text;
     if (m_numberKind != NT_NOT_NUMBER) {
         if (text.contains(QLatin1Char('.'))) {
             m_numberKind = NT_FLOAT;
@@ -241,6 +240,8 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
         m_menuIcon->setPos(width - 14 + 2, m_menuIcon->y());
     m_shape->setWidth(width);
     m_shape->update();
+    if (m_layingOutLater)
+        return;
     if (Block* block = asBlock(parentItem()))
         block->fixExpressionLayout();
 }
@@ -282,7 +283,7 @@ void BlockArg::addUndoCommand(QString oldText, QString newText, QVariant oldValu
 
 void BlockArg::onEditCompleted(QGraphicsTextField*)
 {
-    qDebug() << "----BlockArg::onEditCompleted---------------------------------";
+    qCDebug(lcBlocks) << "----BlockArg::onEditCompleted---------------------------------";
     const QString text = m_textField->toPlainText();
     if (!m_limiter)
         return;
@@ -304,25 +305,20 @@ bool BlockArg::event(QEvent* e)
 
 void BlockArg::setArgValue(QVariant value, QString label)
 {
-    if (Block* block = asBlock(parentItem()))
-        block->fixExpressionLayout();
     m_settingValue = true;
     m_value = value;
 
     if (m_textField) {
-        const QString shown = label.isEmpty() ? (value.isNull() ? QString() : value.toString()) : label;
-        m_textField->setPlainText(shown);
-        if (!m_menuName.isEmpty() && label.isEmpty() && value.type() == QVariant::String) {
-            const QString item = value.toString();
-            if (!item.isEmpty()) {
-                const bool known = scratch::BlockMenus::canTranslate(m_menuName, item);
-                const QString translated = known ? scratch::BlockMenus::translateMenu(m_menuName, item) : item;
-                // Setting the text the field was just given, and still shows, would change nothing.
-                if (translated != shown || m_textField->toPlainText() != shown)
-                    m_textField->setPlainText(translated);
-            }
-        }
+        QString shown = label.isEmpty() ? (value.isNull() ? QString() : value.toString()) : label;
+        if (!m_menuName.isEmpty() && label.isEmpty() && value.type() == QVariant::String && !shown.isEmpty()
+            && scratch::BlockMenus::canTranslate(m_menuName, shown))
+            shown = scratch::BlockMenus::translateMenu(m_menuName, shown);
+        // Setting the text the field shows already would only lay it out again.
+        if (m_textField->toPlainText() != shown)
+            m_textField->setPlainText(shown);
+        m_layingOutLater = true;
         onFieldTextChanged(m_textField);
+        m_layingOutLater = false;
         m_value = value;
     } else if (m_shape) {
         if (m_type == ArgColor)
@@ -330,6 +326,8 @@ void BlockArg::setArgValue(QVariant value, QString label)
         m_shape->update();
     }
     m_settingValue = false;
+    if (Block* block = asBlock(parentItem()))
+        block->fixExpressionLayout();
 }
 
 void BlockArg::invokeMenu(QGraphicsSceneMouseEvent* event)
@@ -375,7 +373,7 @@ void BlockArg::beginEdit()
         return;
     m_textField->setFocus();
     m_textField->beginEdit();
-    qDebug() << " BlockArg::beginEdit ";
+    qCDebug(lcBlocks) << " BlockArg::beginEdit ";
 }
 
 void BlockArg::unsetCursor()
@@ -436,6 +434,8 @@ void BlockArg::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
 
 void BlockArg::languageChanged(LanguageChanger*)
 {
+    // The block is laid out with its whole stack once every block and slot has switched.
+    const Block::LayoutHold hold(Block::LayoutHold::UntilLanguageSwitched);
     // Setting the text again would put the caret of an edit in progress at the start.
     const bool editing = m_textField && m_textField->hasFocus();
     const int cursor = editing ? m_textField->getCursorPosition() : 0;
@@ -451,7 +451,7 @@ void BlockArg::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 void BlockArg::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    qDebug() << " BlockArg::mouseReleaseEvent ";
+    qCDebug(lcBlocks) << " BlockArg::mouseReleaseEvent ";
     QGraphicsObject::mouseReleaseEvent(event);
 }
 

@@ -21,7 +21,7 @@ class ScriptsPane;
 
 // The slot kinds, numbered as their code letters are listed: "d" number with a menu, "n" number,
 // "b" truth value, "c" colour, "m" menu, "s" text, "l" multi-select port menu.
-enum argType {
+enum argType : int {
     ArgNone = 0,
     ArgNumberMenu = 1,
     ArgNumber = 2,
@@ -126,6 +126,9 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    // Set while setArgValue changes the text: it lays the block out once when done.
+    bool m_layingOutLater = false;
+
     // Width of the slot for the field's current text, at least 30.
     int widthForText() const;
     // Places the field so that its text stands in the middle of the slot.

@@ -1,8 +1,8 @@
 #include "blocks/BlockArgLimiter.h"
 
+#include "core/LogCategories.h"
 #include "blocks/LimiterItemBase.h"
 
-#include <QDebug>
 
 #include <algorithm>
 #include <vector>
@@ -178,7 +178,7 @@ bool BlockArgLimiter::runList(const QList<LimiterItemBase*>& limiters, const QSt
     for (LimiterItemBase* limiter : limiters) {
         if (!limiter->isValidate(text)) {
             m_message = limiter->message();
-            qDebug().noquote() << QStringLiteral(" BlockArgLimiter : ") + m_message;
+            qCDebug(lcBlocks).noquote() << QStringLiteral(" BlockArgLimiter : ") + m_message;
             return false;
         }
     }

@@ -9,14 +9,12 @@ BlockShape::BlockShape(SHAPE_TYPE type, int color)
 
 QRectF BlockShape::boundingRect() const
 {
-    return shape().boundingRect().adjusted(-1, -1, 1, 1);
+    return outlineRect().adjusted(-1, -1, 1, 1);
 }
 
 QPainterPath BlockShape::shape() const
 {
-    QPainterPath path;
-    drawFunction(m_shapeType, path);
-    return path;
+    return outlinePath();
 }
 
 void BlockShape::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -26,6 +24,6 @@ void BlockShape::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setPen(m_pen);
     painter->setBrush(m_brush);
-    painter->drawPath(shape());
+    painter->drawPath(outlinePath());
     painter->restore();
 }

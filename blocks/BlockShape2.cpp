@@ -3,20 +3,18 @@
 #include <QPainter>
 
 BlockShape2::BlockShape2(SHAPE_TYPE type, int color)
-    : BaseShape(type, color)
+    : BaseShape(type, color, false)
 {
 }
 
 QRectF BlockShape2::boundingRect() const
 {
-    return shape().boundingRect();
+    return outlineRect();
 }
 
 QPainterPath BlockShape2::shape() const
 {
-    QPainterPath path;
-    BaseShape::drawFunction(m_shapeType, path);
-    return path;
+    return outlinePath();
 }
 
 void BlockShape2::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

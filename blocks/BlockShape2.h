@@ -5,7 +5,7 @@
 class QPainter;
 
 // The flat outline of menu slots: a rounded rectangle painted directly, without margin around
-// its extent. Only type 1 is painted.
+// its extent and without shadow. Only type 1 is painted.
 class BlockShape2 : public BaseShape
 {
     Q_OBJECT

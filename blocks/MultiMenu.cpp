@@ -1,6 +1,7 @@
 #include "blocks/MultiMenu.h"
 
 #include "core/CommonHelper.h"
+#include "core/LogCategories.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
@@ -12,7 +13,6 @@
 #include "editor/ScriptsPane.h"
 
 #include <QCursor>
-#include <QDebug>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsScene>
 #include <QLinearGradient>
@@ -126,7 +126,7 @@ void MultiMenu::closeAll()
             continue;
         }
         const QPointF p = pane->mapToScene(pane->viewport()->mapFromGlobal(cursor));
-        qDebug() << " mouse: p " << p;
+        qCDebug(lcBlocks) << " mouse: p " << p;
         if (QRectF(row->pos(), row->boundingRect().size()).contains(p))
             continue;
         row->close();

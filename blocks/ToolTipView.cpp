@@ -1,9 +1,9 @@
 #include "blocks/ToolTipView.h"
 
+#include "core/LogCategories.h"
 #include "scene/QGraphicsLabel.h"
 #include "scene/QGraphicsShape.h"
 
-#include <QDebug>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsScene>
 #include <QLinearGradient>
@@ -75,7 +75,7 @@ void ToolTipView::showToolTip(QString text, QGraphicsItem* target)
     auto* bubble = new ToolTipView(text, true, nullptr);
     target->scene()->addItem(bubble);
     const int height = static_cast<int>(bubble->boundingRect().height());
-    qDebug() << " ToolTipView::showToolTip " << -height;
+    qCDebug(lcBlocks) << " ToolTipView::showToolTip " << -height;
     bubble->setPos(target->mapToScene(QPointF(target->boundingRect().width(), -height)));
     m_toolTips.append(bubble);
 }
@@ -91,7 +91,7 @@ void ToolTipView::hideAll()
             bubble->scene()->removeItem(bubble);
         // Deferred: hideAll also runs from the timeout of a bubble's own timer.
         bubble->deleteLater();
-        qDebug() << " ToolTipView::hideAll --------------";
+        qCDebug(lcBlocks) << " ToolTipView::hideAll --------------";
     }
 }
 

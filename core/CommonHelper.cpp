@@ -1,9 +1,9 @@
 #include "core/CommonHelper.h"
 
 #include "core/Config.h"
+#include "core/LogCategories.h"
 #include "core/ProjectType.h"
 
-#include <QDebug>
 #include <QTimer>
 
 #include <algorithm>
@@ -59,11 +59,11 @@ void CommonHelper::checkNetWorkOnline()
 void CommonHelper::onLookupHost(QHostInfo host)
 {
     if (host.error() != QHostInfo::NoError) {
-        qDebug() << "Lookup failed:" << host.errorString();
+        qCDebug(lcCore) << "Lookup failed:" << host.errorString();
         emit sigLookUpHostResult(false);
         return;
     }
-    qDebug() << "Lookup successful:" << host.errorString();
+    qCDebug(lcCore) << "Lookup successful:" << host.errorString();
     emit sigLookUpHostResult(true);
 }
 

@@ -1,10 +1,10 @@
 #include "core/Config.h"
 
 #include "core/Log.h"
+#include "core/LogCategories.h"
 #include "core/SandBox.h"
 #include "core/SecretStore.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -91,7 +91,7 @@ void Config::setValue(QString key, QString value)
 QString Config::getJsonPath()
 {
     const QString path = configFolder() + QStringLiteral("/updateVerCode.json");
-    qDebug() << "configPath = " << path;
+    qCDebug(lcCore) << "configPath = " << path;
     return path;
 }
 
@@ -221,7 +221,7 @@ void Config::reloadFirmwareConfig()
 {
     QDir().mkpath(configFolder());
     updateConfigValues(readJsonFile(getJsonPath()));
-    qDebug() << "old" << m_versionCodes;
+    qCDebug(lcCore) << "old" << m_versionCodes;
 }
 
 void Config::updateConfigValues(QJsonDocument doc)
@@ -247,11 +247,11 @@ void Config::updateConfigValues(QJsonDocument doc)
 bool Config::updateLocalConfig(QJsonDocument doc)
 {
     updateConfigValues(doc);
-    qDebug() << "new" << m_versionCodes;
+    qCDebug(lcCore) << "new" << m_versionCodes;
     const QString path = getJsonPath();
     QString errorText;
     if (!writeJsonFile(path, doc, &errorText)) {
-        qDebug() << "configPath = " << path << errorText;
+        qCDebug(lcCore) << "configPath = " << path << errorText;
         WRITE_LOG(1, QStringLiteral("Config: %1 not written, it keeps its old content: %2").arg(path, errorText));
         return false;
     }

@@ -2,9 +2,9 @@
 
 #include "core/Config.h"
 #include "core/LanguageListener.h"
+#include "core/LogCategories.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QEvent>
 #include <QLocale>
 #include <QTranslator>
@@ -42,22 +42,24 @@ void LanguageChanger::setLanguage(eLanguage language)
         m_pTranslator = new QTranslator(this);
     QCoreApplication::removeTranslator(m_pTranslator);
     if (!m_pTranslator->load(QStringLiteral(":/res/translations/") + translationFile(language)))
-        qDebug() << "LanguageChanger: translation not loaded for" << language;
+        qCDebug(lcCore) << "LanguageChanger: translation not loaded for" << language;
     QCoreApplication::installTranslator(m_pTranslator);
 
-    qDebug() << "m_listeners.size " << m_listeners.size();
+    qCDebug(lcCore) << "m_listeners.size " << m_listeners.size();
+    emit listenersAboutToSwitch();
     ++m_walkDepth;
     size_t index = 0;
     // The size is read anew after every node: listeners built meanwhile are called in this walk.
     for (; index < m_listeners.size(); ++index) {
         const ListenerNode node = m_listeners[index];
-        qDebug() << "-----------node.m_pListener " << static_cast<void*>(node.m_pListener) << " index : " << index
-                 << "m_deleted: " << (node.m_deleted ? "true" : "false");
+        qCDebug(lcCoreTrace) << "-----------node.m_pListener " << static_cast<void*>(node.m_pListener)
+                             << " index : " << index << "m_deleted: " << (node.m_deleted ? "true" : "false");
         if (!node.m_deleted)
             node.m_pListener->languageChanged(this);
     }
     --m_walkDepth;
-    qDebug() << "m_listeners.size " << m_listeners.size() << " index: " << index;
+    qCDebug(lcCore) << "m_listeners.size " << m_listeners.size() << " index: " << index;
+    emit listenersSwitched();
 
     if (m_walkDepth == 0 && m_eraseAfterWalk) {
         m_eraseAfterWalk = false;
@@ -67,7 +69,7 @@ void LanguageChanger::setLanguage(eLanguage language)
 
 void LanguageChanger::addListener(LanguageListener* listener)
 {
-    qDebug() << " addListener " << static_cast<void*>(listener) << " index:" << m_listeners.size();
+    qCDebug(lcCoreTrace) << " addListener " << static_cast<void*>(listener) << " index:" << m_listeners.size();
     const auto known = m_positions.constFind(listener);
     if (known != m_positions.constEnd()) {
         m_pendingRemovals.remove(listener);
@@ -80,16 +82,16 @@ void LanguageChanger::addListener(LanguageListener* listener)
 
 void LanguageChanger::removeListener(LanguageListener* listener)
 {
-    qDebug() << " removeListener " << static_cast<void*>(listener);
+    qCDebug(lcCoreTrace) << " removeListener " << static_cast<void*>(listener);
     const auto known = m_positions.constFind(listener);
     if (known != m_positions.constEnd()) {
         m_pendingRemovals.insert(listener);
         m_listeners[known.value()].m_deleted = true;
-        qDebug() << " m_listeners m_deleted " << static_cast<void*>(listener) << " " << "true";
+        qCDebug(lcCoreTrace) << " m_listeners m_deleted " << static_cast<void*>(listener) << " " << "true";
         QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(DeferredRemovalEvent)));
         return;
     }
-    qDebug() << " removeListener_end " << static_cast<void*>(listener);
+    qCDebug(lcCoreTrace) << " removeListener_end " << static_cast<void*>(listener);
 }
 
 bool LanguageChanger::event(QEvent* e)
@@ -114,7 +116,7 @@ void LanguageChanger::deleteHandle()
     m_positions.clear();
     for (const ListenerNode& node : m_listeners) {
         if (m_pendingRemovals.contains(node.m_pListener)) {
-            qDebug() << " m_listeners.erase " << static_cast<void*>(node.m_pListener);
+            qCDebug(lcCoreTrace) << " m_listeners.erase " << static_cast<void*>(node.m_pListener);
             continue;
         }
         m_positions.insert(node.m_pListener, kept.size());
@@ -153,7 +155,7 @@ int languageForLocale(const QLocale& locale)
 int getSystemLang()
 {
     const QLocale locale = QLocale::system();
-    qDebug() << "lang = " << static_cast<int>(locale.language());
+    qCDebug(lcCore) << "lang = " << static_cast<int>(locale.language());
     return languageForLocale(locale);
 }
 

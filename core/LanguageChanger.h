@@ -18,7 +18,7 @@ class LanguageChanger : public QObject
 {
     Q_OBJECT
 public:
-    enum eLanguage { English = 1, SChinese = 2, TChinese = 3 };
+    enum eLanguage : int { English = 1, SChinese = 2, TChinese = 3 };
 
     static constexpr int DeferredRemovalEvent = 1012;
 
@@ -43,6 +43,12 @@ public:
 
     // The current language; read directly by the speaker catalogue.
     eLanguage m_language = English;
+
+signals:
+    // Around the listeners' calls in setLanguage: what listeners put off until all of them have
+    // switched is done on the second.
+    void listenersAboutToSwitch();
+    void listenersSwitched();
 
 protected:
     bool event(QEvent* e) override;

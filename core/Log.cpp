@@ -1,5 +1,6 @@
 #include "core/Log.h"
 
+#include "core/LogCategories.h"
 #include "core/SandBox.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ QString fileNameFor(const QDateTime& time)
 void _WRITE_LOG_FILE_(int level, QString file, QString line, QString message)
 {
     const QString record = Log::formatRecord(level, file, line, message, QDateTime::currentDateTime());
-    qDebug() << record;
+    qCDebug(lcCore) << record;
 
     // Before start-up has set the sandbox there is no place for the file: debug output only.
     if (SandBoxPath.isEmpty())

@@ -1,6 +1,7 @@
 #include "core/LogCategories.h"
 
 Q_LOGGING_CATEGORY(lcCore, "quorin.core")
+Q_LOGGING_CATEGORY(lcCoreTrace, "quorin.core.trace", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcScene, "quorin.scene")
 Q_LOGGING_CATEGORY(lcWidgets, "quorin.widgets")
 Q_LOGGING_CATEGORY(lcBlocks, "quorin.blocks")

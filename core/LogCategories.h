@@ -5,6 +5,7 @@
 // Debug output by layer, selectable with QT_LOGGING_RULES (for example "quorin.link.debug=false").
 // The ".trace" categories carry per-item lines of hot paths and start disabled.
 Q_DECLARE_LOGGING_CATEGORY(lcCore)
+Q_DECLARE_LOGGING_CATEGORY(lcCoreTrace)
 Q_DECLARE_LOGGING_CATEGORY(lcScene)
 Q_DECLARE_LOGGING_CATEGORY(lcWidgets)
 Q_DECLARE_LOGGING_CATEGORY(lcBlocks)

@@ -1,9 +1,9 @@
 #include "core/ProjectType.h"
 
 #include "core/CommonHelper.h"
+#include "core/LogCategories.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 
 namespace {
 
@@ -36,6 +36,11 @@ constexpr ModelEntry kModels[] = {
 };
 
 } // namespace
+
+bool isCoreZModel(int type)
+{
+    return type == 8 || type == 73 || type == 75;
+}
 
 int getRobotFamily(int type)
 {
@@ -101,6 +106,6 @@ QString getStringofVersion(int code)
         else if (code >= 20000)
             text = QStringLiteral("2.0.0.0");
     }
-    qDebug() << "verName = " << text;
+    qCDebug(lcCore) << "verName = " << text;
     return text;
 }

@@ -6,6 +6,9 @@
 // application-information sub-command byte and controller version text.
 
 int getRobotFamily(int type);
+// The models with the CoreZ controller (types 8, 73 and 75): their controller firmware is updated
+// as one file, where the other models update their robot applications.
+bool isCoreZModel(int type);
 int getSubCommandBit(int type);
 QString mapProjectTypeName(int type);
 // Version text of a controller version code, by the family of the *current* project type.

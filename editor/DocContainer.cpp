@@ -1,42 +1,636 @@
 #include "editor/DocContainer.h"
 
+#include "core/CommonHelper.h"
+#include "core/Log.h"
+#include "core/LogCategories.h"
+#include "core/MacosProxy.h"
+#include "core/SandBox.h"
+#include "editor/DocumentView.h"
+#include "editor/ScriptsPane.h"
+#include "net/ConnectorInstance.h"
+#include "project/BlockIO.h"
+#include "project/ScratchStage.h"
+#include "runtime/Executor.h"
+#include "runtime/encodeBin.h"
+#include "ui/MainWidget.h"
+#include "ui/TopView.h"
+#include "widgets/DownloadDialog.h"
+#include "widgets/MessageDialog.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
-#include <QVBoxLayout>
+#include <QUndoStack>
+
+QString g_lastFileDir;
+const QString g_defaultFilePrefix = QStringLiteral("scratch_");
+const QString g_projectFileSuffix = QStringLiteral(".sb2");
+
+namespace {
+
+const QString kEmptyProject = QStringLiteral(":/res/empty_project.sb2");
+const QString kFileFilter = QStringLiteral("sb2 (*.sb2)");
+const QString kIcons = QStringLiteral(":/topview/res/images/topview/");
+// The kind of file announced to the robot for a program.
+constexpr int kProgramFileType = 4;
+
+const char* const kTabStyleSheet[] = {
+    "QTabWidget:pane {border-top:0px;background:  transparent; top: -10px } ",
+    "QTabWidget::tab-bar {left: 50px;}",
+    "QTabBar::tab {min-height:30px; min-width:120px;max-width:125px; } ",
+    "QTabBar QToolButton { margin-left:-1px;margin-right:-1px; }",
+    "QTabBar QToolButton::right-arrow { border-image: url(:/edit_area/res/images/edit_area/arrow_right_normal.png); }",
+    "QTabBar QToolButton::right-arrow:hover { border-image: url(:/edit_area/res/images/edit_area/arrow_right_hover.png); }",
+    "QTabBar QToolButton::right-arrow:pressed { border-image: url(:/edit_area/res/images/edit_area/arrow_right_pressed.png); }",
+    "QTabBar QToolButton::left-arrow {border-image: url(:/edit_area/res/images/edit_area/arrow_left_normal.png); }",
+    "QTabBar QToolButton::left-arrow:hover {border-image: url(:/edit_area/res/images/edit_area/arrow_left_hover.png); }",
+    "QTabBar QToolButton::left-arrow:pressed {border-image: url(:/edit_area/res/images/edit_area/arrow_left_pressed.png); }",
+    "QTabBar::close-button {image: url(:/edit_area/res/images/edit_area/delete_btn.png);subcontrol-position: right;}  ",
+    "QTabBar::close-button:hover {image: url(:/edit_area/res/images/edit_area/delete_btn_hover.png)} ",
+    "QTabBar::close-button:pressed {image: url(:/edit_area/res/images/edit_area/delete_btn_pressed.png)} ",
+    "QTabBar::tab:selected {border-image: url(:/edit_area/res/images/edit_area/tab_selected.png); } ",
+    "QTabBar::tab:!selected {border-image: url(:/edit_area/res/images/edit_area/tab_unselected.png);}",
+};
+
+QString fileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString withoutMarker(QString text)
+{
+    if (text.endsWith(QLatin1Char('*')))
+        text.chop(1);
+    return text;
+}
+
+int robotTypeOf(DocumentView* p_pView)
+{
+    return p_pView && p_pView->m_pStage ? p_pView->m_pStage->m_quorin.robotType : 0;
+}
+
+// A document that was emptied has no undo history left.
+bool canUndo(DocumentView* p_pView)
+{
+    return p_pView->m_pUndoStack && p_pView->m_pUndoStack->canUndo();
+}
+
+bool canRedo(DocumentView* p_pView)
+{
+    return p_pView->m_pUndoStack && p_pView->m_pUndoStack->canRedo();
+}
+
+void setActionState(QAction* action, bool enabled, const QString& icon)
+{
+    if (!action)
+        return;
+    action->setEnabled(enabled);
+    action->setIcon(QIcon(kIcons + icon + (enabled ? QString() : QStringLiteral("-disable")) + QStringLiteral(".png")));
+}
+
+QString askOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+int execClosePrompt(QMessageBox& box)
+{
+    return box.exec();
+}
+
+} // namespace
+
+// ---- default names ----
+
+int DocContainer::FileNameMgr::numberOf(DocumentView* p_pView) const
+{
+    for (auto it = m_fileNameMap.constBegin(); it != m_fileNameMap.constEnd(); ++it) {
+        if (it.value() == p_pView)
+            return it.key();
+    }
+    return -1;
+}
+
+QString DocContainer::FileNameMgr::NewFileName(DocumentView* p_pView)
+{
+    int n = 1;
+    while (m_fileNameMap.contains(n))
+        ++n;
+    m_fileNameMap.insert(n, p_pView);
+    qCDebug(lcEditor) << "m_fileNameMap.size:" << m_fileNameMap.size();
+    return QStringLiteral("%1%2%3").arg(g_defaultFilePrefix).arg(n).arg(g_projectFileSuffix);
+}
+
+void DocContainer::FileNameMgr::UpdateFileName(DocumentView* p_pView)
+{
+    if (p_pView->m_path.isEmpty())
+        return;
+    QString name = fileNameOf(p_pView->m_path);
+    if (!name.startsWith(g_defaultFilePrefix))
+        return;
+    name = name.mid(g_defaultFilePrefix.size());
+    name.chop(g_projectFileSuffix.size());
+    bool ok = false;
+    const int n = name.toInt(&ok, 10);
+    if (!ok)
+        return;
+    const int held = numberOf(p_pView);
+    if (held >= 0 && held != n)
+        m_fileNameMap.remove(held);
+    m_fileNameMap.insert(n, p_pView);
+    qCDebug(lcEditor) << "m_fileNameMap.size:" << m_fileNameMap.size();
+}
+
+void DocContainer::FileNameMgr::Remove(DocumentView* p_pView)
+{
+    m_fileNameMap.remove(qMax(0, numberOf(p_pView)));
+}
+
+// ---- construction and queries ----
 
 DocContainer::DocContainer(MainWidget* mainWidget, QWidget* parent)
     : QWidget(parent)
+    , m_pTabWidget(nullptr)
     , m_pMainWidget(mainWidget)
-    , m_pTabWidget(new QTabWidget(this))
+    , m_getOpenFileName(&askOpenFileName)
+    , m_getSaveFileName(&askSaveFileName)
+    , m_execClosePrompt(&execClosePrompt)
 {
-    auto* layout = new QVBoxLayout(this);
+    WRITE_LOG(-1, QStringLiteral(" DocContainer  begin "));
+    if (g_lastFileDir.isEmpty())
+        g_lastFileDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pTabWidget);
+    layout->setSpacing(0);
+    m_pTabWidget = new QTabWidget(this);
+    m_pTabWidget->setTabsClosable(true);
+    m_pTabWidget->setElideMode(Qt::ElideMiddle);
+    QString styleSheet;
+    for (const char* rule : kTabStyleSheet)
+        styleSheet += QLatin1String(rule);
+    m_pTabWidget->setStyleSheet(styleSheet);
+    layout->addWidget(m_pTabWidget, 1);
+
+    connect(m_pTabWidget, &QTabWidget::tabCloseRequested, this, &DocContainer::documentCloseRequested);
+    connectSignalSlot();
+    connect(m_pTabWidget, &QTabWidget::tabBarDoubleClicked, this, &DocContainer::slotDoubleClickedBar);
+
+    if (TopView* top = topView()) {
+        connect(top->m_pNewAction, &QAction::triggered, this, &DocContainer::newActionTriggered);
+        connect(top->m_pOpenAction, &QAction::triggered, this, &DocContainer::openActionTriggered);
+        connect(top->m_pSaveAction, &QAction::triggered, this, &DocContainer::saveActionTriggered);
+        connect(top->m_pSaveAsAction, &QAction::triggered, this, &DocContainer::saveAsActionTriggered);
+        connect(top->m_pCloseAction, &QAction::triggered, this, &DocContainer::closeActionTriggered);
+        connect(top->m_pUndoAction, &QAction::triggered, this, &DocContainer::undoActionTriggered);
+        connect(top->m_pRedoAction, &QAction::triggered, this, &DocContainer::redoActionTriggered);
+        connect(top->m_pHelpAction, &QAction::triggered, this, &DocContainer::helpActionTriggered);
+    }
+
+    newDocument();
+    WRITE_LOG(-1, QStringLiteral(" DocContainer newDocument  end "));
+    WRITE_LOG(-1, QStringLiteral(" DocContainer  end "));
 }
 
-void DocContainer::tryOpenDocument(QString path)
+DocContainer::~DocContainer()
 {
-    const int existing = m_paths.indexOf(path);
-    if (existing >= 0) {
-        m_pTabWidget->setCurrentIndex(existing);
-        return;
+    // The tabs and documents go after this object's own members: what they signal while they
+    // are deleted must not reach it.
+    disconnect(m_pTabWidget, nullptr, this, nullptr);
+    for (int i = 0; i < m_pTabWidget->count(); ++i)
+        disconnect(m_pTabWidget->widget(i), nullptr, this, nullptr);
+}
+
+void DocContainer::connectSignalSlot()
+{
+    connect(m_pTabWidget, &QTabWidget::currentChanged, this, &DocContainer::documentCurrentChanged);
+}
+
+TopView* DocContainer::topView() const
+{
+    return m_pMainWidget ? m_pMainWidget->topView() : nullptr;
+}
+
+DocumentView* DocContainer::currentDocument() const
+{
+    return qobject_cast<DocumentView*>(m_pTabWidget->currentWidget());
+}
+
+int DocContainer::currentRobotType() const
+{
+    return robotTypeOf(currentDocument());
+}
+
+DocumentView* DocContainer::getDocumentByType(int type) const
+{
+    for (int i = 0; i < m_pTabWidget->count(); ++i) {
+        DocumentView* view = getDocument(i);
+        if (view && robotTypeOf(view) == type)
+            return view;
     }
-    m_paths.append(path);
-    m_pTabWidget->setCurrentIndex(m_pTabWidget->addTab(new QWidget(), QFileInfo(path).fileName()));
+    return nullptr;
+}
+
+DocumentView* DocContainer::getDocument(QString path) const
+{
+    for (int i = 0; i < m_pTabWidget->count(); ++i) {
+        DocumentView* view = getDocument(i);
+        if (view && view->m_path == path)
+            return view;
+    }
+    return nullptr;
+}
+
+DocumentView* DocContainer::getDocument(int index) const
+{
+    return qobject_cast<DocumentView*>(m_pTabWidget->widget(index));
+}
+
+QString DocContainer::tabText(DocumentView* p_pView) const
+{
+    return m_pTabWidget->tabText(m_pTabWidget->indexOf(p_pView));
+}
+
+void DocContainer::setFileName(QString path)
+{
+    m_pTabWidget->setTabText(m_pTabWidget->currentIndex(), fileNameOf(path));
+}
+
+// ---- new, open, tabs ----
+
+DocumentView* DocContainer::newDocument()
+{
+    WRITE_LOG(-1, QStringLiteral(" DocContainer newDocument  begin "));
+    auto* view = new DocumentView(m_pMainWidget, this);
+    WRITE_LOG(-1, QStringLiteral(" DocContainer newDocument new DocumentView  end "));
+    view->setGeometry(QRect(0, 0, width(), height()));
+    addDocument(view);
+    WRITE_LOG(-1, QStringLiteral(" DocContainer newDocument addDocument  end "));
+    view->load(kEmptyProject);
+    WRITE_LOG(-1, QStringLiteral(" DocContainer newDocument load  end "));
+    view->m_path.clear();
+    if (view->m_pStage)
+        view->m_pStage->m_quorin.robotType = CommonHelper::getInstance()->getProjectType();
+    view->m_hash = view->genHashCode();
+    updateTabText(view, m_fileNameMgr.NewFileName(view));
+    WRITE_LOG(-1, QStringLiteral(" DocContainer newDocument  end "));
+    return view;
+}
+
+bool DocContainer::tryOpenDocument(QString path)
+{
+    if (DocumentView* open = getDocument(path))
+        setCurrentDocument(open);
+    else
+        openDocument(path);
+    return true;
+}
+
+DocumentView* DocContainer::openDocument(QString path)
+{
+    auto* view = new DocumentView(m_pMainWidget, this);
+    view->setGeometry(QRect(0, 0, width(), height()));
+    const bool loaded = view->load(path);
+    addDocument(view);
+    updateTabText(view, path);
+    if (!loaded)
+        MessageDialog::warning(tr("无法打开文件 %1").arg(fileNameOf(path)), nullptr);
+    return view;
+}
+
+void DocContainer::addDocument(DocumentView* p_pView)
+{
+    m_pTabWidget->addTab(p_pView, p_pView->m_path.isEmpty() ? QString() : fileNameOf(p_pView->m_path));
+    QCoreApplication::postEvent(this, new SetCurrentDocument(m_pTabWidget->count() - 1));
+    connect(p_pView, &DocumentView::canRedoChanged, this, &DocContainer::onCanRedoChanged);
+    connect(p_pView, &DocumentView::canUndoChanged, this, &DocContainer::onCanUndoChanged);
+}
+
+void DocContainer::updateTabText(DocumentView* p_pView, QString text)
+{
+    m_fileNameMgr.UpdateFileName(p_pView);
+    const int l_TabIndex = m_pTabWidget->indexOf(p_pView);
+    qCDebug(lcEditor) << "l_TabIndex =" << l_TabIndex;
+    m_pTabWidget->setTabText(l_TabIndex, fileNameOf(text) + (p_pView->IsModified() ? QStringLiteral("*") : QString()));
+    m_pTabWidget->setTabToolTip(l_TabIndex, text);
+}
+
+void DocContainer::setCurrentDocument(DocumentView* p_pView)
+{
+    m_pTabWidget->setCurrentWidget(p_pView);
+}
+
+bool DocContainer::event(QEvent* e)
+{
+    if (e->type() == SetCurrentDocument::EventType) {
+        m_pTabWidget->setCurrentIndex(static_cast<SetCurrentDocument*>(e)->m_index);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+// ---- saving ----
+
+bool DocContainer::saveDocument(DocumentView* p_pView)
+{
+    if (!p_pView)
+        return false;
+    QString path = p_pView->m_path;
+    if (path.isEmpty()) {
+        const QString proposal = g_lastFileDir + QLatin1Char('/') + withoutMarker(tabText(p_pView));
+        path = m_getSaveFileName(this, tr("Save File"), proposal, kFileFilter);
+        if (path.isEmpty())
+            return false;
+        g_lastFileDir = QFileInfo(path).path();
+    }
+    // Bound before the write: a failed write still leaves the document bound to its file.
+    p_pView->m_path = path;
+    const bool saved = saveAsDocument(p_pView, path);
+    updateTabText(p_pView, path);
+    return saved;
+}
+
+bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path)
+{
+    const bool saved = p_pView->save(path);
+    if (saved)
+        MessageDialog::information(tr("文件 %1 保存成功！").arg(fileNameOf(path)), nullptr);
+    else
+        MessageDialog::information(tr("保存文件失败"), nullptr);
+    return saved;
+}
+
+// ---- closing ----
+
+bool DocContainer::closeDocument(int index)
+{
+    DocumentView* view = getDocument(index);
+    if (!view)
+        return false;
+    if (view->IsModified()) {
+        QMessageBox box;
+        box.setText(tr("文件 %1 已经修改.").arg(m_pTabWidget->tabText(index)));
+        box.setInformativeText(tr("需要保存文件吗?"));
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.button(QMessageBox::Save)->setText(tr("保存"));
+        box.button(QMessageBox::Discard)->setText(tr("放弃"));
+        box.button(QMessageBox::Cancel)->setText(tr("取消"));
+        box.setDefaultButton(QMessageBox::Save);
+        const int answer = m_execClosePrompt(box);
+        // Closing after a save that wrote nothing would lose the edits.
+        if (answer == QMessageBox::Save) {
+            if (!saveDocument(view))
+                return false;
+        } else if (answer != QMessageBox::Discard) {
+            return false;
+        }
+    }
+    removeDocument(view);
+    return true;
+}
+
+void DocContainer::removeDocument(DocumentView* p_pView)
+{
+    m_previousDocuments.removeAll(p_pView);
+    m_fileNameMgr.Remove(p_pView);
+    const int index = m_pTabWidget->indexOf(p_pView);
+    // A running script may use blocks of this document.
+    if (Executor* executor = Executor::getInstance())
+        executor->stop();
+    p_pView->Clear();
+    m_pTabWidget->removeTab(index);
+    qCDebug(lcEditor) << "DocContainer::removeDocument" << p_pView;
+    delete p_pView;
 }
 
 bool DocContainer::closeAllFile()
 {
-    while (m_pTabWidget->count() > 0) {
-        QWidget* page = m_pTabWidget->widget(0);
-        m_pTabWidget->removeTab(0);
-        delete page;
-        m_paths.removeFirst();
+    const int n = m_pTabWidget->count();
+    qCDebug(lcEditor) << "DocContainer::closeAllFile" << n;
+    for (int i = 0; i < n; ++i) {
+        m_pTabWidget->setCurrentIndex(0);
+        if (!closeDocument(0))
+            return false;
     }
     return true;
 }
 
-int DocContainer::currentIndex() const
+// ---- tab switch and action state ----
+
+void DocContainer::addPreviousDoucment(DocumentView* p_pView)
 {
-    return m_pTabWidget->currentIndex();
+    if (!m_previousDocuments.isEmpty() && m_previousDocuments.last() == p_pView)
+        return;
+    if (m_previousDocuments.size() >= 2)
+        m_previousDocuments.removeFirst();
+    m_previousDocuments.append(p_pView);
 }
+
+DocumentView* DocContainer::getPreviousDocument() const
+{
+    return m_previousDocuments.size() == 2 ? m_previousDocuments.first() : nullptr;
+}
+
+void DocContainer::documentCurrentChanged(int index)
+{
+    DocumentView* view = currentDocument();
+    if (view)
+        addPreviousDoucment(view);
+    qCDebug(lcEditor) << "index =" << index;
+    if (index == -1 || !view)
+        return;
+    const int type = robotTypeOf(view);
+    if (type != 0 && type != CommonHelper::getInstance()->getProjectType()) {
+        CommonHelper::getInstance()->setProjectType(type);
+        Net::ConnectorInstance::getInstance()->unlink();
+    }
+    refreshActions(false);
+}
+
+void DocContainer::refreshActions(bool refreshTabMarker)
+{
+    DocumentView* view = currentDocument();
+    if (!view)
+        return;
+    updateRedoUndoStatus(canRedo(view), canUndo(view));
+    updateSaveButtonStatus(view->IsModified());
+    if (refreshTabMarker)
+        updateDocumentStatus(view->IsModified());
+}
+
+void DocContainer::onCanUndoChanged(bool)
+{
+    refreshActions(true);
+}
+
+void DocContainer::onCanRedoChanged(bool)
+{
+    refreshActions(true);
+}
+
+void DocContainer::updateRedoUndoStatus(bool canRedo, bool canUndo)
+{
+    if (TopView* top = topView()) {
+        setActionState(top->m_pRedoAction, canRedo, QStringLiteral("redo"));
+        setActionState(top->m_pUndoAction, canUndo, QStringLiteral("undo"));
+    }
+}
+
+void DocContainer::updateSaveButtonStatus(bool modified)
+{
+    if (TopView* top = topView())
+        setActionState(top->m_pSaveAction, modified, QStringLiteral("save"));
+}
+
+void DocContainer::updateDocumentStatus(bool modified)
+{
+    const int index = m_pTabWidget->currentIndex();
+    const QString text = m_pTabWidget->tabText(index);
+    if (text.isEmpty())
+        return;
+    m_pTabWidget->setTabText(index, withoutMarker(text) + (modified ? QStringLiteral("*") : QString()));
+}
+
+// ---- slots of the top bar and the tab bar ----
+
+void DocContainer::newActionTriggered(bool)
+{
+    newDocument();
+}
+
+void DocContainer::openActionTriggered(bool)
+{
+    const QString path = m_getOpenFileName(this, tr("Open File"), g_lastFileDir, kFileFilter);
+    if (path.isEmpty())
+        return;
+    g_lastFileDir = QFileInfo(path).path();
+    tryOpenDocument(path);
+}
+
+void DocContainer::saveActionTriggered(bool)
+{
+    saveDocument(currentDocument());
+}
+
+void DocContainer::saveAsActionTriggered(bool)
+{
+    DocumentView* view = currentDocument();
+    if (!view)
+        return;
+    const QString path = m_getSaveFileName(this, tr("Save File"), g_lastFileDir, kFileFilter);
+    if (path.isEmpty())
+        return;
+    g_lastFileDir = QFileInfo(path).path();
+    saveAsDocument(view, path);
+}
+
+void DocContainer::closeActionTriggered(bool)
+{
+    closeDocument(m_pTabWidget->currentIndex());
+    if (m_pTabWidget->count() == 0)
+        newDocument();
+}
+
+void DocContainer::undoActionTriggered(bool checked)
+{
+    qCDebug(lcEditor) << "DocContainer::undoActionTriggered" << checked;
+    if (DocumentView* view = currentDocument()) {
+        view->undo();
+        updateRedoUndoStatus(canRedo(view), canUndo(view));
+    }
+}
+
+void DocContainer::redoActionTriggered(bool checked)
+{
+    qCDebug(lcEditor) << "DocContainer::redoActionTriggered" << checked;
+    if (DocumentView* view = currentDocument()) {
+        view->redo();
+        updateRedoUndoStatus(canRedo(view), canUndo(view));
+    }
+}
+
+void DocContainer::helpActionTriggered(bool) {}
+
+void DocContainer::documentCloseRequested(int index)
+{
+    qCDebug(lcEditor) << "documentCloseRequested:" << index;
+    if (m_pTabWidget->count() > 1)
+        closeDocument(index);
+}
+
+void DocContainer::slotDoubleClickedBar(int)
+{
+    qCDebug(lcEditor) << "DocContainer::slotDoubleClickedBar(int index)";
+}
+
+void DocContainer::onSlotDialogDestroyed(QObject* p_pObject)
+{
+    qCDebug(lcEditor) << "DocContainer::onSlotDialogDestroyed" << p_pObject;
+}
+
+// ---- program download ----
+
+void DocContainer::downloadCurrentProgram()
+{
+    DocumentView* view = currentDocument();
+    if (!view)
+        return;
+    view->m_pScriptPane->saveScripts(true);
+    QString proposal = view->m_programName;
+    if (proposal.isEmpty())
+        proposal = withoutMarker(m_pTabWidget->tabText(m_pTabWidget->currentIndex()).remove(g_projectFileSuffix));
+
+    DownloadDialog dialog(nullptr);
+    dialog.m_pNameEdit->setText(proposal);
+    connect(&dialog, &DownloadDialog::downloadFile, this, QOverload<QString>::of(&DocContainer::downloadProgram));
+    dialog.exec();
+}
+
+void DocContainer::downloadProgram(QString l_Name)
+{
+    DocumentView* view = currentDocument();
+    if (!view)
+        return;
+    view->m_programName = l_Name;
+
+    // Only the main script is the program; other stacks on the canvas are left out.
+    QJsonArray l_Blocks;
+    if (Block* main = view->m_pScriptPane->mainBlock())
+        BlockIO::stackToArray(main, l_Blocks, g_currentFileVer);
+
+    const QString folder = SandBoxPath + QStringLiteral("/temp");
+    if (!QFileInfo(folder).isDir())
+        MacosProxy::mkDir(folder);
+    const QString path = folder + QLatin1Char('/') + l_Name + QStringLiteral(".bin");
+
+    // The compiler refuses a name that could leave the folder, and writes the file whole or not
+    // at all.
+    import::encodeBin l_Encoder;
+    if (!l_Encoder.compileDownload2(l_Blocks, l_Name, path)) {
+        qCDebug(lcEditor) << "生产下载文件失败" << l_Encoder.errorString();
+        MessageDialog::warning(l_Encoder.errorString(), nullptr);
+        return;
+    }
+    Net::ConnectorInstance::getInstance()->sendFile(path, kProgramFileType, l_Name, false);
+}
+
+void DocContainer::downloadElfProgram(QString) {}
+
+void DocContainer::onDownElfFile(QString, QString) {}
+
+void DocContainer::downloadProgram(QString&, QString&) {}
+
+void DocContainer::downloadFiles(QStringList&, QString&, QString&, int) {}

@@ -1,26 +1,145 @@
 #pragma once
 
-#include <QStringList>
+#include <QEvent>
+#include <QList>
+#include <QMap>
+#include <QString>
 #include <QWidget>
 
-class MainWidget;
-class QTabWidget;
+#include <functional>
 
-// The open documents, as tabs.
+class DocumentView;
+class MainWidget;
+class QMessageBox;
+class QTabWidget;
+class TopView;
+
+// The folder the open and save dialogs start in: the user's documents folder until a file is
+// chosen in one of them, then that file's folder.
+extern QString g_lastFileDir;
+extern const QString g_defaultFilePrefix;
+extern const QString g_projectFileSuffix;
+
+// Posted to the container when a tab is added; makes that tab current once the event loop
+// delivers it.
+class SetCurrentDocument : public QEvent
+{
+public:
+    static constexpr int EventType = 1120;
+
+    explicit SetCurrentDocument(int p_Index)
+        : QEvent(static_cast<QEvent::Type>(EventType))
+        , m_index(p_Index)
+    {
+    }
+
+    int m_index;
+};
+
+// The open documents as tabs: the file commands of the top bar (new, open, save, save as, close,
+// undo, redo), the default names scratch_<n>.sb2, the "*" of modified documents, the save, undo
+// and redo actions kept in step with the current document, the robot model switched with the
+// document, and the download of the current document's program.
 class DocContainer : public QWidget
 {
     Q_OBJECT
 public:
+    // Hands out the default names: each new document holds the smallest free number until it
+    // is closed, or until it is bound to a file whose name has the form of a default name.
+    class FileNameMgr
+    {
+    public:
+        virtual ~FileNameMgr() = default;
+
+        QString NewFileName(DocumentView* p_pView);
+        // Moves the document's number to the one its file name carries, if it has that form.
+        void UpdateFileName(DocumentView* p_pView);
+        void Remove(DocumentView* p_pView);
+
+        QMap<int, DocumentView*> m_fileNameMap;
+
+    private:
+        int numberOf(DocumentView* p_pView) const;
+    };
+
+    // The questions put to the user, in the form of QFileDialog's static functions and of
+    // QMessageBox::exec. Tests replace them, so that nothing waits on a modal dialog.
+    using FileDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
+                                             const QString& filter)>;
+    using ClosePrompt = std::function<int(QMessageBox& box)>;
+
     DocContainer(MainWidget* mainWidget, QWidget* parent);
+    ~DocContainer() override;
 
-    void tryOpenDocument(QString path);
+    void connectSignalSlot();
+
+    DocumentView* currentDocument() const;
+    int currentRobotType() const;
+    DocumentView* getDocumentByType(int type) const;
+    DocumentView* getDocument(QString path) const;
+    DocumentView* getDocument(int index) const;
+    QString tabText(DocumentView* p_pView) const;
+    void setFileName(QString path);
+
+    DocumentView* newDocument();
+    bool tryOpenDocument(QString path);
+    DocumentView* openDocument(QString path);
+    void addDocument(DocumentView* p_pView);
+    void updateTabText(DocumentView* p_pView, QString text);
+    // True when the document was written; false when the file dialog was cancelled or the
+    // write failed.
+    bool saveDocument(DocumentView* p_pView);
+    bool saveAsDocument(DocumentView* p_pView, QString path);
+    // False when the document stays open: the user cancelled, or chose to save and no file
+    // was written.
+    bool closeDocument(int index);
+    void removeDocument(DocumentView* p_pView);
     bool closeAllFile();
+    void setCurrentDocument(DocumentView* p_pView);
 
-    QStringList openPaths() const { return m_paths; }
-    int currentIndex() const;
+    void updateRedoUndoStatus(bool canRedo, bool canUndo);
+    void updateSaveButtonStatus(bool modified);
+    void updateDocumentStatus(bool modified);
+
+    void addPreviousDoucment(DocumentView* p_pView);
+    DocumentView* getPreviousDocument() const;
+
+    void downloadCurrentProgram();
+    void downloadProgram(QString& p_ElfFile, QString& p_CodeFile);
+    void downloadFiles(QStringList& p_Files, QString& p_Name, QString& p_Path, int p_Type);
+
+    bool event(QEvent* e) override;
+
+    QTabWidget* m_pTabWidget;
+    MainWidget* m_pMainWidget;
+    QList<DocumentView*> m_previousDocuments;
+    FileNameMgr m_fileNameMgr;
+
+    FileDialog m_getOpenFileName;
+    FileDialog m_getSaveFileName;
+    ClosePrompt m_execClosePrompt;
+
+public slots:
+    void newActionTriggered(bool checked = false);
+    void openActionTriggered(bool checked = false);
+    void saveActionTriggered(bool checked = false);
+    void saveAsActionTriggered(bool checked = false);
+    void closeActionTriggered(bool checked = false);
+    void undoActionTriggered(bool checked = false);
+    void redoActionTriggered(bool checked = false);
+    void helpActionTriggered(bool checked = false);
+    void documentCloseRequested(int index);
+    void documentCurrentChanged(int index);
+    void slotDoubleClickedBar(int index);
+    void onCanUndoChanged(bool canUndo);
+    void onCanRedoChanged(bool canRedo);
+    void onSlotDialogDestroyed(QObject* p_pObject);
+
+    void downloadProgram(QString l_Name);
+    void downloadElfProgram(QString l_ProgramName);
+    void onDownElfFile(QString p_ElfFile, QString p_CodeFile);
 
 private:
-    MainWidget* m_pMainWidget;
-    QTabWidget* m_pTabWidget;
-    QStringList m_paths;
+    TopView* topView() const;
+    void refreshActions(bool refreshTabMarker);
 };

@@ -15,13 +15,20 @@
 #include "blocks/ToolTipView.h"
 #include "project/ScratchObj.h"
 #include "project/ScratchStage.h"
+#include "core/Log.h"
+#include "editor/BlockPalette.h"
+#include "editor/DragBlock.h"
+#include "editor/EditorHost.h"
 #include "editor/MoveCommand.h"
+#include "editor/QWidgetUtils.h"
+#include "editor/TrashPane.h"
 #include "editor/ScratchComment.h"
 #include "editor/ZoomToolBar.h"
 #include "editor/naviview.h"
 #include "net/ConnectorInstance.h"
 #include "runtime/Executor.h"
 
+#include <QDateTime>
 #include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -54,6 +61,11 @@ const QStringList s_reporterMenus = {
 bool projectTypeRunsNothing(int type)
 {
     return type == 8 || type == 73 || type == 75;
+}
+
+QString now()
+{
+    return QString::number(QDateTime::currentMSecsSinceEpoch());
 }
 
 const QColor s_runFeedbackColor(150, 255, 0);
@@ -99,6 +111,10 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     , m_pRoot(new RootItem())
 {
     auto* scene = new QGraphicsScene(this);
+    // Blocks change size and place all the time (drags, edits, language switches): a tree index
+    // would take every changed item out and put it back, one by one, at a cost that grows with
+    // the canvas.
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     scene->setSceneRect(0, 0, SceneSize, SceneSize);
     setScene(scene);
     setDragMode(QGraphicsView::ScrollHandDrag);
@@ -415,11 +431,25 @@ void ScriptsPane::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     ToolTipView::hideAll();
+    if (TrashPane* trash = trashPane())
+        trash->setVisible(true);
     MouseEvent ev;
     ev.event = event;
     mouseMove(ev);
     if (m_pDragImageBlock)
         moveDragImage(event->screenPos().toPoint() - m_offset);
+}
+
+EditorHost* ScriptsPane::host() const
+{
+    return EditorHost::of(const_cast<ScriptsPane*>(this));
+}
+
+TrashPane* ScriptsPane::trashPane() const
+{
+    EditorHost* editor = host();
+    BlockPalette* palette = editor ? editor->blockPalette() : nullptr;
+    return palette ? palette->trashPane() : nullptr;
 }
 
 void ScriptsPane::mouseReleaseEvent(QMouseEvent* event)
@@ -429,6 +459,8 @@ void ScriptsPane::mouseReleaseEvent(QMouseEvent* event)
     MouseEvent ev;
     ev.event = event;
     mouseUp(ev);
+    if (TrashPane* trash = trashPane())
+        trash->setVisible(false);
 }
 
 void ScriptsPane::mouseDoubleClickEvent(QMouseEvent* event)
@@ -473,9 +505,13 @@ void ScriptsPane::runStack(Block* block)
         executor->run(block->topBlock());
 }
 
-bool ScriptsPane::overPalette(QPoint) const
+bool ScriptsPane::overPalette(QPoint globalPos) const
 {
-    return false;
+    EditorHost* editor = host();
+    BlockPalette* palette = editor ? editor->blockPalette() : nullptr;
+    if (!palette || !palette->parentWidget())
+        return false;
+    return palette->geometry().contains(palette->parentWidget()->mapFromGlobal(globalPos));
 }
 
 // Gesture steps
@@ -572,7 +608,9 @@ void ScriptsPane::handleDrag(MouseEvent& ev)
     if (Block* carried = asBlock(carriedObj))
         updateFeedbackFor(carried);
     m_offset = ev.event->localPos().toPoint() - mapFromScene(block->scenePos());
-    startDragImage(block, ev.event->screenPos().toPoint() - m_offset);
+    // The drag overlay already carries a palette block's copy.
+    if (!(ev.fromPalette && host()))
+        startDragImage(block, ev.event->screenPos().toPoint() - m_offset);
 }
 
 void ScriptsPane::grab(QGraphicsItem* item, MouseEvent* ev)
@@ -592,7 +630,8 @@ void ScriptsPane::grab(QGraphicsItem* item, MouseEvent* ev)
         prepareToDrag(block);
     }
     item->setParentItem(m_pRoot);
-    const QPoint moved = ev ? ev->event->localPos().toPoint() - m_pressPoint : QPoint();
+    // A palette copy is already under the cursor: the palette moved it before handing on the move.
+    const QPoint moved = ev && !ev->fromPalette ? ev->event->localPos().toPoint() - m_pressPoint : QPoint();
     item->setPos(m_pRoot->mapFromScene(scenePoint) + QPointF(moved));
     carriedObj = item;
     item->setZValue(s_carriedZ);
@@ -702,20 +741,40 @@ void ScriptsPane::startDragImage(Block* block, QPoint globalTopLeft)
     // The pressed item would otherwise go on receiving the moves.
     if (QGraphicsItem* grabber = scene()->mouseGrabberItem())
         grabber->ungrabMouse();
-    moveDragImage(globalTopLeft);
+    EditorHost* editor = host();
+    if (!editor) {
+        moveDragImage(globalTopLeft);
+        return;
+    }
+    // Rendering takes the block out of the scene: until the drop it is seen only as the
+    // overlay's image, which keeps its position at the scene point under the image.
+    WRITE_LOG(0, QStringLiteral("readBlockPixmap2 begin: %1").arg(now()));
+    QPixmap* pixmap = QWidgetUtils::readBlockPixmap2(block, transform());
+    WRITE_LOG(0, QStringLiteral("m_MainWidget->dragBlock().init begin: %1").arg(now()));
+    editor->dragBlock().init(pixmap, block, globalTopLeft);
+    WRITE_LOG(0, QStringLiteral("m_MainWidget->dragBlock().init end: %1").arg(now()));
+    delete pixmap;
 }
 
 void ScriptsPane::moveDragImage(QPoint globalTopLeft)
 {
     if (!m_pDragImageBlock)
         return;
+    if (EditorHost* editor = host()) {
+        WRITE_LOG(0, QStringLiteral("m_MainWidget->dragBlock().setPos begin: %1").arg(now()));
+        editor->dragBlock().setPos(globalTopLeft);
+        WRITE_LOG(0, QStringLiteral("m_MainWidget->dragBlock().setPos end: %1").arg(now()));
+        return;
+    }
     const QPointF scenePoint = mapToScene(viewport()->mapFromGlobal(globalTopLeft));
     m_pDragImageBlock->setPos(m_pRoot->mapFromScene(scenePoint));
 }
 
 void ScriptsPane::endDragImage(bool hideBlock)
 {
-    if (hideBlock && m_pDragImageBlock)
+    if (EditorHost* editor = host())
+        editor->dragBlock().cleanup(hideBlock);
+    else if (hideBlock && m_pDragImageBlock)
         m_pDragImageBlock->setVisible(false);
     m_pDragImageBlock = nullptr;
 }

@@ -10,12 +10,14 @@
 
 class BaseShape;
 class Block;
+class EditorHost;
 class MainWidget;
 class QMouseEvent;
 class QPushButton;
 class QUndoCommand;
 class Scratch;
 class ScratchObj;
+class TrashPane;
 class ZoomToolBar;
 class naviview;
 
@@ -203,8 +205,13 @@ private:
     void hideFeedbackShape();
     void updateHeight(Block* block);
 
+    // The main content widget among the canvas's parents, with the palette and the drag overlay.
+    EditorHost* host() const;
+    TrashPane* trashPane() const;
+
     // The drag image: the block that follows the cursor between the drag's start and its end.
-    // The carried block stays in the scene and is moved here; the palette moves its own copy.
+    // The drag overlay carries it where the canvas has a host; without one the carried block
+    // stays in the scene and is moved here. The palette moves its own copy.
     void startDragImage(Block* block, QPoint globalTopLeft);
     void moveDragImage(QPoint globalTopLeft);
     void endDragImage(bool hideBlock);

@@ -275,6 +275,19 @@ void ConnectorInstance::sendStartInstallApkCommand()
         m_pConnector->sendPacket(frame.get(), CHANNEL_COMMAND_DATAGRAM);
 }
 
+void ConnectorInstance::removeFileExistsHandle(const void* p_pObject)
+{
+    if (!hasFileExistsHandle(p_pObject))
+        return;
+    delete m_pFileExistsHandle;
+    m_pFileExistsHandle = nullptr;
+}
+
+bool ConnectorInstance::hasFileExistsHandle(const void* p_pObject) const
+{
+    return m_pFileExistsHandle && m_pFileExistsHandle->target() == p_pObject;
+}
+
 void ConnectorInstance::setSendFileSuccessHandle(std::function<void()> handle)
 {
     if (handle)

@@ -74,6 +74,9 @@ public:
         delete m_pFileExistsHandle;
         m_pFileExistsHandle = new Functor<T>(object, method);
     }
+    // Removes the file-exists handle when it calls into p_pObject; another owner's handle stays.
+    void removeFileExistsHandle(const void* p_pObject);
+    bool hasFileExistsHandle(const void* p_pObject) const;
     // An empty function stands for the default.
     void setSendFileSuccessHandle(std::function<void()> handle);
     void setSendFileProgressHandle(std::function<void(qint64, qint64)> handle);

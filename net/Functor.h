@@ -13,6 +13,8 @@ class FunctorBase : public QObject
 public:
     ~FunctorBase() override;
     virtual void call(QByteArray* packet) = 0;
+    // The object whose member function is called.
+    virtual const void* target() const = 0;
 };
 
 // Binds an object and one of its member functions that takes the frame.
@@ -35,6 +37,8 @@ public:
         const Method method = m_method;
         (object->*method)(packet);
     }
+
+    const void* target() const override { return m_pObject; }
 
 private:
     T* m_pObject;

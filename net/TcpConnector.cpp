@@ -17,6 +17,24 @@
 
 namespace Net {
 
+namespace {
+
+// The shared texts, translated in the context of each link class that emits them.
+[[maybe_unused]] const char* const s_linkTexts[] = {
+    QT_TRANSLATE_NOOP("Net::ConnectorWifi", "连接机器人失败"),
+    QT_TRANSLATE_NOOP("Net::ConnectorWifi", "建立连接失败"),
+    QT_TRANSLATE_NOOP("Net::ConnectorWifi", "连接已断开"),
+    QT_TRANSLATE_NOOP("Net::ConnectorWifi", "发送文件失败"),
+    QT_TRANSLATE_NOOP("Net::ConnectorWifi", "无法读取文件：%1"),
+    QT_TRANSLATE_NOOP("Net::ConnectorUsb", "连接机器人失败"),
+    QT_TRANSLATE_NOOP("Net::ConnectorUsb", "建立连接失败"),
+    QT_TRANSLATE_NOOP("Net::ConnectorUsb", "连接已断开"),
+    QT_TRANSLATE_NOOP("Net::ConnectorUsb", "发送文件失败"),
+    QT_TRANSLATE_NOOP("Net::ConnectorUsb", "无法读取文件：%1"),
+};
+
+} // namespace
+
 class TcpConnector::PackageEvent : public QEvent
 {
 public:

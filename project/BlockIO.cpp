@@ -292,6 +292,9 @@ Block* BlockIO::stringToStack(const QString& text, int version, bool stage)
 
 Block* BlockIO::arrayToStack(QJsonArray& stack, int version, bool stage)
 {
+    // Each block would be laid out as it is built, again for every argument set and every block
+    // added below it: the stack is laid out once, when it is complete.
+    const Block::LayoutHold hold;
     BlockIO io;
     io.m_version = version;
     return io._arrayToStack(stack, stage);

@@ -1,5 +1,6 @@
 #include "project/ScratchObj.h"
 
+#include "core/LogCategories.h"
 #include "blocks/Block.h"
 #include "editor/ScratchComment.h"
 #include "project/BlockIO.h"
@@ -8,7 +9,6 @@
 #include "project/ListWatcher.h"
 #include "runtime/Variable.h"
 
-#include <QDebug>
 #include <QJsonObject>
 
 #include <memory>
@@ -20,7 +20,7 @@ ScratchObj::ScratchObj(QObject* p_pParent)
 
 ScratchObj::~ScratchObj()
 {
-    qDebug() << "ScratchObj::~ScratchObj" << this;
+    qCDebug(lcProject) << "ScratchObj::~ScratchObj" << this;
     qDeleteAll(m_scripts); // each top block takes its whole stack
     m_scripts.clear();
     qDeleteAll(m_variables);

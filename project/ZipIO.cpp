@@ -1,8 +1,8 @@
 #include "project/ZipIO.h"
 
 #include "core/Log.h"
+#include "core/LogCategories.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -212,7 +212,7 @@ bool ZipIO::Open()
     if (!m_path.isEmpty()) {
         m_file = new QSaveFile(m_path);
         if (!m_file->open(QIODevice::WriteOnly)) {
-            qDebug() << "打开文件失败:" << m_path << m_file->errorString();
+            qCDebug(lcProject) << "打开文件失败:" << m_path << m_file->errorString();
             m_failed = true;
             return false;
         }

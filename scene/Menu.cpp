@@ -1,8 +1,8 @@
 #include "scene/Menu.h"
 
+#include "core/LogCategories.h"
 #include "scene/MenuItem.h"
 
-#include <QDebug>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -27,7 +27,7 @@ Menu::Menu(std::function<void(Menu*, MenuItem*)> onSelect, QString title, int ba
     setGraphicsEffect(shadow);
 
     g_menus.append(this);
-    qDebug() << "Menu::g_items append " << this;
+    qCDebug(lcScene) << "Menu::g_items append " << this;
 }
 
 Menu::~Menu()
@@ -74,9 +74,9 @@ void Menu::removeMenusFrom(QGraphicsView*)
     const QList<Menu*> menus = g_menus;
     for (Menu* menu : menus) {
         menu->hide();
-        qDebug() << "Menu::removeMenusFrom" << menu;
+        qCDebug(lcScene) << "Menu::removeMenusFrom" << menu;
     }
-    qDebug() << "Menu::removeMenusFrom";
+    qCDebug(lcScene) << "Menu::removeMenusFrom";
 }
 
 int Menu::itemIndex(MenuItem* row) const

@@ -1,6 +1,7 @@
 #include "scene/QGraphicsTextField.h"
 
-#include <QDebug>
+#include "core/LogCategories.h"
+
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -377,7 +378,7 @@ void QGraphicsTextField::focusInEvent(QFocusEvent* event)
 
 void QGraphicsTextField::mouseReleaseEvent(QGraphicsSceneMouseEvent*)
 {
-    qDebug() << "QGraphicsTextField::mouseReleaseEvent";
+    qCDebug(lcScene) << "QGraphicsTextField::mouseReleaseEvent";
 }
 
 void QGraphicsTextField::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
@@ -423,7 +424,8 @@ void QGraphicsTextField::moveCursor(QTextCursor::MoveOperation operation, const 
     QTextCursor cursor = textCursor();
     const bool moved = cursor.movePosition(operation, QTextCursor::MoveAnchor);
     setTextCursor(cursor);
-    qDebug().noquote() << QStringLiteral("movePosition :%1 %2").arg(QLatin1String(name), moved ? "true" : "false");
+    qCDebug(lcScene).noquote() << QStringLiteral("movePosition :%1 %2")
+                                      .arg(QLatin1String(name), moved ? "true" : "false");
 }
 
 void QGraphicsTextField::keyReleaseEvent(QKeyEvent* event)
@@ -439,12 +441,12 @@ void QGraphicsTextField::focusOutEvent(QFocusEvent* event)
     QGraphicsTextItem::focusOutEvent(event);
     clearSelection();
     emit editCompleted(this);
-    qDebug() << "QGraphicsTextField::focusOutEvent";
+    qCDebug(lcScene) << "QGraphicsTextField::focusOutEvent";
 }
 
 void QGraphicsTextField::inputMethodEvent(QInputMethodEvent* event)
 {
-    qDebug() << " inputMethodEvent " << event;
+    qCDebug(lcScene) << " inputMethodEvent " << event;
     createDocument();
     if (event->preeditString().isEmpty()) {
         QGraphicsTextItem::inputMethodEvent(event);
@@ -469,5 +471,5 @@ void QGraphicsTextField::onDocumentContentsChanged()
 
 void QGraphicsTextField::onContentsChange(int, int, int)
 {
-    qDebug() << " QGraphicsTextField::onContentsChange ";
+    qCDebug(lcScene) << " QGraphicsTextField::onContentsChange ";
 }

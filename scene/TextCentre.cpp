@@ -26,18 +26,35 @@ qreal referenceOffset(const QFont& p_Font, const QString& p_Reference)
     return l_Line.ascent() + l_Ink.center().y();
 }
 
+qreal offsetFor(QHash<QString, qreal>& p_Offsets, const QFont& p_Font, bool p_Han)
+{
+    const QString l_Key = p_Font.key() + (p_Han ? QStringLiteral("|han") : QStringLiteral("|latin"));
+    const auto l_Known = p_Offsets.constFind(l_Key);
+    if (l_Known != p_Offsets.constEnd())
+        return l_Known.value();
+    const qreal l_Offset = referenceOffset(p_Font, p_Han ? QStringLiteral("中") : QStringLiteral("H"));
+    p_Offsets.insert(l_Key, l_Offset);
+    return l_Offset;
+}
+
 } // namespace
 
 qreal TextCentre::offset(const QFont& p_Font, const QString& p_Text)
 {
-    // Measured once per font and kind of text: slots re-centre on every keystroke.
+    // Measured once per font and kind of text: slots re-centre on every keystroke. The font of
+    // the last call is compared first, since making a font's key costs more than the lookup.
     static QHash<QString, qreal> s_offsets;
+    static QFont s_lastFont;
+    static qreal s_lastOffsets[2] = {0, 0};
+    static bool s_lastKnown[2] = {false, false};
     const bool l_Han = hasHan(p_Text);
-    const QString l_Key = p_Font.key() + (l_Han ? QStringLiteral("|han") : QStringLiteral("|latin"));
-    const auto l_Known = s_offsets.constFind(l_Key);
-    if (l_Known != s_offsets.constEnd())
-        return l_Known.value();
-    const qreal l_Offset = referenceOffset(p_Font, l_Han ? QStringLiteral("中") : QStringLiteral("H"));
-    s_offsets.insert(l_Key, l_Offset);
-    return l_Offset;
+    if (!(p_Font == s_lastFont)) {
+        s_lastFont = p_Font;
+        s_lastKnown[0] = s_lastKnown[1] = false;
+    }
+    if (!s_lastKnown[l_Han]) {
+        s_lastOffsets[l_Han] = offsetFor(s_offsets, p_Font, l_Han);
+        s_lastKnown[l_Han] = true;
+    }
+    return s_lastOffsets[l_Han];
 }

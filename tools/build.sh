@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Configures and builds the application and the tests in build/ (or $QUORIN_BUILD_DIR).
+# QUORIN_SANITIZE=1: clang with AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${QUORIN_BUILD_DIR:-$root/build}"
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+options=()
+if [ "${QUORIN_SANITIZE:-0}" = 1 ]; then
+  build="${QUORIN_BUILD_DIR:-$root/build-asan}"
+  options=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=ON)
+else
+  build="${QUORIN_BUILD_DIR:-$root/build}"
 fi
-cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" >/dev/null
+if command -v ccache >/dev/null 2>&1; then
+  options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$root" -B "$build" -G Ninja "${options[@]}" >/dev/null
 
 # The automatic moc step does not notice headers added after its last run: when the set of
 # headers changes, make it scan again.

@@ -10,9 +10,12 @@ BUILD_PKGS=(cmake g++ ninja-build pkg-config ccache
 RUN_PKGS=(xvfb xauth imagemagick fonts-noto-cjk
   libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 TEST_PKGS=(socat pulseaudio dbus gnome-keyring python3 sox libsox-fmt-mp3 npm nodejs)
+# The sanitizer build (QUORIN_SANITIZE=1): clang with its sanitizer runtimes, clang-query for checks.
+SANITIZE_PKGS=()
+[ "${QUORIN_SANITIZE:-0}" = 1 ] && SANITIZE_PKGS=(clang libclang-rt-14-dev clang-tools)
 
 missing=()
-for p in "${BUILD_PKGS[@]}" "${RUN_PKGS[@]}" "${TEST_PKGS[@]}"; do
+for p in "${BUILD_PKGS[@]}" "${RUN_PKGS[@]}" "${TEST_PKGS[@]}" ${SANITIZE_PKGS[@]+"${SANITIZE_PKGS[@]}"}; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

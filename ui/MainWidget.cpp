@@ -1,15 +1,399 @@
 #include "ui/MainWidget.h"
 
+#include "blocks/BaseShape.h"
+#include "core/CommonHelper.h"
+#include "core/LanguageChanger.h"
+#include "core/Log.h"
+#include "core/LogCategories.h"
+#include "editor/BlockPalette.h"
+#include "editor/CatalogSelector.h"
 #include "editor/DocContainer.h"
+#include "editor/DocumentView.h"
+#include "editor/DragBlock.h"
+#include "editor/ScriptsPane.h"
+#include "net/CByteBuffer.h"
+#include "net/ConnectorInstance.h"
+#include "net/Protocol.h"
+#include "runtime/Executor.h"
+#include "runtime/RobotCommand.h"
+#include "ui/ConnectorDialig.h"
+#include "ui/RobotTypeSelect.h"
+#include "ui/TopView.h"
+#include "update/VersionCheck.h"
+#include "widgets/MessageDialog.h"
+#include "widgets/ProgressDialog.h"
+#include "widgets/RunButton.h"
 
+#include <QApplication>
+#include <QGraphicsPathItem>
+#include <QHBoxLayout>
+#include <QMap>
+#include <QPushButton>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
-MainWidget::MainWidget(Scratch* scratch, QWidget* parent)
-    : QWidget(parent)
-    , m_pDocContainer(new DocContainer(this, this))
-    , m_pScratch(scratch)
+#include <cmath>
+
+namespace {
+
+// Share of the widget's height and width: the top bar's height, the tabs' top and left edge.
+constexpr double s_topViewHeight = 169.0 / 1078.0;
+constexpr double s_docContainerTop = 118.0 / 1078.0;
+constexpr double s_docContainerLeft = 1.0 / 3.0;
+
+// Device kinds switched off after a stop, in this order: motors, speaker, LED, display.
+constexpr int s_closeDeviceKinds[] = {0, 1, 2, 3};
+
+int share(int length, double factor)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pDocContainer);
+    return static_cast<int>(length * factor);
+}
+
+bool isConnected()
+{
+    const Net::Connector* connector = Net::ConnectorInstance::getInstance()->getConnector();
+    return connector && connector->m_bConnected;
+}
+
+// Project types warned about an old controller; grows for the life of the process.
+QMap<int, bool>& warnedTypes()
+{
+    static QMap<int, bool> s_warned;
+    return s_warned;
+}
+
+} // namespace
+
+MainWidget::MainWidget(Scratch*, QWidget* parent)
+    : QWidget(parent)
+{
+    WRITE_LOG(-1, QStringLiteral(" MainWidget begin "));
+    m_pTopView = new TopView(this);
+    m_pTopView->setMinimumHeight(80);
+    WRITE_LOG(-1, QStringLiteral(" MainWidget TopView end "));
+
+    auto* column = new QVBoxLayout();
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(90);
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(0);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    m_pCatalogSelector = new CatalogSelector(this);
+    row->addWidget(m_pCatalogSelector, 2);
+    WRITE_LOG(-1, QStringLiteral(" MainWidget CatalogSelector end "));
+
+    m_pDragBlock = new DragBlock(this);
+
+    m_pBlockPalette = new BlockPalette(this);
+    row->addWidget(m_pBlockPalette, 3);
+    WRITE_LOG(-1, QStringLiteral(" MainWidget BlockPalette end "));
+
+    connect(m_pCatalogSelector, &CatalogSelector::selectedItemChanged, m_pBlockPalette,
+            &BlockPalette::onSelectedCatChanged);
+    connect(m_pBlockPalette, &BlockPalette::currentCatChanged, m_pCatalogSelector,
+            &CatalogSelector::onCurrentCatChanged);
+    connect(m_pTopView->m_pRunButton, &RunButton::buttonClicked, this, &MainWidget::onRunScriptTriggered);
+    connect(m_pTopView->m_pDownloadBtn, &QPushButton::released, this, &MainWidget::onDownloadButtonClicked);
+    connect(m_pTopView->m_pRobotSwitch, &QPushButton::released, this, &MainWidget::onRobotSwitchTriggered);
+    connect(m_pTopView, &TopView::linkButtonClicked, this, &MainWidget::onLinkButtonClicked);
+    if (Executor* executor = Executor::getInstance())
+        connect(executor, &Executor::statusChanged, this, &MainWidget::onScriptRunStatusChanged);
+    else
+        qCWarning(lcUi) << "no executor: the run button will not follow the script's status";
+
+    m_pDocContainer = new DocContainer(this, this);
+    m_pDocContainer->setObjectName(QStringLiteral("RZMView"));
+    WRITE_LOG(-1, QStringLiteral(" MainWidget DocContainer end "));
+
+    row->addStretch(10);
+    column->addLayout(row, 988);
+    setLayout(column);
+
+    m_pTopView->raise();
+    m_pDocContainer->raise();
+
+    bindConnectorSlot();
+    WRITE_LOG(-1, QStringLiteral(" MainWidget end "));
+}
+
+MainWidget::~MainWidget()
+{
+    closeProgressDialog();
+    delete m_pTopView;
+    delete m_pCatalogSelector;
+    delete m_pBlockPalette;
+    delete m_pDocContainer;
+    delete m_pDragBlock;
+}
+
+void MainWidget::bindConnectorSlot()
+{
+    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+    connect(facade, &Net::ConnectorInstance::connected, this, &MainWidget::onConnected);
+    connect(facade, &Net::ConnectorInstance::connectErrorMessage, this, &MainWidget::onConnectErrorMessage);
+    connect(facade, &Net::ConnectorInstance::sendFileSuccess, this, &MainWidget::onSendFileSuccess);
+    connect(facade, &Net::ConnectorInstance::sendFileErrorMessage, this, &MainWidget::onSendFileErrorMessage);
+    connect(facade, &Net::ConnectorInstance::sigSendFileDataPackageProgress, this,
+            &MainWidget::onSendFileDataPackageProgress);
+    connect(facade, &Net::ConnectorInstance::versionCompatibleParse, this, &MainWidget::onVersionCompatibleParse);
+}
+
+ScriptsPane* MainWidget::currentScriptPane()
+{
+    DocumentView* view = currentDcoumnetView();
+    return view ? view->m_pScriptPane : nullptr;
+}
+
+DocumentView* MainWidget::currentDcoumnetView() const
+{
+    return m_pDocContainer ? m_pDocContainer->currentDocument() : nullptr;
+}
+
+QRect MainWidget::topViewGeometry(const QSize& size)
+{
+    return QRect(0, 0, size.width(), share(size.height(), s_topViewHeight));
+}
+
+QRect MainWidget::docContainerGeometry(const QSize& size)
+{
+    const int left = share(size.width(), s_docContainerLeft);
+    const int top = share(size.height(), s_docContainerTop);
+    return QRect(left, top, size.width() - left, size.height() - top);
+}
+
+void MainWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_pTopView->setGeometry(topViewGeometry(size()));
+    m_pDocContainer->setGeometry(docContainerGeometry(size()));
+}
+
+// Run and stop.
+
+void MainWidget::onRunScriptTriggered(bool p_bRun)
+{
+    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+    const Net::Connector* connector = facade->getConnector();
+    if (!connector || !connector->m_bConnected) {
+        MessageDialog::information(tr("运行前请先连接机器人"), nullptr);
+        return;
+    }
+    if (!connector->m_bProgramState) {
+        MessageDialog::information(tr("请开启机器人的编程状态"), nullptr);
+        return;
+    }
+    Executor* executor = Executor::getInstance();
+    if (!executor) {
+        qCWarning(lcUi) << "no executor: nothing to run or stop";
+        return;
+    }
+    m_pTopView->m_pRunButton->setRun(!p_bRun);
+    if (executor->m_status == Executor::Idle) {
+        ScriptsPane* pane = currentScriptPane();
+        if (!pane || !pane->mainBlock()) {
+            qCWarning(lcUi) << "no canvas with a main script to run";
+            m_pTopView->m_pRunButton->setRun(true);
+            return;
+        }
+        pane->saveScripts(true);
+        m_pRunningPane = pane;
+        executor->run(pane->mainBlock());
+    } else {
+        executor->stop();
+        stopScriptRunHandle();
+    }
+}
+
+void MainWidget::stopScriptRunHandle()
+{
+    const int projectType = CommonHelper::getInstance()->getProjectType();
+    if (TopView::isFirmwareModel(projectType))
+        return;
+    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+    for (const int kind : s_closeDeviceKinds) {
+        const int session = RobotCommand::nextSession();
+        QByteArray frame = RobotCommand::take(projectType == 10 ? Net::Protocol::t9::CloseDevice(session, kind)
+                                                                : Net::Protocol::CloseDevice(session, kind));
+        facade->sendPacket(&frame, Net::CHANNEL_COMMAND_DATAGRAM);
+    }
+}
+
+void MainWidget::onScriptRunStatusChanged(int p_status)
+{
+    const bool running = p_status == Executor::Running;
+    m_pTopView->m_pRunButton->setRun(!running);
+    // A run started from the canvas itself (a double click) has not been recorded.
+    if (running && !m_pRunningPane)
+        m_pRunningPane = currentScriptPane();
+    ScriptsPane* pane = m_pRunningPane ? m_pRunningPane.data() : currentScriptPane();
+    if (pane) {
+        pane->setEnabled(!running);
+        if (!running)
+            pane->runFeedbackItem()->setVisible(false);
+    }
+    m_pBlockPalette->setEnabled(!running);
+    if (!running)
+        m_pRunningPane = nullptr;
+}
+
+// Link and robot switch.
+
+void MainWidget::onLinkButtonClicked()
+{
+    WRITE_LOG(-1, QStringLiteral("MainWidget::onLinkButtonClicked begin  %1").arg(1));
+    if (m_pTopView->m_pLinkStack->currentIndex() == 0) {
+        Net::ConnectorInstance::getInstance()->unlink();
+        m_pTopView->setConnected(false);
+        return;
+    }
+    if (!m_pConnectorDialog)
+        m_pConnectorDialog = new ConnectorDialig(this);
+    m_pConnectorDialog->setProgressVisible(false);
+    m_pConnectorDialog->exec();
+    delete m_pConnectorDialog;
+    m_pConnectorDialog = nullptr;
+    WRITE_LOG(-1, QStringLiteral("MainWidget::onLinkButtonClicked exec  %1").arg(1));
+}
+
+void MainWidget::onConnected()
+{
+    m_pTopView->setConnected(true);
+    m_pTopView->updateRunButtonEnabled();
+    if (m_pConnectorDialog) {
+        m_pConnectorDialog->setProgressVisible(false);
+        m_pConnectorDialog->close();
+    }
+    MessageDialog::information(tr("连接成功"), this);
+}
+
+void MainWidget::onConnectErrorMessage(int, QString p_Message)
+{
+    WRITE_LOG(-1, QStringLiteral("MainWidget::onConnectErrorMessage begin  %1").arg(1));
+    m_pTopView->setConnected(false);
+    m_pTopView->updateRunButtonEnabled();
+    // The run button is disabled now: a script left running could no longer be stopped.
+    Executor* executor = Executor::getInstance();
+    if (executor && executor->m_status == Executor::Running)
+        executor->stop();
+    if (m_pConnectorDialog) {
+        m_pConnectorDialog->setProgressVisible(false);
+        m_pConnectorDialog->close();
+    }
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive && isVisible())
+        MessageDialog::information(p_Message, this);
+    WRITE_LOG(-1, QStringLiteral("MainWidget::onConnectErrorMessage end  %1").arg(1));
+}
+
+QString MainWidget::oldControllerWarning(int p_language)
+{
+    if (p_language == LanguageChanger::English) {
+        return QStringLiteral("The currently connected version of\n") +
+               QStringLiteral(" the robot firmware is too low.\n") +
+               QStringLiteral("Please set the network for the robot \n") + QStringLiteral("and upgrade the firmware.");
+    }
+    return QStringLiteral("%1\n%2").arg(tr("当前连接的机器人固件版本过低，"), tr("请为机器人设置网络并升级固件！"));
+}
+
+bool MainWidget::oldControllerWarned(int p_projectType)
+{
+    return warnedTypes().contains(p_projectType);
+}
+
+void MainWidget::onVersionCompatibleParse(bool bConnected)
+{
+    const int version = Net::ConnectorInstance::getInstance()->coreboxVersion();
+    if (version <= 0 || !bConnected)
+        return;
+    const int projectType = CommonHelper::getInstance()->getProjectType();
+    if (oldControllerWarned(projectType) || checkCoreboxVersionCompatiable(projectType, version))
+        return;
+    MessageDialog::information(oldControllerWarning(LanguageChanger::getInstance()->language()), nullptr);
+    warnedTypes().insert(projectType, true);
+}
+
+void MainWidget::onRobotSwitchTriggered()
+{
+    RobotTypeSelect dialog(this);
+    connect(&dialog, &RobotTypeSelect::robotTypeSelected, this, &MainWidget::onRobotTypeSelected);
+    dialog.exec();
+}
+
+void MainWidget::onRobotTypeSelected(int p_RobotType)
+{
+    if (p_RobotType != m_pDocContainer->currentRobotType()) {
+        m_pTopView->setConnected(false);
+        Net::ConnectorInstance::getInstance()->unlink();
+    }
+    if (DocumentView* view = m_pDocContainer->getDocumentByType(p_RobotType))
+        m_pDocContainer->setCurrentDocument(view);
+    else
+        m_pDocContainer->newDocument();
+    const int projectType = CommonHelper::getInstance()->getProjectType();
+    const QString name =
+        projectType == 170 ? QStringLiteral("R381号") : CommonHelper::getInstance()->mapProjectTypeName(projectType);
+    MessageDialog::information(tr("已选择") + QLatin1Char(' ') + name, this);
+}
+
+// Download and transfer messages.
+
+void MainWidget::onDownloadButtonClicked()
+{
+    if (!isConnected()) {
+        MessageDialog::information(tr("请先连接机器人"), nullptr);
+        return;
+    }
+    m_transferKind = ProgramTransfer;
+    m_pDocContainer->downloadCurrentProgram();
+}
+
+void MainWidget::onSendFileSuccess()
+{
+    m_transferKind = AudioTransfer;
+    MessageDialog::information(tr("下载成功"), this);
+}
+
+void MainWidget::onSendFileErrorMessage(int, QString p_Message)
+{
+    // A transfer that failed reports no last package: its dialog would stay with stale progress.
+    closeProgressDialog();
+    m_transferKind = AudioTransfer;
+    MessageDialog::information(p_Message, this);
+}
+
+void MainWidget::onSendFileDataPackageProgress(qlonglong bytesSent, qlonglong bytesTotal)
+{
+    // The facade reports the index of the package just sent and of the file's last package.
+    if (bytesSent < 0 || bytesTotal <= 0)
+        return;
+    if (!m_pProgressDlg) {
+        if (m_transferKind == FirmwareTransfer) {
+            m_pProgressDlg = new ProgressDialog(tr("固件更新"), this);
+            m_pProgressDlg->setContent(
+                tr("为保证软件正常使用，我们正在为你更新必要的STM32固件，更新成功后，控制器会自动重启"));
+        } else if (m_transferKind == ProgramTransfer) {
+            m_pProgressDlg = new ProgressDialog(tr("下载程序"), this);
+            m_pProgressDlg->setContent(tr("正在下载程序，请稍候"));
+        } else {
+            m_pProgressDlg = new ProgressDialog(tr("音频更新"), this);
+            m_pProgressDlg->setContent(tr("正在为你更新必要的音频资源，请稍后"));
+        }
+        m_pProgressDlg->show();
+    }
+    m_pProgressDlg->setProgressValue(bytesSent, qMax(bytesSent, bytesTotal));
+    if (bytesSent >= bytesTotal) {
+        m_pProgressDlg->setProgressValue(1, 1);
+        closeProgressDialog();
+    }
+}
+
+void MainWidget::closeProgressDialog()
+{
+    if (!m_pProgressDlg)
+        return;
+    m_pProgressDlg->close();
+    delete m_pProgressDlg;
+    m_pProgressDlg = nullptr;
 }

@@ -1,19 +1,84 @@
 #pragma once
 
+#include "editor/EditorHost.h"
+
+#include <QPointer>
+#include <QRect>
 #include <QWidget>
 
+class BlockPalette;
+class CatalogSelector;
+class ConnectorDialig;
 class DocContainer;
+class DocumentView;
+class DragBlock;
+class ProgressDialog;
 class Scratch;
+class ScriptsPane;
+class TopView;
 
-// The main content widget: top bar, palette, document tabs.
-class MainWidget : public QWidget
+// The main window's central widget: it owns the top bar, the category selector, the palette, the
+// drag overlay and the document tabs, lays them out, and carries the run, link, robot-switch and
+// download flows by turning the top bar's buttons, the executor's status and the connection
+// facade's reports into button states, dialogs and short messages.
+class MainWidget : public QWidget, public EditorHost
 {
     Q_OBJECT
 public:
-    MainWidget(Scratch* scratch, QWidget* parent);
+    // Transfers the progress dialog can describe; a program carries the file type of a program.
+    enum TransferKind { FirmwareTransfer = 3, ProgramTransfer = 4, AudioTransfer = 17 };
 
-    DocContainer* m_pDocContainer;
+    MainWidget(Scratch* scratch, QWidget* parent);
+    ~MainWidget() override;
+
+    ScriptsPane* currentScriptPane() override;
+    DocumentView* currentDcoumnetView() const;
+    BlockPalette* blockPalette() override { return m_pBlockPalette; }
+    DragBlock& dragBlock() override { return *m_pDragBlock; }
+    TopView* topView() const { return m_pTopView; }
+    void bindConnectorSlot();
+    void stopScriptRunHandle();
+
+    // Where the top bar and the document tabs stand in a widget of that size.
+    static QRect topViewGeometry(const QSize& size);
+    static QRect docContainerGeometry(const QSize& size);
+    // The old-controller warning in a language (LanguageChanger's values).
+    static QString oldControllerWarning(int p_language);
+    // Project types warned about an old controller since the process started.
+    static bool oldControllerWarned(int p_projectType);
+
+    DocContainer* m_pDocContainer = nullptr;
+    TopView* m_pTopView = nullptr;
+    BlockPalette* m_pBlockPalette = nullptr;
+    CatalogSelector* m_pCatalogSelector = nullptr;
+    ConnectorDialig* m_pConnectorDialog = nullptr;
+    ProgressDialog* m_pProgressDlg = nullptr;
+    int m_transferKind = AudioTransfer;
+    DragBlock* m_pDragBlock = nullptr;
+
+public slots:
+    void onRunScriptTriggered(bool p_bRun);
+    void onScriptRunStatusChanged(int p_status);
+    void onLinkButtonClicked();
+    void onConnected();
+    void onConnectErrorMessage(int p_ErrorId, QString p_Message);
+    void onVersionCompatibleParse(bool bConnected);
+    void onRobotSwitchTriggered();
+    void onRobotTypeSelected(int p_RobotType);
+    void onDownloadButtonClicked();
+    void onSendFileSuccess();
+    void onSendFileErrorMessage(int p_ErrorId, QString p_Message);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void onSendFileDataPackageProgress(qlonglong bytesSent, qlonglong bytesTotal);
 
 private:
-    Scratch* m_pScratch;
+    void closeProgressDialog();
+
+    // The canvas whose script runs: the status change applies to it even when another document
+    // has become current since.
+    QPointer<ScriptsPane> m_pRunningPane;
 };

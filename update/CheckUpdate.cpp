@@ -4,16 +4,10 @@
 #include "core/LogCategories.h"
 #include "project/JsonRead.h"
 #include "update/AsyncJob.h"
+#include "update/UpdateRequest.h"
 #include "update/UpdateSettings.h"
 
-#include <QEventLoop>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -37,10 +31,7 @@ QString CheckUpdate::requestUrl()
 
 bool CheckUpdate::isReleaseAddress(const QString& p_address)
 {
-    const QUrl url(p_address, QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    return url.isValid() && !url.isRelative() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return UpdateRequest::isWebAddress(p_address);
 }
 
 void CheckUpdate::gotoCheck()
@@ -60,33 +51,7 @@ void CheckUpdate::cannel()
 
 void CheckUpdate::checkFableVersion(QString p_address, int p_timeoutMs, std::shared_ptr<QByteArray> p_body) const
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(p_address)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
-
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(p_timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (!reply->isFinished()) {
-        qCDebug(lcUpdate) << "CheckUpdate: no answer within" << p_timeoutMs << "ms";
-        disconnect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        reply->abort();
-    } else {
-        if (reply->error() != QNetworkReply::NoError)
-            qCDebug(lcUpdate) << "CheckUpdate: reply error" << reply->error() << reply->errorString();
-        if (reply->isReadable()) {
-            *p_body = reply->readAll();
-            qCDebug(lcUpdate) << "json = " << QString::fromUtf8(*p_body);
-        }
-    }
-    qCDebug(lcUpdate) << "\n requesturl =" << p_address;
+    *p_body = UpdateRequest::get(p_address, p_timeoutMs, UpdateRequest::SafeRedirects);
 }
 
 void CheckUpdate::getmyReply()
@@ -105,19 +70,10 @@ void CheckUpdate::setOutcome(bool p_error, bool p_needUpdate, const QString& p_f
 void CheckUpdate::parseJson(QByteArray p_json)
 {
     setOutcome(true, false, QString());
-    if (p_json.isEmpty())
+    QJsonObject reply;
+    if (!UpdateRequest::readObject(p_json, &reply))
         return;
 
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(p_json, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        qCDebug(lcUpdate) << "json_error =" << parseError.errorString();
-        return;
-    }
-    if (!document.isObject())
-        return;
-
-    const QJsonObject reply = document.object();
     if (JsonRead::integer(reply.value(QStringLiteral("code"))) != 100) {
         qCDebug(lcUpdate) << "message = " << JsonRead::string(reply.value(QStringLiteral("message")));
         return;

@@ -6,12 +6,11 @@
 #include "update/CheckUpdate.h"
 #include "update/VersionCheck.h"
 #include "widgets/GifWidget.h"
-#include "widgets/QSizePolicyWidget.h"
+#include "widgets/StatusRow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
 #include <QUrl>
@@ -45,23 +44,10 @@ UpdateCheckDialog::UpdateCheckDialog(QWidget* parent)
     setSize(400, 300);
 
     auto* layout = new QVBoxLayout(m_pContentWidget);
-    auto* row = new QWidget(m_pContentWidget);
-    auto* rowLayout = new QHBoxLayout(row);
-
-    m_pStatusLabel = new QLabel(tr("正在检测新版本"), row);
+    auto* row = new StatusRow(tr("正在检测新版本"), m_pContentWidget);
+    m_pStatusLabel = row->m_pLabel;
     m_pStatusLabel->setObjectName(QStringLiteral("UpdateCheckDialog-status"));
-    m_pStatusLabel->setAlignment(Qt::AlignCenter);
-    m_pStatusLabel->setFont(CSS::font());
-
-    auto* gifHolder = new QSizePolicyWidget(row, QSizePolicyWidget::Square, 1.0);
-    m_pGifWidget = new GifWidget(gifHolder);
-    m_pGifWidget->m_pMovie->start();
-    gifHolder->m_pChild = m_pGifWidget;
-
-    rowLayout->addStretch(2);
-    rowLayout->addWidget(m_pStatusLabel, 2);
-    rowLayout->addWidget(gifHolder, 1);
-    rowLayout->addStretch(1);
+    m_pGifWidget = row->m_pGifWidget;
 
     m_pVersionLabel = new QLabel(tr("当前版本:") + g_scratchVersion, m_pContentWidget);
     m_pVersionLabel->setObjectName(QStringLiteral("UpdateCheckDialog-version"));

@@ -49,3 +49,13 @@ QString UpdateSettings::controllerPackage()
 {
     return valueOr(ControllerPackageKey, DefaultControllerPackage);
 }
+
+QString UpdateSettings::applicationListUrl()
+{
+    return serviceRoot() + QStringLiteral("/api/corex/update");
+}
+
+QString UpdateSettings::firmwareUrl()
+{
+    return serviceRoot() + QStringLiteral("/api/stm");
+}

@@ -23,4 +23,9 @@ public:
     static QString fileServerRoot();
     static QString bundleId();
     static QString controllerPackage();
+
+    // The robot update's queries: the robot application lists and the controller firmware offers.
+    // Firmware files are fetched from the file server root.
+    static QString applicationListUrl();
+    static QString firmwareUrl();
 };

@@ -1,6 +1,7 @@
 #include "update/VersionCheck.h"
 
 #include "core/CommonHelper.h"
+#include "core/ProjectType.h"
 
 #include <QStringList>
 #include <QVector>
@@ -59,11 +60,6 @@ bool versionAccepted(const QVector<VersionFloor>& table, int p_projectType, int 
             return false;
     }
     return true;
-}
-
-bool isCoreZModel(int projectType)
-{
-    return projectType == 8 || projectType == 73 || projectType == 75;
 }
 
 QString dottedBytes(int p_value, int base)

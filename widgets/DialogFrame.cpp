@@ -1,11 +1,11 @@
 #include "widgets/DialogFrame.h"
 
 #include "core/CSS.h"
+#include "core/LogCategories.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QDebug>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -159,8 +159,8 @@ void DialogFrame::onCloseButtonClicked()
 void DialogFrame::mousePressEvent(QMouseEvent* e)
 {
     const QRect frame(m_bgLabel->mapToGlobal(QPoint(0, 0)), m_bgLabel->size());
-    qDebug() << QStringLiteral("%1::mousePressEvent").arg(QString::fromLatin1(metaObject()->className())) << frame
-             << e->globalPos() << frame.contains(e->globalPos());
+    qCDebug(lcWidgets) << QStringLiteral("%1::mousePressEvent").arg(QString::fromLatin1(metaObject()->className()))
+                       << frame << e->globalPos() << frame.contains(e->globalPos());
     QDialog::mousePressEvent(e);
 }
 

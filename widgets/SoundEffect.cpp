@@ -1,9 +1,9 @@
 #include "widgets/SoundEffect.h"
 
 #include "core/Config.h"
+#include "core/LogCategories.h"
 #include "widgets/SoundPlayer.h"
 
-#include <QDebug>
 
 SoundEffect* g_SoundEffect = nullptr;
 
@@ -81,5 +81,5 @@ void SoundEffect::play(QUrl url)
     m_pPlayer->setMedia(url);
     m_pPlayer->setVolume(100);
     m_pPlayer->play();
-    qDebug().noquote() << QStringLiteral("SoundEffect::play ") + url.toString();
+    qCDebug(lcWidgets).noquote() << QStringLiteral("SoundEffect::play ") + url.toString();
 }

@@ -1,6 +1,7 @@
 #include "widgets/SoundPlayer.h"
 
-#include <QDebug>
+#include "core/LogCategories.h"
+
 #include <QMediaPlayer>
 
 namespace {
@@ -14,7 +15,9 @@ public:
     {
         // Without an audio device a sound is simply not heard; the user is not told.
         connect(m_pPlayer, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
-                [this](QMediaPlayer::Error) { qDebug() << "SoundEffect: not played:" << m_pPlayer->errorString(); });
+                [this](QMediaPlayer::Error) {
+                    qCDebug(lcWidgets) << "SoundEffect: not played:" << m_pPlayer->errorString();
+                });
     }
 
     void setMedia(const QUrl& url) override { m_pPlayer->setMedia(url); }

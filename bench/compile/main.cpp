@@ -67,7 +67,7 @@ QJsonArray mainScript(int p_Blocks)
     const QJsonArray l_Loop = loop();
     const int l_PerLoop = countBlocks(l_Loop);
     QJsonArray l_Script;
-    l_Script.append(QJsonArray{Specs::MAIN, QJsonArray{QJsonArray{}}});
+    l_Script.append(QJsonArray{Specs::MAIN, QJsonArray{QJsonValue(QJsonArray{})}});
     for (int l_Blocks = 1; l_Blocks + l_PerLoop <= p_Blocks; l_Blocks += l_PerLoop)
         l_Script.append(l_Loop);
     return l_Script;

@@ -142,6 +142,49 @@
     </message>
 </context>
 <context>
+    <name>DocContainer</name>
+    <message>
+        <source>Open File</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Save File</translation>
+    </message>
+    <message>
+        <source>文件 %1 保存成功！</source>
+        <translation>File %1 saved successfully!</translation>
+    </message>
+    <message>
+        <source>保存文件失败</source>
+        <translation>Save file failure</translation>
+    </message>
+    <message>
+        <source>文件 %1 已经修改.</source>
+        <translation>The file %1 has been modified.</translation>
+    </message>
+    <message>
+        <source>需要保存文件吗?</source>
+        <translation>Do you need to save the file?</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1</source>
+        <translation>Cannot open the file %1</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>
@@ -169,6 +212,101 @@
     </message>
 </context>
 <context>
+    <name>FwUpDialog</name>
+    <message>
+        <source>检查</source>
+        <translation>Check whether the </translation>
+    </message>
+    <message>
+        <source>是否需要升级</source>
+        <translation> needs to be upgraded</translation>
+    </message>
+    <message>
+        <source>固件</source>
+        <translation>firmware</translation>
+    </message>
+    <message>
+        <source>机器人软件</source>
+        <translation>robot software</translation>
+    </message>
+    <message>
+        <source>正在检测新版本</source>
+        <translation>Checking new version</translation>
+    </message>
+    <message>
+        <source>最新版本:</source>
+        <translation>The latest version:</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>Current version:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>Please connect to the network</translation>
+    </message>
+    <message>
+        <source>发现新版本</source>
+        <translation>Find a new version of the </translation>
+    </message>
+    <message>
+        <source>暂不升级</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>马上升级</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>The current </translation>
+    </message>
+    <message>
+        <source>已经是最新版本</source>
+        <translation> is the latest version</translation>
+    </message>
+    <message>
+        <source>In the</source>
+        <translation>In the </translation>
+    </message>
+    <message>
+        <source>下载中...</source>
+        <translation> downloading...</translation>
+    </message>
+    <message>
+        <source>下载完成.</source>
+        <translation>downloading completion.</translation>
+    </message>
+    <message>
+        <source>传输中...</source>
+        <translation> transmission...</translation>
+    </message>
+    <message>
+        <source>传输完成</source>
+        <translation> transmission completion</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>请前往机器人端确认安装.</source>
+        <translation>Please go to the robot end to confirm the installation.</translation>
+    </message>
+    <message>
+        <source>下载失败</source>
+        <translation> download failed</translation>
+    </message>
+    <message>
+        <source>校验失败</source>
+        <translation> check failed</translation>
+    </message>
+</context>
+<context>
     <name>InternalDialog</name>
     <message>
         <source>关闭</source>
@@ -183,12 +321,90 @@
     </message>
 </context>
 <context>
+    <name>MainWidget</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>Please connect the robot before running</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>Please open the programming state of the robot</translation>
+    </message>
+    <message>
+        <source>连接成功</source>
+        <translation>Connected successfully</translation>
+    </message>
+    <message>
+        <source>当前连接的机器人固件版本过低，</source>
+        <translation>The currently connected version of the robot firmware is too low,</translation>
+    </message>
+    <message>
+        <source>请为机器人设置网络并升级固件！</source>
+        <translation>please set the network for the robot and upgrade the firmware!</translation>
+    </message>
+    <message>
+        <source>已选择</source>
+        <translation>Selected</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>Please connect the robot first</translation>
+    </message>
+    <message>
+        <source>下载成功</source>
+        <translation>Downloaded successfully</translation>
+    </message>
+    <message>
+        <source>音频更新</source>
+        <translation>Audio update</translation>
+    </message>
+    <message>
+        <source>正在为你更新必要的音频资源，请稍后</source>
+        <translation>Updating audio resources is necessary, please wait a moment.</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>Firmware Update</translation>
+    </message>
+    <message>
+        <source>为保证软件正常使用，我们正在为你更新必要的STM32固件，更新成功后，控制器会自动重启</source>
+        <translation>To ensure the regular service of the software, we are updating the STM32 system. After the update is successful, the controller will restart automatically.</translation>
+    </message>
+    <message>
+        <source>下载程序</source>
+        <translation>Download program</translation>
+    </message>
+    <message>
+        <source>正在下载程序，请稍候</source>
+        <translation>Downloading the program, please wait.</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>The file may be corrupted,
  or not in the correct format.</source>
         <translation>The file may be corrupted,
  or not in the correct format.</translation>
+    </message>
+</context>
+<context>
+    <name>MenuActions</name>
+    <message>
+        <source>编程机器人正在努力开发中，敬请期待！</source>
+        <translation>Programming robot is being developed, coming soon...</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>Please connect the robot first</translation>
+    </message>
+    <message>
+        <source>机器人当前版本不支持固件升级功能</source>
+        <translation>The current version of the robot does not support firmware upgrades</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>Please connect to the network</translation>
     </message>
 </context>
 <context>

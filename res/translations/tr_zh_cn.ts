@@ -142,6 +142,49 @@
     </message>
 </context>
 <context>
+    <name>DocContainer</name>
+    <message>
+        <source>Open File</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>保存文件</translation>
+    </message>
+    <message>
+        <source>文件 %1 保存成功！</source>
+        <translation>文件 %1 保存成功！</translation>
+    </message>
+    <message>
+        <source>保存文件失败</source>
+        <translation>保存文件失败</translation>
+    </message>
+    <message>
+        <source>文件 %1 已经修改.</source>
+        <translation>文件 %1 已经修改.</translation>
+    </message>
+    <message>
+        <source>需要保存文件吗?</source>
+        <translation>需要保存文件吗?</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation>放弃</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1</source>
+        <translation>无法打开文件 %1</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>
@@ -169,6 +212,101 @@
     </message>
 </context>
 <context>
+    <name>FwUpDialog</name>
+    <message>
+        <source>检查</source>
+        <translation>检查</translation>
+    </message>
+    <message>
+        <source>是否需要升级</source>
+        <translation>是否需要升级</translation>
+    </message>
+    <message>
+        <source>固件</source>
+        <translation>固件</translation>
+    </message>
+    <message>
+        <source>机器人软件</source>
+        <translation>机器人软件</translation>
+    </message>
+    <message>
+        <source>正在检测新版本</source>
+        <translation>正在检测新版本</translation>
+    </message>
+    <message>
+        <source>最新版本:</source>
+        <translation>最新版本:</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>当前版本:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>请连接网络</translation>
+    </message>
+    <message>
+        <source>发现新版本</source>
+        <translation>发现新版本</translation>
+    </message>
+    <message>
+        <source>暂不升级</source>
+        <translation>暂不升级</translation>
+    </message>
+    <message>
+        <source>马上升级</source>
+        <translation>马上升级</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>当前</translation>
+    </message>
+    <message>
+        <source>已经是最新版本</source>
+        <translation>已经是最新版本</translation>
+    </message>
+    <message>
+        <source>In the</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>下载中...</source>
+        <translation>下载中...</translation>
+    </message>
+    <message>
+        <source>下载完成.</source>
+        <translation>下载完成.</translation>
+    </message>
+    <message>
+        <source>传输中...</source>
+        <translation>传输中...</translation>
+    </message>
+    <message>
+        <source>传输完成</source>
+        <translation>传输完成</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>请前往机器人端确认安装.</source>
+        <translation>请前往机器人端确认安装.</translation>
+    </message>
+    <message>
+        <source>下载失败</source>
+        <translation>下载失败</translation>
+    </message>
+    <message>
+        <source>校验失败</source>
+        <translation>校验失败</translation>
+    </message>
+</context>
+<context>
     <name>InternalDialog</name>
     <message>
         <source>关闭</source>
@@ -183,12 +321,90 @@
     </message>
 </context>
 <context>
+    <name>MainWidget</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>运行前请先连接机器人</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>请开启机器人的编程状态</translation>
+    </message>
+    <message>
+        <source>连接成功</source>
+        <translation>连接成功</translation>
+    </message>
+    <message>
+        <source>当前连接的机器人固件版本过低，</source>
+        <translation>当前连接的机器人固件版本过低，</translation>
+    </message>
+    <message>
+        <source>请为机器人设置网络并升级固件！</source>
+        <translation>请为机器人设置网络并升级固件！</translation>
+    </message>
+    <message>
+        <source>已选择</source>
+        <translation>已选择</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>请先连接机器人</translation>
+    </message>
+    <message>
+        <source>下载成功</source>
+        <translation>下载成功</translation>
+    </message>
+    <message>
+        <source>音频更新</source>
+        <translation>音频更新</translation>
+    </message>
+    <message>
+        <source>正在为你更新必要的音频资源，请稍后</source>
+        <translation>正在为你更新必要的音频资源，请稍后</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>固件更新</translation>
+    </message>
+    <message>
+        <source>为保证软件正常使用，我们正在为你更新必要的STM32固件，更新成功后，控制器会自动重启</source>
+        <translation>为保证软件正常使用，我们正在为你更新必要的STM32固件，更新成功后，控制器会自动重启</translation>
+    </message>
+    <message>
+        <source>下载程序</source>
+        <translation>下载程序</translation>
+    </message>
+    <message>
+        <source>正在下载程序，请稍候</source>
+        <translation>正在下载程序，请稍候</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>The file may be corrupted,
  or not in the correct format.</source>
         <translation>文件可能已损坏，
 或者格式不正确。</translation>
+    </message>
+</context>
+<context>
+    <name>MenuActions</name>
+    <message>
+        <source>编程机器人正在努力开发中，敬请期待！</source>
+        <translation>编程机器人正在努力开发中，敬请期待！</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>请先连接机器人</translation>
+    </message>
+    <message>
+        <source>机器人当前版本不支持固件升级功能</source>
+        <translation>机器人当前版本不支持固件升级功能</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>请连接网络</translation>
     </message>
 </context>
 <context>

@@ -142,6 +142,49 @@
     </message>
 </context>
 <context>
+    <name>DocContainer</name>
+    <message>
+        <source>Open File</source>
+        <translation>開啟檔案</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>儲存檔案</translation>
+    </message>
+    <message>
+        <source>文件 %1 保存成功！</source>
+        <translation>檔案 %1 儲存成功！</translation>
+    </message>
+    <message>
+        <source>保存文件失败</source>
+        <translation>儲存檔案失敗</translation>
+    </message>
+    <message>
+        <source>文件 %1 已经修改.</source>
+        <translation>檔案 %1 已經修改.</translation>
+    </message>
+    <message>
+        <source>需要保存文件吗?</source>
+        <translation>需要儲存檔案嗎?</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation>放棄</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1</source>
+        <translation>無法開啟檔案 %1</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDialog</name>
     <message>
         <source>输入下载名称</source>
@@ -169,6 +212,101 @@
     </message>
 </context>
 <context>
+    <name>FwUpDialog</name>
+    <message>
+        <source>检查</source>
+        <translation>檢查</translation>
+    </message>
+    <message>
+        <source>是否需要升级</source>
+        <translation>是否需要陞級</translation>
+    </message>
+    <message>
+        <source>固件</source>
+        <translation>固件</translation>
+    </message>
+    <message>
+        <source>机器人软件</source>
+        <translation>機器人軟件</translation>
+    </message>
+    <message>
+        <source>正在检测新版本</source>
+        <translation>正在檢測新版本</translation>
+    </message>
+    <message>
+        <source>最新版本:</source>
+        <translation>最新版本:</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>當前版本：</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>請連接網絡</translation>
+    </message>
+    <message>
+        <source>发现新版本</source>
+        <translation>發現新版本</translation>
+    </message>
+    <message>
+        <source>暂不升级</source>
+        <translation>暫不陞級</translation>
+    </message>
+    <message>
+        <source>马上升级</source>
+        <translation>馬上陞級</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>當前</translation>
+    </message>
+    <message>
+        <source>已经是最新版本</source>
+        <translation>已經是最新版本</translation>
+    </message>
+    <message>
+        <source>In the</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>下载中...</source>
+        <translation>下載中…</translation>
+    </message>
+    <message>
+        <source>下载完成.</source>
+        <translation>下載完成.</translation>
+    </message>
+    <message>
+        <source>传输中...</source>
+        <translation>傳輸中…</translation>
+    </message>
+    <message>
+        <source>传输完成</source>
+        <translation>傳輸完成</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>请前往机器人端确认安装.</source>
+        <translation>請前往機器人端確認安裝.</translation>
+    </message>
+    <message>
+        <source>下载失败</source>
+        <translation>下載失敗</translation>
+    </message>
+    <message>
+        <source>校验失败</source>
+        <translation>校驗失敗</translation>
+    </message>
+</context>
+<context>
     <name>InternalDialog</name>
     <message>
         <source>关闭</source>
@@ -183,12 +321,90 @@
     </message>
 </context>
 <context>
+    <name>MainWidget</name>
+    <message>
+        <source>运行前请先连接机器人</source>
+        <translation>執行前請先連接機器人</translation>
+    </message>
+    <message>
+        <source>请开启机器人的编程状态</source>
+        <translation>請開啟機器人的編程狀態</translation>
+    </message>
+    <message>
+        <source>连接成功</source>
+        <translation>連接成功</translation>
+    </message>
+    <message>
+        <source>当前连接的机器人固件版本过低，</source>
+        <translation>當前連接的機器人韌體版本過低，</translation>
+    </message>
+    <message>
+        <source>请为机器人设置网络并升级固件！</source>
+        <translation>請為機器人設置網絡並升級韌體！</translation>
+    </message>
+    <message>
+        <source>已选择</source>
+        <translation>已選擇</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>請先連接機器人</translation>
+    </message>
+    <message>
+        <source>下载成功</source>
+        <translation>下載成功</translation>
+    </message>
+    <message>
+        <source>音频更新</source>
+        <translation>音頻更新</translation>
+    </message>
+    <message>
+        <source>正在为你更新必要的音频资源，请稍后</source>
+        <translation>正在為你更新必要的音頻資源，請稍後</translation>
+    </message>
+    <message>
+        <source>固件更新</source>
+        <translation>韌體更新</translation>
+    </message>
+    <message>
+        <source>为保证软件正常使用，我们正在为你更新必要的STM32固件，更新成功后，控制器会自动重启</source>
+        <translation>為保證軟件正常使用，我們正在為你更新必要的STM32韌體，更新成功後，控制器會自動重啟</translation>
+    </message>
+    <message>
+        <source>下载程序</source>
+        <translation>下載程式</translation>
+    </message>
+    <message>
+        <source>正在下载程序，请稍候</source>
+        <translation>正在下載程式，請稍候</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>The file may be corrupted,
  or not in the correct format.</source>
         <translation>文件可能已損壞，
 或者格式不正確。</translation>
+    </message>
+</context>
+<context>
+    <name>MenuActions</name>
+    <message>
+        <source>编程机器人正在努力开发中，敬请期待！</source>
+        <translation>編程機器人正在努力開發中，敬請期待！</translation>
+    </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>請先連接機器人</translation>
+    </message>
+    <message>
+        <source>机器人当前版本不支持固件升级功能</source>
+        <translation>機器人當前版本不支持固件陞級功能</translation>
+    </message>
+    <message>
+        <source>请连接网络</source>
+        <translation>請連接網絡</translation>
     </message>
 </context>
 <context>

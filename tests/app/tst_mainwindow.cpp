@@ -1,3 +1,4 @@
+#include "DocumentPaths.h"
 #include "TestSupport.h"
 
 #include "app/MainWindow.h"
@@ -8,11 +9,16 @@
 
 #include <QFileOpenEvent>
 #include <QScreen>
+#include <QTabWidget>
 
 namespace {
+// Toasts saying that an entry is no project (a project file that cannot be read has its own).
 int toastCount()
 {
-    return pMainWindow->findChildren<MessageDialog*>().size();
+    int count = 0;
+    for (MessageDialog* toast : pMainWindow->findChildren<MessageDialog*>())
+        count += toast->text() == MainWindow::tr("The file may be corrupted,\n or not in the correct format.") ? 1 : 0;
+    return count;
 }
 } // namespace
 
@@ -71,7 +77,7 @@ private slots:
         QFETCH(QStringList, opened);
         QFETCH(int, toasts);
         m_window->doubleClickOpenFile(entries);
-        QCOMPARE(m_window->mainWidget()->m_pDocContainer->openPaths(), opened);
+        QCOMPARE(QuorinTest::openPaths(m_window->mainWidget()->m_pDocContainer), opened);
         QCOMPARE(toastCount(), toasts);
     }
 
@@ -90,16 +96,18 @@ private slots:
         QVERIFY(QCoreApplication::sendEvent(m_window, &first));
         QFileOpenEvent second(QStringLiteral("/p/two.sb2"));
         QCoreApplication::sendEvent(m_window, &second);
-        QCOMPARE(docs->currentIndex(), 1);
+        QCoreApplication::processEvents();
+        // Behind the new document the window starts with.
+        QCOMPARE(docs->m_pTabWidget->currentIndex(), 2);
         // A file that is already open switches to its tab.
         QFileOpenEvent again(QStringLiteral("/p/one.sb2"));
         QCoreApplication::sendEvent(m_window, &again);
-        QCOMPARE(docs->openPaths(), (QStringList{"/p/one.sb2", "/p/two.sb2"}));
-        QCOMPARE(docs->currentIndex(), 0);
+        QCOMPARE(QuorinTest::openPaths(docs), (QStringList{"/p/one.sb2", "/p/two.sb2"}));
+        QCOMPARE(docs->m_pTabWidget->currentIndex(), 1);
 
         QFileOpenEvent other(QStringLiteral("/p/picture.png"));
         QVERIFY(QCoreApplication::sendEvent(m_window, &other));
-        QCOMPARE(docs->openPaths().size(), 2);
+        QCOMPARE(QuorinTest::openPaths(docs).size(), 2);
         QCOMPARE(toastCount(), 1);
     }
 

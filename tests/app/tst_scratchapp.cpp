@@ -1,4 +1,5 @@
 // Runs with the application object itself in place of a plain QApplication.
+#include "DocumentPaths.h"
 #include "TestSupport.h"
 
 #include "app/MainWindow.h"
@@ -39,9 +40,9 @@ private slots:
         QFileOpenEvent later(QStringLiteral("/later/project.sb2"));
         QCoreApplication::sendEvent(app(), &later);
         // Requests reach the window through the event loop.
-        QCOMPARE(window.mainWidget()->m_pDocContainer->openPaths(), QStringList());
+        QCOMPARE(QuorinTest::openPaths(window.mainWidget()->m_pDocContainer), QStringList());
         QCoreApplication::processEvents();
-        QCOMPARE(window.mainWidget()->m_pDocContainer->openPaths(),
+        QCOMPARE(QuorinTest::openPaths(window.mainWidget()->m_pDocContainer),
                  (QStringList{"/early/project.sb2", "/later/project.sb2"}));
     }
 
@@ -106,6 +107,9 @@ private slots:
 int main(int argc, char** argv)
 {
     QuorinTest::prepareEnvironment();
+    // The single-instance guard takes a socket named after the application: one of this run's own,
+    // so that runs of the suite side by side do not meet.
+    QCoreApplication::setApplicationName(QStringLiteral("qs_scratchapp_%1").arg(QCoreApplication::applicationPid()));
     ScratchApp app(argc, argv);
     QuorinTest::initApplication();
     TestScratchApp test;

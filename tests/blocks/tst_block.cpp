@@ -5,6 +5,7 @@
 #include "core/LanguageChanger.h"
 #include "scene/QGraphicsImage.h"
 #include "scene/QGraphicsLabel.h"
+#include "scene/QGraphicsTextField.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
@@ -372,6 +373,63 @@ private slots:
         QCOMPARE(args->m_args.size(), 2);
         QCOMPARE(describeRow(args).at(1), QStringLiteral("label 'Speed'"));
         QCOMPARE(args->m_kinds.at(2), QStringLiteral("%n"));
+    }
+
+    // A switch changes label texts in place, keeps icons whose picture stays and leaves the slots
+    // and their shown texts alone.
+    void languageSwitchKeepsTheRowItems()
+    {
+        setLanguage(LanguageChanger::English);
+        const QStringList row = Specs::getSpec(QStringLiteral("t5_startMotor:"));
+        Block block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
+        const auto itemsOf = [&block](const QString& kind) {
+            QList<QGraphicsItem*> items;
+            for (ArgGroup* group : QList<ArgGroup*>{block.m_labelGroup} + block.m_argGroups) {
+                for (int i = 0; i < group->m_items.size(); ++i) {
+                    if (group->m_kinds.value(i) == kind || (kind == QLatin1String("slot") && asBlockArg(group->m_items.at(i))))
+                        items.append(group->m_items.at(i));
+                }
+            }
+            return items;
+        };
+        const QList<QGraphicsItem*> labels = itemsOf(QStringLiteral("label"));
+        const QList<QGraphicsItem*> icons = itemsOf(QStringLiteral("icon"));
+        const QList<QGraphicsItem*> slotItems = itemsOf(QStringLiteral("slot"));
+        QCOMPARE(icons.size(), 1);
+        QCOMPARE(slotItems.size(), 4);
+        BlockArg* speed = asBlockArg(slotItems.last());
+        QGraphicsTextField* field = speed->m_textField;
+
+        setLanguage(LanguageChanger::SChinese);
+        QCOMPARE(itemsOf(QStringLiteral("icon")), icons);
+        QCOMPARE(itemsOf(QStringLiteral("slot")), slotItems);
+        QCOMPARE(speed->m_textField, field);
+        QCOMPARE(field->toPlainText(), QStringLiteral("30"));
+        const QList<QGraphicsItem*> chinese = itemsOf(QStringLiteral("label"));
+        const int kept = qMin(chinese.size(), labels.size());
+        QCOMPARE(chinese.mid(0, kept), labels.mid(0, kept));
+        QCOMPARE(static_cast<QGraphicsLabel*>(chinese.first())->text(), QStringLiteral("启动"));
+        for (QGraphicsItem* item : chinese + icons + slotItems)
+            QCOMPARE(item->parentItem(), &block);
+        setLanguage(LanguageChanger::English);
+    }
+
+    // Layout asked for under a hold happens once, when the outermost hold ends.
+    void layoutWaitsForTheHold()
+    {
+        std::unique_ptr<Block> direct(QuorinTest::namedStack({QStringLiteral("A"), QStringLiteral("B")}));
+        direct->bottomBlock()->insertBlock(QuorinTest::namedBlock(QStringLiteral("C")));
+        std::unique_ptr<Block> held(QuorinTest::namedStack({QStringLiteral("A"), QStringLiteral("B")}));
+        {
+            const Block::LayoutHold outer;
+            {
+                const Block::LayoutHold inner;
+                held->bottomBlock()->insertBlock(QuorinTest::namedBlock(QStringLiteral("C")));
+            }
+            QCOMPARE(held->bottomBlock()->pos(), QPointF(0, 0));
+        }
+        QVERIFY(held->bottomBlock()->y() > 0);
+        QCOMPARE(held->bottomBlock()->pos(), direct->bottomBlock()->pos());
     }
 
     void languageSwitchOfBlocksWithoutRow()

@@ -5,6 +5,7 @@
 #include "blocks/BlockShape2.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsScene>
 #include <QPainter>
 
 namespace {
@@ -17,6 +18,63 @@ QImage render(BaseShape& shape)
     painter.translate(4, 4);
     shape.paint(&painter, nullptr, nullptr);
     return image;
+}
+
+// Outlines of every kind, some at half-pixel positions; with Qt's own drop shadow on each when
+// qtShadows is set.
+void addOutlines(QGraphicsScene& scene, bool qtShadows)
+{
+    struct Outline
+    {
+        SHAPE_TYPE type;
+        int width, topHeight, substack1, substack2;
+        QPointF at;
+    };
+    const Outline outlines[] = {
+        {CmdShape, 120, 24, 12, 12, {10, 10}},       {HatShape, 130, 40, 12, 12, {150, 10}},
+        {LoopShape, 160, 24, 60, 12, {10, 60}},      {IfElseShape, 140, 24, 30, 40, {190, 60.5}},
+        {NumberShape, 40, 20, 12, 12, {10.5, 200}},  {BooleanShape, 60, 20, 12, 12, {70, 200}},
+        {FinalLoopShape, 90, 24, 20, 12, {140, 220}}, {ProcHatShape, 110, 40, 12, 12, {10, 260}},
+    };
+    for (const Outline& o : outlines) {
+        auto* shape = new BlockShape(o.type, 0x4A6CD4);
+        shape->setWidthAndTopHeight(o.width, o.topHeight, false);
+        shape->setSubstack1Height(o.substack1);
+        shape->setSubstack2Height(o.substack2);
+        shape->setPos(o.at);
+        if (qtShadows) {
+            auto* shadow = new QGraphicsDropShadowEffect();
+            shadow->setOffset(2, 2);
+            shadow->setBlurRadius(4);
+            shadow->setColor(QColor(0, 0, 0, 100));
+            shape->setGraphicsEffect(shadow);
+        }
+        scene.addItem(shape);
+    }
+}
+
+QImage renderScene(QGraphicsScene& scene, qreal zoom)
+{
+    const QRectF source(0, 0, 340, 320);
+    QImage image((source.size() * zoom).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(QPointF(0, 0), source.size() * zoom), source);
+    return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = qMax(largest, qMax(qAbs(qRed(p) - qRed(q)),
+                                         qMax(qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)))));
+        }
+    }
+    return largest;
 }
 
 } // namespace
@@ -73,6 +131,54 @@ private slots:
         for (int topHeight : {25, 40, 63}) {
             shape.setWidthAndTopHeight(90, topHeight, false);
             QCOMPARE(shape.nextBlockY(), topHeight);
+        }
+    }
+
+    // The path is kept between calls; the size fields are public and also set directly.
+    void outlineFollowsFieldsSetDirectly()
+    {
+        BlockShape shape(IfElseShape, 0x4A6CD4);
+        shape.setWidthAndTopHeight(80, 24, false);
+        const QRectF first = shape.boundingRect();
+
+        shape.m_width = 100;
+        shape.m_substack1Height = 30;
+        shape.m_dividerHeight = 20;
+        BlockShape fresh(IfElseShape, 0x4A6CD4);
+        fresh.m_dividerHeight = 20;
+        fresh.setWidthAndTopHeight(100, 24, false);
+        fresh.setSubstack1Height(30);
+        QVERIFY(shape.boundingRect() != first);
+        QCOMPARE(shape.boundingRect(), fresh.boundingRect());
+        QCOMPARE(shape.shape(), fresh.shape());
+
+        shape.m_shapeType = CmdShape;
+        fresh.setShape(CmdShape);
+        QCOMPARE(shape.boundingRect(), fresh.boundingRect());
+        QCOMPARE(shape.nextBlockY(), fresh.nextBlockY());
+    }
+
+    void shadowLooksAsQtDropShadow_data()
+    {
+        QTest::addColumn<qreal>("zoom");
+        QTest::newRow("100%") << 1.0;
+        QTest::newRow("150%") << 1.5;
+        QTest::newRow("75%") << 0.75;
+    }
+
+    // The outlines' own shadows against Qt's drop shadow with the same settings, drawn twice so
+    // that the second picture comes from the kept shadows. Rounding differs by a few levels.
+    void shadowLooksAsQtDropShadow()
+    {
+        QFETCH(qreal, zoom);
+        QGraphicsScene ours;
+        addOutlines(ours, false);
+        QGraphicsScene qts;
+        addOutlines(qts, true);
+        const QImage expected = renderScene(qts, zoom);
+        for (int pass = 1; pass <= 2; ++pass) {
+            const int difference = largestDifference(renderScene(ours, zoom), expected);
+            QVERIFY2(difference <= 4, qPrintable(QStringLiteral("pass %1: %2 levels").arg(pass).arg(difference)));
         }
     }
 

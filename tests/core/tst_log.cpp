@@ -2,6 +2,7 @@
 #include "MessageCapture.h"
 
 #include "core/Log.h"
+#include "core/LogCategories.h"
 #include "core/SandBox.h"
 
 #include <QDir>
@@ -115,6 +116,51 @@ private slots:
         MessageCapture capture;
         _WRITE_LOG_FILE_(0, QStringLiteral("x.cpp"), QStringLiteral("2"), QStringLiteral("still printed"));
         QVERIFY(capture.contains(QStringLiteral("still printed")));
+    }
+
+    // Debug output goes by layer: every layer's category is on unless a rule says otherwise, the
+    // traces are off, and a rule silences its own layer only. The log file keeps every record.
+    void categoriesByLayer()
+    {
+        if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+            QSKIP("QT_LOGGING_RULES is set");
+        const QList<const QLoggingCategory*> layers = {
+            &lcCore(), &lcScene(), &lcWidgets(), &lcBlocks(), &lcProject(), &lcEditor(),
+            &lcLink(), &lcRuntime(), &lcUi(), &lcUpdate(), &lcApp(),
+        };
+        QSet<QByteArray> names;
+        for (const QLoggingCategory* category : layers) {
+            QVERIFY2(QByteArray(category->categoryName()).startsWith("quorin."), category->categoryName());
+            QVERIFY2(category->isDebugEnabled(), category->categoryName());
+            names.insert(category->categoryName());
+        }
+        QCOMPARE(names.size(), layers.size());
+        for (const QLoggingCategory* trace : {&lcCoreTrace(), &lcBlocksTrace(), &lcLinkTrace(), &lcUiTrace()}) {
+            QVERIFY2(QByteArray(trace->categoryName()).endsWith(".trace"), trace->categoryName());
+            QVERIFY2(!trace->isDebugEnabled(), trace->categoryName());
+            QVERIFY2(trace->isWarningEnabled(), trace->categoryName());
+        }
+    }
+
+    void ruleSilencesOneLayer()
+    {
+        QuorinTest::SandboxScope sandbox;
+        MessageCapture capture;
+        QLoggingCategory::setFilterRules(QStringLiteral("quorin.core.debug=false"));
+        _WRITE_LOG_FILE_(0, QStringLiteral("x.cpp"), QStringLiteral("3"), QStringLiteral("core line"));
+        qCDebug(lcProject) << "project line";
+        QLoggingCategory::setFilterRules(QString());
+        _WRITE_LOG_FILE_(0, QStringLiteral("x.cpp"), QStringLiteral("4"), QStringLiteral("core again"));
+
+        QVERIFY(!capture.contains(QStringLiteral("core line")));
+        QVERIFY(capture.contains(QStringLiteral("project line")));
+        QVERIFY(capture.contains(QStringLiteral("core again")));
+        QString text;
+        const QStringList files = QDir(sandbox.filePath(QStringLiteral("log"))).entryList(QDir::Files);
+        for (const QString& name : files)
+            text += QString::fromUtf8(QuorinTest::fileContents(sandbox.filePath(QStringLiteral("log/") + name)));
+        QVERIFY(text.contains(QStringLiteral("message: core line")));
+        QVERIFY(text.contains(QStringLiteral("message: core again")));
     }
 
     void byteArrayDump_data()

@@ -230,7 +230,8 @@ private slots:
         QFETCH(QString, block);
         QFETCH(QString, stack);
 
-        QJsonArray stackArray{parseArray(input)};
+        QJsonArray stackArray;
+        stackArray.append(parseArray(input));
         std::unique_ptr<Block> top(BlockIO::arrayToStack(stackArray, version, false));
         QVERIFY(top);
         QString actual = top->m_op + QLatin1Char(' ') + top->m_type + QLatin1Char(' ') + firstRowValues(top.get());
@@ -337,7 +338,8 @@ private slots:
         QFETCH(bool, warp);
         QFETCH(QString, written);
 
-        QJsonArray stack{parseArray(input)};
+        QJsonArray stack;
+        stack.append(parseArray(input));
         std::unique_ptr<Block> hat(BlockIO::arrayToStack(stack, 0, false));
         QCOMPARE(hat->m_op, Specs::PROCEDURE_DEF);
         QCOMPARE(hat->m_spec, stack.at(0).toArray().at(1).toString());
@@ -360,7 +362,8 @@ private slots:
     {
         QFETCH(QString, option);
         QFETCH(QString, type);
-        QJsonArray stack{QJsonArray{QStringLiteral("stopScripts"), option}};
+        QJsonArray stack;
+        stack.append(QJsonArray{QStringLiteral("stopScripts"), option});
         const QJsonArray written = roundTrip(stack, 0);
         QCOMPARE(compact(written), QStringLiteral(R"([["stopScripts",[["%1"]]]])").arg(option));
 

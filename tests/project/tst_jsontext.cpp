@@ -58,7 +58,7 @@ private slots:
             {"unicode", QString::fromUtf8("é 中 電機 😀 \xF0\x9F\x87\xA8\xF0\x9F\x87\xB3")},
             {"every code unit", everyCodeUnit()},
             {"empty array", QJsonArray()}, {"empty object", QJsonObject()},
-            {"nested empties", QJsonArray{QJsonArray{}, QJsonObject{}, QJsonArray{QJsonArray{}}}},
+            {"nested empties", QJsonArray{QJsonArray{}, QJsonObject{}, QJsonArray{QJsonValue(QJsonArray{})}}},
             {"keys", QJsonObject{{QString(), 1}, {QStringLiteral("Z"), 2}, {QStringLiteral("a"), QJsonObject{}},
                                  {QString::fromUtf8("é"), 3}, {QString::fromUtf8("ä"), 4},
                                  {QStringLiteral("k\"\n"), QJsonArray{1, QStringLiteral("x")}}}},

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kMinFrame = 12;
 constexpr int kLargestFile = 64 * 1024 * 1024;
+const QString kApplicationFolder = QStringLiteral("/upload/apk/");
 
 quint16 wordOf(const QByteArray& frame)
 {
@@ -559,8 +560,12 @@ void RobotSimulator::handleFileFrame(quint8 sub, const QByteArray& frame, Stream
             reject(QStringLiteral("request rejected on purpose"));
             return;
         }
-        const QString safeName = QFileInfo(request.name).fileName();
-        if (safeName.isEmpty() || safeName == QLatin1String("..") || safeName != request.name
+        // Plain names, or names in the robot's application folder.
+        const QString plainName = request.name.startsWith(kApplicationFolder)
+            ? request.name.mid(kApplicationFolder.size())
+            : request.name;
+        const QString safeName = QFileInfo(plainName).fileName();
+        if (safeName.isEmpty() || safeName == QLatin1String("..") || safeName != plainName
             || request.size > quint32(kLargestFile)) {
             reject(QStringLiteral("unacceptable name or size"));
             return;
@@ -606,7 +611,7 @@ void RobotSimulator::handleFileFrame(quint8 sub, const QByteArray& frame, Stream
         }
         m_files.insert(done->name, done->data);
         if (!m_options.fileDirectory.isEmpty()) {
-            QFile file(QDir(m_options.fileDirectory).filePath(done->name));
+            QFile file(QDir(m_options.fileDirectory).filePath(QFileInfo(done->name).fileName()));
             if (!file.open(QIODevice::WriteOnly) || file.write(done->data) != done->data.size())
                 record({{QStringLiteral("event"), QStringLiteral("error")}, {QStringLiteral("why"), file.errorString()}});
         }
@@ -619,8 +624,9 @@ bool RobotSimulator::fileHeld(const QString& name, quint32 size, quint32 crc) co
 {
     QByteArray contents = m_files.value(name);
     const QString safeName = QFileInfo(name).fileName();
-    if (!m_files.contains(name) && !m_options.fileDirectory.isEmpty() && safeName == name && !name.isEmpty()) {
-        QFile file(QDir(m_options.fileDirectory).filePath(name));
+    const bool onDisk = !safeName.isEmpty() && (safeName == name || name == kApplicationFolder + safeName);
+    if (!m_files.contains(name) && !m_options.fileDirectory.isEmpty() && onDisk) {
+        QFile file(QDir(m_options.fileDirectory).filePath(safeName));
         if (!file.open(QIODevice::ReadOnly))
             return false;
         contents = file.readAll();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockTestSupport.h"
+#include "TestSupport.h"
 
 #include "project/Scratch.h"
 #include "runtime/Executor.h"
@@ -17,22 +18,8 @@ namespace Interpreter {
 class Interpreter;
 }
 
-// AddressSanitizer cannot follow the executor's coroutine stack switches: tests that run scripts
-// skip under it.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORIN_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORIN_UNDER_ASAN 1
-#endif
-#endif
-#ifdef QUORIN_UNDER_ASAN
-#define QUORIN_SKIP_COROUTINES_UNDER_ASAN() QSKIP("AddressSanitizer cannot follow coroutine stack switches")
-#else
-#define QUORIN_SKIP_COROUTINES_UNDER_ASAN() \
-    do {                                    \
-    } while (false)
-#endif
+// Tests that run scripts skip under AddressSanitizer, which cannot follow the executor's coroutines.
+#define QUORIN_SKIP_COROUTINES_UNDER_ASAN() QUORIN_SKIP_UNDER_ASAN("the executor switches coroutine stacks")
 
 namespace QuorinTest {
 

@@ -8,6 +8,7 @@
 #include "net/Protocol.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
@@ -301,6 +302,9 @@ private slots:
         QTest::newRow("package rejected") << "ProgramA" << 3 << "reject package" << QList<quint16>{go, no, no} << false;
         QTest::newRow("CRC differs") << "ProgramA" << 3 << "wrong crc" << QList<quint16>{go, no} << false;
         QTest::newRow("name with a folder") << "../ProgramA" << 3 << "" << QList<quint16>{no} << false;
+        QTest::newRow("application folder") << "/upload/apk/a.apk" << 3 << "" << QList<quint16>{go, done} << true;
+        QTest::newRow("out of the application folder")
+            << "/upload/apk/../a.apk" << 3 << "" << QList<quint16>{no} << false;
         QTest::newRow("silent") << "ProgramA" << 3 << "silent" << QList<quint16>{0} << false;
     }
     void fileReception()
@@ -338,11 +342,13 @@ private slots:
         } else {
             QCOMPARE(sendFile(*socket, name, contents, &request, fault == "silent" ? 500 : 5000), answers);
         }
+        // On disk by the last part of the name.
+        const QString onDisk = QDir(options.fileDirectory).filePath(QFileInfo(name).fileName());
         QCOMPARE(sim->files().contains(name), stored);
-        QCOMPARE(QFile::exists(QDir(options.fileDirectory).filePath(name)), stored);
+        QCOMPARE(QFile::exists(onDisk), stored);
         if (stored) {
             QCOMPARE(sim->files().value(name), contents);
-            QCOMPARE(QuorinTest::fileContents(QDir(options.fileDirectory).filePath(name)), contents);
+            QCOMPARE(QuorinTest::fileContents(onDisk), contents);
         }
         // Every line of the log is JSON; the request is among them.
         const QList<QByteArray> lines = QuorinTest::fileContents(options.logPath).split('\n');

@@ -1,0 +1,135 @@
+#include "blocks/BlockShadow.h"
+
+#include "blocks/BaseShape.h"
+
+#include <QCache>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <iterator>
+
+QT_BEGIN_NAMESPACE
+// The blur behind Qt's own drop shadow; exported by QtWidgets, though in no public header.
+Q_WIDGETS_EXPORT void qt_blurImage(QPainter* p, QImage& blurImage, qreal radius, bool quality, bool alphaOnly,
+                                   int transposed = 0);
+QT_END_NAMESPACE
+
+namespace {
+
+// What a shadow picture depends on: the outline and how it is painted, the zoom, and where the
+// outline falls between device pixels (in eighths).
+struct ShadowKey
+{
+    BaseShape::OutlineKey outline;
+    const QMetaObject* painting;
+    qint64 scale; // in millionths
+    int subpixelX;
+    int subpixelY;
+    int fillAlpha;
+    int lineAlpha;
+
+    bool operator==(const ShadowKey& other) const
+    {
+        return outline == other.outline && painting == other.painting && scale == other.scale
+               && subpixelX == other.subpixelX && subpixelY == other.subpixelY && fillAlpha == other.fillAlpha
+               && lineAlpha == other.lineAlpha;
+    }
+};
+
+uint qHash(const ShadowKey& key, uint seed = 0)
+{
+    const qint64 fields[] = {qint64(reinterpret_cast<quintptr>(key.painting)), key.scale, key.subpixelX,
+                             key.subpixelY, key.fillAlpha, key.lineAlpha};
+    return qHashRange(std::begin(fields), std::end(fields), qHash(key.outline, seed));
+}
+
+const int s_cacheKiB = 64 * 1024;
+
+QCache<ShadowKey, QImage>& pictures()
+{
+    static QCache<ShadowKey, QImage> s_pictures(s_cacheKiB);
+    return s_pictures;
+}
+
+int eighths(qreal value)
+{
+    return qRound((value - std::floor(value)) * 8) % 8;
+}
+
+} // namespace
+
+BlockShadow::BlockShadow(BaseShape* shape)
+    : QGraphicsDropShadowEffect(shape)
+    , m_shape(shape)
+{
+}
+
+// What Qt's drop shadow draws under the outline: the outline as painted into the device-pixel
+// area, moved by the offset, its alpha blurred, then filled with the colour.
+QImage BlockShadow::blurredShadow(const QRect& area, const QTransform& world) const
+{
+    QImage source(area.size(), QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::transparent);
+    {
+        QPainter sourcePainter(&source);
+        sourcePainter.setTransform(world * QTransform::fromTranslate(-area.x(), -area.y()));
+        m_shape->paint(&sourcePainter, nullptr, nullptr);
+    }
+    QImage moved(area.size(), QImage::Format_ARGB32_Premultiplied);
+    moved.fill(Qt::transparent);
+    {
+        QPainter movedPainter(&moved);
+        movedPainter.setCompositionMode(QPainter::CompositionMode_Source);
+        movedPainter.drawImage(offset(), source);
+    }
+    QImage shadow(area.size(), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter blurPainter(&shadow);
+        qt_blurImage(&blurPainter, moved, blurRadius(), false, true);
+    }
+    QPainter colourPainter(&shadow);
+    colourPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    colourPainter.fillRect(shadow.rect(), color());
+    colourPainter.end();
+    return shadow;
+}
+
+void BlockShadow::draw(QPainter* painter)
+{
+    const QTransform world = painter->worldTransform();
+    // Views are only moved and zoomed; anything else goes the slow way.
+    if (world.type() > QTransform::TxScale || world.m11() != world.m22() || world.m11() <= 0) {
+        QGraphicsDropShadowEffect::draw(painter);
+        return;
+    }
+    // As Qt's effect: in device pixels, over the outline's extent grown by the offset and the blur.
+    const QRectF outline = world.mapRect(m_shape->boundingRect());
+    const QRect area = boundingRectFor(outline).toAlignedRect();
+    if (area.isEmpty()) {
+        drawSource(painter);
+        return;
+    }
+
+    const ShadowKey key{m_shape->outlineKey(),
+                        m_shape->metaObject(),
+                        qRound64(world.m11() * 1e6),
+                        eighths(outline.x()),
+                        eighths(outline.y()),
+                        m_shape->m_color.alpha(),
+                        m_shape->m_lineColor.alpha()};
+    QImage picture;
+    if (const QImage* cached = pictures().object(key)) {
+        picture = *cached;
+    } else {
+        picture = blurredShadow(area, world);
+        // Shares the picture's data; a picture larger than the whole cache is just not kept.
+        pictures().insert(key, new QImage(picture), qMax(1, int(picture.sizeInBytes() / 1024)));
+    }
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(area.topLeft(), picture);
+    painter->restore();
+    drawSource(painter);
+}

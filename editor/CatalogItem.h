@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFont>
+#include <QPushButton>
+#include <QString>
+
+class QLabel;
+class QSizePolicyWidget;
+
+// One button of the category selector: the category's icon, its name and an arrow; when checked
+// it shows the category's coloured background and a highlighted arrow.
+class CatalogItem : public QPushButton
+{
+    Q_OBJECT
+public:
+    CatalogItem(int id, QString iconPath, QString checkedBackgroundPath, QWidget* parent);
+
+    // The sizes of the parts for a button of that width.
+    struct Scale
+    {
+        int icon;
+        int labelWidth;
+        int fontSize;
+        QSize arrow;
+    };
+    static Scale scaleFor(int width);
+
+    using QPushButton::setChecked;
+    void setChecked(bool checked, bool emitSignal);
+    void updateFontSize(QFont& font);
+
+    int id() const { return m_id; }
+
+    // Shared by every button; set from the interface font by the first one.
+    static QFont s_defaultFont;
+
+    QPushButton* m_pArrowButton;
+    QLabel* m_pLabel;
+    QSizePolicyWidget* m_pIconHolder;
+
+signals:
+    void buttonClicked(bool checked);
+
+public slots:
+    void onButtonClicked(bool checked = false);
+    void onArrowButtonClicked(bool checked = false);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int m_id;
+    QString m_iconPath;
+    QString m_checkedBackgroundPath;
+};

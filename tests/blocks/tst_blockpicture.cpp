@@ -1,0 +1,264 @@
+#include "TestSupport.h"
+#include "BlockTestSupport.h"
+
+#include "core/LanguageChanger.h"
+#include "scene/QGraphicsImage.h"
+#include "scene/QGraphicsLabel.h"
+#include "scene/QGraphicsTextField.h"
+#include "scene/IconButton.h"
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+#include "blocks/BlockArg.h"
+#include "blocks/BlockShape.h"
+#include "project/BlockIO.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QTextStream>
+
+#include <memory>
+
+// The layout and the look of read stacks, compared with references recorded from earlier builds:
+// every item's place and size after reading and after language switches, and the rendered picture
+// at two zoom levels within a small tolerance. QUORIN_UPDATE_REFERENCES=1 records them anew.
+namespace {
+
+// Two robot scripts: icons, menus, two argument rows, nested sensor and operator reporters, an
+// if-else in a loop, and a final loop around an if, a wait and a loop on booleans.
+const char* const s_stacks = R"([
+  [["whenGreenFlag", [[]]],
+   ["doRepeat", [["10"]], [
+     ["t5_startMotor:", [["小电机", "A", "正转", "30"]]],
+     ["t5_startSmallMotor:", [["A", "30"], ["C", "-50"]]],
+     ["doIfElse", [[["&", [[["t5_touch:", [["自动"]]], ["<", [[["t5_grayscale:", [["自动"]]], "50"]]]]]]]],
+       [["t5_led:", [["红"]]]],
+       [["t5_speaker:", [["打招呼", "你好"]]]]],
+     ["wait:elapsed:from:", [[["+", [[["*", [[["t5_supersonic-distance:", [["自动"]]], "2"]]], "3"]]]]]],
+     ["t5_display-string:", [["hello"]]]]],
+   ["t5_closeDevice:", [["电机"]]]],
+  [["whenGreenFlag", [[]]],
+   ["doForever", [[]], [
+     ["doIf", [[["not", [[["|", [[["t5_touch:", [["自动"]]], ["=", [[["t5_grayscale:", [["自动"]]], "3"]]]]]]]]]]],
+       [["t5_micphone:", [["0", "1"]]]]],
+     ["doWaitUntil", [[[">", [[["-", [["10", "4"]]], "5"]]]]]],
+     ["doUntil", [[["t5_color:", [["红"]]]]], [["t5_display-picture:", [["1"]]], ["t5_takephoto:", [["2"]]]]]]]]
+])";
+
+QString referencePath(const QString& name)
+{
+    return QuorinTest::fixturesDir() + QStringLiteral("/blocks/") + name;
+}
+
+bool updatingReferences()
+{
+    return qEnvironmentVariableIntValue("QUORIN_UPDATE_REFERENCES") == 1;
+}
+
+QString rect(const QRectF& r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString point(const QPointF& p)
+{
+    return QStringLiteral("@%1,%2").arg(p.x()).arg(p.y());
+}
+
+void describeBlock(Block* block, int depth, QStringList& out);
+
+void describeItem(QGraphicsItem* item, int depth, QStringList& out)
+{
+    const QString indent(depth * 2, QLatin1Char(' '));
+    const QString where = point(item->pos()) + QLatin1Char(' ') + rect(item->boundingRect());
+    if (auto* label = dynamic_cast<QGraphicsLabel*>(item)) {
+        out << indent + QStringLiteral("label '%1' ").arg(label->text()) + where;
+    } else if (dynamic_cast<QGraphicsImage*>(item)) {
+        out << indent + QStringLiteral("icon ") + where;
+    } else if (BlockArg* slot = asBlockArg(item)) {
+        QString line = indent + BlockArg::typeToString(slot->m_type) + QStringLiteral(" slot ") + where;
+        if (slot->m_textField)
+            line += QStringLiteral(" text '%1' ").arg(slot->m_textField->toPlainText()) + point(slot->m_textField->pos());
+        if (slot->m_menuIcon)
+            line += QStringLiteral(" menu ") + point(slot->m_menuIcon->pos());
+        out << line;
+    } else if (Block* reporter = asBlock(item)) {
+        describeBlock(reporter, depth, out);
+    } else {
+        out << indent + QStringLiteral("item ") + where;
+    }
+}
+
+// Every item of the stack from the block down, in the order of the block's own lists.
+void describeBlock(Block* first, int depth, QStringList& out)
+{
+    const QString indent(depth * 2, QLatin1Char(' '));
+    for (Block* block = first; block; block = block->m_nextBlock) {
+        const BaseShape* s = block->m_shape;
+        out << indent
+                + QStringLiteral("block %1 %2 %3 outline %4 %5x%6 %7/%8")
+                      .arg(block->m_op, point(block->pos()), rect(block->boundingRect()))
+                      .arg(s->m_shapeType)
+                      .arg(s->m_width)
+                      .arg(s->m_topHeight)
+                      .arg(s->m_substack1Height)
+                      .arg(s->m_substack2Height);
+        QList<ArgGroup*> rows;
+        if (block->m_labelGroup)
+            rows << block->m_labelGroup;
+        rows << block->m_argGroups;
+        for (ArgGroup* row : qAsConst(rows)) {
+            out << indent + QStringLiteral(" row ") + point(QPointF(row->m_x, row->m_y));
+            for (QGraphicsItem* item : qAsConst(row->m_items))
+                describeItem(item, depth + 1, out);
+        }
+        if (block->m_elseLabel)
+            describeItem(block->m_elseLabel, depth + 1, out);
+        for (IconButton* button : qAsConst(block->m_iconButtons))
+            out << indent + QStringLiteral(" button ") + point(button->pos());
+        if (block->m_subStack1) {
+            out << indent + QStringLiteral(" substack 1");
+            describeBlock(block->m_subStack1, depth + 1, out);
+        }
+        if (block->m_subStack2) {
+            out << indent + QStringLiteral(" substack 2");
+            describeBlock(block->m_subStack2, depth + 1, out);
+        }
+    }
+}
+
+QStringList describeStacks(const QList<Block*>& stacks)
+{
+    QStringList out;
+    for (Block* top : stacks)
+        describeBlock(top, 0, out);
+    return out;
+}
+
+QImage render(QGraphicsScene& scene, const QRectF& source, qreal zoom)
+{
+    QImage image((source.size() * zoom).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(QPointF(0, 0), source.size() * zoom), source);
+    return image;
+}
+
+// Pixels whose largest channel difference exceeds the tolerance; the largest difference seen.
+int differingPixels(const QImage& a, const QImage& b, int tolerance, int* p_pLargest)
+{
+    int count = 0;
+    *p_pLargest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = qMax(qMax(qAbs(qRed(lineA[x]) - qRed(lineB[x])), qAbs(qGreen(lineA[x]) - qGreen(lineB[x]))),
+                               qAbs(qBlue(lineA[x]) - qBlue(lineB[x])));
+            *p_pLargest = qMax(*p_pLargest, d);
+            if (d > tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+class TestBlockPicture : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+        const QJsonArray stacks = QuorinTest::parseArray(QString::fromUtf8(s_stacks));
+        qreal y = 10;
+        for (const QJsonValue& value : stacks) {
+            QJsonArray blocks = value.toArray();
+            Block* top = BlockIO::arrayToStack(blocks, g_currentFileVer, false);
+            QVERIFY(top);
+            top->setPos(10, y);
+            y += 470;
+            m_scene.addItem(top);
+            m_stacks.append(top);
+        }
+        if (updatingReferences())
+            QDir().mkpath(referencePath(QString()));
+    }
+
+    void cleanupTestCase()
+    {
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+    }
+
+    // Places and sizes of every item as read, in Chinese and back in English.
+    void layoutAsBefore()
+    {
+        QStringList layout = describeStacks(m_stacks);
+        layout << QStringLiteral("== Simplified Chinese");
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        layout << describeStacks(m_stacks);
+        layout << QStringLiteral("== Traditional Chinese");
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::TChinese);
+        layout << describeStacks(m_stacks);
+        layout << QStringLiteral("== English");
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+        layout << describeStacks(m_stacks);
+
+        QFile file(referencePath(QStringLiteral("layout.txt")));
+        if (updatingReferences()) {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+            file.write(layout.join(QLatin1Char('\n')).toUtf8() + '\n');
+            QSKIP("reference recorded");
+        }
+        QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(file.fileName()));
+        const QStringList expected = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (int i = 0; i < qMin(expected.size(), layout.size()); ++i)
+            QCOMPARE(layout.at(i), expected.at(i));
+        QCOMPARE(layout.size(), expected.size());
+    }
+
+    void pictureAsBefore_data()
+    {
+        QTest::addColumn<QRectF>("source");
+        QTest::addColumn<qreal>("zoom");
+        QTest::newRow("100%") << QRectF(0, 0, 600, 780) << 1.0;
+        QTest::newRow("150%") << QRectF(0, 0, 320, 300) << 1.5;
+    }
+
+    // Outlines, shadows, texts and icons as before, up to antialiasing noise.
+    void pictureAsBefore()
+    {
+        QFETCH(QRectF, source);
+        QFETCH(qreal, zoom);
+        const QImage picture = render(m_scene, source, zoom);
+        const QString path = referencePath(QStringLiteral("stacks-%1.png").arg(qRound(zoom * 100)));
+        if (updatingReferences()) {
+            QVERIFY(picture.save(path));
+            QSKIP("reference recorded");
+        }
+        QImage expected(path);
+        QVERIFY2(!expected.isNull(), qPrintable(path));
+        expected = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(picture.size(), expected.size());
+        int largest = 0;
+        const int differing = differingPixels(picture, expected, 24, &largest);
+        // A few edge pixels may round the other way; no shape, shadow or text may move.
+        if (differing > picture.width() * picture.height() / 2000) {
+            picture.save(QDir::temp().filePath(QStringLiteral("stacks-%1-actual.png").arg(qRound(zoom * 100))));
+            QFAIL(qPrintable(QStringLiteral("%1 pixels differ by more than 24 (largest %2)").arg(differing).arg(largest)));
+        }
+    }
+
+private:
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
+    QGraphicsScene m_scene;
+    QList<Block*> m_stacks;
+};
+
+QUORIN_TEST_MAIN(TestBlockPicture)
+#include "tst_blockpicture.moc"

@@ -1,0 +1,190 @@
+#include "TestSupport.h"
+#include "BlockTestSupport.h"
+
+#include "core/LanguageChanger.h"
+#include "blocks/Specs.h"
+#include "editor/CatalogItem.h"
+#include "editor/CatalogSelector.h"
+#include "widgets/QSizePolicyWidget.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+void turnWheel(QWidget* widget, int delta)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent event(at, widget->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+class TestCatalogSelector : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
+    }
+
+    void init()
+    {
+        m_selector = std::make_unique<CatalogSelector>(nullptr);
+        m_selector->resize(176, 600);
+        m_selector->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_selector.get()));
+    }
+
+    void cleanup()
+    {
+        m_selector.reset();
+    }
+
+    void firstButtonSelectedAtStart()
+    {
+        const QList<CatalogItem*>& items = m_selector->items();
+        QCOMPARE(items.size(), 5);
+        QList<int> ids;
+        for (CatalogItem* item : items)
+            ids.append(item->id());
+        QCOMPARE(ids, (QList<int>{201, 202, 203, 6, 8}));
+        QCOMPARE(m_selector->selectedItem(), items.first());
+        QVERIFY(items.first()->isChecked() && items.first()->m_pArrowButton->isChecked());
+        for (int i = 1; i < items.size(); ++i)
+            QVERIFY(!items.at(i)->isChecked() && !items.at(i)->m_pArrowButton->isChecked());
+    }
+
+    void clicksSelectOnce()
+    {
+        QSignalSpy selected(m_selector.get(), &CatalogSelector::selectedItemChanged);
+        CatalogItem* third = m_selector->items().at(2);
+        QTest::mouseClick(third, Qt::LeftButton);
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.takeFirst().first().toInt(), 2);
+        QVERIFY(!m_selector->items().first()->isChecked());
+        QVERIFY(!m_selector->items().first()->m_pArrowButton->isChecked());
+
+        // Again on the selected one: no signal, it stays checked with its arrow.
+        QTest::mouseClick(third, Qt::LeftButton);
+        QCOMPARE(selected.count(), 0);
+        QVERIFY(third->isChecked() && third->m_pArrowButton->isChecked());
+
+        // The arrow selects its button as the button does.
+        CatalogItem* fifth = m_selector->items().at(4);
+        QTest::mouseClick(fifth->m_pArrowButton, Qt::LeftButton);
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.takeFirst().first().toInt(), 4);
+        QVERIFY(fifth->isChecked() && fifth->m_pArrowButton->isChecked());
+        QVERIFY(!third->isChecked() && !third->m_pArrowButton->isChecked());
+    }
+
+    void wheelSteps_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("emitted");
+        QTest::newRow("towards the user") << 1 << -120 << 2 << true;
+        QTest::newRow("away from the user") << 3 << 120 << 2 << true;
+        QTest::newRow("towards the user on the last") << 4 << -120 << 4 << false;
+        QTest::newRow("away from the user on the first") << 0 << 120 << 0 << false;
+        QTest::newRow("no delta counts as towards") << 0 << 0 << 1 << true;
+    }
+
+    void wheelSteps()
+    {
+        QFETCH(int, start);
+        QFETCH(int, delta);
+        QFETCH(int, expected);
+        QFETCH(bool, emitted);
+        m_selector->onCurrentCatChanged(start);
+        QSignalSpy selected(m_selector.get(), &CatalogSelector::selectedItemChanged);
+        turnWheel(m_selector.get(), delta);
+        QCOMPARE(m_selector->selectedItem(), m_selector->items().at(expected));
+        QCOMPARE(selected.count(), emitted ? 1 : 0);
+        if (emitted)
+            QCOMPARE(selected.first().first().toInt(), expected);
+    }
+
+    void paletteReportsAreFollowedSilently()
+    {
+        QSignalSpy selected(m_selector.get(), &CatalogSelector::selectedItemChanged);
+        m_selector->onCurrentCatChanged(3);
+        QCOMPARE(m_selector->selectedItem(), m_selector->items().at(3));
+        QVERIFY(m_selector->items().at(3)->m_pArrowButton->isChecked());
+        for (int index : {-1, 5, 40})
+            m_selector->onCurrentCatChanged(index);
+        QCOMPARE(m_selector->selectedItem(), m_selector->items().at(3));
+        QCOMPARE(selected.count(), 0);
+    }
+
+    void partsScaleWithTheButtonWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("label");
+        QTest::addColumn<int>("font");
+        QTest::addColumn<QSize>("arrow");
+        QTest::newRow("narrower than 95") << 60 << 30 << 40 << 12 << QSize(10, 15);
+        QTest::newRow("95") << 95 << 30 << 40 << 12 << QSize(10, 15);
+        QTest::newRow("176") << 176 << 40 << 60 << 15 << QSize(14, 21);
+        QTest::newRow("257") << 257 << 51 << 81 << 19 << QSize(18, 27);
+        QTest::newRow("wider than 257") << 400 << 51 << 81 << 19 << QSize(18, 27);
+    }
+
+    void partsScaleWithTheButtonWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, icon);
+        QFETCH(int, label);
+        QFETCH(int, font);
+        QFETCH(QSize, arrow);
+        // Inside a window, where no layout holds the button at its smallest size.
+        QWidget window;
+        window.resize(500, 200);
+        CatalogItem item(6, QString(), QString(), &window);
+        item.setGeometry(0, 0, width, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(item.m_pIconHolder->minimumSize(), QSize(icon, icon));
+        QCOMPARE(item.m_pLabel->minimumWidth(), label);
+        QCOMPARE(item.m_pLabel->maximumWidth(), label);
+        QCOMPARE(CatalogItem::s_defaultFont.pointSize(), font);
+        QVERIFY(item.m_pLabel->styleSheet().contains(QStringLiteral("%1px").arg(font)));
+        QCOMPARE(item.m_pArrowButton->minimumSize(), arrow);
+        QCOMPARE(item.m_pArrowButton->maximumWidth(), arrow.height());
+    }
+
+    void namesFollowTheLanguage()
+    {
+        LanguageChanger* languages = LanguageChanger::getInstance();
+        QStringList names;
+        for (auto language : {LanguageChanger::SChinese, LanguageChanger::English}) {
+            languages->setLanguage(language);
+            QStringList shown;
+            for (CatalogItem* item : m_selector->items()) {
+                QCOMPARE(item->m_pLabel->text(), Specs::nameForCategory(item->id()));
+                shown.append(item->m_pLabel->text());
+            }
+            names.append(shown.join(QLatin1Char('|')));
+        }
+        languages->setLanguage(LanguageChanger::English);
+        QCOMPARE(names.last(), QStringLiteral("Motion|Acousto-optic|Sense|Control|Math"));
+        QVERIFY(names.first() != names.last());
+    }
+
+private:
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
+    std::unique_ptr<CatalogSelector> m_selector;
+};
+
+QUORIN_TEST_MAIN(TestCatalogSelector)
+#include "tst_catalogselector.moc"

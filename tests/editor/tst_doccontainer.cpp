@@ -1,0 +1,661 @@
+#include "BlockTestSupport.h"
+#include "FakeConnector.h"
+#include "DialogPresser.h"
+#include "ProgramDump.h"
+#include "RunFixture.h"
+#include "TestSupport.h"
+
+#include "core/CommonHelper.h"
+#include "core/SandBox.h"
+#include "blocks/Block.h"
+#include "editor/DocContainer.h"
+#include "editor/DocumentView.h"
+#include "editor/ScriptsPane.h"
+#include "net/ConnectorInstance.h"
+#include "project/ScratchStage.h"
+#include "runtime/Executor.h"
+#include "runtime/encodeBin.h"
+#include "ui/MainWidget.h"
+#include "ui/TopView.h"
+#include "widgets/DownloadDialog.h"
+#include "widgets/MessageDialog.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <memory>
+
+using QuorinTest::blockFromRow;
+using QuorinTest::parseArray;
+using QuorinTest::programRecords;
+
+namespace {
+
+constexpr int kTypeT5 = 27;
+constexpr int kOtherType = 28;
+
+// What the user answers in the close prompt, and what the prompt showed.
+struct PromptRecord
+{
+    QString text;
+    QString informativeText;
+    QString title;
+    QStringList buttons;
+    bool saveIsDefault = false;
+    bool hasParent = false;
+};
+
+QImage iconImage(const QIcon& icon)
+{
+    return icon.pixmap(QSize(24, 24)).toImage();
+}
+
+} // namespace
+
+class TestDocContainer : public QObject
+{
+    Q_OBJECT
+private:
+    DocumentView* doc(int index) const { return m_docs->getDocument(index); }
+    QTabWidget* tabs() const { return m_docs->m_pTabWidget; }
+    TopView* top() const { return m_main->topView(); }
+
+    QStringList tabTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < tabs()->count(); ++i)
+            texts.append(tabs()->tabText(i));
+        return texts;
+    }
+
+    QStringList toasts() const
+    {
+        QStringList texts;
+        for (MessageDialog* toast : m_main->findChildren<MessageDialog*>())
+            texts.append(toast->text());
+        return texts;
+    }
+
+    void clearToasts() { qDeleteAll(m_main->findChildren<MessageDialog*>()); }
+
+    // Delivers the posted selection of added tabs.
+    void deliver() { QCoreApplication::sendPostedEvents(m_docs, SetCurrentDocument::EventType); }
+
+    static void edit(DocumentView* view) { view->addUndoCommand(new QUndoCommand(QStringLiteral("edit"))); }
+
+    // A project file of that robot type, written through a document that is closed again.
+    QString projectFile(const QString& name, int robotType)
+    {
+        const QString path = m_dir->filePath(name);
+        DocumentView* view = m_docs->newDocument();
+        view->m_pStage->m_quorin.robotType = robotType;
+        if (!m_docs->saveAsDocument(view, path))
+            return QString();
+        m_docs->removeDocument(view);
+        deliver();
+        clearToasts();
+        return path;
+    }
+
+    bool actionShows(QAction* action, bool enabled, const QString& icon) const
+    {
+        const QString file = QStringLiteral(":/topview/res/images/topview/") + icon + QStringLiteral(".png");
+        return action->isEnabled() == enabled && iconImage(action->icon()) == iconImage(QIcon(file));
+    }
+
+private slots:
+    void initTestCase() { m_tables = std::make_unique<QuorinTest::BlockTables>(); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_sandbox = std::make_unique<QuorinTest::SandboxScope>();
+        CommonHelper::getInstance()->setProjectType(kTypeT5);
+        g_lastFileDir = m_dir->path();
+        m_main = std::make_unique<MainWidget>(nullptr, nullptr);
+        MessageDialog::setDefaultParent(m_main.get());
+        m_docs = m_main->m_pDocContainer;
+        deliver();
+
+        m_saveAnswers.clear();
+        m_fileDialogCalls.clear();
+        m_promptAnswers.clear();
+        m_prompts.clear();
+        m_docs->m_getSaveFileName = [this](QWidget*, const QString& caption, const QString& dir, const QString& filter) {
+            m_fileDialogCalls.append({QStringLiteral("save"), caption, dir, filter});
+            return m_saveAnswers.isEmpty() ? QString() : m_saveAnswers.takeFirst();
+        };
+        m_docs->m_getOpenFileName = [this](QWidget*, const QString& caption, const QString& dir, const QString& filter) {
+            m_fileDialogCalls.append({QStringLiteral("open"), caption, dir, filter});
+            return m_saveAnswers.isEmpty() ? QString() : m_saveAnswers.takeFirst();
+        };
+        m_docs->m_execClosePrompt = [this](QMessageBox& box) {
+            PromptRecord record;
+            record.text = box.text();
+            record.informativeText = box.informativeText();
+            record.title = box.windowTitle();
+            for (QAbstractButton* button : box.buttons())
+                record.buttons.append(button->text());
+            record.saveIsDefault = box.defaultButton() == box.button(QMessageBox::Save);
+            record.hasParent = box.parentWidget() != nullptr;
+            m_prompts.append(record);
+            return m_promptAnswers.isEmpty() ? int(QMessageBox::Cancel) : m_promptAnswers.takeFirst();
+        };
+    }
+
+    void cleanup()
+    {
+        Net::ConnectorInstance::getInstance()->unlink();
+        m_main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_sandbox.reset();
+        m_dir.reset();
+    }
+
+    void newDocumentsTakeTheSmallestFreeNumber()
+    {
+        QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2"});
+        m_docs->newDocument();
+        m_docs->newDocument();
+        deliver();
+        QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2", "scratch_2.sb2", "scratch_3.sb2"}));
+        QCOMPARE(tabs()->currentIndex(), 2);
+        QCOMPARE(tabs()->tabToolTip(1), QStringLiteral("scratch_2.sb2"));
+        QVERIFY(doc(1)->m_path.isEmpty());
+        QCOMPARE(doc(1)->m_pStage->m_quorin.robotType, kTypeT5);
+        QCOMPARE(doc(1)->m_hash.size(), 32);
+
+        QVERIFY(m_docs->closeDocument(1));
+        m_docs->newDocument();
+        QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2", "scratch_3.sb2", "scratch_2.sb2"}));
+    }
+
+    // Which numbers the next two new documents get after the first document (scratch_1) was
+    // saved under a name, or a file of that name was opened beside it.
+    void numbersFollowFileNames_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("next");
+        QTest::newRow("saved under another name") << false << "other.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
+        QTest::newRow("saved under a default name") << false << "scratch_7.sb2" << QStringList{"scratch_1.sb2", "scratch_2.sb2"};
+        QTest::newRow("opened default name") << true << "scratch_2.sb2" << QStringList{"scratch_3.sb2", "scratch_4.sb2"};
+        QTest::newRow("any last four characters") << true << "scratch_3.SB2" << QStringList{"scratch_2.sb2", "scratch_4.sb2"};
+        QTest::newRow("leading zero") << true << "scratch_02.sb2" << QStringList{"scratch_3.sb2", "scratch_4.sb2"};
+        QTest::newRow("prefix is case-sensitive") << true << "Scratch_2.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
+        QTest::newRow("no number") << true << "scratch_ab.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
+    }
+    void numbersFollowFileNames()
+    {
+        QFETCH(bool, open);
+        QFETCH(QString, fileName);
+        QFETCH(QStringList, next);
+        if (open) {
+            m_docs->openDocument(projectFile(fileName, kTypeT5));
+        } else {
+            edit(doc(0));
+            m_saveAnswers << m_dir->filePath(fileName);
+            QVERIFY(m_docs->saveDocument(doc(0)));
+            QCOMPARE(tabs()->tabText(0), fileName);
+        }
+        const int before = tabs()->count();
+        m_docs->newDocument();
+        m_docs->newDocument();
+        QCOMPARE(tabTexts().mid(before), next);
+    }
+
+    void openingFiles()
+    {
+        const QString path = projectFile(QStringLiteral("robot.sb2"), kTypeT5);
+        m_saveAnswers << path;
+        m_docs->openActionTriggered(false);
+        QCOMPARE(m_fileDialogCalls.last(), (QStringList{"open", "Open File", m_dir->path(), "sb2 (*.sb2)"}));
+        QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2", "robot.sb2"}));
+        QCOMPARE(tabs()->tabToolTip(1), path);
+        // The new tab becomes current when the posted selection arrives.
+        QCOMPARE(tabs()->currentIndex(), 0);
+        deliver();
+        QCOMPARE(tabs()->currentIndex(), 1);
+        QVERIFY(doc(1)->m_pStage);
+        QVERIFY(toasts().isEmpty());
+
+        // Open again: its tab is made current; another spelling is another file.
+        m_docs->setCurrentDocument(doc(0));
+        QVERIFY(m_docs->tryOpenDocument(path));
+        QCOMPARE(tabs()->count(), 2);
+        QCOMPARE(tabs()->currentIndex(), 1);
+        m_docs->tryOpenDocument(path.toUpper());
+        QCOMPARE(tabs()->count(), 3);
+
+        // Cancelling the dialog opens nothing and keeps the folder.
+        g_lastFileDir = QStringLiteral("/elsewhere");
+        m_docs->openActionTriggered(false);
+        QCOMPARE(tabs()->count(), 3);
+        QCOMPARE(g_lastFileDir, QStringLiteral("/elsewhere"));
+    }
+
+    void unreadableFileOpensWithAWarning()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("broken.sb2"));
+        QVERIFY(QuorinTest::writeFile(path, "not a zip"));
+        DocumentView* view = m_docs->openDocument(path);
+        QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2", "broken.sb2"}));
+        QVERIFY(!view->m_pStage);
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("无法打开文件 %1").arg("broken.sb2")});
+
+        // Without a project it neither switches the robot model nor saves.
+        deliver();
+        QCOMPARE(m_docs->currentRobotType(), 0);
+        QCOMPARE(CommonHelper::getInstance()->getProjectType(), kTypeT5);
+        QCOMPARE(m_docs->getDocumentByType(0), view);
+        clearToasts();
+        QVERIFY(!m_docs->saveAsDocument(view, m_dir->filePath(QStringLiteral("copy.sb2"))));
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败")});
+    }
+
+    void saveBindsAndSaveAsDoesNot()
+    {
+        DocumentView* view = doc(0);
+        edit(view);
+        QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2*"});
+        const QString first = m_dir->filePath(QStringLiteral("first.sb2"));
+        m_saveAnswers << first;
+        m_docs->saveActionTriggered(false);
+        QCOMPARE(m_fileDialogCalls.last(),
+                 (QStringList{"save", "Save File", m_dir->path() + "/scratch_1.sb2", "sb2 (*.sb2)"}));
+        QVERIFY(QFileInfo(first).size() > 0);
+        QCOMPARE(view->m_path, first);
+        QCOMPARE(tabTexts(), QStringList{"first.sb2"});
+        QCOMPARE(tabs()->tabToolTip(0), first);
+        QVERIFY(!view->IsModified());
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("first.sb2")});
+
+        // Bound: Save asks nothing.
+        clearToasts();
+        edit(view);
+        m_docs->saveActionTriggered(false);
+        QCOMPARE(m_fileDialogCalls.size(), 1);
+        QCOMPARE(tabTexts(), QStringList{"first.sb2"});
+
+        // Save As writes the other file and leaves the document where it was.
+        edit(view);
+        QDir(m_dir->path()).mkdir(QStringLiteral("sub"));
+        const QString copy = m_dir->filePath(QStringLiteral("sub/copy.sb2"));
+        m_saveAnswers << copy;
+        m_docs->saveAsActionTriggered(false);
+        QCOMPARE(m_fileDialogCalls.last().at(2), m_dir->path());
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(g_lastFileDir, m_dir->filePath(QStringLiteral("sub")));
+        QCOMPARE(view->m_path, first);
+        QCOMPARE(tabTexts(), QStringList{"first.sb2"});
+        QVERIFY(!view->IsModified());
+
+        // Save As of a new document: still unbound under its default name.
+        DocumentView* fresh = m_docs->newDocument();
+        deliver();
+        m_saveAnswers << m_dir->filePath(QStringLiteral("fresh.sb2"));
+        m_docs->saveAsActionTriggered(false);
+        QVERIFY(fresh->m_path.isEmpty());
+        QCOMPARE(tabs()->tabText(1), QStringLiteral("scratch_2.sb2"));
+    }
+
+    void failedSaveKeepsTheEditsAndBinds()
+    {
+        DocumentView* view = doc(0);
+        edit(view);
+        const QString path = m_dir->filePath(QStringLiteral("missing/x.sb2"));
+        m_saveAnswers << path;
+        QVERIFY(!m_docs->saveDocument(view));
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败")});
+        QVERIFY(view->IsModified());
+        QCOMPARE(view->m_path, path);
+        QCOMPARE(tabTexts(), QStringList{"x.sb2*"});
+        QVERIFY(top()->m_pSaveAction->isEnabled());
+
+        // Cancelling the dialog of a new document writes and changes nothing.
+        DocumentView* fresh = m_docs->newDocument();
+        edit(fresh);
+        clearToasts();
+        QVERIFY(!m_docs->saveDocument(fresh));
+        QVERIFY(toasts().isEmpty());
+        QVERIFY(fresh->m_path.isEmpty());
+    }
+
+    void closePrompt_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("saveTo"); // "" cancels the file dialog
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("cancel") << int(QMessageBox::Cancel) << "" << false;
+        QTest::newRow("discard") << int(QMessageBox::Discard) << "" << true;
+        QTest::newRow("save") << int(QMessageBox::Save) << "kept.sb2" << true;
+        QTest::newRow("save, file dialog cancelled") << int(QMessageBox::Save) << "" << false;
+        QTest::newRow("save, write fails") << int(QMessageBox::Save) << "missing/kept.sb2" << false;
+        QTest::newRow("prompt closed otherwise") << int(QMessageBox::Escape) << "" << false;
+    }
+    void closePrompt()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, saveTo);
+        QFETCH(bool, closed);
+        DocumentView* view = m_docs->newDocument();
+        deliver();
+        edit(view);
+        m_promptAnswers << answer;
+        if (!saveTo.isEmpty())
+            m_saveAnswers << m_dir->filePath(saveTo);
+
+        m_docs->documentCloseRequested(1);
+        QCOMPARE(m_prompts.size(), 1);
+        const PromptRecord& prompt = m_prompts.first();
+        QCOMPARE(prompt.text, DocContainer::tr("文件 %1 已经修改.").arg("scratch_2.sb2*"));
+        QCOMPARE(prompt.informativeText, DocContainer::tr("需要保存文件吗?"));
+        QVERIFY(prompt.title.isEmpty());
+        QVERIFY(!prompt.hasParent);
+        QVERIFY(prompt.saveIsDefault);
+        QCOMPARE(prompt.buttons.size(), 3);
+        for (const char* text : {"保存", "放弃", "取消"})
+            QVERIFY(prompt.buttons.contains(DocContainer::tr(text)));
+
+        QCOMPARE(tabs()->count(), closed ? 1 : 2);
+        if (!closed)
+            QCOMPARE(doc(1), view);
+        QCOMPARE(QFile::exists(m_dir->filePath(QStringLiteral("kept.sb2"))), saveTo == QLatin1String("kept.sb2"));
+    }
+
+    void unmodifiedClosesWithoutPrompt()
+    {
+        m_docs->newDocument();
+        QVERIFY(m_docs->closeDocument(1));
+        QVERIFY(m_prompts.isEmpty());
+        QCOMPARE(tabs()->count(), 1);
+    }
+
+    void lastTabIsReplacedNotClosed()
+    {
+        DocumentView* only = doc(0);
+        m_docs->documentCloseRequested(0);
+        QCOMPARE(doc(0), only);
+
+        edit(only);
+        m_promptAnswers << int(QMessageBox::Discard);
+        m_docs->closeActionTriggered(false);
+        QCOMPARE(m_prompts.size(), 1);
+        QCOMPARE(tabs()->count(), 1);
+        QVERIFY(doc(0) != only);
+        QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2"});
+    }
+
+    // Each document becomes current before its prompt and brings its robot model along.
+    void closeAllStopsAtCancel()
+    {
+        FakeConnectorFactory factory;
+        edit(doc(0));
+        DocumentView* second = m_docs->newDocument();
+        deliver();
+        second->m_pStage->m_quorin.robotType = kOtherType;
+        edit(second);
+        DocumentView* third = m_docs->newDocument();
+        deliver();
+        auto* facade = Net::ConnectorInstance::getInstance();
+        facade->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        QVERIFY(facade->getConnector());
+
+        m_promptAnswers << int(QMessageBox::Discard) << int(QMessageBox::Cancel);
+        QVERIFY(!m_docs->closeAllFile());
+        QCOMPARE(m_prompts.size(), 2);
+        QCOMPARE(m_prompts.at(1).text, DocContainer::tr("文件 %1 已经修改.").arg("scratch_2.sb2*"));
+        QCOMPARE(tabs()->count(), 2);
+        QCOMPARE(doc(0), second);
+        QCOMPARE(doc(1), third);
+        QCOMPARE(CommonHelper::getInstance()->getProjectType(), kOtherType);
+        QVERIFY(!facade->getConnector());
+
+        m_promptAnswers << int(QMessageBox::Discard);
+        QVERIFY(m_docs->closeAllFile());
+        QCOMPARE(tabs()->count(), 0);
+        QVERIFY(!m_docs->currentDocument());
+    }
+
+    void tabSwitchAppliesTheRobotModel_data()
+    {
+        QTest::addColumn<int>("otherType");
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("another model") << kOtherType << true;
+        QTest::newRow("same model") << kTypeT5 << false;
+        QTest::newRow("no model") << 0 << false;
+    }
+    void tabSwitchAppliesTheRobotModel()
+    {
+        QFETCH(int, otherType);
+        QFETCH(bool, switches);
+        FakeConnectorFactory factory;
+        DocumentView* other = m_docs->newDocument();
+        other->m_pStage->m_quorin.robotType = otherType;
+        auto* facade = Net::ConnectorInstance::getInstance();
+        facade->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        QSignalSpy typeChanges(CommonHelper::getInstance(), &CommonHelper::projectTypeChanged);
+
+        deliver();
+        QCOMPARE(m_docs->currentDocument(), other);
+        QCOMPARE(CommonHelper::getInstance()->getProjectType(), switches ? otherType : kTypeT5);
+        QCOMPARE(typeChanges.size(), switches ? 1 : 0);
+        QCOMPARE(facade->getConnector() == nullptr, switches);
+        QCOMPARE(m_docs->getDocumentByType(otherType), otherType == kTypeT5 ? doc(0) : other);
+
+        // Back to the first document: its model again.
+        m_docs->setCurrentDocument(doc(0));
+        QCOMPARE(CommonHelper::getInstance()->getProjectType(), kTypeT5);
+        QCOMPARE(m_docs->getPreviousDocument(), other);
+    }
+
+    void openedProjectAppliesItsModelWhenSelected()
+    {
+        FakeConnectorFactory factory;
+        const QString path = projectFile(QStringLiteral("other.sb2"), kOtherType);
+        auto* facade = Net::ConnectorInstance::getInstance();
+        facade->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        m_docs->tryOpenDocument(path);
+        QCOMPARE(CommonHelper::getInstance()->getProjectType(), kTypeT5);
+        QVERIFY(facade->getConnector());
+        deliver();
+        QCOMPARE(m_docs->currentRobotType(), kOtherType);
+        QCOMPARE(CommonHelper::getInstance()->getProjectType(), kOtherType);
+        QVERIFY(!facade->getConnector());
+
+        // A new document carries the current model, whatever the built-in project says.
+        m_docs->newDocument();
+        deliver();
+        QCOMPARE(m_docs->currentRobotType(), kOtherType);
+    }
+
+    void actionsFollowTheCurrentDocument()
+    {
+        QVERIFY(actionShows(top()->m_pSaveAction, false, "save-disable"));
+        QVERIFY(actionShows(top()->m_pUndoAction, false, "undo-disable"));
+        QVERIFY(actionShows(top()->m_pRedoAction, false, "redo-disable"));
+        QVERIFY(top()->m_pSaveAsAction->isEnabled());
+
+        edit(doc(0));
+        QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2*"});
+        QVERIFY(actionShows(top()->m_pSaveAction, true, "save"));
+        QVERIFY(actionShows(top()->m_pUndoAction, true, "undo"));
+        QVERIFY(actionShows(top()->m_pRedoAction, false, "redo-disable"));
+
+        // The top bar's actions reach the container.
+        top()->m_pUndoAction->trigger();
+        QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2"});
+        QVERIFY(actionShows(top()->m_pSaveAction, false, "save-disable"));
+        QVERIFY(actionShows(top()->m_pUndoAction, false, "undo-disable"));
+        QVERIFY(actionShows(top()->m_pRedoAction, true, "redo"));
+        top()->m_pRedoAction->trigger();
+        QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2*"});
+
+        // Another tab shows its own state; the marker of the first stays.
+        top()->m_pNewAction->trigger();
+        deliver();
+        QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2*", "scratch_2.sb2"}));
+        QVERIFY(actionShows(top()->m_pSaveAction, false, "save-disable"));
+        QVERIFY(actionShows(top()->m_pUndoAction, false, "undo-disable"));
+        m_docs->setCurrentDocument(doc(0));
+        QVERIFY(actionShows(top()->m_pSaveAction, true, "save"));
+    }
+
+    void closingStopsTheRunFirst()
+    {
+        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
+        QuorinTest::RunFixture run(true);
+        DocumentView* view = m_docs->newDocument();
+        deliver();
+        Block* main = view->m_pScriptPane->mainBlock();
+        main->insertBlock(QuorinTest::stackFromJson(R"([["wait:elapsed:from:", "5"]])"));
+        run.executor()->run(main);
+        QCOMPARE(run.executor()->m_status, int(Executor::Running));
+
+        QVERIFY(m_docs->closeDocument(1));
+        QCOMPARE(run.executor()->m_status, int(Executor::Idle));
+        QCOMPARE(tabs()->count(), 1);
+    }
+
+    void downloadCompilesTheMainScriptOnly_data()
+    {
+        QTest::addColumn<QString>("below"); // selector attached under the main hat; "" none
+        QTest::addColumn<QString>("program");
+        QTest::newRow("main script and a loose stack") << "t5_resetTime:" << R"([["main:",[[]]],["t5_resetTime:",[[]]]])";
+        QTest::newRow("main hat alone") << "" << R"([["main:",[[]]]])";
+    }
+    void downloadCompilesTheMainScriptOnly()
+    {
+        QFETCH(QString, below);
+        QFETCH(QString, program);
+        FakeConnectorFactory factory;
+        auto* facade = Net::ConnectorInstance::getInstance();
+        facade->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        ScriptsPane* canvas = doc(0)->m_pScriptPane;
+        if (!below.isEmpty())
+            canvas->mainBlock()->insertBlock(blockFromRow(below));
+        Block* loose = blockFromRow(QStringLiteral("t5_adject-compass:"));
+        loose->setPos(600, 400);
+        canvas->addChild(loose);
+
+        m_docs->downloadProgram(QStringLiteral("prog"));
+        const QString path = SandBoxPath + QStringLiteral("/temp/prog.bin");
+        QTemporaryDir expectedDir;
+        const QString expectedPath = expectedDir.filePath(QStringLiteral("prog.bin"));
+        import::encodeBin compiler;
+        QVERIFY(compiler.compileDownload2(parseArray(program), QStringLiteral("prog"), expectedPath));
+        QCOMPARE(programRecords(QuorinTest::fileContents(path)), programRecords(QuorinTest::fileContents(expectedPath)));
+
+        FakeConnector* link = factory.last();
+        QCOMPARE(link->sentFiles.size(), 1);
+        QCOMPARE(link->sentFiles.first().path, path);
+        QCOMPARE(link->sentFiles.first().type, 4);
+        QCOMPARE(link->sentFiles.first().name, QStringLiteral("prog"));
+        QVERIFY(!link->sentFiles.first().progress);
+        QCOMPARE(doc(0)->m_programName, QStringLiteral("prog"));
+        QVERIFY(toasts().isEmpty());
+    }
+
+    void downloadRefusesWhatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("tempIsAFile");
+        QTest::newRow("slash") << "../evil" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("temporary folder unusable") << "prog" << true;
+    }
+    void downloadRefusesWhatCannotBeWritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, tempIsAFile);
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        if (tempIsAFile)
+            QVERIFY(QuorinTest::writeFile(SandBoxPath + QStringLiteral("/temp"), "in the way"));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compileDownload2: ")));
+        m_docs->downloadProgram(name);
+        QCOMPARE(toasts().size(), 1);
+        QVERIFY(!toasts().first().isEmpty());
+        QVERIFY(factory.last()->sentFiles.isEmpty());
+        QCOMPARE(QDir(SandBoxPath).entryList(QDir::Files | QDir::NoDotAndDotDot), tempIsAFile ? QStringList{"temp"} : QStringList());
+        QCOMPARE(QFileInfo(SandBoxPath + QStringLiteral("/evil.bin")).exists(), false);
+    }
+
+    // The name proposed in the dialog, and the dialog's name reaching the download.
+    void downloadProposesAName()
+    {
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        QStringList proposals;
+        const auto answer = [&proposals](const QString& name) {
+            return [&proposals, name](QWidget* modal) {
+                auto* dialog = qobject_cast<DownloadDialog*>(modal);
+                if (!dialog)
+                    return false;
+                proposals.append(dialog->m_pNameEdit->text());
+                if (name.isEmpty()) {
+                    dialog->onButtonClicked(1);
+                } else {
+                    dialog->m_pNameEdit->setText(name);
+                    dialog->onButtonClicked(0);
+                }
+                return true;
+            };
+        };
+
+        edit(doc(0));
+        {
+            DialogPresser presser(answer(QString()));
+            m_docs->downloadCurrentProgram();
+        }
+        QVERIFY(doc(0)->m_programName.isEmpty());
+        {
+            DialogPresser presser(answer(QStringLiteral("robo")));
+            m_docs->downloadCurrentProgram();
+        }
+        QCOMPARE(factory.last()->sentFiles.size(), 1);
+        QCOMPARE(factory.last()->sentFiles.first().name, QStringLiteral("robo"));
+
+        // The remembered name wins over the file name, also after a save under another name.
+        m_saveAnswers << m_dir->filePath(QStringLiteral("renamed.sb2.sb2"));
+        m_docs->saveDocument(doc(0));
+        {
+            DialogPresser presser(answer(QString()));
+            m_docs->downloadCurrentProgram();
+        }
+        DocumentView* other = m_docs->newDocument();
+        deliver();
+        m_saveAnswers << m_dir->filePath(QStringLiteral("two.sb2.sb2"));
+        m_docs->saveDocument(other);
+        edit(other);
+        {
+            DialogPresser presser(answer(QString()));
+            m_docs->downloadCurrentProgram();
+        }
+        QCOMPARE(proposals, (QStringList{"scratch_1", "scratch_1", "robo", "two"}));
+    }
+
+private:
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
+    std::unique_ptr<MainWidget> m_main;
+    DocContainer* m_docs = nullptr;
+
+    QStringList m_saveAnswers;
+    QList<QStringList> m_fileDialogCalls;
+    QList<int> m_promptAnswers;
+    QList<PromptRecord> m_prompts;
+};
+
+QUORIN_TEST_MAIN(TestDocContainer)
+#include "tst_doccontainer.moc"

@@ -1,0 +1,314 @@
+#include "BlockTestSupport.h"
+#include "DialogPresser.h"
+#include "FrameCapture.h"
+#include "LinkTestSupport.h"
+#include "MemorySecretStore.h"
+#include "RobotSimulator.h"
+#include "RunFixture.h"
+#include "TestSupport.h"
+#include "Toasts.h"
+
+#include "blocks/Block.h"
+#include "core/CommonHelper.h"
+#include "core/Config.h"
+#include "core/LanguageChanger.h"
+#include "blocks/BaseShape.h"
+#include "core/SandBox.h"
+#include "editor/BlockPalette.h"
+#include "editor/DragBlock.h"
+#include "editor/ScriptsPane.h"
+#include "net/CByteBuffer.h"
+#include "net/ConnectorInstance.h"
+#include "net/LinkSettings.h"
+#include "net/Protocol.h"
+#include "ui/ConnectorDialig.h"
+#include "ui/MainWidget.h"
+#include "ui/RobotTypeSelect.h"
+#include "ui/SsidDialog.h"
+#include "ui/TopView.h"
+#include "widgets/DownloadDialog.h"
+#include "widgets/MessageDialog.h"
+#include "widgets/ProgressDialog.h"
+#include "widgets/RunButton.h"
+
+#include <QCursor>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Answers the link flow's dialogs as a user does: the hotspot button, then the hotspot's name
+// and password when they are asked for.
+bool linkOverWifi(QWidget* modal)
+{
+    if (auto* ssid = qobject_cast<SsidDialog*>(modal)) {
+        ssid->m_pSsidEdit->setText(QStringLiteral("robot-hotspot"));
+        ssid->m_pPwdEdit->setText(QStringLiteral("12345678"));
+        QPushButton* ok = ssid->findChild<QPushButton*>(QStringLiteral("m_pOkButton"));
+        QTimer::singleShot(0, ok, [ok] { ok->click(); });
+        return true;
+    }
+    if (auto* dialog = qobject_cast<ConnectorDialig*>(modal)) {
+        auto* wireless = dialog->findChild<QPushButton*>(QStringLiteral("m_pWirelessButton"));
+        if (!wireless || !wireless->isVisible())
+            return false;
+        // Queued: the credentials dialog that the click opens must find this handler free.
+        QTimer::singleShot(0, wireless, [wireless] { QTest::mouseClick(wireless, Qt::LeftButton); });
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The whole window against the simulated robot on loopback, through its own buttons and dialogs.
+class TestWindowRobot : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        RobotTypeSelect::initialize();
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
+        m_run = std::make_unique<QuorinTest::RunFixture>();
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        QString error;
+        QVERIFY2(Net::LinkSettings::current(&m_runSettings, &error), qPrintable(error));
+    }
+
+    void cleanupTestCase()
+    {
+        m_run.reset();
+    }
+
+    void init()
+    {
+        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
+        m_sandbox = std::make_unique<QuorinTest::SandboxScope>();
+        m_store = std::make_unique<MemorySecretStore>();
+        m_storeScope = std::make_unique<SecretStoreScope>(m_store.get());
+        Config::load();
+        CommonHelper::getInstance()->setProjectType(27);
+
+        RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Wifi);
+        options.heartbeatMs = 100;
+        options.fileDirectory = m_sandbox->filePath(QStringLiteral("robot-files"));
+        m_sim = std::make_unique<RobotSimulator>(options);
+        QString error;
+        QVERIFY2(m_sim->start(&error), qPrintable(error));
+        Net::LinkSettings settings = QuorinTest::linkSettingsFor(*m_sim);
+        settings.wifiWatchdogMs = 2000;
+        Net::LinkSettings::setCurrent(settings);
+
+        m_widget = std::make_unique<MainWidget>(&m_run->scratch, nullptr);
+        MessageDialog::setDefaultParent(m_widget.get());
+        m_widget->resize(1200, 800);
+        m_widget->show();
+        QApplication::setActiveWindow(m_widget.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_widget.get()));
+    }
+
+    void cleanup()
+    {
+        if (Executor* executor = m_run->executor())
+            executor->stop();
+        QCoreApplication::sendPostedEvents();
+        Net::ConnectorInstance::getInstance()->unlink();
+        m_widget.reset();
+        MessageDialog::setDefaultParent(nullptr);
+        m_sim.reset();
+        Net::LinkSettings::setCurrent(m_runSettings);
+        m_storeScope.reset();
+        m_store.reset();
+        m_sandbox.reset();
+    }
+
+    // Link over Wi-Fi, run a script that lights the LED forever, stop it: the robot sees the LED
+    // frames, then the four frames that switch its devices off, and nothing after them.
+    void linkRunAndStop()
+    {
+        linkThroughTheDialog();
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        Block* main = pane->mainBlock();
+        Block* loop = dragFromPalette(QStringLiteral("doForever"), main->scenePos() + QPointF(0, main->boundingRect().height() - BaseShape::NotchDepth));
+        QVERIFY(loop);
+        QTRY_COMPARE(main->m_nextBlock, loop);
+        Block* led = dragFromPalette(QStringLiteral("t5_led:"), loop->scenePos() + QPointF(BaseShape::SubstackInset, 30));
+        QVERIFY(led);
+        QTRY_COMPARE(loop->m_subStack1, led);
+        const quint16 ledWord = commandWord(QStringLiteral("t5_led:"));
+        QVERIFY(ledWord != 0);
+
+        RunButton* run = m_widget->topView()->m_pRunButton;
+        QVERIFY(run->isEnabled());
+        m_sim->clearReceived();
+        clickRunButton();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedWithWord(ledWord).size() >= 3, 10000);
+        QVERIFY(!pane->isEnabled());
+        QVERIFY(!run->isRunFace());
+
+        clickRunButton();
+        const quint16 closeWord =
+            RobotSimulator::Received{QString(), QuorinTest::takeFrame(Net::Protocol::CloseDevice(0, 0))}.word();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedWithWord(closeWord).size(), 4, 10000);
+        QTRY_VERIFY(pane->isEnabled());
+        QVERIFY(run->isRunFace());
+
+        const QList<RobotSimulator::Received>& received = m_sim->received();
+        QList<RobotSimulator::Received> commands;
+        for (const RobotSimulator::Received& r : received) {
+            if (r.channel == QLatin1String("udp"))
+                commands << r;
+        }
+        QVERIFY(commands.size() >= 7);
+        const QList<RobotSimulator::Received> last = commands.mid(commands.size() - 4);
+        const quint32 first = QuorinTest::FrameCapture::sessionOf(last.first().frame);
+        for (int kind = 0; kind < 4; ++kind)
+            QCOMPARE(last.at(kind).frame, QuorinTest::takeFrame(Net::Protocol::CloseDevice(int(first) + kind, kind)));
+        QCOMPARE(commands.at(commands.size() - 5).word(), ledWord);
+    }
+
+    // The robot goes away during a run: the top bar turns to "连接", the user is told, and the
+    // script stops, since the run button that would stop it is disabled now.
+    void linkLostDuringARun()
+    {
+        linkThroughTheDialog();
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
+        loop->insertBlockSub1(QuorinTest::blockFromRow(QStringLiteral("t5_led:")));
+        pane->mainBlock()->insertBlock(loop);
+        clickRunButton();
+        QTRY_VERIFY(!pane->isEnabled());
+        clearToasts();
+
+        m_sim->closeConnections();
+        QTRY_COMPARE_WITH_TIMEOUT(m_widget->topView()->m_pLinkStack->currentIndex(), 1, 10000);
+        QCOMPARE(toasts(), QStringList{QStringLiteral("连接已断开")});
+        QVERIFY(!m_widget->topView()->m_pRunButton->isEnabled());
+        QTRY_COMPARE(m_run->executor()->m_status, int(Executor::Idle));
+        QTRY_VERIFY(pane->isEnabled());
+        QVERIFY(m_widget->topView()->m_pRunButton->isRunFace());
+    }
+
+    // A program built from the palette is compiled, sent and arrives whole.
+    void downloadAProgram()
+    {
+        linkThroughTheDialog();
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        Block* main = pane->mainBlock();
+        Block* led = dragFromPalette(QStringLiteral("t5_led:"), main->scenePos() + QPointF(0, main->boundingRect().height() - BaseShape::NotchDepth));
+        QVERIFY(led);
+        QTRY_COMPARE(main->m_nextBlock, led);
+
+        DialogPresser namer([](QWidget* modal) {
+            auto* dialog = qobject_cast<DownloadDialog*>(modal);
+            if (!dialog)
+                return false;
+            dialog->m_pNameEdit->setText(QStringLiteral("blink"));
+            dialog->onButtonClicked(0);
+            return true;
+        });
+        QTest::mouseClick(m_widget->topView()->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(namer.handled(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QStringLiteral("下载成功")), 20000);
+        const QByteArray program = QuorinTest::fileContents(SandBoxPath + QStringLiteral("/temp/blink.bin"));
+        QVERIFY(!program.isEmpty());
+        QCOMPARE(m_sim->files().keys(), QStringList{QStringLiteral("blink")});
+        QCOMPARE(m_sim->files().first(), program);
+        QVERIFY(m_widget->findChildren<ProgressDialog*>().isEmpty());
+    }
+
+private:
+    // Drags a block of the palette onto the current canvas so that its top-left corner ends at
+    // the scene point, through the palette's own mouse handling; answers the copy dropped.
+    Block* dragFromPalette(const QString& op, QPointF sceneTopLeft)
+    {
+        BlockPalette* palette = m_widget->blockPalette();
+        Block* source = nullptr;
+        for (QGraphicsItem* item : palette->scene()->items()) {
+            Block* block = dynamic_cast<Block*>(item);
+            if (block && !block->parentItem() && block->m_op == op)
+                source = block;
+        }
+        if (!source)
+            return nullptr;
+        palette->ensureVisible(source, 0, 0);
+        const QPoint grip(6, 6);
+        const QPoint from = palette->mapFromScene(source->scenePos()) + grip;
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        const QPoint to = palette->viewport()->mapFromGlobal(
+            pane->viewport()->mapToGlobal(pane->mapFromScene(sceneTopLeft) + grip));
+        sendToPalette(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        Block* copy = m_widget->dragBlock().m_pBlock;
+        for (const QPoint& step : {from + QPoint(3, 0), (from + to) / 2, to, to})
+            sendToPalette(QEvent::MouseMove, step, Qt::NoButton, Qt::LeftButton);
+        sendToPalette(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        return copy;
+    }
+
+    void sendToPalette(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QWidget* viewport = m_widget->blockPalette()->viewport();
+        const QPoint global = viewport->mapToGlobal(at);
+        QCursor::setPos(global);
+        QMouseEvent event(type, at, global, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+
+    void linkThroughTheDialog()
+    {
+        TopView* top = m_widget->topView();
+        QCOMPARE(top->m_pLinkStack->currentIndex(), 1);
+        DialogPresser user(&linkOverWifi, 20000);
+        QTest::mouseClick(top->m_pLinkButton, Qt::LeftButton);
+        QVERIFY(!m_widget->m_pConnectorDialog);
+        QCOMPARE(top->m_pLinkStack->currentIndex(), 0);
+        QVERIFY(toasts().contains(QStringLiteral("连接成功")));
+        clearToasts();
+    }
+
+    void clickRunButton()
+    {
+        RunButton* run = m_widget->topView()->m_pRunButton;
+        const QString name = run->isRunFace() ? QStringLiteral("m_runButton") : QStringLiteral("m_stopButton");
+        auto* face = run->findChild<QPushButton*>(name);
+        QVERIFY(face);
+        QTest::mouseClick(face, Qt::LeftButton);
+    }
+
+    // The command word of the frames a robot block sends, read off one run of the block alone.
+    quint16 commandWord(const QString& selector)
+    {
+        std::unique_ptr<Block> block(QuorinTest::blockFromRow(selector));
+        m_sim->clearReceived();
+        if (!m_run->runToEnd(block.get()))
+            return 0;
+        QTest::qWait(200);
+        for (const RobotSimulator::Received& r : m_sim->received()) {
+            if (r.channel == QLatin1String("udp"))
+                return r.word();
+        }
+        return 0;
+    }
+
+    QStringList toasts() const { return QuorinTest::toastTexts(m_widget.get()); }
+    void clearToasts() { QuorinTest::clearToasts(m_widget.get()); }
+
+    Net::LinkSettings m_runSettings;
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
+    std::unique_ptr<QuorinTest::RunFixture> m_run;
+    std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
+    std::unique_ptr<MemorySecretStore> m_store;
+    std::unique_ptr<SecretStoreScope> m_storeScope;
+    std::unique_ptr<RobotSimulator> m_sim;
+    std::unique_ptr<MainWidget> m_widget;
+};
+
+QUORIN_TEST_MAIN(TestWindowRobot)
+#include "tst_windowrobot.moc"

@@ -1,0 +1,744 @@
+#include "update/FwUpDialog.h"
+
+#include "core/CSS.h"
+#include "core/CommonHelper.h"
+#include "core/Config.h"
+#include "core/Log.h"
+#include "core/LogCategories.h"
+#include "core/ProjectType.h"
+#include "core/SandBox.h"
+#include "net/CRC32.h"
+#include "net/ConnectorInstance.h"
+#include "project/JsonRead.h"
+#include "update/AsyncJob.h"
+#include "update/UpdateRequest.h"
+#include "update/UpdateSettings.h"
+#include "update/VersionCheck.h"
+#include "widgets/GifWidget.h"
+#include "widgets/StatusRow.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMovie>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+const int FwUpDialog::QueryTimeoutMs = 3000;
+const int FwUpDialog::DownloadAttempts = 3;
+const int FwUpDialog::RetryPauseMs = 1000;
+
+namespace {
+
+// The "series" of the application-list query by robot family; families without a row have no
+// list.
+struct SeriesRow
+{
+    int family;
+    const char* series;
+};
+
+const SeriesRow kApplicationSeries[] = {
+    // robot family, series
+    {1, "r"},
+    {2, "p"},
+    {5, "w"},
+    {3, "y3"},
+};
+
+const char* const kFirmwareSeries = "R0";
+const char* const kVersionFileName = "updateVerCode.json";
+
+// Robot-side kinds of the files this dialog sends.
+const int kFirmwareFileKind = 3;
+const int kApplicationFileKind = 11;
+
+Net::ConnectorInstance* facade()
+{
+    return Net::ConnectorInstance::getInstance();
+}
+
+int projectType()
+{
+    return CommonHelper::getInstance()->getProjectType();
+}
+
+QString countText(qint64 p_n, qint64 p_total)
+{
+    return QStringLiteral("%1/%2").arg(p_n).arg(p_total);
+}
+
+QString percentText(qint64 p_done, qint64 p_total)
+{
+    return QString::number(100.0 * double(p_done) / double(p_total), 'g', 3) + QLatin1Char('%');
+}
+
+// The series folder of a project type's downloads: "R0" for the CoreZ models, "R9" for type 10,
+// "R5" for the others.
+QString seriesOf(int p_projectType)
+{
+    if (isCoreZModel(p_projectType))
+        return QLatin1String(kFirmwareSeries);
+    return p_projectType == 10 ? QStringLiteral("R9") : QStringLiteral("R5");
+}
+
+QString seriesFolder(const QString& p_series)
+{
+    return SandBoxPath + QStringLiteral("/firmware/") + p_series + QLatin1Char('/');
+}
+
+// Where an uploaded application file (or the version file) lands on the robot.
+QString robotSideName(const QString& p_fileName)
+{
+    return QStringLiteral("/upload/%1/%2").arg(QStringLiteral("apk"), p_fileName);
+}
+
+} // namespace
+
+QString currentVersion()
+{
+    if (isCoreZModel(projectType()))
+        return toCoreboxVersionHex(facade()->getCoreboxVersion());
+    return getStringofVersion(facade()->coreboxVersion());
+}
+
+FwUpDialog::FwUpDialog(QWidget* parent)
+    : InternalDialog(tr("检查") + firmwareText() + tr("是否需要升级"), QStringList(), parent)
+{
+    setSize(500, 360);
+
+    auto* layout = new QVBoxLayout(m_pContentWidget);
+    auto* row = new StatusRow(tr("正在检测新版本"), m_pContentWidget);
+    statusLabel = row->m_pLabel;
+    statusLabel->setObjectName(QStringLiteral("FwUpDialog-status"));
+    gifWidget = row->m_pGifWidget;
+
+    QFont smallFont = CSS::font();
+    smallFont.setPixelSize(12);
+
+    latestVersionLabel = new QLabel(tr("最新版本:") + currentVersion(), m_pContentWidget);
+    latestVersionLabel->setObjectName(QStringLiteral("FwUpDialog-latest"));
+    latestVersionLabel->setAlignment(Qt::AlignCenter);
+    latestVersionLabel->setFont(smallFont);
+    latestVersionLabel->hide();
+
+    currentVersionLabel = new QLabel(tr("当前版本:") + currentVersion(), m_pContentWidget);
+    currentVersionLabel->setObjectName(QStringLiteral("FwUpDialog-current"));
+    currentVersionLabel->setAlignment(Qt::AlignCenter);
+    currentVersionLabel->setFont(smallFont);
+
+    progressBar = new QProgressBar(m_pContentWidget);
+    progressBar->setObjectName(QStringLiteral("FwUpDialog-progress"));
+    progressBar->setAlignment(Qt::AlignCenter);
+    progressBar->setFixedSize(500 / 2, 30);
+    progressBar->setFont(smallFont);
+    progressBar->hide();
+
+    layout->addWidget(row, 2);
+    layout->addWidget(latestVersionLabel, 1, Qt::AlignCenter);
+    layout->addWidget(currentVersionLabel, 1, Qt::AlignCenter);
+    layout->addWidget(progressBar, 1, Qt::AlignCenter);
+
+    setButtons({tr("取消")});
+    connect(this, &DialogFrame::buttonClicked, this, &FwUpDialog::onButtonClicked);
+    connect(&replyWatcher, &QFutureWatcher<QByteArray>::finished, this, &FwUpDialog::getmyReply);
+}
+
+FwUpDialog::~FwUpDialog()
+{
+    if (!m_closing)
+        runCloseSteps();
+}
+
+QString FwUpDialog::firmwareText()
+{
+    return isCoreZModel(projectType()) ? tr("固件") : tr("机器人软件");
+}
+
+QString FwUpDialog::queryAddress(int p_projectType, const QString& p_coreboxVersion)
+{
+    if (isCoreZModel(p_projectType)) {
+        return UpdateSettings::firmwareUrl() + QStringLiteral("?series=") + QLatin1String(kFirmwareSeries)
+            + QStringLiteral("&verName=") + QString::fromLatin1(QUrl::toPercentEncoding(p_coreboxVersion));
+    }
+    const int family = getRobotFamily(p_projectType);
+    for (const SeriesRow& row : kApplicationSeries) {
+        if (row.family == family)
+            return UpdateSettings::applicationListUrl() + QStringLiteral("?series=") + QLatin1String(row.series);
+    }
+    return QString();
+}
+
+QString FwUpDialog::safeFileName(const QString& p_name)
+{
+    // Both separators: a name meant for another system must not climb out of the folder there
+    // either.
+    const int cut = std::max(p_name.lastIndexOf(QLatin1Char('/')), p_name.lastIndexOf(QLatin1Char('\\')));
+    const QString name = p_name.mid(cut + 1);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return name;
+}
+
+QString FwUpDialog::downloadFolder(int p_projectType)
+{
+    const QString folder = seriesFolder(seriesOf(p_projectType));
+    return isCoreZModel(p_projectType) ? folder + QStringLiteral("download/") : folder;
+}
+
+QString FwUpDialog::versionFilePath()
+{
+    return Config::configFolder() + QLatin1Char('/') + QLatin1String(kVersionFileName);
+}
+
+// The query --------------------------------------------------------------------------------------
+
+void FwUpDialog::gotoCheck()
+{
+    const QString address = queryAddress(projectType(), facade()->getCoreboxVersion());
+    qCDebug(lcUpdate) << "FwUpDialog::gotoCheck" << QThread::currentThread() << "\n requesturl =" << address;
+    replyWatcher.setFuture(Utils::runAsync(nullptr, QThread::InheritPriority, &FwUpDialog::checkfw, address));
+}
+
+QByteArray FwUpDialog::checkfw(QString p_address)
+{
+    return UpdateRequest::get(p_address, QueryTimeoutMs, UpdateRequest::NoRedirects);
+}
+
+void FwUpDialog::getmyReply()
+{
+    if (m_closing)
+        return;
+    const QFuture<QByteArray> future = replyWatcher.future();
+    const QByteArray result = future.resultCount() > 0 ? future.result() : QByteArray();
+    if (result.isEmpty())
+        showNoData();
+    else
+        replyGetedJson(result);
+}
+
+void FwUpDialog::replyGetedJson(const QByteArray& p_reply)
+{
+    const int type = projectType();
+    if (isCoreZModel(type))
+        parseCoreZJson(p_reply);
+    else if (getRobotFamily(type) == 1)
+        parseJson(p_reply);
+    else
+        qCDebug(lcUpdate) << "FwUpDialog::replyGetedJson: no reader for robot family" << getRobotFamily(type);
+}
+
+void FwUpDialog::parseJson(QByteArray p_json)
+{
+    QJsonObject reply;
+    if (!UpdateRequest::readObject(p_json, &reply))
+        return;
+
+    const QJsonArray data = reply.value(QStringLiteral("data")).toArray();
+    readyUpdateCount = 0;
+    const QString controllerPackage = UpdateSettings::controllerPackage();
+    for (int i = 0; i < data.size(); ++i) {
+        if (!data.at(i).isObject())
+            continue;
+        const QJsonObject entry = data.at(i).toObject();
+        ApkInfo_t info;
+        info.packageName = JsonRead::string(entry.value(QStringLiteral("packageName")));
+        info.verName = JsonRead::string(entry.value(QStringLiteral("verName")));
+        info.verCode = JsonRead::integer(entry.value(QStringLiteral("verCode")));
+        info.apkname = JsonRead::string(entry.value(QStringLiteral("apkname")));
+        info.FilePath = JsonRead::string(entry.value(QStringLiteral("FilePath")));
+        qCDebug(lcUpdate) << "packageName =" << info.packageName << "verName =" << info.verName
+                          << "verCode =" << info.verCode << "apkname =" << info.apkname << "FilePath =" << info.FilePath;
+        if (info.packageName == controllerPackage)
+            verName = info.verName;
+
+        // An entry that cannot be stored in its folder or fetched over the web is not offered.
+        info.apkname = safeFileName(info.apkname);
+        if (info.apkname.isEmpty() || !UpdateRequest::isWebAddress(info.FilePath)) {
+            WRITE_LOG(1, QStringLiteral("FwUpDialog: application %1 of the list has no usable file name or no http or "
+                                        "https address; it is not offered")
+                             .arg(i));
+            continue;
+        }
+        ++readyUpdateCount;
+        mApkInfo.append(info);
+    }
+    if (!data.isEmpty()) {
+        Config config;
+        config.updateLocalConfig(QJsonDocument(reply));
+    }
+    if (readyUpdateCount > 0)
+        needUpdate = true;
+    qCDebug(lcUpdate) << "FwUpDialog::parseJson -> readyUpdateCount:" << readyUpdateCount;
+    updateWidgetState();
+}
+
+void FwUpDialog::parseCoreZJson(QByteArray p_json)
+{
+    QJsonObject reply;
+    if (!UpdateRequest::readObject(p_json, &reply))
+        return;
+
+    const QJsonValue dataValue = reply.value(QStringLiteral("data"));
+    if (dataValue.isObject()) {
+        const QJsonObject data = dataValue.toObject();
+        const int code = JsonRead::integer(data.value(QStringLiteral("code")));
+        verName = JsonRead::string(data.value(QStringLiteral("verName")));
+        fileLen = JsonRead::string(data.value(QStringLiteral("FileLen")));
+        fileCrc = JsonRead::string(data.value(QStringLiteral("FileCrc")));
+        const QString offeredName = JsonRead::string(data.value(QStringLiteral("FileName")));
+        fileName = safeFileName(offeredName);
+        needUpdate = code == 1;
+        qCDebug(lcUpdate) << "code =" << code << "verName =" << verName << "FileLen =" << fileLen
+                          << "FileCrc =" << fileCrc << "FileName =" << offeredName;
+    }
+    updateWidgetState();
+}
+
+// What the dialog shows ---------------------------------------------------------------------------
+
+void FwUpDialog::clearView()
+{
+    latestVersionLabel->hide();
+    currentVersionLabel->hide();
+    gifWidget->m_pMovie->stop();
+    gifWidget->hide();
+}
+
+void FwUpDialog::showButtons(const QStringList& p_texts)
+{
+    QStringList current;
+    for (const QPushButton* button : qAsConst(m_buttons))
+        current << button->text();
+    if (current != p_texts)
+        setButtons(p_texts);
+}
+
+void FwUpDialog::updateWidgetState()
+{
+    if (needUpdate) {
+        latestVersionLabel->setText(tr("最新版本:") + toCoreboxVersionHex(verName));
+        latestVersionLabel->show();
+        statusLabel->setText(tr("发现新版本") + firmwareText());
+        gifWidget->m_pMovie->stop();
+        gifWidget->hide();
+        showButtons({tr("暂不升级"), tr("马上升级")});
+    } else {
+        latestVersionLabel->setText(tr("最新版本:") + verName);
+        latestVersionLabel->hide();
+        statusLabel->setText(tr("当前") + firmwareText() + tr("已经是最新版本"));
+        gifWidget->m_pMovie->stop();
+        gifWidget->hide();
+    }
+}
+
+void FwUpDialog::showNoData()
+{
+    statusLabel->setText(tr("请连接网络"));
+    gifWidget->m_pMovie->stop();
+    gifWidget->hide();
+}
+
+void FwUpDialog::showFailure(const QString& p_what)
+{
+    clearView();
+    progressBar->hide();
+    statusLabel->setText(firmwareText() + p_what);
+    showButtons({tr("关闭")});
+}
+
+void FwUpDialog::onDownloadProgress(qlonglong bytesSent, qlonglong bytesTotal)
+{
+    if (bytesTotal == 0 || bytesTotal == -1)
+        return;
+    qCDebug(lcUpdate) << "FwUpDialog::onDownloadProgress" << bytesSent << bytesTotal << percentText(bytesSent, bytesTotal);
+    clearView();
+    if (bytesSent == bytesTotal) {
+        statusLabel->setText(firmwareText() + tr("下载完成.") + countText(bytesSent, bytesSent));
+        progressBar->setMaximum(int(bytesSent));
+    } else {
+        statusLabel->setText(tr("In the") + firmwareText() + tr("下载中...") + countText(bytesSent, bytesTotal));
+        progressBar->setMaximum(int(bytesTotal));
+    }
+    progressBar->setValue(int(bytesSent));
+    progressBar->show();
+    showButtons({tr("取消")});
+}
+
+void FwUpDialog::onCoreZLocalDownloadProgress(qlonglong bytesSent, qlonglong bytesTotal)
+{
+    if (bytesTotal == 0 || bytesTotal == -1)
+        return;
+    qCDebug(lcUpdate) << "FwUpDialog::onCoreZLocalDownloadProgress" << bytesSent << bytesTotal
+                      << percentText(bytesSent, bytesTotal);
+    clearView();
+    if (bytesSent == bytesTotal) {
+        statusLabel->setText(firmwareText() + tr("下载完成."));
+        progressBar->setMaximum(int(bytesSent));
+    } else {
+        statusLabel->setText(tr("In the") + firmwareText() + tr("下载中..."));
+        progressBar->setMaximum(int(bytesTotal));
+    }
+    progressBar->setValue(int(bytesSent));
+    progressBar->show();
+    showButtons({tr("取消")});
+}
+
+void FwUpDialog::onDownloadDataPackageProgress(qlonglong bytesSent, qlonglong bytesTotal)
+{
+    if (bytesSent < 0 || bytesTotal <= 0)
+        return;
+    qCDebug(lcUpdate) << "FwUpDialog::onDownloadDataPackageProgress" << bytesSent << bytesTotal
+                      << percentText(bytesSent, bytesTotal);
+    clearView();
+    progressBar->setMaximum(int(std::max(bytesSent, bytesTotal)));
+    progressBar->setValue(int(bytesSent));
+    progressBar->show();
+    if (bytesSent < bytesTotal) {
+        statusLabel->setText(tr("In the") + firmwareText() + tr("传输中..."));
+        showButtons({tr("取消")});
+    } else {
+        statusLabel->setText(firmwareText() + tr("传输完成"));
+        showButtons({tr("关闭")});
+    }
+}
+
+void FwUpDialog::onCoreXSendFileCountProgress(qlonglong bytesSent, qlonglong bytesTotal)
+{
+    UpdateFileCountProgress(bytesSent, bytesTotal);
+}
+
+void FwUpDialog::UpdateFileCountProgress(qint64 p_n, qint64 p_total)
+{
+    qCDebug(lcUpdate) << "FwUpDialog::UpdateFileCountProgress" << p_n << p_total;
+    clearView();
+    statusLabel->setText(tr("In the") + firmwareText() + tr("传输中...") + countText(p_n, p_total));
+    progressBar->setMaximum(100);
+    progressBar->setValue(0);
+}
+
+void FwUpDialog::onDownloadApkDataPackageProgress(qlonglong bytesSent, qlonglong bytesTotal)
+{
+    qCDebug(lcUpdate) << "FwUpDialog::onDownloadApkDataPackageProgress" << bytesSent << bytesTotal;
+    clearView();
+    progressBar->show();
+    const qlonglong larger = std::max(bytesSent, bytesTotal);
+    if (bytesSent < bytesTotal || larger != 0) {
+        progressBar->setMaximum(int(larger));
+        progressBar->setValue(int(bytesSent));
+    }
+}
+
+void FwUpDialog::ShowInstallApkWidget()
+{
+    qCDebug(lcUpdate) << "FwUpDialog::ShowInstallApkWidget";
+    clearView();
+    statusLabel->setText(tr("请前往机器人端确认安装."));
+    progressBar->setMaximum(100);
+    progressBar->setValue(100);
+    sendStartInstallApkCommand();
+    showButtons({tr("关闭")});
+}
+
+void FwUpDialog::sendStartInstallApkCommand()
+{
+    facade()->sendStartInstallApkCommand();
+}
+
+// Buttons and closing ------------------------------------------------------------------------------
+
+void FwUpDialog::onButtonClicked(int p_Index)
+{
+    if (p_Index == 0) {
+        close();
+        return;
+    }
+    const int type = projectType();
+    if (p_Index != 1 || !needUpdate || getRobotFamily(type) != 1 || m_updateStarted)
+        return;
+    m_updateStarted = true;
+    clearApkDir();
+    if (!isCoreZModel(type)) {
+        downloadTarselApk(seriesOf(projectType()));
+        return;
+    }
+    if (fileName.isEmpty()) {
+        WRITE_LOG(1, QStringLiteral("FwUpDialog: the firmware offer names no file; nothing is downloaded"));
+        showFailure(tr("下载失败"));
+        return;
+    }
+    downloadApp(QLatin1String(kFirmwareSeries), UpdateSettings::fileServerRoot() + QStringLiteral("/stmfile/")
+                                                    + QString::fromLatin1(QUrl::toPercentEncoding(fileName)));
+}
+
+void FwUpDialog::closeEvent(QCloseEvent* event)
+{
+    runCloseSteps();
+    InternalDialog::closeEvent(event);
+}
+
+void FwUpDialog::reject()
+{
+    runCloseSteps();
+    InternalDialog::reject();
+}
+
+void FwUpDialog::runCloseSteps()
+{
+    m_closing = true;
+    dropDownload();
+    facade()->cancel();
+    facade()->resetSendFileSuccessHandle();
+    facade()->resetSendFileProgressHandle();
+    facade()->removeFileExistsHandle(this);
+}
+
+// Downloads ---------------------------------------------------------------------------------------
+
+void FwUpDialog::clearApkDir()
+{
+    const QString folder = downloadFolder(projectType());
+    QDir dir(folder);
+    if (!dir.exists()) {
+        if (!QDir().mkpath(folder))
+            WRITE_LOG(1, QStringLiteral("FwUpDialog: the folder %1 cannot be made").arg(folder));
+        return;
+    }
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& file : files) {
+        if (!QFile::remove(file.absoluteFilePath()))
+            qCDebug(lcUpdate) << "fileInfo = ++++++++++++++++++++++ remove failed!!!!!!!!!!!!" << file.absoluteFilePath();
+    }
+}
+
+void FwUpDialog::downloadApp(QString p_series, QString p_url)
+{
+    if (!UpdateRequest::isWebAddress(p_url)) {
+        WRITE_LOG(1, QStringLiteral("FwUpDialog: a download address that is not http or https is not fetched"));
+        showFailure(tr("下载失败"));
+        return;
+    }
+    const bool firmware = isCoreZModel(projectType());
+    seriesDir = p_series;
+    QString folder = seriesFolder(p_series);
+    if (firmware)
+        folder += QStringLiteral("download/");
+    QDir().mkpath(folder);
+    const QString destination = folder + fileName;
+
+    dropDownload();
+    delete localFile;
+    localFile = new QFile(destination, this);
+    m_writeFailed = false;
+    if (!localFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        WRITE_LOG(1, QStringLiteral("FwUpDialog: %1 cannot be written: %2").arg(destination, localFile->errorString()));
+        showFailure(tr("下载失败"));
+        return;
+    }
+
+    if (!downloadManager)
+        downloadManager = new QNetworkAccessManager(this);
+    QNetworkRequest request{QUrl(p_url, QUrl::StrictMode)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = downloadManager->get(request);
+    downloadReply = reply;
+    if (firmware) {
+        connect(reply, &QNetworkReply::finished, this, [this, reply] { replyCoreZDownload(reply); });
+        connect(reply, &QNetworkReply::downloadProgress, this, &FwUpDialog::onCoreZLocalDownloadProgress);
+    } else {
+        connect(reply, &QNetworkReply::finished, this, [this, reply] { replyCoreXDownload(reply); });
+        connect(this, &FwUpDialog::downloadProgress, this, &FwUpDialog::onDownloadProgress, Qt::UniqueConnection);
+    }
+    connect(reply, &QNetworkReply::readyRead, this, &FwUpDialog::onReadyRead);
+    connect(reply, &QNetworkReply::redirected, this, &FwUpDialog::onRedirected);
+    qCDebug(lcUpdate) << "filepath = " << destination;
+    qCDebug(lcUpdate) << "download App" << p_url;
+}
+
+void FwUpDialog::downloadTarselApk(QString p_series)
+{
+    if (mApkInfo.isEmpty())
+        return;
+    fileName = mApkInfo.first().apkname;
+    downloadApp(p_series, mApkInfo.first().FilePath);
+}
+
+void FwUpDialog::onReadyRead()
+{
+    if (!downloadReply || !localFile || !localFile->isOpen())
+        return;
+    const QByteArray bytes = downloadReply->readAll();
+    if (!bytes.isEmpty() && localFile->write(bytes) != bytes.size()) {
+        if (!m_writeFailed)
+            qCDebug(lcUpdate) << "FwUpDialog: writing" << localFile->fileName() << "failed:" << localFile->errorString();
+        m_writeFailed = true;
+    }
+}
+
+void FwUpDialog::onRedirected(QUrl url)
+{
+    qCDebug(lcUpdate) << "FwUpDialog::onRedirected(url)" << url;
+}
+
+void FwUpDialog::dropDownload()
+{
+    if (downloadReply) {
+        QNetworkReply* reply = downloadReply;
+        downloadReply = nullptr;
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+        if (localFile) {
+            localFile->close();
+            localFile->remove();
+        }
+    }
+}
+
+bool FwUpDialog::firmwareMatches(const QString& p_path) const
+{
+    bool sizeRead = false;
+    const qint64 expectedSize = fileLen.toLongLong(&sizeRead, 10);
+    bool crcRead = false;
+    const uint expectedCrc = fileCrc.toUInt(&crcRead, 10);
+    QFile file(p_path);
+    if (!sizeRead || !crcRead || !file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcUpdate) << "FwUpDialog: firmware size" << fileLen << "or CRC" << fileCrc << "unreadable, or"
+                          << p_path << "cannot be read";
+        return false;
+    }
+    if (file.size() != expectedSize) {
+        qCDebug(lcUpdate) << "FwUpDialog: firmware of" << file.size() << "bytes, the service gave" << expectedSize;
+        return false;
+    }
+    const CRC32* crc32 = CRC32::globalInstance();
+    uint crc = 0;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty())
+            return false;
+        crc = crc32->cyg_ether_crc32_accumulate(crc, reinterpret_cast<const unsigned char*>(chunk.constData()),
+                                                uint(chunk.size()));
+    }
+    qCDebug(lcUpdate) << "FwUpDialog: firmware CRC" << crc << "the service gave" << expectedCrc;
+    return crc == expectedCrc;
+}
+
+bool FwUpDialog::endDownload(QNetworkReply* reply)
+{
+    qCDebug(lcUpdate) << "FwUpDialog: download of" << fileName << "ended, status"
+                      << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool received = reply->error() == QNetworkReply::NoError;
+    if (received)
+        onReadyRead();
+    downloadReply = nullptr;
+    reply->deleteLater();
+    localFile->close();
+    if (received && !m_writeFailed) {
+        qCDebug(lcUpdate) << "success";
+        return true;
+    }
+    qCDebug(lcUpdate) << "error =" << (received ? localFile->errorString() : reply->errorString());
+    return false;
+}
+
+void FwUpDialog::replyCoreZDownload(QNetworkReply* reply)
+{
+    if (reply != downloadReply)
+        return;
+    if (!endDownload(reply)) {
+        WRITE_LOG(1, QStringLiteral("FwUpDialog: the firmware download failed; nothing is sent"));
+        localFile->remove();
+        showFailure(tr("下载失败"));
+        return;
+    }
+    const QString path = localFile->fileName();
+    if (!firmwareMatches(path)) {
+        WRITE_LOG(1, QStringLiteral("FwUpDialog: the downloaded firmware differs in size or CRC-32 from the offer; "
+                                    "nothing is sent"));
+        localFile->remove();
+        showFailure(tr("校验失败"));
+        return;
+    }
+    connect(facade(), &Net::ConnectorInstance::sigSendFileDataPackageProgress, this,
+            &FwUpDialog::onDownloadDataPackageProgress, Qt::UniqueConnection);
+    facade()->sendFile(path, kFirmwareFileKind, fileName, false);
+}
+
+void FwUpDialog::replyCoreXDownload(QNetworkReply* reply)
+{
+    if (reply != downloadReply)
+        return;
+    if (!endDownload(reply)) {
+        if (++m_attempts < DownloadAttempts) {
+            QTimer::singleShot(RetryPauseMs, this, [this] {
+                if (!m_closing)
+                    downloadTarselApk(seriesOf(projectType()));
+            });
+            return;
+        }
+        WRITE_LOG(1, QStringLiteral("FwUpDialog: an application download failed %1 times; nothing is sent")
+                         .arg(DownloadAttempts));
+        localFile->remove();
+        showFailure(tr("下载失败"));
+        return;
+    }
+    m_attempts = 0;
+    mApkInfo.removeFirst();
+    emit downloadProgress(readyUpdateCount - mApkInfo.size(), readyUpdateCount);
+    if (mApkInfo.isEmpty())
+        askForVersionFile();
+    downloadTarselApk(seriesOf(projectType()));
+}
+
+// Upload and install ------------------------------------------------------------------------------
+
+void FwUpDialog::askForVersionFile()
+{
+    facade()->setFileExistsHandle(this, &FwUpDialog::jsonfileExistsHandle);
+    facade()->fileExists(kApplicationFileKind, versionFilePath(), robotSideName(QLatin1String(kVersionFileName)));
+}
+
+void FwUpDialog::jsonfileExistsHandle(QByteArray* p_reply)
+{
+    if (m_closing)
+        return;
+    // An answer too short to hold the byte counts as "not held".
+    const bool held = p_reply && p_reply->size() > 11 && p_reply->at(11) == 0;
+    qCDebug(lcUpdate) << "FwUpDialog::jsonfileExistsHandle held =" << held;
+    if (held) {
+        ShowInstallApkWidget();
+        return;
+    }
+
+    const QString folder = seriesFolder(seriesDir);
+    qCDebug(lcUpdate) << "dir =" << folder;
+    QList<Net::ConnectorInstance::DownloadItem> queue;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.bin"), QStringLiteral("*.apk")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& file : files) {
+        qCDebug(lcUpdate) << "dir =" << file.absoluteFilePath();
+        queue.append({file.absoluteFilePath(), robotSideName(file.fileName()), kApplicationFileKind});
+    }
+    queue.append({versionFilePath(), robotSideName(QLatin1String(kVersionFileName)), kApplicationFileKind});
+
+    facade()->setSendFileSuccessHandle([this] { ShowInstallApkWidget(); });
+    facade()->setSendFileProgressHandle(
+        [this](qint64 package, qint64 lastPackage) { onDownloadApkDataPackageProgress(package, lastPackage); });
+    showButtons({tr("取消")});
+    connect(facade(), &Net::ConnectorInstance::sigSendFileCountProgress, this,
+            &FwUpDialog::onCoreXSendFileCountProgress, Qt::UniqueConnection);
+    facade()->download(queue);
+}

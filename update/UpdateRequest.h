@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+// A GET of the update service or its file server, made and waited for on a worker thread of the
+// update checks, and the rule for which addresses may be fetched at all.
+class UpdateRequest
+{
+public:
+    enum Redirects { NoRedirects, SafeRedirects };
+
+    // Blocks until the answer to a GET of p_address is complete or p_timeoutMs have passed, with
+    // its own network manager and event loop. Returns the body, also of an error answer; empty when
+    // nothing came in time (the request is then abandoned), the address may not be fetched, or the
+    // body cannot be read. SafeRedirects follows redirects except from https to http.
+    static QByteArray get(const QString& p_address, int p_timeoutMs, Redirects p_redirects);
+
+    // Reads a reply body that must be a JSON object; false for an empty body, a parse error
+    // (written to the debug output) or another JSON value.
+    static bool readObject(const QByteArray& p_body, QJsonObject* p_object);
+
+    // A valid absolute http or https address with a host: the only kind fetched or opened.
+    static bool isWebAddress(const QString& p_address);
+};
