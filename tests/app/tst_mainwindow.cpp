@@ -2,11 +2,14 @@
 #include "TestSupport.h"
 
 #include "app/MainWindow.h"
+#include "core/LanguageChanger.h"
 #include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
 #include "runtime/Executor.h"
 #include "ui/MainWidget.h"
+#include "ui/TopView.h"
 
+#include <QAction>
 #include <QFileOpenEvent>
 #include <QScreen>
 #include <QTabWidget>
@@ -52,6 +55,19 @@ private slots:
         m_window = nullptr;
         QVERIFY(!Executor::getInstance());
         QVERIFY(!pMainWindow);
+    }
+
+    // The language items of the window's own top bar reach the language switch.
+    void topBarLanguageItems()
+    {
+        TopView* topView = m_window->findChild<TopView*>();
+        QVERIFY(topView);
+        const LanguageChanger::eLanguage before = LanguageChanger::getInstance()->language();
+        topView->m_pLangTChineseAction->trigger();
+        QCOMPARE(LanguageChanger::getInstance()->language(), LanguageChanger::TChinese);
+        topView->m_pLangEnglishAction->trigger();
+        QCOMPARE(LanguageChanger::getInstance()->language(), LanguageChanger::English);
+        LanguageChanger::getInstance()->setLanguage(before);
     }
 
     void commandLineEntries_data()
