@@ -44,14 +44,22 @@ QString slotKinds(const QStringList& p_Row)
     return l_Kinds;
 }
 
+// An array holding the one value (brace-initialising would copy an array on some compilers).
+QJsonArray inArray(const QJsonValue& p_Value)
+{
+    QJsonArray l_Array;
+    l_Array.append(p_Value);
+    return l_Array;
+}
+
 // A number as a nested operator reporter: (value + (2 * 3)).
 QJsonArray operatorReporter(const QString& p_Value)
 {
-    QJsonArray l_Product{QStringLiteral("*"), QJsonArray{QJsonArray{QStringLiteral("2"), QStringLiteral("3")}}};
+    QJsonArray l_Product{QStringLiteral("*"), inArray(QJsonArray{QStringLiteral("2"), QStringLiteral("3")})};
     QJsonArray l_Row;
     l_Row.append(p_Value);
     l_Row.append(l_Product);
-    return QJsonArray{QStringLiteral("+"), QJsonArray{l_Row}};
+    return QJsonArray{QStringLiteral("+"), inArray(l_Row)};
 }
 
 // The block array of a robot row with its default menu values; every other number slot holds a
@@ -112,20 +120,20 @@ QJsonArray robotScript(int p_Index)
             QJsonArray l_Condition;
             l_Condition.append(l_Block);
             QJsonArray l_Then;
-            l_Then.append(QJsonArray{QStringLiteral("wait:elapsed:from:"), QJsonArray{QJsonArray{QStringLiteral("0.5")}}});
-            l_Body.append(QJsonArray{QStringLiteral("doIf"), QJsonArray{l_Condition}, l_Then});
+            l_Then.append(QJsonArray{QStringLiteral("wait:elapsed:from:"), inArray(QJsonArray{QStringLiteral("0.5")})});
+            l_Body.append(QJsonArray{QStringLiteral("doIf"), inArray(l_Condition), l_Then});
         } else if (l_Type == QLatin1String("r")) {
-            QJsonArray l_Sum{QStringLiteral("+"), QJsonArray{QJsonArray{QJsonValue(l_Block), QStringLiteral("1")}}};
+            QJsonArray l_Sum{QStringLiteral("+"), inArray(QJsonArray{QJsonValue(l_Block), QStringLiteral("1")})};
             QJsonArray l_Arg;
             l_Arg.append(l_Sum);
-            l_Body.append(QJsonArray{QStringLiteral("wait:elapsed:from:"), QJsonArray{l_Arg}});
+            l_Body.append(QJsonArray{QStringLiteral("wait:elapsed:from:"), inArray(l_Arg)});
         } else {
             l_Body.append(l_Block);
         }
     }
     QJsonArray l_Blocks;
-    l_Blocks.append(QJsonArray{QStringLiteral("whenGreenFlag"), QJsonArray{QJsonArray{}}});
-    l_Blocks.append(QJsonArray{QStringLiteral("doRepeat"), QJsonArray{QJsonArray{QStringLiteral("3")}}, l_Body});
+    l_Blocks.append(QJsonArray{QStringLiteral("whenGreenFlag"), inArray(QJsonArray())});
+    l_Blocks.append(QJsonArray{QStringLiteral("doRepeat"), inArray(QJsonArray{QStringLiteral("3")}), l_Body});
     return QJsonArray{40 + (p_Index % 4) * 700, 30 + (p_Index / 4) * 1500, l_Blocks};
 }
 

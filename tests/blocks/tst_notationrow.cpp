@@ -94,8 +94,10 @@ private slots:
         }
         QVERIFY(l_pBlock->boundingRect().width() > 60);
         QJsonArray l_Expected = l_Stack;
-        if (!rewritten.isEmpty())
-            l_Expected = QJsonArray{QuorinTest::parseArray(rewritten)};
+        if (!rewritten.isEmpty()) {
+            l_Expected = QJsonArray();
+            l_Expected.append(QuorinTest::parseArray(rewritten));
+        }
         QCOMPARE(written(l_pBlock.get(), version), l_Expected);
         if (l_pBlock->isCShaped()) {
             QVERIFY(l_pBlock->m_subStack1);
