@@ -4,6 +4,7 @@
 // controller or no internet.
 #include "DialogPresser.h"
 #include "FwUpDialogProbe.h"
+#include "Toasts.h"
 
 #include "app/MenuActions.h"
 #include "core/CommonHelper.h"
@@ -48,13 +49,7 @@ private:
     std::unique_ptr<TopView> m_topView;
     std::unique_ptr<MenuActions> m_actions;
 
-    QStringList toasts() const
-    {
-        QStringList texts;
-        for (const MessageDialog* toast : m_host->findChildren<MessageDialog*>())
-            texts << toast->text();
-        return texts;
-    }
+    QStringList toasts() const { return QuorinTest::toastTexts(m_host.get()); }
 
     void setReachable(bool reachable)
     {

@@ -4,6 +4,7 @@
 #include "ProgramDump.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
+#include "Toasts.h"
 
 #include "core/CommonHelper.h"
 #include "core/SandBox.h"
@@ -74,15 +75,9 @@ private:
         return texts;
     }
 
-    QStringList toasts() const
-    {
-        QStringList texts;
-        for (MessageDialog* toast : m_main->findChildren<MessageDialog*>())
-            texts.append(toast->text());
-        return texts;
-    }
+    QStringList toasts() const { return QuorinTest::toastTexts(m_main.get()); }
 
-    void clearToasts() { qDeleteAll(m_main->findChildren<MessageDialog*>()); }
+    void clearToasts() { QuorinTest::clearToasts(m_main.get()); }
 
     // Delivers the posted selection of added tabs.
     void deliver() { QCoreApplication::sendPostedEvents(m_docs, SetCurrentDocument::EventType); }

@@ -3,6 +3,7 @@
 #include "RecordingPlayer.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
+#include "Toasts.h"
 #include "BlockTestSupport.h"
 
 #include "core/CommonHelper.h"
@@ -42,13 +43,7 @@ int visibleMenus()
     return count;
 }
 
-QStringList toastTexts(QWidget* host)
-{
-    QStringList texts;
-    for (MessageDialog* toast : host->findChildren<MessageDialog*>())
-        texts.append(toast->text());
-    return texts;
-}
+using QuorinTest::toastTexts;
 
 } // namespace
 
@@ -83,7 +78,7 @@ private slots:
     void cleanup()
     {
         m_canvas.reset();
-        qDeleteAll(m_toastHost.findChildren<MessageDialog*>());
+        QuorinTest::clearToasts(&m_toastHost);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

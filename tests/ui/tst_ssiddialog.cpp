@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "Toasts.h"
 #include "WindowOpacityFilter.h"
 
 #include "core/CommonHelper.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-QStringList toastTexts(QWidget* parent)
-{
-    QStringList texts;
-    for (const MessageDialog* toast : parent->findChildren<MessageDialog*>())
-        texts << toast->text();
-    return texts;
-}
+using QuorinTest::toastTexts;
 
 QPushButton* button(QWidget* dialog, const char* name)
 {
