@@ -387,6 +387,14 @@
         <translation>The file may be corrupted,
  or not in the correct format.</translation>
     </message>
+    <message>
+        <source>设置文件已损坏，已另存为 %1，设置已恢复为默认值</source>
+        <translation>The settings file was damaged and has been kept as %1; the settings are back to their defaults</translation>
+    </message>
+    <message>
+        <source>设置无法保存：%1</source>
+        <translation>The settings could not be saved: %1</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>

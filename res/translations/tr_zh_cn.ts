@@ -387,6 +387,14 @@
         <translation>文件可能已损坏，
 或者格式不正确。</translation>
     </message>
+    <message>
+        <source>设置文件已损坏，已另存为 %1，设置已恢复为默认值</source>
+        <translation>设置文件已损坏，已另存为 %1，设置已恢复为默认值</translation>
+    </message>
+    <message>
+        <source>设置无法保存：%1</source>
+        <translation>设置无法保存：%1</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>

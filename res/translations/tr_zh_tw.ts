@@ -387,6 +387,14 @@
         <translation>文件可能已損壞，
 或者格式不正確。</translation>
     </message>
+    <message>
+        <source>设置文件已损坏，已另存为 %1，设置已恢复为默认值</source>
+        <translation>設置文件已損壞，已另存為 %1，設置已恢復為默認值</translation>
+    </message>
+    <message>
+        <source>设置无法保存：%1</source>
+        <translation>設置無法保存：%1</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
