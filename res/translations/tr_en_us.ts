@@ -305,6 +305,18 @@
         <source>校验失败</source>
         <translation> check failed</translation>
     </message>
+    <message>
+        <source>更新检查失败</source>
+        <translation> update check failed</translation>
+    </message>
+    <message>
+        <source>以下文件无法使用：%1</source>
+        <translation>These files cannot be used: %1</translation>
+    </message>
+    <message>
+        <source>版本文件无法写入：%1</source>
+        <translation>The version file cannot be written: %1</translation>
+    </message>
 </context>
 <context>
     <name>InternalDialog</name>

@@ -305,6 +305,18 @@
         <source>校验失败</source>
         <translation>校验失败</translation>
     </message>
+    <message>
+        <source>更新检查失败</source>
+        <translation>更新检查失败</translation>
+    </message>
+    <message>
+        <source>以下文件无法使用：%1</source>
+        <translation>以下文件无法使用：%1</translation>
+    </message>
+    <message>
+        <source>版本文件无法写入：%1</source>
+        <translation>版本文件无法写入：%1</translation>
+    </message>
 </context>
 <context>
     <name>InternalDialog</name>
