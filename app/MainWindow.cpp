@@ -3,6 +3,7 @@
 #include "app/MenuActions.h"
 
 #include "core/CommonHelper.h"
+#include "core/Config.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "widgets/MessageDialog.h"
@@ -17,6 +18,7 @@
 #include <QFileOpenEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 MainWindow* pMainWindow = nullptr;
 
@@ -51,6 +53,10 @@ MainWindow::MainWindow(QWidget* parent)
 
     // Announces type 27 to the widgets that the main content widget connected above.
     CommonHelper::getInstance()->setProjectType(27);
+
+    // What the start found is shown once the window is up; later notices as they come.
+    connect(Config::shared(), &Config::noticeAdded, this, &MainWindow::showConfigNotices, Qt::QueuedConnection);
+    QTimer::singleShot(0, this, &MainWindow::showConfigNotices);
     WRITE_LOG(-1, QStringLiteral(" MainWindow end "));
 }
 
@@ -88,6 +94,17 @@ bool MainWindow::isProjectFile(const QString& fileName)
 void MainWindow::showNotProjectMessage()
 {
     MessageDialog::information(tr("The file may be corrupted,\n or not in the correct format."), pMainWindow);
+}
+
+void MainWindow::showConfigNotices()
+{
+    const QList<Config::Notice> notices = Config::takeNotices();
+    for (const Config::Notice& notice : notices) {
+        if (notice.kind == Config::Notice::DamagedFileKept)
+            MessageDialog::warning(tr("设置文件已损坏，已另存为 %1，设置已恢复为默认值").arg(notice.path), this);
+        else
+            MessageDialog::warning(tr("设置无法保存：%1").arg(notice.detail), this);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

@@ -31,6 +31,9 @@ protected:
 
 private:
     void showNotProjectMessage();
+    // Tells the user what the settings file went through (a damaged file set aside, a save that
+    // wrote nothing), once for each time.
+    void showConfigNotices();
 
     Scratch* m_pScratch = nullptr;
     MainWidget* m_pMainWidget = nullptr;

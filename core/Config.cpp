@@ -1,5 +1,6 @@
 #include "core/Config.h"
 
+#include "core/AtomicFile.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/SandBox.h"
@@ -7,10 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -26,45 +27,79 @@ std::optional<QString> s_storedPassword;
 // The last password the store did not take.
 std::optional<QString> s_refusedPassword;
 
-QJsonDocument readJsonFile(const QString& path)
+// The JSON document of a file; a missing file reads as empty. problem says why a file that is
+// there gave no document.
+QJsonDocument readJsonFile(const QString& path, QString* problem)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return QJsonDocument();
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = QStringLiteral("cannot be read (%1)").arg(file.errorString());
+        return QJsonDocument();
+    }
     const QByteArray bytes = file.readAll();
     file.close();
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        WRITE_LOG(1, QStringLiteral("Config: %1 is not valid JSON (%2 at offset %3); it is read as empty")
-                         .arg(path, error.errorString())
-                         .arg(error.offset));
+        *problem = QStringLiteral("is not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset);
     return doc;
 }
 
-// Written through a temporary file that replaces the old one only when complete, so a failed
-// write (full disk, crash, removed folder) leaves the old file whole.
 bool writeJsonFile(const QString& path, const QJsonDocument& doc, QString* errorText)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *errorText = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = doc.toJson(QJsonDocument::Indented);
-    // QSaveFile::commit() of Qt 5 does not notice a failed flush of its buffer: flush here.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        *errorText = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return AtomicFile::writeWhole(path, doc.toJson(QJsonDocument::Indented), errorText);
 }
 } // namespace
 
 Config::Config(QObject* parent)
     : QObject(parent)
 {
+}
+
+Config* Config::shared()
+{
+    return &s_sharedConfig;
+}
+
+QList<Config::Notice> Config::takeNotices()
+{
+    QList<Notice> notices;
+    notices.swap(s_sharedConfig.m_notices);
+    return notices;
+}
+
+QString Config::damagedFilePath()
+{
+    return configFilePath() + QStringLiteral(".damaged");
+}
+
+void Config::addNotice(const Notice& notice)
+{
+    m_notices.append(notice);
+    emit noticeAdded();
+}
+
+void Config::setDamagedFileAside(const QString& reason)
+{
+    const QString path = configFilePath();
+    const QString aside = damagedFilePath();
+    // The newest damaged file is the one kept.
+    if (QFileInfo::exists(aside))
+        QFile::remove(aside);
+    QFile file(path);
+    if (file.rename(aside)) {
+        WRITE_LOG(1, QStringLiteral("Config: %1 %2; it was moved to %3 and the settings start empty")
+                         .arg(path, reason, aside));
+        addNotice({Notice::DamagedFileKept, aside, reason});
+        return;
+    }
+    m_keepDamagedFile = true;
+    WRITE_LOG(1, QStringLiteral("Config: %1 %2 and cannot be moved to %3 (%4); the settings start empty and are not "
+                                "saved over it")
+                     .arg(path, reason, aside, file.errorString()));
+    addNotice({Notice::DamagedFileKept, path, reason});
 }
 
 void Config::load()
@@ -120,7 +155,14 @@ QString Config::configFilePath()
 void Config::_load()
 {
     QDir().mkpath(configFolder());
-    const QJsonObject object = readJsonFile(configFilePath()).object();
+    m_keepDamagedFile = false;
+    QString problem;
+    const QJsonDocument doc = readJsonFile(configFilePath(), &problem);
+    if (problem.isEmpty() && !doc.isNull() && !doc.isObject())
+        problem = QStringLiteral("holds no JSON object");
+    if (!problem.isEmpty())
+        setDamagedFileAside(problem);
+    const QJsonObject object = doc.object();
 
     m_values.clear();
     m_passwordInFile.reset();
@@ -200,9 +242,15 @@ bool Config::_save()
         storePassword(object);
 
     const QString path = configFilePath();
+    if (m_keepDamagedFile) {
+        WRITE_LOG(1, QStringLiteral("Config: %1 not written, the damaged file there is kept; the settings stay in memory")
+                         .arg(path));
+        return false;
+    }
     QString errorText;
     if (!writeJsonFile(path, QJsonDocument(object), &errorText)) {
         WRITE_LOG(1, QStringLiteral("Config: %1 not written, the settings stay in memory: %2").arg(path, errorText));
+        addNotice({Notice::NotSaved, path, errorText});
         return false;
     }
     if (object.contains(PasswordKey))
@@ -220,7 +268,12 @@ QString Config::_getValue(QString& key)
 void Config::reloadFirmwareConfig()
 {
     QDir().mkpath(configFolder());
-    updateConfigValues(readJsonFile(getJsonPath()));
+    const QString path = getJsonPath();
+    QString problem;
+    const QJsonDocument doc = readJsonFile(path, &problem);
+    if (!problem.isEmpty())
+        WRITE_LOG(1, QStringLiteral("Config: %1 %2; it is read as empty").arg(path, problem));
+    updateConfigValues(doc);
     qCDebug(lcCore) << "old" << m_versionCodes;
 }
 
@@ -244,15 +297,17 @@ void Config::updateConfigValues(QJsonDocument doc)
     }
 }
 
-bool Config::updateLocalConfig(QJsonDocument doc)
+bool Config::updateLocalConfig(QJsonDocument doc, QString* errorText)
 {
     updateConfigValues(doc);
     qCDebug(lcCore) << "new" << m_versionCodes;
     const QString path = getJsonPath();
-    QString errorText;
-    if (!writeJsonFile(path, doc, &errorText)) {
-        qCDebug(lcCore) << "configPath = " << path << errorText;
-        WRITE_LOG(1, QStringLiteral("Config: %1 not written, it keeps its old content: %2").arg(path, errorText));
+    QString reason;
+    if (!writeJsonFile(path, doc, &reason)) {
+        qCDebug(lcCore) << "configPath = " << path << reason;
+        WRITE_LOG(1, QStringLiteral("Config: %1 not written, it keeps its old content: %2").arg(path, reason));
+        if (errorText)
+            *errorText = reason;
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -13,11 +14,34 @@ class SecretStore;
 // The user's settings (config/config.json, flat string pairs) and the version codes of the
 // robot's controller applications (config/updateVerCode.json), under SandBoxPath.
 // The hotspot password ("ssid.pwd") is kept in the credential store, never written to the file.
+// What the user must hear about the settings file (a damaged file set aside, a save that wrote
+// nothing) waits in the shared instance's notices for the window to show.
 class Config : public QObject
 {
     Q_OBJECT
 public:
+    struct Notice
+    {
+        enum Kind {
+            // The settings file could not be read and was set aside: path is where it went (its own
+            // path when it could not be moved, and then it is not written over in this run).
+            DamagedFileKept,
+            // A save wrote nothing: path is the settings file, detail the reason.
+            NotSaved,
+        };
+        Kind kind;
+        QString path;
+        QString detail;
+    };
+
     explicit Config(QObject* parent = nullptr);
+
+    // The instance behind the static functions; it emits noticeAdded.
+    static Config* shared();
+    // The notices not taken yet, oldest first; taking them empties the list.
+    static QList<Notice> takeNotices();
+    // The name a damaged settings file is set aside under, beside it; the newest one is kept.
+    static QString damagedFilePath();
 
     static void load();
     static void save();
@@ -37,18 +61,28 @@ public:
 
     void reloadFirmwareConfig();
     void updateConfigValues(QJsonDocument doc);
-    bool updateLocalConfig(QJsonDocument doc);
+    // False when the file could not be written (it keeps its old content); errorText says why.
+    bool updateLocalConfig(QJsonDocument doc, QString* errorText = nullptr);
     QMap<QString, int> getupdateConfigValues();
 
     static QString configFolder();
     static QString configFilePath();
 
+signals:
+    void noticeAdded();
+
 private:
     void storePassword(QJsonObject& fileObject);
+    void addNotice(const Notice& notice);
+    // Moves an unreadable settings file out of the way of the next save, and says so.
+    void setDamagedFileAside(const QString& reason);
 
     QMap<QString, QString> m_values;
     QMap<QString, int> m_versionCodes;
     // A password that the file on disk still holds (from an old version): it leaves the file only
     // once the credential store has taken it, so a failing store never loses it.
     std::optional<QString> m_passwordInFile;
+    QList<Notice> m_notices;
+    // A damaged file that could not be set aside: it is not written over.
+    bool m_keepDamagedFile = false;
 };

@@ -103,7 +103,22 @@ QString askOpenFileName(QWidget* parent, const QString& caption, const QString& 
 
 QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // Added by the dialog, the suffix is covered by its question about replacing a file.
+    dialog.setDefaultSuffix(g_projectFileSuffix.mid(1));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+// A project file name as the open dialog's filter and the window's project check know it: a
+// name typed without ".sb2" (in any case) gets it.
+QString withProjectSuffix(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(g_projectFileSuffix, Qt::CaseInsensitive))
+        return path;
+    return path + g_projectFileSuffix;
 }
 
 int execClosePrompt(QMessageBox& box)
@@ -292,22 +307,27 @@ DocumentView* DocContainer::newDocument()
 
 bool DocContainer::tryOpenDocument(QString path)
 {
-    if (DocumentView* open = getDocument(path))
+    if (DocumentView* open = getDocument(path)) {
         setCurrentDocument(open);
-    else
-        openDocument(path);
-    return true;
+        return true;
+    }
+    return openDocument(path) != nullptr;
 }
 
 DocumentView* DocContainer::openDocument(QString path)
 {
     auto* view = new DocumentView(m_pMainWidget, this);
     view->setGeometry(QRect(0, 0, width(), height()));
-    const bool loaded = view->load(path);
+    if (!view->load(path)) {
+        // A tab without a project would take edits that no save could ever keep.
+        delete view;
+        MessageDialog::warning(tr("无法打开文件 %1").arg(fileNameOf(path)), nullptr);
+        if (m_pTabWidget->count() == 0)
+            newDocument();
+        return nullptr;
+    }
     addDocument(view);
     updateTabText(view, path);
-    if (!loaded)
-        MessageDialog::warning(tr("无法打开文件 %1").arg(fileNameOf(path)), nullptr);
     return view;
 }
 
@@ -351,7 +371,7 @@ bool DocContainer::saveDocument(DocumentView* p_pView)
     QString path = p_pView->m_path;
     if (path.isEmpty()) {
         const QString proposal = g_lastFileDir + QLatin1Char('/') + withoutMarker(tabText(p_pView));
-        path = m_getSaveFileName(this, tr("Save File"), proposal, kFileFilter);
+        path = withProjectSuffix(m_getSaveFileName(this, tr("Save File"), proposal, kFileFilter));
         if (path.isEmpty())
             return false;
         g_lastFileDir = QFileInfo(path).path();
@@ -530,7 +550,7 @@ void DocContainer::saveAsActionTriggered(bool)
     DocumentView* view = currentDocument();
     if (!view)
         return;
-    const QString path = m_getSaveFileName(this, tr("Save File"), g_lastFileDir, kFileFilter);
+    const QString path = withProjectSuffix(m_getSaveFileName(this, tr("Save File"), g_lastFileDir, kFileFilter));
     if (path.isEmpty())
         return;
     g_lastFileDir = QFileInfo(path).path();

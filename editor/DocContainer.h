@@ -82,7 +82,9 @@ public:
     void setFileName(QString path);
 
     DocumentView* newDocument();
+    // False when the file could not be opened.
     bool tryOpenDocument(QString path);
+    // Null, with a message, when the file holds no project that can be read: no tab is added.
     DocumentView* openDocument(QString path);
     void addDocument(DocumentView* p_pView);
     void updateTabText(DocumentView* p_pView, QString text);

@@ -1,11 +1,11 @@
 #include "project/ZipIO.h"
 
+#include "core/AtomicFile.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <unzip.h>
 #include <zlib.h>
@@ -202,7 +202,7 @@ ZipIO::~ZipIO()
 {
     if (m_zip)
         zipClose(m_zip, nullptr);
-    delete m_file; // an uncommitted save leaves the destination as it was
+    // An uncommitted save leaves the destination as it was.
 }
 
 bool ZipIO::Open()
@@ -210,8 +210,8 @@ bool ZipIO::Open()
     if (m_zip || m_memory || m_file)
         return false;
     if (!m_path.isEmpty()) {
-        m_file = new QSaveFile(m_path);
-        if (!m_file->open(QIODevice::WriteOnly)) {
+        m_file = std::make_unique<AtomicFile>(m_path);
+        if (!m_file->open()) {
             qCDebug(lcProject) << "打开文件失败:" << m_path << m_file->errorString();
             m_failed = true;
             return false;
@@ -366,15 +366,14 @@ bool ZipIO::Close()
     if (m_file) {
         if (!m_failed && m_memory) {
             const QByteArray& l_Archive = m_memory->bytes;
-            if (m_file->write(l_Archive) != l_Archive.size() || !m_file->commit()) {
+            if (!m_file->write(l_Archive) || !m_file->commit()) {
                 WRITE_LOG(1, QStringLiteral("ZipIO: cannot save %1: %2").arg(m_path, m_file->errorString()));
                 m_failed = true;
             }
         } else if (m_failed) {
             WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was").arg(m_path));
         }
-        delete m_file;
-        m_file = nullptr;
+        m_file.reset();
         m_memory.reset();
     }
     return !m_failed;

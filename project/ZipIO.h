@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class QSaveFile;
+class AtomicFile;
 struct ZipMemoryStream;
 
 // The one place that touches zip archives: writes an archive entry by entry into memory and
@@ -66,7 +66,7 @@ private:
     QString m_path;
     zipFile m_zip = nullptr;
     std::unique_ptr<ZipMemoryStream> m_memory;
-    QSaveFile* m_file = nullptr;
+    std::unique_ptr<AtomicFile> m_file;
     // Set by the first failed step of writing; Close() then reports failure and saves nothing.
     bool m_failed = false;
     // The entry being written by AppendData, and its bytes not deflated yet.

@@ -2,16 +2,15 @@
 
 #include "blocks/BlockMenus.h"
 #include "blocks/Specs.h"
+#include "core/AtomicFile.h"
 #include "core/LogCategories.h"
 #include "net/Motor.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QJsonValue>
 #include <QLocale>
 
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <optional>
 
@@ -92,25 +91,16 @@ bool encodeBin::compileDownload2(const QJsonArray& blocks, const QString& name, 
     if (records > BinWriter::MaxNodeRecords)
         return fail(tr("程序太大：%1 条指令，最多 %2 条").arg(records).arg(BinWriter::MaxNodeRecords));
 
-    // The program is built in memory and written in one go; a file that could not be written whole
-    // is removed, so nothing half-written is ever sent. The file is sent at once, so it is not synced.
+    // The program is built in memory and written whole or not at all, so nothing half-written is
+    // ever sent.
     QByteArray program;
     QBuffer buffer(&program);
     buffer.open(QIODevice::WriteOnly);
     if (!writer.write(name, buffer))
         return fail(tr("程序文件写入失败：%1").arg(buffer.errorString()));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(tr("程序文件写入失败：%1").arg(file.errorString()));
-    // Qt gives no reason for a short write; the system's is left in errno.
-    errno = 0;
-    const bool written = file.write(program) == program.size() && file.flush();
-    const QString reason = errno != 0 ? qt_error_string(errno) : file.errorString();
-    file.close();
-    if (!written) {
-        file.remove();
+    QString reason;
+    if (!AtomicFile::writeWhole(path, program, &reason))
         return fail(tr("程序文件写入失败：%1").arg(reason));
-    }
     qCDebug(lcRuntime) << "compileDownload2: wrote" << records << "records to" << path;
     return true;
 }

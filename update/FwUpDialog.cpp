@@ -1,5 +1,6 @@
 #include "update/FwUpDialog.h"
 
+#include "core/AtomicFile.h"
 #include "core/CSS.h"
 #include "core/CommonHelper.h"
 #include "core/Config.h"
@@ -99,6 +100,24 @@ QString seriesFolder(const QString& p_series)
     return SandBoxPath + QStringLiteral("/firmware/") + p_series + QLatin1Char('/');
 }
 
+// How an unusable entry of a list is named to the user: its file name as given, control
+// characters spelled out, else its package name, else its place in the list.
+QString shownEntryName(const QString& p_name, const QString& p_packageName, int p_index)
+{
+    QString shown;
+    for (const QChar c : p_name) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    if (!shown.isEmpty())
+        return shown;
+    if (!p_packageName.isEmpty())
+        return p_packageName;
+    return QStringLiteral("#%1").arg(p_index + 1);
+}
+
 // Where an uploaded application file (or the version file) lands on the robot.
 QString robotSideName(const QString& p_fileName)
 {
@@ -139,6 +158,13 @@ FwUpDialog::FwUpDialog(QWidget* parent)
     currentVersionLabel->setAlignment(Qt::AlignCenter);
     currentVersionLabel->setFont(smallFont);
 
+    noteLabel = new QLabel(m_pContentWidget);
+    noteLabel->setObjectName(QStringLiteral("FwUpDialog-note"));
+    noteLabel->setAlignment(Qt::AlignCenter);
+    noteLabel->setWordWrap(true);
+    noteLabel->setFont(smallFont);
+    noteLabel->hide();
+
     progressBar = new QProgressBar(m_pContentWidget);
     progressBar->setObjectName(QStringLiteral("FwUpDialog-progress"));
     progressBar->setAlignment(Qt::AlignCenter);
@@ -147,6 +173,7 @@ FwUpDialog::FwUpDialog(QWidget* parent)
     progressBar->hide();
 
     layout->addWidget(row, 2);
+    layout->addWidget(noteLabel, 1);
     layout->addWidget(latestVersionLabel, 1, Qt::AlignCenter);
     layout->addWidget(currentVersionLabel, 1, Qt::AlignCenter);
     layout->addWidget(progressBar, 1, Qt::AlignCenter);
@@ -189,6 +216,11 @@ QString FwUpDialog::safeFileName(const QString& p_name)
     const QString name = p_name.mid(cut + 1);
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
+    // A control character (a NUL above all) would cut the name short where the file is made.
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return QString();
+    }
     return name;
 }
 
@@ -249,6 +281,7 @@ void FwUpDialog::parseJson(QByteArray p_json)
     const QJsonArray data = reply.value(QStringLiteral("data")).toArray();
     readyUpdateCount = 0;
     const QString controllerPackage = UpdateSettings::controllerPackage();
+    QStringList unusable;
     for (int i = 0; i < data.size(); ++i) {
         if (!data.at(i).isObject())
             continue;
@@ -265,24 +298,43 @@ void FwUpDialog::parseJson(QByteArray p_json)
             verName = info.verName;
 
         // An entry that cannot be stored in its folder or fetched over the web is not offered.
+        const QString offeredName = info.apkname;
         info.apkname = safeFileName(info.apkname);
         if (info.apkname.isEmpty() || !UpdateRequest::isWebAddress(info.FilePath)) {
             WRITE_LOG(1, QStringLiteral("FwUpDialog: application %1 of the list has no usable file name or no http or "
                                         "https address; it is not offered")
                              .arg(i));
+            unusable << shownEntryName(offeredName, info.packageName, i);
             continue;
         }
         ++readyUpdateCount;
         mApkInfo.append(info);
     }
+    const QString unusableText = tr("以下文件无法使用：%1").arg(unusable.join(QStringLiteral(", ")));
+    // A list of nothing usable is a failed check: no version file is written from it.
+    if (!unusable.isEmpty() && readyUpdateCount == 0) {
+        showFailure(tr("更新检查失败"));
+        showNote(unusableText);
+        return;
+    }
     if (!data.isEmpty()) {
         Config config;
-        config.updateLocalConfig(QJsonDocument(reply));
+        QString errorText;
+        if (!config.updateLocalConfig(QJsonDocument(reply), &errorText)) {
+            // The robot would be sent the old version file with the new applications.
+            mApkInfo.clear();
+            readyUpdateCount = 0;
+            showFailure(tr("更新检查失败"));
+            showNote(tr("版本文件无法写入：%1").arg(errorText));
+            return;
+        }
     }
     if (readyUpdateCount > 0)
         needUpdate = true;
     qCDebug(lcUpdate) << "FwUpDialog::parseJson -> readyUpdateCount:" << readyUpdateCount;
     updateWidgetState();
+    if (!unusable.isEmpty())
+        showNote(unusableText);
 }
 
 void FwUpDialog::parseCoreZJson(QByteArray p_json)
@@ -313,6 +365,7 @@ void FwUpDialog::clearView()
 {
     latestVersionLabel->hide();
     currentVersionLabel->hide();
+    noteLabel->hide();
     gifWidget->m_pMovie->stop();
     gifWidget->hide();
 }
@@ -342,6 +395,12 @@ void FwUpDialog::updateWidgetState()
         gifWidget->m_pMovie->stop();
         gifWidget->hide();
     }
+}
+
+void FwUpDialog::showNote(const QString& p_text)
+{
+    noteLabel->setText(p_text);
+    noteLabel->show();
 }
 
 void FwUpDialog::showNoData()
@@ -539,10 +598,8 @@ void FwUpDialog::downloadApp(QString p_series, QString p_url)
     const QString destination = folder + fileName;
 
     dropDownload();
-    delete localFile;
-    localFile = new QFile(destination, this);
-    m_writeFailed = false;
-    if (!localFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    localFile = std::make_unique<AtomicFile>(destination);
+    if (!localFile->open()) {
         WRITE_LOG(1, QStringLiteral("FwUpDialog: %1 cannot be written: %2").arg(destination, localFile->errorString()));
         showFailure(tr("下载失败"));
         return;
@@ -579,12 +636,9 @@ void FwUpDialog::onReadyRead()
 {
     if (!downloadReply || !localFile || !localFile->isOpen())
         return;
-    const QByteArray bytes = downloadReply->readAll();
-    if (!bytes.isEmpty() && localFile->write(bytes) != bytes.size()) {
-        if (!m_writeFailed)
-            qCDebug(lcUpdate) << "FwUpDialog: writing" << localFile->fileName() << "failed:" << localFile->errorString();
-        m_writeFailed = true;
-    }
+    const bool failedBefore = localFile->failed();
+    if (!localFile->write(downloadReply->readAll()) && !failedBefore)
+        qCDebug(lcUpdate) << "FwUpDialog: writing" << localFile->fileName() << "failed:" << localFile->errorString();
 }
 
 void FwUpDialog::onRedirected(QUrl url)
@@ -600,10 +654,8 @@ void FwUpDialog::dropDownload()
         disconnect(reply, nullptr, this, nullptr);
         reply->abort();
         reply->deleteLater();
-        if (localFile) {
-            localFile->close();
-            localFile->remove();
-        }
+        if (localFile)
+            localFile->discard();
     }
 }
 
@@ -645,12 +697,14 @@ bool FwUpDialog::endDownload(QNetworkReply* reply)
         onReadyRead();
     downloadReply = nullptr;
     reply->deleteLater();
-    localFile->close();
-    if (received && !m_writeFailed) {
+    if (received && localFile->commit()) {
         qCDebug(lcUpdate) << "success";
         return true;
     }
-    qCDebug(lcUpdate) << "error =" << (received ? localFile->errorString() : reply->errorString());
+    localFile->discard();
+    const QString reason = received ? localFile->errorString() : reply->errorString();
+    qCDebug(lcUpdate) << "error =" << reason;
+    WRITE_LOG(1, QStringLiteral("FwUpDialog: the download of %1 failed: %2").arg(localFile->fileName(), reason));
     return false;
 }
 
@@ -660,7 +714,6 @@ void FwUpDialog::replyCoreZDownload(QNetworkReply* reply)
         return;
     if (!endDownload(reply)) {
         WRITE_LOG(1, QStringLiteral("FwUpDialog: the firmware download failed; nothing is sent"));
-        localFile->remove();
         showFailure(tr("下载失败"));
         return;
     }
@@ -668,7 +721,7 @@ void FwUpDialog::replyCoreZDownload(QNetworkReply* reply)
     if (!firmwareMatches(path)) {
         WRITE_LOG(1, QStringLiteral("FwUpDialog: the downloaded firmware differs in size or CRC-32 from the offer; "
                                     "nothing is sent"));
-        localFile->remove();
+        QFile::remove(path);
         showFailure(tr("校验失败"));
         return;
     }
@@ -691,7 +744,6 @@ void FwUpDialog::replyCoreXDownload(QNetworkReply* reply)
         }
         WRITE_LOG(1, QStringLiteral("FwUpDialog: an application download failed %1 times; nothing is sent")
                          .arg(DownloadAttempts));
-        localFile->remove();
         showFailure(tr("下载失败"));
         return;
     }

@@ -8,9 +8,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
+class AtomicFile;
 class GifWidget;
 class QCloseEvent;
-class QFile;
 class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -107,6 +109,8 @@ protected:
     void showButtons(const QStringList& p_texts);
     // The end of an update that cannot go on: what failed, and "关闭".
     void showFailure(const QString& p_what);
+    // A line under the status that names what the user should know besides it.
+    void showNote(const QString& p_text);
     void showNoData();
     void askForVersionFile();
     // Whether the downloaded firmware has the size and CRC-32 that the service gave.
@@ -122,6 +126,7 @@ protected:
     GifWidget* gifWidget = nullptr;
     QLabel* latestVersionLabel = nullptr;
     QLabel* currentVersionLabel = nullptr;
+    QLabel* noteLabel = nullptr;
     QNetworkAccessManager* downloadManager = nullptr;
     QNetworkReply* downloadReply = nullptr;
     QProgressBar* progressBar = nullptr;
@@ -130,14 +135,14 @@ protected:
     QString fileLen;
     QString fileCrc;
     QString fileName;
-    QFile* localFile = nullptr;
+    // Takes the current download's place in its folder only once it has arrived whole.
+    std::unique_ptr<AtomicFile> localFile;
     QString seriesDir;
     bool needUpdate = false;
     int readyUpdateCount = 0;
 
     bool m_updateStarted = false;
     bool m_closing = false;
-    bool m_writeFailed = false;
     int m_attempts = 0;
 };
 

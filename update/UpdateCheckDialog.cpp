@@ -61,13 +61,21 @@ UpdateCheckDialog::UpdateCheckDialog(QWidget* parent)
 
     connect(m_pCheckUpdate, &CheckUpdate::checkFinished, this, &UpdateCheckDialog::onCheckFinished);
     connect(this, &BaseDialog::buttonClicked, this, &UpdateCheckDialog::onButtonClicked);
+    setDefaultButton(0);
+}
+
+void UpdateCheckDialog::setButtonRow(const QStringList& p_texts)
+{
+    setButtons(p_texts);
+    // Return confirms: "确定" ends every row.
+    setDefaultButton(p_texts.size() - 1);
 }
 
 void UpdateCheckDialog::check()
 {
     m_pTitleLabel->setText(tr("新版本检测"));
     m_pStatusLabel->setText(tr("正在检测新版本"));
-    setButtons({tr("确定")});
+    setButtonRow({tr("确定")});
     m_pVersionLabel->setText(tr("当前版本:") + g_scratchVersion);
 
     m_error = false;
@@ -90,13 +98,13 @@ void UpdateCheckDialog::onCheckFinished(bool p_error, bool p_needUpdate, QString
 
     if (p_error) {
         m_pStatusLabel->setText(tr("检查更新失败."));
-        setButtons({tr("确定")});
+        setButtonRow({tr("确定")});
     } else if (p_needUpdate) {
         m_pStatusLabel->setText(tr("检查到新版本，点击确定下载最新版."));
-        setButtons({tr("取消"), tr("确定")});
+        setButtonRow({tr("取消"), tr("确定")});
     } else {
         m_pStatusLabel->setText(tr("已是最新版本，无须更新."));
-        setButtons({tr("确定")});
+        setButtonRow({tr("确定")});
     }
 }
 

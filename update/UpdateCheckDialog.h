@@ -28,6 +28,7 @@ protected:
     explicit UpdateCheckDialog(QWidget* parent = nullptr);
 
     void closeEvent(QCloseEvent* event) override;
+    void setButtonRow(const QStringList& p_texts);
 
     QLabel* m_pStatusLabel = nullptr;
     QLabel* m_pVersionLabel = nullptr;

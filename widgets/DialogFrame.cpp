@@ -85,6 +85,9 @@ void DialogFrame::buildFrame(QWidget* host, const QString& title, const QStringL
     m_pCloseButton->setIcon(QIcon(QString::fromLatin1(kCloseIcon)));
     m_pCloseButton->setToolTip(closeToolTip);
     m_pCloseButton->setStyleSheet(QString::fromLatin1(kCloseStyle));
+    // Made first, it would be what Return presses and where the focus lands: it takes neither.
+    m_pCloseButton->setAutoDefault(false);
+    m_pCloseButton->setFocusPolicy(Qt::NoFocus);
 
     // The close button stands in a column as wide as the empty column on the left, so that the
     // title and its rule keep to the middle line of the content below, button shown or not.
@@ -134,6 +137,12 @@ void DialogFrame::setButtons(const QStringList& buttons)
         m_pButtonsLayout->addWidget(button, 1);
         m_buttons.append(button);
     }
+}
+
+void DialogFrame::setDefaultButton(int p_Index)
+{
+    if (p_Index >= 0 && p_Index < m_buttons.size())
+        m_buttons.at(p_Index)->setDefault(true);
 }
 
 void DialogFrame::setButtonsVisible(bool visible)

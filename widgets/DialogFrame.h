@@ -23,6 +23,8 @@ class DialogFrame : public QDialog
 public:
     // Replaces the whole button row by one button per text; indexes refer to the new row.
     void setButtons(const QStringList& buttons);
+    // Makes a button of the current row what Return presses; without it Return presses nothing.
+    void setDefaultButton(int p_Index);
     void setButtonsVisible(bool visible);
     // Hides the close button for good.
     void hideCloseBtn();

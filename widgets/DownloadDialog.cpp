@@ -31,6 +31,16 @@ DownloadDialog::DownloadDialog(QWidget* parent)
 
     connect(m_pNameEdit, &QLineEdit::textChanged, this, &DownloadDialog::onTextChanged);
     connect(this, &BaseDialog::buttonClicked, this, &DownloadDialog::onButtonClicked);
+    // Return downloads, as "下载" does.
+    setDefaultButton(0);
+}
+
+void DownloadDialog::showEvent(QShowEvent* e)
+{
+    BaseDialog::showEvent(e);
+    // The proposed name, filled in before the dialog is shown, is typed over at once.
+    m_pNameEdit->setFocus(Qt::OtherFocusReason);
+    m_pNameEdit->selectAll();
 }
 
 DownloadDialog::NameProblem DownloadDialog::checkName(const QString& name)

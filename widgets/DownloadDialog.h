@@ -35,6 +35,9 @@ public slots:
     void onTextChanged(QString text);
     void onButtonClicked(int p_Index);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     QString problemText(NameProblem problem) const;
 

@@ -305,6 +305,18 @@
         <source>校验失败</source>
         <translation> check failed</translation>
     </message>
+    <message>
+        <source>更新检查失败</source>
+        <translation> update check failed</translation>
+    </message>
+    <message>
+        <source>以下文件无法使用：%1</source>
+        <translation>These files cannot be used: %1</translation>
+    </message>
+    <message>
+        <source>版本文件无法写入：%1</source>
+        <translation>The version file cannot be written: %1</translation>
+    </message>
 </context>
 <context>
     <name>InternalDialog</name>
@@ -386,6 +398,14 @@
  or not in the correct format.</source>
         <translation>The file may be corrupted,
  or not in the correct format.</translation>
+    </message>
+    <message>
+        <source>设置文件已损坏，已另存为 %1，设置已恢复为默认值</source>
+        <translation>The settings file was damaged and has been kept as %1; the settings are back to their defaults</translation>
+    </message>
+    <message>
+        <source>设置无法保存：%1</source>
+        <translation>The settings could not be saved: %1</translation>
     </message>
 </context>
 <context>

@@ -305,6 +305,18 @@
         <source>校验失败</source>
         <translation>校验失败</translation>
     </message>
+    <message>
+        <source>更新检查失败</source>
+        <translation>更新检查失败</translation>
+    </message>
+    <message>
+        <source>以下文件无法使用：%1</source>
+        <translation>以下文件无法使用：%1</translation>
+    </message>
+    <message>
+        <source>版本文件无法写入：%1</source>
+        <translation>版本文件无法写入：%1</translation>
+    </message>
 </context>
 <context>
     <name>InternalDialog</name>
@@ -386,6 +398,14 @@
  or not in the correct format.</source>
         <translation>文件可能已损坏，
 或者格式不正确。</translation>
+    </message>
+    <message>
+        <source>设置文件已损坏，已另存为 %1，设置已恢复为默认值</source>
+        <translation>设置文件已损坏，已另存为 %1，设置已恢复为默认值</translation>
+    </message>
+    <message>
+        <source>设置无法保存：%1</source>
+        <translation>设置无法保存：%1</translation>
     </message>
 </context>
 <context>

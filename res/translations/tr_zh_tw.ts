@@ -305,6 +305,18 @@
         <source>校验失败</source>
         <translation>校驗失敗</translation>
     </message>
+    <message>
+        <source>更新检查失败</source>
+        <translation>更新檢查失敗</translation>
+    </message>
+    <message>
+        <source>以下文件无法使用：%1</source>
+        <translation>以下文件無法使用：%1</translation>
+    </message>
+    <message>
+        <source>版本文件无法写入：%1</source>
+        <translation>版本文件無法寫入：%1</translation>
+    </message>
 </context>
 <context>
     <name>InternalDialog</name>
@@ -386,6 +398,14 @@
  or not in the correct format.</source>
         <translation>文件可能已損壞，
 或者格式不正確。</translation>
+    </message>
+    <message>
+        <source>设置文件已损坏，已另存为 %1，设置已恢复为默认值</source>
+        <translation>設置文件已損壞，已另存為 %1，設置已恢復為默認值</translation>
+    </message>
+    <message>
+        <source>设置无法保存：%1</source>
+        <translation>設置無法保存：%1</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,9 @@
 #include "DocumentPaths.h"
 #include "TestSupport.h"
+#include "Toasts.h"
 
 #include "app/MainWindow.h"
+#include "core/Config.h"
 #include "core/LanguageChanger.h"
 #include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
@@ -13,8 +15,17 @@
 #include <QFileOpenEvent>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace {
+// A project file at the path, a copy of the built-in empty project.
+bool writeProject(const QString& path)
+{
+    return QuorinTest::writeFile(path, QuorinTest::fileContents(QStringLiteral(":/res/empty_project.sb2")));
+}
+
 // Toasts saying that an entry is no project (a project file that cannot be read has its own).
 int toastCount()
 {
@@ -70,28 +81,35 @@ private slots:
         LanguageChanger::getInstance()->setLanguage(before);
     }
 
+    // Entries are files in a temporary folder ("%1" stands for it); those that should open are
+    // written as projects.
     void commandLineEntries_data()
     {
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QStringList>("opened");
         QTest::addColumn<int>("toasts");
         QTest::newRow("none") << QStringList() << QStringList() << 0;
-        QTest::newRow("path with blank") << QStringList{"/Users/x/My Project.sb2"}
-                                         << QStringList{"/Users/x/My Project.sb2"} << 0;
-        QTest::newRow("suffix is case-sensitive") << QStringList{"C:\\dir\\proj.SB2"} << QStringList() << 1;
-        QTest::newRow("backslash name") << QStringList{"C:\\dir\\proj.sb2"} << QStringList{"C:\\dir\\proj.sb2"} << 0;
+        QTest::newRow("path with blank") << QStringList{"%1/My Project.sb2"} << QStringList{"%1/My Project.sb2"} << 0;
+        QTest::newRow("suffix is case-sensitive") << QStringList{"%1/C:\\dir\\proj.SB2"} << QStringList() << 1;
+        QTest::newRow("backslash name") << QStringList{"%1/C:\\dir\\proj.sb2"} << QStringList{"%1/C:\\dir\\proj.sb2"}
+                                        << 0;
         QTest::newRow("empty entry ends the list")
-            << QStringList{"a.sb2", "", "b.sb2"} << QStringList{"a.sb2"} << 0;
+            << QStringList{"%1/a.sb2", "", "%1/b.sb2"} << QStringList{"%1/a.sb2"} << 0;
         QTest::newRow("no suffix and trailing slash")
-            << QStringList{"/tmp/readme", "/tmp/dir.sb2/", "c.sb2"} << QStringList{"c.sb2"} << 2;
+            << QStringList{"%1/readme", "%1/dir.sb2/", "%1/c.sb2"} << QStringList{"%1/c.sb2"} << 2;
         QTest::newRow("other file then project")
-            << QStringList{"notes.txt", "d.sb2"} << QStringList{"d.sb2"} << 1;
+            << QStringList{"%1/notes.txt", "%1/d.sb2"} << QStringList{"%1/d.sb2"} << 1;
     }
     void commandLineEntries()
     {
         QFETCH(QStringList, entries);
         QFETCH(QStringList, opened);
         QFETCH(int, toasts);
+        QTemporaryDir dir;
+        entries.replaceInStrings(QStringLiteral("%1"), dir.path());
+        opened.replaceInStrings(QStringLiteral("%1"), dir.path());
+        for (const QString& path : qAsConst(opened))
+            QVERIFY(writeProject(path));
         m_window->doubleClickOpenFile(entries);
         QCOMPARE(QuorinTest::openPaths(m_window->mainWidget()->m_pDocContainer), opened);
         QCOMPARE(toastCount(), toasts);
@@ -108,23 +126,53 @@ private slots:
     void fileOpenEvents()
     {
         DocContainer* docs = m_window->mainWidget()->m_pDocContainer;
-        QFileOpenEvent first(QStringLiteral("/p/one.sb2"));
+        QTemporaryDir dir;
+        const QString one = dir.filePath(QStringLiteral("one.sb2"));
+        const QString two = dir.filePath(QStringLiteral("two.sb2"));
+        QVERIFY(writeProject(one) && writeProject(two));
+        QFileOpenEvent first(one);
         QVERIFY(QCoreApplication::sendEvent(m_window, &first));
-        QFileOpenEvent second(QStringLiteral("/p/two.sb2"));
+        QFileOpenEvent second(two);
         QCoreApplication::sendEvent(m_window, &second);
         QCoreApplication::processEvents();
         // Behind the new document the window starts with.
         QCOMPARE(docs->m_pTabWidget->currentIndex(), 2);
         // A file that is already open switches to its tab.
-        QFileOpenEvent again(QStringLiteral("/p/one.sb2"));
+        QFileOpenEvent again(one);
         QCoreApplication::sendEvent(m_window, &again);
-        QCOMPARE(QuorinTest::openPaths(docs), (QStringList{"/p/one.sb2", "/p/two.sb2"}));
+        QCOMPARE(QuorinTest::openPaths(docs), (QStringList{one, two}));
         QCOMPARE(docs->m_pTabWidget->currentIndex(), 1);
 
-        QFileOpenEvent other(QStringLiteral("/p/picture.png"));
+        QFileOpenEvent other(dir.filePath(QStringLiteral("picture.png")));
         QVERIFY(QCoreApplication::sendEvent(m_window, &other));
         QCOMPARE(QuorinTest::openPaths(docs).size(), 2);
         QCOMPARE(toastCount(), 1);
+    }
+
+    // What the start found in the settings file is shown once the window is up, and a settings
+    // save that writes nothing is shown when it happens; each only once.
+    void settingsNoticesShownOnce()
+    {
+        delete m_window;
+        m_window = nullptr;
+        Config::takeNotices();
+        QVERIFY(QuorinTest::writeFile(Config::configFilePath(), "{\"lang.default\": \"en\""));
+        Config::load();
+        m_window = new MainWindow(nullptr);
+        QTRY_COMPARE(QuorinTest::toastTexts(m_window),
+                     QStringList{MainWindow::tr("设置文件已损坏，已另存为 %1，设置已恢复为默认值").arg(Config::damagedFilePath())});
+
+        QuorinTest::clearToasts(m_window);
+        {
+            QuorinTest::FileSizeLimit full(0);
+            Config::setValue(QStringLiteral("ssid.id"), QStringLiteral("robot"));
+            Config::save();
+        }
+        QTRY_COMPARE(QuorinTest::toastTexts(m_window),
+                     QStringList{MainWindow::tr("设置无法保存：%1").arg(qt_error_string(EFBIG))});
+        QuorinTest::clearToasts(m_window);
+        QCoreApplication::processEvents();
+        QVERIFY(QuorinTest::toastTexts(m_window).isEmpty());
     }
 
 private:

@@ -11,6 +11,7 @@
 
 #include <QFileOpenEvent>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 class TestScratchApp : public QObject
@@ -32,18 +33,22 @@ private slots:
     void fileOpenBeforeWindowIsKept()
     {
         QVERIFY(!pMainWindow);
-        QFileOpenEvent early(QStringLiteral("/early/project.sb2"));
+        QTemporaryDir dir;
+        const QString earlyPath = dir.filePath(QStringLiteral("early/project.sb2"));
+        const QString laterPath = dir.filePath(QStringLiteral("later/project.sb2"));
+        const QByteArray project = QuorinTest::fileContents(QStringLiteral(":/res/empty_project.sb2"));
+        QVERIFY(QuorinTest::writeFile(earlyPath, project) && QuorinTest::writeFile(laterPath, project));
+        QFileOpenEvent early(earlyPath);
         QVERIFY(QCoreApplication::sendEvent(app(), &early));
 
         MainWindow window(nullptr);
         app()->deliverPendingFileOpens();
-        QFileOpenEvent later(QStringLiteral("/later/project.sb2"));
+        QFileOpenEvent later(laterPath);
         QCoreApplication::sendEvent(app(), &later);
         // Requests reach the window through the event loop.
         QCOMPARE(QuorinTest::openPaths(window.mainWidget()->m_pDocContainer), QStringList());
         QCoreApplication::processEvents();
-        QCOMPARE(QuorinTest::openPaths(window.mainWidget()->m_pDocContainer),
-                 (QStringList{"/early/project.sb2", "/later/project.sb2"}));
+        QCOMPARE(QuorinTest::openPaths(window.mainWidget()->m_pDocContainer), (QStringList{earlyPath, laterPath}));
     }
 
     void backgroundTimer_data()

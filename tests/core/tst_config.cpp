@@ -28,6 +28,7 @@ private slots:
         m_sandbox = std::make_unique<QuorinTest::SandboxScope>();
         m_store = std::make_unique<MemorySecretStore>();
         m_storeScope = std::make_unique<SecretStoreScope>(m_store.get());
+        Config::takeNotices();
     }
     void cleanup()
     {
@@ -96,18 +97,38 @@ private slots:
         QTest::newRow("truncated") << true << QByteArray("{\n    \"lang.default\": \"en\",\n    \"ssid.id\"");
         QTest::newRow("array") << true << QByteArray("[\"en\"]");
     }
+    // A file that is there but unusable is set aside before anything writes over it, and the
+    // user is told once; the newest damaged file is the one kept.
     void unusableFileReadsEmpty()
     {
         QFETCH(bool, present);
         QFETCH(QByteArray, content);
+        QVERIFY(writeFile(Config::damagedFilePath(), "older damage"));
         if (present)
             QVERIFY(writeFile(Config::configFilePath(), content));
         Config::setValue("lang.default", "from before");
+        MessageCapture capture;
         Config::load();
         QCOMPARE(Config::getValue("lang.default"), QString());
 
         Config::save();
         QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n}\n"));
+        const QList<Config::Notice> notices = Config::takeNotices();
+        if (!present) {
+            QVERIFY(notices.isEmpty());
+            QCOMPARE(fileContents(Config::damagedFilePath()), QByteArray("older damage"));
+            return;
+        }
+        QCOMPARE(fileContents(Config::damagedFilePath()), content);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().kind, Config::Notice::DamagedFileKept);
+        QCOMPARE(notices.first().path, Config::damagedFilePath());
+        QVERIFY(capture.contains(QStringLiteral("moved to ") + Config::damagedFilePath()));
+
+        // Told once: the next start finds a good file.
+        Config::load();
+        QVERIFY(Config::takeNotices().isEmpty());
+        QCOMPARE(fileContents(Config::damagedFilePath()), content);
     }
 
     void setValueWithoutSaveIsLost()
@@ -325,6 +346,10 @@ private slots:
         QVERIFY(capture.contains(QStringLiteral("Warning")));
         QVERIFY(capture.contains(QStringLiteral("config.json not written")));
         QCOMPARE(Config::getValue("ssid.id"), QString(200, QLatin1Char('x')));
+        const QList<Config::Notice> notices = Config::takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().kind, Config::Notice::NotSaved);
+        QVERIFY(!notices.first().detail.isEmpty());
 
         if (failure == "disk full") {
             QCOMPARE(fileContents(Config::configFilePath()), kOldConfig);

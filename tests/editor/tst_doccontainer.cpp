@@ -1,4 +1,6 @@
 #include "BlockTestSupport.h"
+#include "CanvasFixture.h"
+#include "EditorFixture.h"
 #include "FakeConnector.h"
 #include "DialogPresser.h"
 #include "ProgramDump.h"
@@ -8,12 +10,20 @@
 
 #include "core/CommonHelper.h"
 #include "core/SandBox.h"
+#include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
+#include "blocks/BlockArg.h"
+#include "editor/BlockPalette.h"
 #include "editor/DocContainer.h"
 #include "editor/DocumentView.h"
+#include "editor/DragBlock.h"
+#include "editor/ScratchComment.h"
 #include "editor/ScriptsPane.h"
 #include "net/ConnectorInstance.h"
+#include "project/ScratchCostume.h"
+#include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
+#include "project/ZipIO.h"
 #include "runtime/Executor.h"
 #include "runtime/encodeBin.h"
 #include "ui/MainWidget.h"
@@ -22,11 +32,17 @@
 #include "widgets/MessageDialog.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QGraphicsScene>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUndoCommand>
 #include <QUndoStack>
 
@@ -55,6 +71,24 @@ struct PromptRecord
 QImage iconImage(const QIcon& icon)
 {
     return icon.pixmap(QSize(24, 24)).toImage();
+}
+
+// What a document's canvas holds, sorted: every stack as "x,y: block arrays", and every comment
+// as its record with the selector of its block.
+QStringList canvasContent(DocumentView* view)
+{
+    view->m_pScriptPane->saveScripts(true);
+    QStringList content = QuorinTest::stacksOf(*view->m_pScriptPane);
+    ScratchSprite* sprite = view->m_pStage->m_sprites.first();
+    const QList<QGraphicsItem*> blocks = sprite->allBlocks();
+    for (ScratchComment* comment : qAsConst(sprite->m_comments)) {
+        const int id = comment->m_blockID;
+        content.append(QStringLiteral("comment %1 on %2")
+                           .arg(QString::fromUtf8(QJsonDocument(comment->toJsonArray()).toJson(QJsonDocument::Compact)),
+                                id >= 0 && id < blocks.size() ? asBlock(blocks.at(id))->m_op : QStringLiteral("-")));
+    }
+    content.sort();
+    return content;
 }
 
 } // namespace
@@ -116,6 +150,7 @@ private slots:
         m_main = std::make_unique<MainWidget>(nullptr, nullptr);
         MessageDialog::setDefaultParent(m_main.get());
         m_docs = m_main->m_pDocContainer;
+        m_realSaveDialog = m_docs->m_getSaveFileName;
         deliver();
 
         m_saveAnswers.clear();
@@ -225,7 +260,9 @@ private slots:
         QVERIFY(m_docs->tryOpenDocument(path));
         QCOMPARE(tabs()->count(), 2);
         QCOMPARE(tabs()->currentIndex(), 1);
-        m_docs->tryOpenDocument(path.toUpper());
+        const QString otherSpelling = m_dir->filePath(QStringLiteral("ROBOT.sb2"));
+        QVERIFY(QFile::copy(path, otherSpelling));
+        QVERIFY(m_docs->tryOpenDocument(otherSpelling));
         QCOMPARE(tabs()->count(), 3);
 
         // Cancelling the dialog opens nothing and keeps the folder.
@@ -235,23 +272,158 @@ private slots:
         QCOMPARE(g_lastFileDir, QStringLiteral("/elsewhere"));
     }
 
-    void unreadableFileOpensWithAWarning()
+    // A file that holds no readable project is named in a warning and opens no tab, so that no
+    // edits are made that no save could keep; the window keeps a document all the same.
+    void unreadableFileOpensNoTab_data()
     {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a zip archive") << "not a zip";
+        QTest::newRow("truncated project") << "truncated";
+        QTest::newRow("archive without a project") << "no project";
+        QTest::newRow("missing file") << "missing";
+    }
+    void unreadableFileOpensNoTab()
+    {
+        QFETCH(QString, damage);
+        const QString good = projectFile(QStringLiteral("good.sb2"), kTypeT5);
         const QString path = m_dir->filePath(QStringLiteral("broken.sb2"));
-        QVERIFY(QuorinTest::writeFile(path, "not a zip"));
-        DocumentView* view = m_docs->openDocument(path);
-        QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2", "broken.sb2"}));
-        QVERIFY(!view->m_pStage);
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("无法打开文件 %1").arg("broken.sb2")});
+        if (damage == QLatin1String("not a zip")) {
+            QVERIFY(QuorinTest::writeFile(path, "not a zip"));
+        } else if (damage == QLatin1String("truncated")) {
+            const QByteArray whole = QuorinTest::fileContents(good);
+            QVERIFY(QuorinTest::writeFile(path, whole.left(whole.size() / 2)));
+        } else if (damage == QLatin1String("no project")) {
+            ZipIO zip(path);
+            QVERIFY(zip.Open() && zip.WriteData("text", QStringLiteral("notes.txt")) && zip.Close());
+        }
+        DocumentView* before = doc(0);
 
-        // Without a project it neither switches the robot model nor saves.
+        m_saveAnswers << path;
+        m_docs->openActionTriggered(false);
         deliver();
-        QCOMPARE(m_docs->currentRobotType(), 0);
-        QCOMPARE(CommonHelper::getInstance()->getProjectType(), kTypeT5);
-        QCOMPARE(m_docs->getDocumentByType(0), view);
+        QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2"});
+        QCOMPARE(m_docs->currentDocument(), before);
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("无法打开文件 %1").arg("broken.sb2")});
+        QVERIFY(!m_docs->tryOpenDocument(path));
+
+        // Even a container left empty by closing every document gets one back.
+        QVERIFY(m_docs->closeAllFile());
+        QVERIFY(!m_docs->openDocument(path));
+        QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2"});
+        QVERIFY(m_docs->currentDocument()->m_pStage);
+    }
+
+    // A name typed without the project suffix gets it, in Save (the first save of a new document)
+    // and in Save As; a name that has it, in any case, is kept as typed.
+    void savedNamesGetTheProjectSuffix_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no suffix") << "blink" << "blink.sb2";
+        QTest::newRow("a dot in the name") << "v1.2" << "v1.2.sb2";
+        QTest::newRow("another suffix") << "notes.txt" << "notes.txt.sb2";
+        QTest::newRow("suffix") << "blink.sb2" << "blink.sb2";
+        QTest::newRow("suffix in capitals") << "BLINK.SB2" << "BLINK.SB2";
+        QTest::newRow("suffix in mixed case") << "blink.Sb2" << "blink.Sb2";
+    }
+    void savedNamesGetTheProjectSuffix()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QDir folder(m_dir->path());
+        QVERIFY(folder.mkdir(QStringLiteral("save")) && folder.mkdir(QStringLiteral("as")));
+
+        DocumentView* view = doc(0);
+        edit(view);
+        m_saveAnswers << m_dir->filePath(QStringLiteral("save/") + typed);
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(QDir(m_dir->filePath(QStringLiteral("save"))).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(view->m_path, m_dir->filePath(QStringLiteral("save/") + written));
+        QCOMPARE(tabTexts(), QStringList{written});
+
+        edit(view);
+        m_saveAnswers << m_dir->filePath(QStringLiteral("as/") + typed);
+        top()->m_pSaveAsAction->trigger();
+        QCOMPARE(QDir(m_dir->filePath(QStringLiteral("as"))).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(toasts().last(), DocContainer::tr("文件 %1 保存成功！").arg(written));
+
+        // What was written opens again.
+        QVERIFY(m_docs->openDocument(m_dir->filePath(QStringLiteral("as/") + written)));
+    }
+
+    // The save dialog itself adds the suffix, so that its question about replacing a file is
+    // asked of the name that will be written.
+    void saveDialogAddsTheSuffix()
+    {
+        QVERIFY(QuorinTest::writeFile(m_dir->filePath(QStringLiteral("blink.sb2")), "old"));
+        QStringList asked;
+        DialogPresser presser([&asked](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                // Later: the question it asks runs a modal loop of its own, which the presser
+                // must be free to answer.
+                QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+                return true;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                asked << box->text();
+                box->button(QMessageBox::Yes)->click();
+                return true;
+            }
+            return false;
+        });
+        const QString chosen = m_realSaveDialog(nullptr, QStringLiteral("Save File"), m_dir->filePath(QStringLiteral("blink")),
+                                                QStringLiteral("sb2 (*.sb2)"));
+        QCOMPARE(chosen, m_dir->filePath(QStringLiteral("blink.sb2")));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().contains(QStringLiteral("blink.sb2")));
+    }
+
+    // A save onto a full disk says so and leaves the file it would have replaced byte for byte,
+    // with the document still modified: a small project, which fails only when its bytes are
+    // flushed, and a large one, which fails while they are written.
+    void saveOntoAFullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("mediaBytes"); // a costume of random bytes, which do not deflate
+        QTest::newRow("small project") << 0;
+        QTest::newRow("large project") << 400000;
+    }
+    void saveOntoAFullDiskKeepsTheOldFile()
+    {
+        QFETCH(int, mediaBytes);
+        DocumentView* view = doc(0);
+        if (mediaBytes > 0) {
+            ScratchCostume costume;
+            QRandomGenerator random(7);
+            costume.baseLayerData.resize(mediaBytes);
+            random.fillRange(reinterpret_cast<quint32*>(costume.baseLayerData.data()), mediaBytes / 4);
+            costume.baseLayerMD5 = QStringLiteral("noise.dat");
+            view->m_pStage->m_sprites.first()->m_costumes.append(costume);
+        }
+        const QString path = m_dir->filePath(QStringLiteral("kept.sb2"));
+        m_saveAnswers << path;
+        QVERIFY(m_docs->saveDocument(view));
+        const QByteArray old = QuorinTest::fileContents(path);
+        QVERIFY(old.size() > mediaBytes);
+
+        view->m_pScriptPane->mainBlock()->insertBlock(blockFromRow(QStringLiteral("t5_resetTime:")));
+        edit(view);
         clearToasts();
-        QVERIFY(!m_docs->saveAsDocument(view, m_dir->filePath(QStringLiteral("copy.sb2"))));
+        {
+            QuorinTest::FileSizeLimit full(0);
+            top()->m_pSaveAction->trigger();
+        }
         QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败")});
+        QCOMPARE(QuorinTest::fileContents(path), old);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"kept.sb2"});
+        QVERIFY(view->IsModified());
+        QCOMPARE(tabTexts(), QStringList{"kept.sb2*"});
+
+        // With room again the same save goes through.
+        clearToasts();
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("kept.sb2")});
+        QVERIFY(QuorinTest::fileContents(path) != old);
+        QVERIFY(!view->IsModified());
     }
 
     void saveBindsAndSaveAsDoesNot()
@@ -561,27 +733,36 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("tempIsAFile");
-        QTest::newRow("slash") << "../evil" << false;
-        QTest::newRow("backslash") << "a\\b" << false;
-        QTest::newRow("dot") << "." << false;
-        QTest::newRow("dot dot") << ".." << false;
-        QTest::newRow("temporary folder unusable") << "prog" << true;
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("slash") << "../evil" << false << false;
+        QTest::newRow("backslash") << "a\\b" << false << false;
+        QTest::newRow("dot") << "." << false << false;
+        QTest::newRow("dot dot") << ".." << false << false;
+        QTest::newRow("temporary folder unusable") << "prog" << true << false;
+        QTest::newRow("disk full") << "prog" << false << true;
     }
     void downloadRefusesWhatCannotBeWritten()
     {
         QFETCH(QString, name);
         QFETCH(bool, tempIsAFile);
+        QFETCH(bool, diskFull);
         FakeConnectorFactory factory;
         Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
         if (tempIsAFile)
             QVERIFY(QuorinTest::writeFile(SandBoxPath + QStringLiteral("/temp"), "in the way"));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compileDownload2: ")));
-        m_docs->downloadProgram(name);
+        {
+            std::unique_ptr<QuorinTest::FileSizeLimit> full;
+            if (diskFull)
+                full = std::make_unique<QuorinTest::FileSizeLimit>(0);
+            m_docs->downloadProgram(name);
+        }
         QCOMPARE(toasts().size(), 1);
         QVERIFY(!toasts().first().isEmpty());
         QVERIFY(factory.last()->sentFiles.isEmpty());
         QCOMPARE(QDir(SandBoxPath).entryList(QDir::Files | QDir::NoDotAndDotDot), tempIsAFile ? QStringList{"temp"} : QStringList());
+        QCOMPARE(QDir(SandBoxPath + QStringLiteral("/temp")).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(QFileInfo(SandBoxPath + QStringLiteral("/evil.bin")).exists(), false);
     }
 
@@ -639,13 +820,130 @@ private slots:
         QCOMPARE(proposals, (QStringList{"scratch_1", "scratch_1", "robo", "two"}));
     }
 
+    // The user's way through the program-name dialog: the proposed name is selected and typed
+    // over at once, and Return downloads under the typed name.
+    void downloadNameTypedAndConfirmedWithReturn()
+    {
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        QString selected;
+        bool nameFieldFocused = false;
+        DialogPresser presser([&](QWidget* modal) {
+            auto* dialog = qobject_cast<DownloadDialog*>(modal);
+            if (!dialog || !QTest::qWaitForWindowActive(dialog))
+                return false;
+            QWidget* focused = QApplication::focusWidget();
+            nameFieldFocused = focused == dialog->m_pNameEdit;
+            selected = dialog->m_pNameEdit->selectedText();
+            if (!focused) {
+                dialog->reject();
+                return true;
+            }
+            QTest::keyClicks(focused, QStringLiteral("blink"));
+            QTest::keyClick(focused, Qt::Key_Return);
+            return true;
+        });
+        m_docs->downloadCurrentProgram();
+        QCOMPARE(presser.handled(), 1);
+        QVERIFY(nameFieldFocused);
+        QCOMPARE(selected, QStringLiteral("scratch_1"));
+        QCOMPARE(factory.last()->sentFiles.size(), 1);
+        QCOMPARE(factory.last()->sentFiles.first().name, QStringLiteral("blink"));
+    }
+
+    // A user's work kept through its file: blocks dragged from the palette onto the canvas of a
+    // project that brought a comment, a reporter dropped into a slot and values typed into it;
+    // saved, closed and opened again, the canvas holds the same blocks, values and comment.
+    void realEditsSurviveSaveCloseAndOpen()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("work.sb2"));
+        QVERIFY(QuorinTest::writeFile(path, QuorinTest::fileContents(QuorinTest::fixturesDir() + "/sb2/comments.sb2")));
+        m_main->resize(1200, 800);
+        m_main->show();
+        QApplication::setActiveWindow(m_main.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+        m_saveAnswers << path;
+        m_docs->openActionTriggered(false);
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        QCOMPARE(view->m_path, path);
+        const QStringList opened = canvasContent(view);
+        QVERIFY(!opened.filter(QRegularExpression(QStringLiteral("^comment .* on [^-]"))).isEmpty());
+
+        ScriptsPane* canvas = view->m_pScriptPane;
+        const QRectF free = canvas->mapToScene(canvas->viewport()->rect()).boundingRect();
+        Block* repeat = dragFromPalette(QStringLiteral("doRepeat"), free.bottomRight() - QPointF(300, 200));
+        QVERIFY(repeat);
+        Block* robot = dragFromPalette(QStringLiteral("t5_resetTime:"), free.bottomRight() - QPointF(300, 80));
+        QVERIFY(robot);
+        Block* plus = dragFromPalette(QStringLiteral("+"), repeat->blockArg(0, 0)->scenePos());
+        QVERIFY(plus);
+        QVERIFY(repeat->isAncestorOf(plus));
+        for (const QString& value : {QStringLiteral("3"), QStringLiteral("4.5")}) {
+            BlockArg* slot = plus->blockArg(value == QLatin1String("3") ? 0 : 1, 0);
+            const QPoint at = canvas->mapFromScene(slot->sceneBoundingRect().center());
+            QuorinTest::EditorFixture::send(canvas->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            QuorinTest::EditorFixture::send(canvas->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            QTest::keyClicks(canvas, value);
+            QTest::keyClick(canvas, Qt::Key_Return);
+        }
+        QVERIFY(view->IsModified());
+        const QStringList edited = canvasContent(view);
+        const QString all = edited.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains(QStringLiteral(": [[\"doRepeat\",[[[\"+\",[[3,4.5]]]]],[]]]")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral(": [[\"t5_resetTime:\",[[]]]]")), qPrintable(all));
+        QCOMPARE(edited.size(), opened.size() + 2);
+
+        clearToasts();
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("work.sb2")});
+        m_docs->closeActionTriggered(false);
+        QVERIFY(m_prompts.isEmpty());
+        QVERIFY(!m_docs->getDocument(path));
+
+        m_saveAnswers << path;
+        m_docs->openActionTriggered(false);
+        deliver();
+        QCOMPARE(m_docs->currentDocument()->m_path, path);
+        QCOMPARE(canvasContent(m_docs->currentDocument()), edited);
+    }
+
 private:
+    // Drags the palette's block of the selector onto the current canvas, held by a point near its
+    // corner, so that the copy's top-left corner is released at the scene point; answers the copy.
+    Block* dragFromPalette(const QString& op, QPointF sceneTopLeft)
+    {
+        BlockPalette* palette = m_main->blockPalette();
+        Block* source = nullptr;
+        for (QGraphicsItem* item : palette->scene()->items()) {
+            Block* block = asBlock(item);
+            if (block && !block->parentItem() && block->m_op == op)
+                source = block;
+        }
+        if (!source)
+            return nullptr;
+        palette->ensureVisible(source, 0, 0);
+        ScriptsPane* canvas = m_main->currentScriptPane();
+        const QPoint grip(6, 6);
+        const QPoint from = palette->mapFromScene(source->scenePos()) + grip;
+        const QPoint to = palette->viewport()->mapFromGlobal(
+            canvas->viewport()->mapToGlobal(canvas->mapFromScene(sceneTopLeft) + grip));
+        QWidget* viewport = palette->viewport();
+        QuorinTest::EditorFixture::send(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (const QPoint& step : {from + QPoint(3, 0), (from + to) / 2, to, to})
+            QuorinTest::EditorFixture::send(viewport, QEvent::MouseMove, step, Qt::NoButton, Qt::LeftButton);
+        Block* copy = m_main->dragBlock().m_pBlock;
+        QuorinTest::EditorFixture::send(viewport, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        return copy;
+    }
+
     std::unique_ptr<QuorinTest::BlockTables> m_tables;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
     std::unique_ptr<MainWidget> m_main;
     DocContainer* m_docs = nullptr;
 
+    DocContainer::FileDialog m_realSaveDialog;
     QStringList m_saveAnswers;
     QList<QStringList> m_fileDialogCalls;
     QList<int> m_promptAnswers;

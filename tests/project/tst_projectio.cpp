@@ -533,21 +533,31 @@ private slots:
         QCOMPARE(l_pStage->m_penLayerData, l_Pen);
     }
 
-    // A write that fails half-way (here: the file size limit of the process, which binds root
-    // too) reports failure, and the file saved before stays whole.
+    // A save onto a full disk (here: the file size limit of the process, which binds root too)
+    // reports failure, and the file saved before stays whole: a small archive, which fails only
+    // when it is flushed, as well as a large one, which fails while it is written.
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("addedBytes"); // random bytes of a costume added before the save
+        QTest::addColumn<int>("room");       // bytes the new file may grow to
+        QTest::newRow("small project, disk filled to the last byte") << 100 << 0;
+        QTest::newRow("large project, part fits") << 400000 << 100000;
+    }
     void failedWriteKeepsTheOldFile()
     {
+        QFETCH(int, addedBytes);
+        QFETCH(int, room);
         QuorinTest::SandboxScope l_Dir;
         const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
         std::unique_ptr<ScratchStage> l_pStage(QuorinTest::makeSampleStage());
         QVERIFY(save(l_pStage.get(), l_Path));
         const QByteArray l_Old = fileContents(l_Path);
 
-        // Random bytes do not deflate: the new archive is far larger than the limit.
-        l_pStage->m_sprites.at(1)->m_costumes.append(costume(randomBytes(400000, 9), QStringLiteral("big.dat")));
+        // Random bytes do not deflate.
+        l_pStage->m_sprites.at(1)->m_costumes.append(costume(randomBytes(addedBytes, 9), QStringLiteral("big.dat")));
         bool l_Saved2 = true;
         {
-            QuorinTest::FileSizeLimit l_Limit(rlim_t(l_Old.size() + 100000));
+            QuorinTest::FileSizeLimit l_Limit{rlim_t(room)};
             l_Saved2 = save(l_pStage.get(), l_Path);
         }
 

@@ -163,6 +163,11 @@ QPoint CanvasFixture::viewPoint(QPointF scenePoint) const
 
 QStringList CanvasFixture::stacks() const
 {
+    return stacksOf(pane);
+}
+
+QStringList stacksOf(const ScriptsPane& pane)
+{
     QStringList stacks;
     for (QGraphicsItem* item : pane.rootItem()->childItems()) {
         Block* top = asBlock(item);

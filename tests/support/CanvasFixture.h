@@ -16,6 +16,9 @@ class BlockArg;
 
 namespace QuorinTest {
 
+// Every stack on a canvas as "x,y: block arrays", sorted: equal lists mean equal canvases.
+QStringList stacksOf(const ScriptsPane& pane);
+
 // A script canvas whose block palette is a screen rectangle: a drag released inside it counts
 // as released over the palette.
 class TestCanvas : public ScriptsPane

@@ -29,6 +29,7 @@ public:
     using FwUpDialog::m_pTitleLabel;
     using FwUpDialog::mApkInfo;
     using FwUpDialog::needUpdate;
+    using FwUpDialog::noteLabel;
     using FwUpDialog::progressBar;
     using FwUpDialog::readyUpdateCount;
     using FwUpDialog::replyWatcher;

@@ -286,6 +286,8 @@ private slots:
         QCOMPARE(dialog.buttonTexts(), QStringList{"取消"});
     }
 
+    // Entries that cannot be used are named to the user under the status: beside an offer of
+    // the others, or as the reason of a failed check, which writes no version file.
     void repliesRead_data()
     {
         QTest::addColumn<int>("type");
@@ -294,49 +296,61 @@ private slots:
         QTest::addColumn<QString>("latest"); // empty: the latest-version line is hidden
         QTest::addColumn<int>("offered");
         QTest::addColumn<bool>("versionFile");
+        QTest::addColumn<QString>("note"); // empty: the note line is hidden
 
         const QString upToDate = QStringLiteral("当前机器人软件已经是最新版本");
         const QString offer = QStringLiteral("发现新版本机器人软件");
         const QString checking = QStringLiteral("正在检测新版本");
-        QTest::newRow("empty list") << 27 << QuorinTest::json("{'data':[]}") << upToDate << "" << 0 << false;
+        const QString failed = QStringLiteral("机器人软件更新检查失败");
+        const QString unusable = QStringLiteral("以下文件无法使用：");
+        QTest::newRow("empty list") << 27 << QuorinTest::json("{'data':[]}") << upToDate << "" << 0 << false << "";
         QTest::newRow("list is no array") << 27 << QuorinTest::json("{'data':{'apkname':'a.apk'}}") << upToDate << ""
-                                          << 0 << false;
+                                          << 0 << false << "";
         QTest::newRow("a number and one application")
             << 27
             << QuorinTest::json("{'data':[5,{'packageName':'org.quorin.a','verName':'1.0','verCode':3,"
                                 "'apkname':'a.apk','FilePath':'http://files.test/a.apk'}]}")
-            << offer << "最新版本:" << 1 << true;
+            << offer << "最新版本:" << 1 << true << "";
         QTest::newRow("the controller's version is shown")
             << 27
             << QuorinTest::json("{'data':[{'packageName':'org.quorin.a','verName':'1.0','apkname':'a.apk',"
                                 "'FilePath':'http://files.test/a.apk'},{'packageName':'org.quorin.controller',"
                                 "'verName':'2.1.0','verCode':7,'apkname':'c.apk','FilePath':'https://files.test/c.apk'}]}")
-            << offer << "最新版本:2.1.0" << 2 << true;
-        QTest::newRow("entries without a usable name or address are not offered")
+            << offer << "最新版本:2.1.0" << 2 << true << "";
+        QTest::newRow("entries without a usable name or address are named, the others offered")
             << 27
             << QuorinTest::json("{'data':[{'apkname':'','FilePath':'http://files.test/a.apk'},"
-                                "{'apkname':'../','FilePath':'http://files.test/b.apk'},"
+                                "{'packageName':'org.quorin.b','apkname':'../','FilePath':'http://files.test/b.apk'},"
                                 "{'apkname':'c.apk','FilePath':'file:///etc/passwd'},"
                                 "{'apkname':'d.apk','FilePath':'ftp://files.test/d.apk'},"
                                 "{'apkname':'e.apk','FilePath':''},"
                                 "{'apkname':'f.apk','FilePath':'http://files.test/f.apk'}]}")
-            << offer << "最新版本:" << 1 << true;
+            << offer << "最新版本:" << 1 << true << unusable + "#1, ../, c.apk, d.apk, e.apk";
+        QTest::newRow("a control character in a name")
+            << 27
+            << QuorinTest::json("{'data':[{'apkname':'a.apk\\u0000','FilePath':'http://files.test/a.apk'},"
+                                "{'apkname':'b.apk','FilePath':'http://files.test/b.apk'}]}")
+            << offer << "最新版本:" << 1 << true << unusable + "a.apk\\x00";
         QTest::newRow("only unusable entries")
-            << 27 << QuorinTest::json("{'data':[{'apkname':'a.apk','FilePath':'javascript:alert(1)'}]}") << upToDate
-            << "" << 0 << true;
+            << 27
+            << QuorinTest::json("{'data':[{'apkname':'a.apk','FilePath':'file:///srv/a.apk'},"
+                                "{'apkname':'b.apk','FilePath':'/srv/b.apk'},"
+                                "{'apkname':'apps/','FilePath':'http://files.test/c.apk'},"
+                                "{'apkname':'d.apk','FilePath':'javascript:alert(1)'}]}")
+            << failed << "" << 0 << false << unusable + "a.apk, b.apk, apps/, d.apk";
         QTest::newRow("firmware offered")
             << 8
             << QuorinTest::json("{'data':{'code':1,'verName':'4.8.1.3','FileLen':'10','FileCrc':'5','FileName':'f.bin'}}")
-            << "发现新版本固件" << "最新版本:04.08.01.03" << 0 << false;
+            << "发现新版本固件" << "最新版本:04.08.01.03" << 0 << false << "";
         QTest::newRow("firmware current") << 8 << QuorinTest::json("{'data':{'code':0,'verName':'4.8.1.2'}}")
-                                          << "当前固件已经是最新版本" << "" << 0 << false;
+                                          << "当前固件已经是最新版本" << "" << 0 << false << "";
         QTest::newRow("firmware code as text") << 8 << QuorinTest::json("{'data':{'code':'1','verName':'4.8.1.3'}}")
-                                               << "当前固件已经是最新版本" << "" << 0 << false;
+                                               << "当前固件已经是最新版本" << "" << 0 << false << "";
         QTest::newRow("firmware data is an array") << 8 << QuorinTest::json("{'data':[{'code':1}]}")
-                                                   << "当前固件已经是最新版本" << "" << 0 << false;
-        QTest::newRow("not JSON") << 27 << QByteArray("<html>") << checking << "" << 0 << false;
-        QTest::newRow("a JSON array") << 27 << QByteArray("[1]") << checking << "" << 0 << false;
-        QTest::newRow("firmware reply not JSON") << 8 << QByteArray("{'data'") << checking << "" << 0 << false;
+                                                   << "当前固件已经是最新版本" << "" << 0 << false << "";
+        QTest::newRow("not JSON") << 27 << QByteArray("<html>") << checking << "" << 0 << false << "";
+        QTest::newRow("a JSON array") << 27 << QByteArray("[1]") << checking << "" << 0 << false << "";
+        QTest::newRow("firmware reply not JSON") << 8 << QByteArray("{'data'") << checking << "" << 0 << false << "";
     }
     void repliesRead()
     {
@@ -346,6 +360,7 @@ private slots:
         QFETCH(QString, latest);
         QFETCH(int, offered);
         QFETCH(bool, versionFile);
+        QFETCH(QString, note);
         CommonHelper::getInstance()->setProjectType(type);
         m_server->setJson(type == 8 ? kFirmwarePath : kListPath, body);
 
@@ -355,15 +370,54 @@ private slots:
         QCOMPARE(dialog.latestVersionLabel->isHidden(), latest.isEmpty());
         if (!latest.isEmpty())
             QCOMPARE(dialog.latestVersionLabel->text(), latest);
+        QCOMPARE(dialog.noteLabel->isHidden(), note.isEmpty());
+        if (!note.isEmpty())
+            QCOMPARE(dialog.noteLabel->text(), note);
         const bool offer = status.startsWith(QStringLiteral("发现新版本"));
         QCOMPARE(dialog.needUpdate, offer);
-        QCOMPARE(dialog.buttonTexts(), offer ? QStringList({"暂不升级", "马上升级"}) : QStringList({"取消"}));
+        const QStringList buttons = offer ? QStringList({"暂不升级", "马上升级"})
+            : status.endsWith(QStringLiteral("失败")) ? QStringList({"关闭"})
+                                                     : QStringList({"取消"});
+        QCOMPARE(dialog.buttonTexts(), buttons);
         QCOMPARE(dialog.readyUpdateCount, offered);
         QCOMPARE(dialog.mApkInfo.size(), offered);
         QCOMPARE(QFile::exists(FwUpDialog::versionFilePath()), versionFile);
         if (versionFile)
             QCOMPARE(QJsonDocument::fromJson(QuorinTest::fileContents(FwUpDialog::versionFilePath())),
                      QJsonDocument::fromJson(body));
+    }
+
+    // A version file that cannot be written would send the robot the old one with the new
+    // applications: the check fails and says so, and nothing is offered.
+    void versionFileNotWrittenFailsTheCheck()
+    {
+        m_server->setJson(kListPath, QuorinTest::json("{'data':[{'apkname':'a.apk','FilePath':'http://files.test/a'}]}"));
+        const QByteArray old = QuorinTest::json("{'data':[]}");
+        QVERIFY(QuorinTest::writeFile(FwUpDialog::versionFilePath(), old));
+        FwUpDialogProbe dialog;
+        {
+            QuorinTest::FileSizeLimit full(0);
+            QVERIFY(dialog.check());
+        }
+        QCOMPARE(dialog.statusLabel->text(), QStringLiteral("机器人软件更新检查失败"));
+        QVERIFY(dialog.noteLabel->text().startsWith(QStringLiteral("版本文件无法写入：")));
+        QVERIFY(!dialog.needUpdate);
+        QCOMPARE(dialog.buttonTexts(), QStringList{"关闭"});
+        QCOMPARE(QuorinTest::fileContents(FwUpDialog::versionFilePath()), old);
+    }
+
+    // Return neither closes the dialog through the frame's close button nor starts an update.
+    void returnKeyNeitherClosesNorStarts()
+    {
+        m_server->setJson(kListPath, QuorinTest::json("{'data':[{'apkname':'a.apk','FilePath':'http://127.0.0.1:1/a'}]}"));
+        FwUpDialogProbe dialog;
+        dialog.show();
+        QVERIFY(dialog.check());
+        QVERIFY(dialog.needUpdate);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.downloadReply);
+        QCOMPARE(dialog.buttonTexts(), (QStringList{"暂不升级", "马上升级"}));
     }
 
     void nothingStartsWithoutAnOffer()

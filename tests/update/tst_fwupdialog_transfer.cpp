@@ -191,7 +191,8 @@ private slots:
         QCOMPARE(requestsFor(QStringLiteral("/stmfile/") + storedName), 1);
     }
 
-    // Served: "file" (the bytes), "404", "short" (one byte less), "file redirect" (to file:).
+    // Served: "file" (the bytes), "404", "short" (one byte less), "file redirect" (to file:),
+    // "file, disk full" (the bytes, with no room to store them).
     void badFirmwareSendsNothing_data()
     {
         QTest::addColumn<QString>("offeredName");
@@ -199,24 +200,30 @@ private slots:
         QTest::addColumn<QString>("crc");
         QTest::addColumn<QString>("served");
         QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("fetched");
 
         const QByteArray firmware = firmwareBytes();
         const QString size = QString::number(firmware.size());
         const QString crc = crcText(firmware);
         const QString downloadFailed = QStringLiteral("固件下载失败");
         const QString checkFailed = QStringLiteral("固件校验失败");
-        QTest::newRow("not found") << "fw.bin" << size << crc << "404" << downloadFailed;
-        QTest::newRow("one byte short") << "fw.bin" << size << crc << "short" << checkFailed;
+        QTest::newRow("not found") << "fw.bin" << size << crc << "404" << downloadFailed << true;
+        QTest::newRow("one byte short") << "fw.bin" << size << crc << "short" << checkFailed << true;
         QTest::newRow("size differs") << "fw.bin" << QString::number(firmware.size() + 1) << crc << "file"
-                                      << checkFailed;
+                                      << checkFailed << true;
         QTest::newRow("CRC differs") << "fw.bin" << size << QString::number(crc.toUInt() ^ 1u) << "file"
-                                     << checkFailed;
+                                     << checkFailed << true;
         QTest::newRow("CRC in hexadecimal")
-            << "fw.bin" << size << QString::number(crc.toUInt(), 16) << "file" << checkFailed;
-        QTest::newRow("no size") << "fw.bin" << "" << crc << "file" << checkFailed;
-        QTest::newRow("redirected to a local file") << "fw.bin" << size << crc << "file redirect" << downloadFailed;
-        QTest::newRow("no file name") << "" << size << crc << "file" << downloadFailed;
-        QTest::newRow("a folder for a name") << "bin/.." << size << crc << "file" << downloadFailed;
+            << "fw.bin" << size << QString::number(crc.toUInt(), 16) << "file" << checkFailed << true;
+        QTest::newRow("no size") << "fw.bin" << "" << crc << "file" << checkFailed << true;
+        QTest::newRow("redirected to a local file")
+            << "fw.bin" << size << crc << "file redirect" << downloadFailed << true;
+        QTest::newRow("disk full") << "fw.bin" << size << crc << "file, disk full" << downloadFailed << true;
+        QTest::newRow("no file name") << "" << size << crc << "file" << downloadFailed << false;
+        QTest::newRow("a folder for a name") << "bin/.." << size << crc << "file" << downloadFailed << false;
+        // JSON's escape of a NUL: the name would be cut short where the file is made.
+        QTest::newRow("a control character in the name")
+            << "fw.bin\\u0000" << size << crc << "file" << downloadFailed << false;
     }
     void badFirmwareSendsNothing()
     {
@@ -225,12 +232,13 @@ private slots:
         QFETCH(QString, crc);
         QFETCH(QString, served);
         QFETCH(QString, status);
+        QFETCH(bool, fetched);
         QVERIFY(setUp(FwUpTestBed::FakeLink));
         CommonHelper::getInstance()->setProjectType(8);
         const QByteArray firmware = firmwareBytes();
         m_server->setJson(kFirmwarePath, firmwareOffer(offeredName, length, crc));
         const QString path = QStringLiteral("/stmfile/fw.bin");
-        if (served == QLatin1String("file"))
+        if (served.startsWith(QLatin1String("file,")) || served == QLatin1String("file"))
             m_server->setFile(path, firmware);
         else if (served == QLatin1String("short"))
             m_server->setFile(path, firmware.left(firmware.size() - 1));
@@ -238,14 +246,18 @@ private slots:
             m_server->setRedirect(path, QStringLiteral("file://") + QuorinTest::fixturesDir());
 
         FwUpDialogProbe dialog;
+        std::unique_ptr<QuorinTest::FileSizeLimit> full;
+        if (served.endsWith(QLatin1String("disk full")))
+            full = std::make_unique<QuorinTest::FileSizeLimit>(0);
         startUpdate(dialog);
         QTRY_COMPARE_WITH_TIMEOUT(dialog.statusLabel->text(), status, 20000);
+        full.reset();
         QCOMPARE(dialog.buttonTexts(), QStringList{"关闭"});
         QVERIFY(dialog.progressBar->isHidden());
         QVERIFY(link()->sentFiles.isEmpty());
-        QCOMPARE(filesIn(SandBoxPath + QStringLiteral("/firmware/R0/download")), QStringList());
-        QCOMPARE(requestsFor(path), offeredName.isEmpty() || offeredName.endsWith("..") ? 0 : 1);
-
+        QCOMPARE(QDir(SandBoxPath + QStringLiteral("/firmware/R0/download")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(requestsFor(path), fetched ? 1 : 0);
     }
 
     // Applications --------------------------------------------------------------------------------
@@ -366,6 +378,26 @@ private slots:
         QVERIFY(namesReceived(kFileExistsQuestion).isEmpty());
         QVERIFY(namesReceived(kFileRequest).isEmpty());
         QCOMPARE(filesIn(SandBoxPath + "/firmware/R5"), QStringList{"a.apk"});
+    }
+
+    // An application that cannot be stored whole (the disk is full) is never taken for
+    // downloaded: nothing is uploaded and no partial file stays.
+    void applicationDownloadOntoAFullDisk()
+    {
+        QVERIFY(setUp(FwUpTestBed::SimulatedRobot));
+        offerApplications({{"a.apk", "/apps/a", "aaaa"}});
+        FwUpDialogProbe dialog;
+        QVERIFY(dialog.check());
+        {
+            QuorinTest::FileSizeLimit full(0);
+            QVERIFY(dialog.press(QStringLiteral("马上升级")));
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.statusLabel->text(), QStringLiteral("机器人软件下载失败"), 20000);
+        }
+        QCOMPARE(requestsFor("/apps/a"), FwUpDialog::DownloadAttempts);
+        QCOMPARE(QDir(SandBoxPath + "/firmware/R5").entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(namesReceived(kFileExistsQuestion).isEmpty());
+        QVERIFY(namesReceived(kFileRequest).isEmpty());
+        QCOMPARE(installs(), 0);
     }
 
     void namesFromTheListStayInTheFolder()

@@ -132,7 +132,7 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("buttons");
-        QTest::addColumn<int>("pressed");
+        QTest::addColumn<int>("pressed"); // -1: the Return key
         QTest::addColumn<QString>("opened");
 
         const QStringList ok{okText()};
@@ -144,6 +144,10 @@ private slots:
                                         << upToDateText() << ok << 0 << "";
         QTest::newRow("unsafe address, OK") << newReleaseReply(QStringLiteral("file:///etc/passwd")) << failedText() << ok
                                             << 0 << "";
+        // Return does what OK does, never what the frame's close button does.
+        QTest::newRow("newer, Return") << newReleaseReply(kRelease) << newerText() << cancelOk << -1 << kRelease;
+        QTest::newRow("up to date, Return") << (QuorinTest::json("{'code':100,'data':{'code':0}}")) << upToDateText()
+                                            << ok << -1 << "";
     }
 
     void resultsAndButtons()
@@ -168,7 +172,12 @@ private slots:
         QCOMPARE(dialog.m_pGifWidget->m_pMovie->state(), QMovie::NotRunning);
         QCOMPARE(dialog.m_pVersionLabel->text(), UpdateCheckDialog::tr("当前版本:") + g_scratchVersion);
 
-        dialog.m_buttons.at(pressed)->click();
+        if (pressed < 0) {
+            // The new row shows once the event loop has run, as it has when a user presses a key.
+            QCoreApplication::processEvents();
+            QTest::keyClick(&dialog, Qt::Key_Return);
+        } else
+            dialog.m_buttons.at(pressed)->click();
         QVERIFY(!dialog.isVisible());
         QCOMPARE(m_browser.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
     }

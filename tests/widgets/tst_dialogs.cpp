@@ -11,6 +11,7 @@
 #include "widgets/MessageDialog.h"
 #include "widgets/ProgressDialog.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -183,6 +184,62 @@ private slots:
         QCOMPARE(dialog->exec(), int(QDialog::Rejected));
         QCOMPARE(presser.handled(), 1);
         QCOMPARE(clicks.size(), 0);
+    }
+
+    // Made first, the frame's close button would be what Return presses and where the focus
+    // lands. In a frame without a main button Return does nothing at all.
+    void returnKeyDoesNotClose_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("BaseDialog") << "base";
+        QTest::newRow("InternalDialog") << "internal";
+        QTest::newRow("AboutDialog") << "about";
+        QTest::newRow("ProgressDialog") << "progress";
+    }
+    void returnKeyDoesNotClose()
+    {
+        QFETCH(QString, kind);
+        std::unique_ptr<DialogFrame> dialog;
+        if (kind == QLatin1String("base"))
+            dialog = std::make_unique<ProbeDialog>(QStringLiteral("title"), QStringList{"a", "b"});
+        else if (kind == QLatin1String("internal"))
+            dialog = std::make_unique<ProbeInternalDialog>(QStringLiteral("title"), QStringList{"a", "b"});
+        else if (kind == QLatin1String("about"))
+            dialog = std::make_unique<AboutDialog>();
+        else
+            dialog = std::make_unique<ProgressDialog>(QStringLiteral("title"));
+        QSignalSpy clicks(dialog.get(), &DialogFrame::buttonClicked);
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->hasFocus());
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog.get(), Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(clicks.size(), 0);
+    }
+
+    // The program-name dialog opens ready for typing: the proposed name selected in the field,
+    // which has the focus; typed over, Return downloads under the new name.
+    void downloadDialogTypedOverAndReturn()
+    {
+        ProbeDownloadDialog dialog;
+        QSignalSpy downloads(&dialog, &DownloadDialog::downloadFile);
+        dialog.m_pNameEdit->setText(QStringLiteral("scratch_1"));
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(QApplication::focusWidget(), dialog.m_pNameEdit);
+        QCOMPARE(dialog.m_pNameEdit->selectedText(), QStringLiteral("scratch_1"));
+        QVERIFY(!dialog.m_pCloseButton->isDefault());
+
+        QTest::keyClicks(dialog.m_pNameEdit, QStringLiteral("walk"));
+        QTest::keyClick(dialog.m_pNameEdit, Qt::Key_Return);
+        QCOMPARE(downloads.size(), 1);
+        QCOMPARE(downloads.at(0).at(0).toString(), QStringLiteral("walk"));
+        QVERIFY(!dialog.isVisible());
     }
 
     void frameSitsInTheMiddleOfTheScreen()
