@@ -472,6 +472,10 @@
         <source>发送实时请求失败</source>
         <translation>Request-sending failed</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>File-sending timeout</translation>
+    </message>
 </context>
 <context>
     <name>Net::ConnectorUsb</name>
@@ -519,6 +523,10 @@
         <source>无法读取文件：%1</source>
         <translation>Cannot read the file: %1</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>File-sending timeout</translation>
+    </message>
 </context>
 <context>
     <name>Net::ConnectorWifi</name>
@@ -553,6 +561,10 @@
     <message>
         <source>无法读取文件：%1</source>
         <translation>Cannot read the file: %1</translation>
+    </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>File-sending timeout</translation>
     </message>
 </context>
 <context>
