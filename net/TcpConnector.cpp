@@ -85,6 +85,9 @@ TcpConnector::TcpConnector(Attribute_t attributes, LinkSettings settings, QObjec
 TcpConnector::~TcpConnector()
 {
     uninitializeHandle();
+    // Frames written just before the link is dropped (a stopped script's close frames) still go.
+    if (m_pCommandSocket->state() == QAbstractSocket::ConnectedState)
+        m_pCommandSocket->flush();
     retire(m_pCommandSocket);
     retire(m_pFileSocket);
     m_pHeartbeatTimer->stop();
