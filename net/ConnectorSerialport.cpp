@@ -755,7 +755,9 @@ void ConnectorSerialport::getGraySensorValue()
 
 QStringList ConnectorSerialport::readSensorReply(const QByteArray& frame, int count, int width, const char* debugText)
 {
-    m_watchdogTimer.start(m_settings.serialWatchdogMs);
+    // A link that has ended is not watched again: its end was told once.
+    if (!m_bLinkEnded)
+        m_watchdogTimer.start(m_settings.serialWatchdogMs);
     qCDebug(lcLinkTrace) << &frame;
     QStringList values;
     if (!payloadHolds(frame, 11 + count * width - 1))

@@ -75,6 +75,19 @@ private:
         return SerialLinkRig::robotOptions(type, version, word);
     }
 
+    // A linked robot of type 27; the frames that the link hands to the facade are kept.
+    bool linkUpKeepingFrames(int heartbeatMs, int watchdogMs, QList<QByteArray>* frames)
+    {
+        m_rig = std::make_unique<SerialLinkRig>();
+        QString error;
+        if (!m_rig->startLinked(robot(27), heartbeatMs, watchdogMs, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        connect(link(), &Net::Connector::packetHandle, link(), [frames](QByteArray* frame) { *frames << *frame; });
+        return true;
+    }
+
 private slots:
     void init()
     {
@@ -322,11 +335,8 @@ private slots:
         QFETCH(QList<QByteArray>, delivered);
         constexpr int heartbeatMs = 150;
         constexpr int watchdogMs = 600;
-        m_rig = std::make_unique<SerialLinkRig>();
-        QString error;
-        QVERIFY2(m_rig->startLinked(robot(27), heartbeatMs, watchdogMs, &error), qPrintable(error));
         QList<QByteArray> frames;
-        connect(link(), &Net::Connector::packetHandle, link(), [&frames](QByteArray* frame) { frames << *frame; });
+        QVERIFY(linkUpKeepingFrames(heartbeatMs, watchdogMs, &frames));
         QElapsedTimer clock;
         clock.start();
         for (const QByteArray& read : reads) {
@@ -348,11 +358,8 @@ private slots:
     {
         constexpr int heartbeatMs = 200;
         constexpr int watchdogMs = 800;
-        m_rig = std::make_unique<SerialLinkRig>();
-        QString error;
-        QVERIFY2(m_rig->startLinked(robot(27), heartbeatMs, watchdogMs, &error), qPrintable(error));
         QList<QByteArray> frames;
-        connect(link(), &Net::Connector::packetHandle, link(), [&frames](QByteArray* frame) { frames << *frame; });
+        QVERIFY(linkUpKeepingFrames(heartbeatMs, watchdogMs, &frames));
         const QByteArray reply = robotHeartbeatReply();
         for (const quint32 seed : {39u, 2024u}) {
             QRandomGenerator random(seed);

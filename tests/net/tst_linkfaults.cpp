@@ -22,10 +22,8 @@ namespace {
 
 constexpr int kWait = 10000;
 constexpr quint16 kRequest = 0x0101;
-constexpr quint16 kPackage = 0x0103;
 constexpr quint16 kFinished = 0x0104;
 const QString kLost = QStringLiteral("1 连接已断开");
-const QString kSendFailed = QStringLiteral("1 发送文件失败");
 const QString kTimedOut = QStringLiteral("1 发送文件超时");
 
 ConnectorInstance* facade()
@@ -196,7 +194,7 @@ private slots:
             m_rig->robot()->options().silence = RobotSimulator::SilentAll;
         QTRY_COMPARE_WITH_TIMEOUT(linkErrors.size(), 1, kWait);
         QTest::qWait(FacadeLinkRig::SettleMs);
-        QCOMPARE(texts(linkErrors).size(), 1);
+        QCOMPARE(texts(linkErrors), QStringList{kLost});
         QVERIFY(!facade()->getConnector()->m_bConnected);
         QCOMPARE(fileErrors.size(), uploading ? 1 : 0);
         QVERIFY(fileDone.isEmpty());

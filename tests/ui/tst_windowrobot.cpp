@@ -65,6 +65,17 @@ bool linkOverWifi(QWidget* modal)
     return false;
 }
 
+// Names the program of a download "blink" and confirms.
+bool nameTheProgramBlink(QWidget* modal)
+{
+    auto* dialog = qobject_cast<DownloadDialog*>(modal);
+    if (!dialog)
+        return false;
+    dialog->m_pNameEdit->setText(QStringLiteral("blink"));
+    dialog->onButtonClicked(0);
+    return true;
+}
+
 } // namespace
 
 // The whole window against the simulated robot on loopback, through its own buttons and dialogs.
@@ -207,14 +218,7 @@ private slots:
         QVERIFY(led);
         QTRY_COMPARE(main->m_nextBlock, led);
 
-        DialogPresser namer([](QWidget* modal) {
-            auto* dialog = qobject_cast<DownloadDialog*>(modal);
-            if (!dialog)
-                return false;
-            dialog->m_pNameEdit->setText(QStringLiteral("blink"));
-            dialog->onButtonClicked(0);
-            return true;
-        });
+        DialogPresser namer(&nameTheProgramBlink);
         QTest::mouseClick(m_widget->topView()->m_pDownloadBtn, Qt::LeftButton);
         QCOMPARE(namer.handled(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QStringLiteral("下载成功")), 20000);
@@ -230,14 +234,7 @@ private slots:
     void downloadTheRobotDoesNotAnswer()
     {
         linkThroughTheDialog();
-        DialogPresser namer([](QWidget* modal) {
-            auto* dialog = qobject_cast<DownloadDialog*>(modal);
-            if (!dialog)
-                return false;
-            dialog->m_pNameEdit->setText(QStringLiteral("blink"));
-            dialog->onButtonClicked(0);
-            return true;
-        });
+        DialogPresser namer(&nameTheProgramBlink);
         m_sim->options().silence = RobotSimulator::SilentFileReplies;
         QTest::mouseClick(m_widget->topView()->m_pDownloadBtn, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{QStringLiteral("发送文件超时")}, 10000);
