@@ -3,6 +3,7 @@
 #include "core/LogCategories.h"
 #include "app/MainWindow.h"
 #include "net/ConnectorInstance.h"
+#include "runtime/Executor.h"
 
 #include <QFileOpenEvent>
 #include <QTimer>
@@ -48,6 +49,10 @@ void ScratchApp::onApplicationStateChanged(Qt::ApplicationState state)
 void ScratchApp::onTimeout()
 {
     m_pBackgroundTimer->stop();
+    // A script running on the robot stops first, as the stop button stops it: without its close
+    // frames the robot's motors would go on turning once the link is gone.
+    if (Executor* executor = Executor::getInstance())
+        executor->stopAndSwitchOffRobot();
     Net::ConnectorInstance::getInstance()->enterBackground();
 }
 

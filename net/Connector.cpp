@@ -3,6 +3,8 @@
 #include "core/Log.h"
 #include "core/LogCategories.h"
 
+#include <QMetaEnum>
+
 #include <utility>
 
 namespace Net {
@@ -39,6 +41,17 @@ void Connector::ByteArrayPrint(const QByteArray& bytes)
 
 void Connector::sendPacket(QByteArray*, Net::Channel)
 {
+}
+
+bool Connector::atStage(std::initializer_list<TransferStage> stages, const char* reply) const
+{
+    for (const TransferStage stage : stages) {
+        if (m_transferStage == stage)
+            return true;
+    }
+    WRITE_LOG(1, QStringLiteral("%1 ignored: the upload is at stage %2")
+                     .arg(QLatin1String(reply), QLatin1String(QMetaEnum::fromType<TransferStage>().valueToKey(m_transferStage))));
+    return false;
 }
 
 } // namespace Net

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace Net {
 
 // Connector kinds. The facade reports 0 without a connector.
@@ -42,6 +44,13 @@ public:
     static void ByteArrayPrint(const QByteArray& bytes);
 
     const LinkSettings& settings() const { return m_settings; }
+
+    // Where a file upload stands: the request awaits the go-ahead, the packages go out, the
+    // finished frame awaits the robot's completion reply. A reply that belongs to a transfer is
+    // taken only at its stage; elsewhere it is logged and ignored.
+    enum TransferStage { NoTransfer, Requesting, Sending, Finishing };
+    Q_ENUM(TransferStage)
+    TransferStage transferStage() const { return m_transferStage; }
 
 public slots:
     virtual void linkToRobot() = 0;
@@ -78,7 +87,12 @@ public:
     int m_nCoreboxVersionAtConnect = 0;
 
 protected:
+    // Whether the upload stands at one of the stages a reply belongs to; a reply out of place is
+    // logged.
+    bool atStage(std::initializer_list<TransferStage> stages, const char* reply) const;
+
     const LinkSettings m_settings;
+    TransferStage m_transferStage = NoTransfer;
 };
 
 } // namespace Net

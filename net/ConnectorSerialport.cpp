@@ -115,6 +115,8 @@ ConnectorSerialport::ConnectorSerialport(Attribute_t attributes, LinkSettings se
     }
     m_watchdogTimer.setSingleShot(true);
     connect(&m_watchdogTimer, &QTimer::timeout, this, &ConnectorSerialport::onHeartbeatTimeout);
+    m_confirmationTimer.setSingleShot(true);
+    connect(&m_confirmationTimer, &QTimer::timeout, this, &ConnectorSerialport::onConfirmationTimeout);
     connect(&m_comreader, &QSerialPort::readyRead, this, &ConnectorSerialport::readyReadSlot);
     connect(&m_comreader, &QSerialPort::errorOccurred, this, &ConnectorSerialport::onSerialPortError);
 }
@@ -147,6 +149,8 @@ void ConnectorSerialport::linkToRobot()
     m_bProgress = false;
     m_nCoreboxVersion = 0;
     m_strCoreboxVersion = QStringLiteral("00.00.00.00");
+    m_bRobotAnswered = false;
+    m_bLinkEnded = false;
     if (!m_serialportHelper.checkSerialportIsExist()) {
         emit onConnectErrorMessage(1, tr("请插入USB"));
         return;
@@ -210,21 +214,50 @@ void ConnectorSerialport::onHeartBeatTimerTimeout()
         sendHeartBeatRequest();
         return;
     }
-    // The heartbeat ends here; a link that was up is reported lost by the watchdog.
+    // The heartbeat ends here. The heartbeat's end and the watchdog fall due at about the same
+    // time, in either order; whichever comes first tells of the end, once: a link that was up is
+    // reported lost by the watchdog, an attempt that made no link by the heartbeat's end.
     if (m_bConnected)
         return;
-    if (m_watchdogTimer.isActive())
-        emit onConnectErrorMessage(1, tr("请求失败"));
-    else
-        emit onConnectErrorMessage(1, tr("连接超时，请重试"));
+    endLink(m_bRobotAnswered ? tr("请求失败") : tr("连接超时，请重试"));
 }
 
 void ConnectorSerialport::onHeartbeatTimeout()
 {
     m_watchdogTimer.stop();
-    m_bConnected = false;
     qCDebug(lcLink) << "ConnectorSerialport::onHeartbeatTimeout()" << m_watchdogTimer.timerId();
-    emit onConnectErrorMessage(1, tr("连接已断开"));
+    if (!m_bConnected && m_heartBeatTimer.isActive()) {
+        qCDebug(lcLink) << "no link yet: the end of the heartbeat tells how the attempt ended";
+        return;
+    }
+    endLink(tr("连接已断开"));
+}
+
+void ConnectorSerialport::endLink(const QString& message)
+{
+    stopLink();
+    const bool transfer = endTransfer();
+    const QPointer<ConnectorSerialport> self(this);
+    emit onConnectErrorMessage(1, message);
+    if (transfer && self)
+        emit onSendFileErrorMessage(1, tr("发送文件失败"));
+}
+
+void ConnectorSerialport::stopLink()
+{
+    m_bLinkEnded = true;
+    m_bConnected = false;
+    m_bPolling = false;
+    for (QTimer* timer : {&m_heartBeatTimer, &m_watchdogTimer, &m_sensorTimer, &m_realTimeRequestTimer})
+        timer->stop();
+}
+
+void ConnectorSerialport::resumeHeartbeat()
+{
+    if (!m_comreader.isOpen() || m_bLinkEnded)
+        return;
+    m_heartBeatTimer.start(m_settings.serialHeartbeatMs);
+    m_watchdogTimer.start(m_settings.serialWatchdogMs);
 }
 
 void ConnectorSerialport::heartbeatHandle(QByteArray* packet)
@@ -235,7 +268,12 @@ void ConnectorSerialport::heartbeatHandle(QByteArray* packet)
         qCDebug(lcLink) << "heartbeat reply of" << frame.size() << "bytes ignored: no version in it";
         return;
     }
+    if (m_bLinkEnded) {
+        qCDebug(lcLink) << "heartbeat reply after the end of the link ignored";
+        return;
+    }
     qCDebug(lcLinkTrace) << static_cast<const QByteArray*>(packet);
+    m_bRobotAnswered = true;
 
     QStringList parts;
     for (int at = 11; at <= 14; ++at)
@@ -287,29 +325,38 @@ void ConnectorSerialport::heartbeatHandle(QByteArray* packet)
 
 void ConnectorSerialport::readyReadSlot()
 {
-    // The blocking wait of a package write may read and announce bytes: take them once it is over.
-    if (m_bWriting) {
-        QMetaObject::invokeMethod(this, &ConnectorSerialport::readyReadSlot, Qt::QueuedConnection);
-        return;
-    }
     const QByteArray bytes = m_comreader.readAll();
     qCDebug(lcLinkTrace) << "SerialPortControl::readyReadSlot()" << &bytes;
-    const QPointer<ConnectorSerialport> self(this);
     parseData(bytes);
-    // A package written by a handler may have read bytes without announcing them.
-    if (self && m_comreader.isOpen() && m_comreader.bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &ConnectorSerialport::readyReadSlot, Qt::QueuedConnection);
 }
 
 void ConnectorSerialport::parseData(const QByteArray& data)
 {
     const QList<QByteArray> frames = m_stream.feed(data);
+    if (frames.isEmpty())
+        return;
+    m_pending += frames;
+    if (m_bDispatchScheduled)
+        return;
+    m_bDispatchScheduled = true;
+    QMetaObject::invokeMethod(this, &ConnectorSerialport::dispatchPending, Qt::QueuedConnection);
+}
+
+void ConnectorSerialport::dispatchPending()
+{
+    m_bDispatchScheduled = false;
     const QPointer<ConnectorSerialport> self(this);
-    for (QByteArray frame : frames) {
+    // Frames read during a package write that a handler waits for join the line and are
+    // dispatched here in turn.
+    while (!m_pending.isEmpty()) {
+        QByteArray frame = m_pending.takeFirst();
         dispatch(&frame);
         if (!self)
             return;
     }
+    // A package written by a handler may have read bytes without announcing them.
+    if (m_comreader.isOpen() && m_comreader.bytesAvailable() > 0)
+        readyReadSlot();
 }
 
 void ConnectorSerialport::dispatch(QByteArray* frame)
@@ -343,15 +390,20 @@ void ConnectorSerialport::onPortLost(QSerialPort::SerialPortError reason)
     qCWarning(lcLink) << "serial port" << m_comreader.portName() << "lost:" << reason;
     m_comreader.close();
     m_stream.clear();
+    m_pending.clear();
     const bool linking = m_heartBeatTimer.isActive();
-    m_heartBeatTimer.stop();
-    m_watchdogTimer.stop();
-    // A transfer under way runs into its own limits and reports its failure.
+    if (m_bLinkEnded) {
+        endTransfer();
+        return;
+    }
     if (m_bConnected) {
-        m_bConnected = false;
-        emit onConnectErrorMessage(1, tr("连接已断开"));
+        endLink(tr("连接已断开"));
     } else if (linking) {
-        emit onConnectErrorMessage(1, tr("连接失败"));
+        endLink(tr("连接失败"));
+    } else {
+        // A robot of another type was told so; its watchdog has nothing more to watch.
+        stopLink();
+        endTransfer();
     }
 }
 
@@ -391,13 +443,20 @@ void ConnectorSerialport::onReceivetimeout()
 void ConnectorSerialport::sendFile(QString path, int type, QString name, bool progress)
 {
     Q_UNUSED(name)
+    // A transfer under way is given up: this one starts over, or the heartbeat it paused resumes.
+    const bool interrupted = endTransfer();
+    const auto refuse = [this, interrupted](const QString& message) {
+        if (interrupted)
+            resumeHeartbeat();
+        emit onSendFileErrorMessage(1, message);
+    };
     m_nFileType = type;
     m_strFilePath = path;
     m_bProgress = progress;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcLink).noquote() << QStringLiteral("Cannot read file %1: %2.").arg(path, file.errorString());
-        emit onSendFileErrorMessage(1, tr("发送文件失败"));
+        refuse(tr("发送文件失败"));
         return;
     }
     // The request and every re-send of it describe these bytes, whatever happens to the file.
@@ -406,7 +465,7 @@ void ConnectorSerialport::sendFile(QString path, int type, QString name, bool pr
     qCDebug(lcLink) << "l_file.size() " << m_nFileSize << file.size();
     if (file.error() != QFileDevice::NoError || m_nFileSize != file.size()) {
         qCWarning(lcLink).noquote() << QStringLiteral("Cannot read file %1: %2.").arg(path, file.errorString());
-        emit onSendFileErrorMessage(1, tr("发送文件失败"));
+        refuse(tr("发送文件失败"));
         return;
     }
     file.close();
@@ -417,7 +476,7 @@ void ConnectorSerialport::sendFile(QString path, int type, QString name, bool pr
             if (isOneOf(project, limit.projectTypes) && m_nFileSize > limit.maxBytes) {
                 qCDebug(lcLink) << "file of" << m_nFileSize << "bytes above the limit" << limit.maxBytes
                                 << "of project type" << project;
-                emit onSendFileErrorMessage(1, tr("下载文件过大,机器人可能不执行!"));
+                refuse(tr("下载文件过大,机器人可能不执行!"));
                 return;
             }
         }
@@ -427,10 +486,10 @@ void ConnectorSerialport::sendFile(QString path, int type, QString name, bool pr
     dataList = Protocol::splitData(m_nCoreboxMajor == kLargePackageMajor ? kLargePackageFrame : kSmallPackageFrame,
                                    m_fileContents);
     m_nRequestResendCount = 0;
-    // Heartbeat and link supervision pause for the transfer; a transfer under way starts over.
+    // Heartbeat and link supervision pause for the transfer.
     m_heartBeatTimer.stop();
     m_watchdogTimer.stop();
-    m_packageTimer.stop();
+    m_transferStage = Requesting;
     requestSendDatagram();
 }
 
@@ -468,7 +527,10 @@ void ConnectorSerialport::requestSendDatagram()
 void ConnectorSerialport::continueSendFileHandle(QByteArray*)
 {
     qCDebug(lcLink) << "SerialPortControl::parseData command 0x01";
+    if (!atStage({Requesting}, "go-ahead (0xA001)"))
+        return;
     m_requestTimer.stop();
+    m_transferStage = Sending;
     sendDatagram();
 }
 
@@ -484,9 +546,7 @@ void ConnectorSerialport::sendDatagram()
     const std::unique_ptr<QByteArray> frame(Protocol::sendFileData(&dataList.at(index)));
     const qint64 written = writeFrame(*frame);
     qCDebug(lcLinkTrace) << "ret = " << written << static_cast<const QByteArray*>(frame.get());
-    m_bWriting = true;
     const bool out = written != -1 && m_comreader.waitForBytesWritten(PackageWriteWaitMs);
-    m_bWriting = false;
     const QString line = QStringLiteral("SerialPortControl::sendDatagram PackageId:%3 %4 %1 %2")
                              .arg(written)
                              .arg(frame->size())
@@ -512,6 +572,8 @@ void ConnectorSerialport::sendDatagram()
 void ConnectorSerialport::datagramBeatHandle(QByteArray*)
 {
     qCDebug(lcLinkTrace) << "SerialPortControl::parseData command 0x04";
+    if (!atStage({Sending}, "package acknowledgement (0xA004)"))
+        return;
     m_packageTimer.stop();
     if (m_nCurrentPackage < dataList.size() - 1) {
         ++m_nCurrentPackage;
@@ -524,8 +586,12 @@ void ConnectorSerialport::datagramBeatHandle(QByteArray*)
 void ConnectorSerialport::sendFileErrorHandle(QByteArray*)
 {
     qCDebug(lcLink) << "SerialPortControl::parseData command 0x02";
+    if (!atStage({Requesting, Sending}, "rejection (0xA002)"))
+        return;
     m_requestTimer.stop();
     m_packageTimer.stop();
+    // A rejected request is answered with the first package, as a rejected package is with itself.
+    m_transferStage = Sending;
     if (m_nFailureCount < kRejectionLimit) {
         ++m_nFailureCount;
         sendDatagram();
@@ -540,18 +606,26 @@ void ConnectorSerialport::sendFinished()
     const qint64 written = writeFrame(*frame);
     qCDebug(lcLink).noquote() << QStringLiteral("SerialPortControl::sendFinished %1 %2").arg(written).arg(frame->size());
     qCDebug(lcLinkTrace) << "ret = " << written << static_cast<const QByteArray*>(frame.get());
-    m_heartBeatTimer.start(m_settings.serialHeartbeatMs);
-    m_watchdogTimer.start(m_settings.serialWatchdogMs);
+    m_transferStage = Finishing;
+    m_confirmationTimer.start(m_settings.fileReplyTimeoutMs);
+    resumeHeartbeat();
 }
 
 void ConnectorSerialport::sendFileSuccessHandle(QByteArray*)
 {
     qCDebug(lcLink) << "SerialPortControl::parseData command 0x03";
-    m_requestTimer.stop();
-    m_packageTimer.stop();
-    m_nCurrentPackage = 0;
-    dataList.clear();
+    if (!atStage({Finishing}, "confirmation (0xA003)"))
+        return;
+    endTransfer();
     emit onSendFileSuccess();
+}
+
+void ConnectorSerialport::onConfirmationTimeout()
+{
+    if (m_transferStage != Finishing)
+        return;
+    WRITE_LOG(1, QStringLiteral("file %1 sent, not confirmed within %2 ms").arg(m_strFilePath).arg(m_settings.fileReplyTimeoutMs));
+    transferFailed(tr("发送文件超时"));
 }
 
 void ConnectorSerialport::onRequestTimeout()
@@ -577,11 +651,18 @@ void ConnectorSerialport::onPackageTimeout()
 
 void ConnectorSerialport::transferFailed(const QString& message)
 {
-    m_requestTimer.stop();
-    m_packageTimer.stop();
-    m_heartBeatTimer.start(m_settings.serialHeartbeatMs);
-    m_watchdogTimer.start(m_settings.serialWatchdogMs);
+    endTransfer();
+    resumeHeartbeat();
     emit onSendFileErrorMessage(1, message);
+}
+
+bool ConnectorSerialport::endTransfer()
+{
+    for (QTimer* timer : {&m_requestTimer, &m_packageTimer, &m_confirmationTimer})
+        timer->stop();
+    m_nCurrentPackage = 0;
+    dataList.clear();
+    return std::exchange(m_transferStage, NoTransfer) != NoTransfer;
 }
 
 void ConnectorSerialport::splitData()
@@ -674,7 +755,9 @@ void ConnectorSerialport::getGraySensorValue()
 
 QStringList ConnectorSerialport::readSensorReply(const QByteArray& frame, int count, int width, const char* debugText)
 {
-    m_watchdogTimer.start(m_settings.serialWatchdogMs);
+    // A link that has ended is not watched again: its end was told once.
+    if (!m_bLinkEnded)
+        m_watchdogTimer.start(m_settings.serialWatchdogMs);
     qCDebug(lcLinkTrace) << &frame;
     QStringList values;
     if (!payloadHolds(frame, 11 + count * width - 1))

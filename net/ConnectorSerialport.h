@@ -40,7 +40,9 @@ public:
     // Opens the robot's port with the link's settings; false when there is none or it does not open.
     bool openSerialPort();
     void sendHeartBeatRequest();
-    // Takes the bytes of one read and dispatches the frames they complete.
+    // Takes the bytes of one read and puts the frames they complete in line for dispatch from the
+    // event loop: a handler may lead to the link being deleted, which must not happen inside the
+    // port's own notification.
     void parseData(const QByteArray& data);
 
     void initializeHandle();
@@ -90,6 +92,11 @@ public slots:
     void onReceivetimeout();
     // The watchdog: nothing from the robot for too long.
     void onHeartbeatTimeout();
+    // The robot has not confirmed a file whose finished frame went out.
+    void onConfirmationTimeout();
+
+private slots:
+    void dispatchPending();
 
 private:
     void onPortLost(QSerialPort::SerialPortError reason);
@@ -111,6 +118,15 @@ private:
 
     // Ends a transfer that failed: heartbeat and watchdog resume, then the message.
     void transferFailed(const QString& message);
+    // Ends the transfer under way without a report; true when there was one.
+    bool endTransfer();
+    // Heartbeat and watchdog run again, unless the port is closed or the link has ended.
+    void resumeHeartbeat();
+    // The link (or the attempt to make it) is over: nothing of it runs on, one message tells it,
+    // and a transfer under way ends with one failure report after it. Emits last.
+    void endLink(const QString& message);
+    // The link is over without a message (it was told already).
+    void stopLink();
 
     QSerialPort m_comreader;
     int m_nFailureCount = 0; // rejected or unwritten packages of the current file request
@@ -120,6 +136,7 @@ private:
     QTimer m_heartBeatTimer;
     QTimer m_watchdogTimer;
     QTimer m_realTimeRequestTimer;
+    QTimer m_confirmationTimer;
     QMap<int, int> m_packageResendCounts; // by package index
     int m_nCurrentPackage = 0;
     int m_nRequestResendCount = 0;
@@ -139,8 +156,11 @@ private:
     SerialFrameStream m_stream;
     SerialportHelper m_serialportHelper;
     QMap<unsigned int, FunctorBase*> m_handles;
-    bool m_bWriting = false; // inside the blocking wait of a package write
+    QList<QByteArray> m_pending; // frames cut, not dispatched yet
+    bool m_bDispatchScheduled = false;
     bool m_bPortLost = false;
+    bool m_bRobotAnswered = false; // a heartbeat reply came since linkToRobot
+    bool m_bLinkEnded = false; // the end of the link (or of the attempt) was reported
 };
 
 } // namespace Net

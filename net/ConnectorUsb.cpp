@@ -245,6 +245,8 @@ void ConnectorUsb::broadcastWifiResponseHandle(QByteArray* frame)
 
 void ConnectorUsb::sendFileErrorHandle(QByteArray*)
 {
+    if (!atStage({Requesting, Sending, Finishing}, "rejection (0xA002)"))
+        return;
     if (m_nNakCount >= NakLimit) {
         qCDebug(lcLink) << "file" << m_strFileName << "refused" << m_nNakCount + 1 << "times";
         failTransfer();

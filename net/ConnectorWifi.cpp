@@ -252,6 +252,8 @@ void ConnectorWifi::heartbeatHandle(QByteArray* frame)
 
 void ConnectorWifi::sendFileErrorHandle(QByteArray*)
 {
+    if (!atStage({Requesting, Sending, Finishing}, "rejection (0xA002)"))
+        return;
     if (m_nNakCount >= NakLimit) {
         qCDebug(lcLink) << "file" << m_strFileName << "refused" << m_nNakCount + 1 << "times";
         failTransfer();

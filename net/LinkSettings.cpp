@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cmath>
 #include <optional>
 
 namespace Net {
@@ -40,19 +41,21 @@ const IntervalKey kIntervalKeys[] = {
     {"usbWatchdogMs", &LinkSettings::usbWatchdogMs},
     {"serialHeartbeatMs", &LinkSettings::serialHeartbeatMs},
     {"serialWatchdogMs", &LinkSettings::serialWatchdogMs},
+    {"fileReplyTimeoutMs", &LinkSettings::fileReplyTimeoutMs},
 };
 
 constexpr const char* kTargetsKey = "discoveryTargets";
 constexpr const char* kSerialKey = "serialPort";
 constexpr int kLongestIntervalMs = 3600 * 1000;
 
-// A whole number within [low, high], or nothing.
+// A whole number within [low, high], or nothing. The range is checked before the conversion:
+// converting a number that no int holds is undefined.
 std::optional<int> wholeNumber(const QJsonValue& value, int low, int high)
 {
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    if (number != static_cast<double>(static_cast<long long>(number)) || number < low || number > high)
+    if (!(number >= low && number <= high) || std::trunc(number) != number)
         return std::nullopt;
     return static_cast<int>(number);
 }

@@ -29,6 +29,8 @@ struct LinkSettings
     int usbWatchdogMs = 8000;
     int serialHeartbeatMs = 2000;
     int serialWatchdogMs = 8000;
+    // Longest wait of a file upload for the robot's next answer (every link).
+    int fileReplyTimeoutMs = 10000;
 
     static constexpr const char* EnvironmentVariable = "QUORIN_LINK_SETTINGS";
 

@@ -1,37 +1,40 @@
 #pragma once
 
+#include "net/FrameCutter.h"
+
 #include <QByteArray>
 #include <QList>
 
 namespace Net {
 
-// Cuts robot frames out of the serial link's byte stream. Bytes are kept until they make a whole
-// frame: the reader looks for the start bytes 0xAA 0x55, waits for the length the header declares,
-// checks the sum byte and hands the frame out. A header with an impossible length or a frame with
-// a wrong sum is no frame start: one byte is skipped and the search goes on, so the stream finds
-// its footing again after garbage or a lost byte.
+// Cuts robot frames out of the serial link's byte stream. A frame counts only when its sum byte
+// matches: line noise spoils bytes. Headers with an impossible length, frames with a wrong sum and
+// stray bytes are skipped, so the stream finds its footing again after garbage or a lost byte;
+// a spoiled header costs at most its own frame (the rule is told at FrameCutter).
 class SerialFrameStream
 {
 public:
     // Header and sum byte; the length field counts the frame less 4.
-    static constexpr int MinFrameSize = 12;
+    static constexpr int MinFrameSize = FrameCutter::SmallestFrame;
     // Longest frame the robot sends on this link; a longer declared length marks no frame start.
     static constexpr int MaxFrameSize = 10000;
+
+    SerialFrameStream();
 
     // Takes the bytes of one read and returns the frames they complete, in stream order. The robot
     // may repeat a frame: one byte-identical to a frame already returned for the same read is left
     // out.
     QList<QByteArray> feed(const QByteArray& bytes);
     // Forgets the bytes kept for a frame not yet whole.
-    void clear() { m_buffer.clear(); }
+    void clear() { m_cutter.clear(); }
     // Bytes kept for a frame not yet whole (never more than MaxFrameSize).
-    const QByteArray& pending() const { return m_buffer; }
+    const QByteArray& pending() const { return m_cutter.pending(); }
 
     // Whether the frame's last byte is the sum of the bytes before it, modulo 256.
     static bool sumMatches(const QByteArray& frame);
 
 private:
-    QByteArray m_buffer;
+    FrameCutter m_cutter;
 };
 
 } // namespace Net

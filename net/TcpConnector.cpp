@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace Net {
 
@@ -26,11 +27,13 @@ namespace {
     QT_TRANSLATE_NOOP("Net::ConnectorWifi", "连接已断开"),
     QT_TRANSLATE_NOOP("Net::ConnectorWifi", "发送文件失败"),
     QT_TRANSLATE_NOOP("Net::ConnectorWifi", "无法读取文件：%1"),
+    QT_TRANSLATE_NOOP("Net::ConnectorWifi", "发送文件超时"),
     QT_TRANSLATE_NOOP("Net::ConnectorUsb", "连接机器人失败"),
     QT_TRANSLATE_NOOP("Net::ConnectorUsb", "建立连接失败"),
     QT_TRANSLATE_NOOP("Net::ConnectorUsb", "连接已断开"),
     QT_TRANSLATE_NOOP("Net::ConnectorUsb", "发送文件失败"),
     QT_TRANSLATE_NOOP("Net::ConnectorUsb", "无法读取文件：%1"),
+    QT_TRANSLATE_NOOP("Net::ConnectorUsb", "发送文件超时"),
 };
 
 } // namespace
@@ -60,6 +63,7 @@ TcpConnector::TcpConnector(Attribute_t attributes, LinkSettings settings, QObjec
     , m_pCommandSocket(new QTcpSocket(this))
     , m_pFileSocket(new QTcpSocket(this))
     , m_pHeartbeatTimer(new QTimer(this))
+    , m_pTransferTimer(new QTimer(this))
 {
     addHandle(0xA000, this, &TcpConnector::broadcastResponseHandle);
     addHandle(0xA001, this, &TcpConnector::continueSendFileHandle);
@@ -69,6 +73,8 @@ TcpConnector::TcpConnector(Attribute_t attributes, LinkSettings settings, QObjec
     connect(m_pCommandSocket, &QTcpSocket::readyRead, this, &TcpConnector::onCommandReadyRead);
     connect(m_pCommandSocket, &QTcpSocket::stateChanged, this, &TcpConnector::onCommandTcpStateChanged);
     connect(m_pHeartbeatTimer, &QTimer::timeout, this, &TcpConnector::onHeartbeatTimeout);
+    m_pTransferTimer->setSingleShot(true);
+    connect(m_pTransferTimer, &QTimer::timeout, this, &TcpConnector::onTransferTimeout);
     connect(m_pFileSocket, &QTcpSocket::connected, this, &TcpConnector::onFileTcpConnected);
     connect(m_pFileSocket, &QTcpSocket::stateChanged, this, &TcpConnector::onFileTcpStateChanged);
     connect(m_pFileSocket, &QTcpSocket::readyRead, this, &TcpConnector::onFileTcpReadyRead);
@@ -79,9 +85,13 @@ TcpConnector::TcpConnector(Attribute_t attributes, LinkSettings settings, QObjec
 TcpConnector::~TcpConnector()
 {
     uninitializeHandle();
+    // Frames written just before the link is dropped (a stopped script's close frames) still go.
+    if (m_pCommandSocket->state() == QAbstractSocket::ConnectedState)
+        m_pCommandSocket->flush();
     retire(m_pCommandSocket);
     retire(m_pFileSocket);
     m_pHeartbeatTimer->stop();
+    m_pTransferTimer->stop();
 }
 
 void TcpConnector::uninitializeHandle()
@@ -232,19 +242,26 @@ void TcpConnector::onCommandTcpStateChanged(QAbstractSocket::SocketState state)
     if (state != QAbstractSocket::ClosingState)
         return;
     qCDebug(lcLink) << "the robot closed the command connection";
-    m_bConnected = false;
     // The loss is reported here; the watchdog would report it again.
-    m_pHeartbeatTimer->stop();
-    emit onConnectErrorMessage(1, message("连接已断开"));
+    reportLinkLost(message("连接已断开"));
 }
 
 void TcpConnector::onHeartbeatTimeout()
 {
-    m_pHeartbeatTimer->stop();
     const QString text = heartbeatLostMessage();
-    m_bConnected = false;
     qCDebug(lcLink) << "no heartbeat from the robot:" << text;
+    reportLinkLost(text);
+}
+
+void TcpConnector::reportLinkLost(const QString& text)
+{
+    m_pHeartbeatTimer->stop();
+    m_bConnected = false;
+    const bool transfer = endTransfer();
+    const QPointer<TcpConnector> alive(this);
     emit onConnectErrorMessage(1, text);
+    if (transfer && alive)
+        emit onSendFileErrorMessage(1, message("发送文件失败"));
 }
 
 bool TcpConnector::newConnect()
@@ -265,7 +282,11 @@ bool TcpConnector::newConnect()
     abortSocket(m_pFileSocket);
     m_bConnected = false;
     m_bFileConnected = false;
+    const bool transfer = endTransfer();
+    const QPointer<TcpConnector> alive(this);
     emit onConnectErrorMessage(1, message("建立连接失败"));
+    if (transfer && alive)
+        emit onSendFileErrorMessage(1, message("发送文件失败"));
     return false;
 }
 
@@ -315,10 +336,7 @@ void TcpConnector::sendFile(QString path, int type, QString name, bool progress)
     m_strFilePath = path;
     m_strFileName = name;
     m_bProgress = progress;
-    stopPackages();
-    m_packages.clear();
-    m_nPackageIndex = 0;
-    m_fileBytes.clear();
+    endTransfer();
 
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
@@ -348,11 +366,18 @@ void TcpConnector::startSendFile()
                     << m_strFilePath << m_strFileName;
     const qint64 written = writeFrame(m_pFileSocket, request);
     qCDebug(lcLink) << "ret =" << written;
+    m_transferStage = Requesting;
+    m_pTransferTimer->start(m_settings.fileReplyTimeoutMs);
 }
 
 void TcpConnector::continueSendFileHandle(QByteArray*)
 {
+    // A late or repeated go-ahead must not send the file again.
+    if (!atStage({Requesting}, "go-ahead (0xA001)"))
+        return;
     stopPackages();
+    m_transferStage = Sending;
+    m_pTransferTimer->start(m_settings.fileReplyTimeoutMs);
     m_nPackageIndex = 0;
     m_packages = Protocol::splitData(PackageFrameSize, m_fileBytes);
     // An empty file has no package: the robot is told at once that it is complete.
@@ -388,16 +413,17 @@ void TcpConnector::sendDatagram()
                       && m_pFileSocket->bytesToWrite() == 0;
     if (!sent) {
         qCDebug(lcLink) << "package" << m_nPackageIndex << "not written:" << m_pFileSocket->errorString();
-        stopPackages();
+        endTransfer();
         m_bConnected = false;
         emit onConnectErrorMessage(1, message("发送文件失败"));
         return;
     }
     if (m_bCanceled) {
         qCDebug(lcLink) << "upload cancelled after package" << m_nPackageIndex;
-        stopPackages();
+        endTransfer();
         return;
     }
+    m_pTransferTimer->start(m_settings.fileReplyTimeoutMs);
     const qint64 index = m_nPackageIndex;
     const qint64 last = m_packages.size() - 1;
     qCDebug(lcLinkTrace) << " sendDatagram write successful  package: " << index << " data size : " << written;
@@ -423,6 +449,8 @@ void TcpConnector::sendFinished()
 {
     qCDebug(lcLink) << "file" << m_strFileName << "sent in" << m_packages.size() << "packages";
     writeFrame(m_pFileSocket, Protocol::sendFileFinished());
+    m_transferStage = Finishing;
+    m_pTransferTimer->start(m_settings.fileReplyTimeoutMs);
 }
 
 void TcpConnector::stopPackages()
@@ -430,17 +458,43 @@ void TcpConnector::stopPackages()
     ++m_nPackageLoop;
 }
 
-void TcpConnector::sendFileSuccessHandle(QByteArray*)
+bool TcpConnector::endTransfer()
 {
     stopPackages();
+    m_pTransferTimer->stop();
     m_nPackageIndex = 0;
     m_packages.clear();
+    m_fileBytes.clear();
+    return std::exchange(m_transferStage, NoTransfer) != NoTransfer;
+}
+
+void TcpConnector::onTransferTimeout()
+{
+    const TransferStage stage = m_transferStage;
+    const bool cancelled = m_bCanceled;
+    if (!endTransfer())
+        return;
+    WRITE_LOG(1, QStringLiteral("upload of %1 timed out at stage %2 after %3 ms")
+                     .arg(m_strFilePath)
+                     .arg(int(stage))
+                     .arg(m_settings.fileReplyTimeoutMs));
+    // The user gave it up: nothing more to tell.
+    if (cancelled)
+        return;
+    emit onSendFileErrorMessage(1, message("发送文件超时"));
+}
+
+void TcpConnector::sendFileSuccessHandle(QByteArray*)
+{
+    if (!atStage({Finishing}, "completion (0xA003)"))
+        return;
+    endTransfer();
     emit onSendFileSuccess();
 }
 
 void TcpConnector::failTransfer()
 {
-    stopPackages();
+    endTransfer();
     emit onSendFileErrorMessage(1, message("发送文件失败"));
 }
 

@@ -52,6 +52,9 @@ public:
     QTcpSocket* commandSocket() const { return m_pCommandSocket; }
     QTcpSocket* fileSocket() const { return m_pFileSocket; }
     QTimer* heartbeatTimer() const { return m_pHeartbeatTimer; }
+    // Runs while the upload waits for the robot: for the go-ahead, between packages, for the
+    // completion reply. When it runs out the upload has failed.
+    QTimer* transferTimer() const { return m_pTransferTimer; }
 
 public slots:
     // Hands one frame to its reply handler, or to the facade when the link has none for it.
@@ -70,6 +73,7 @@ protected slots:
     void onCommandReadyRead();
     void onCommandTcpStateChanged(QAbstractSocket::SocketState state);
     void onHeartbeatTimeout();
+    void onTransferTimeout();
     void startSendFile();
     void sendDatagram();
     void sendFinished();
@@ -110,6 +114,11 @@ protected:
     void abortSocket(QAbstractSocket* socket);
     // Stops the package loop of the current upload.
     void stopPackages();
+    // Ends the upload under way without a report; true when there was one.
+    bool endTransfer();
+    // The link is down: the watchdog stops, and an upload under way ends with one failure report
+    // after the link's own. Emits last.
+    void reportLinkLost(const QString& text);
 
     void broadcastResponseHandle(QByteArray* frame);
     void continueSendFileHandle(QByteArray* frame);
@@ -122,6 +131,7 @@ protected:
     QTcpSocket* m_pFileSocket;
     bool m_bFileConnected = false;
     QTimer* m_pHeartbeatTimer;
+    QTimer* m_pTransferTimer;
 
     int m_nRequestKind = 3;
     int m_nFileType = 4;

@@ -8,6 +8,7 @@
 #include "net/ConnectorInstance.h"
 #include "project/Scratch.h"
 #include "runtime/Interpreter.h"
+#include "runtime/RobotCommand.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -151,6 +152,14 @@ void Executor::stop()
         return;
     }
     destroyCoroutine();
+}
+
+void Executor::stopAndSwitchOffRobot()
+{
+    if (m_status != Running)
+        return;
+    stop();
+    RobotCommand::sendCloseDeviceFrames();
 }
 
 void Executor::createCoroutine()

@@ -58,6 +58,9 @@ public:
     void run(Block* block);
     // Ends the run at once, unwinding the script's stack; harmless when idle.
     void stop();
+    // Stops a running script as the stop button does: the run ends, then the robot is told to
+    // switch its devices off. Nothing when idle.
+    void stopAndSwitchOffRobot();
     void createCoroutine();
     void destroyCoroutine();
     // Resumes the suspended run. Nothing calls it.

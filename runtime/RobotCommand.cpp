@@ -4,7 +4,10 @@
 #include "blocks/BlockArg.h"
 #include "core/CommonHelper.h"
 #include "core/LogCategories.h"
+#include "core/ProjectType.h"
 #include "net/CByteBuffer.h"
+#include "net/ConnectorInstance.h"
+#include "net/Protocol.h"
 #include "runtime/Executor.h"
 #include "runtime/Session.h"
 
@@ -18,6 +21,10 @@ namespace {
 constexpr int s_sessionAt = Net::CByteBuffer::HeaderSize;
 constexpr int s_valueAt = s_sessionAt + 4;
 constexpr int s_replyMinSize = s_valueAt + 4 + 1;
+
+// Device kinds switched off after a stop, in this order: motors, speaker, LED, display.
+constexpr int s_closeDeviceKinds[] = {0, 1, 2, 3};
+constexpr int s_t9ProjectType = 10;
 
 std::function<void()> pauseOf(int waitMs)
 {
@@ -145,6 +152,26 @@ std::optional<DeviceReply> takeReply(QByteArray& reply)
 QVariant secondsOf(const QVariant& milliseconds)
 {
     return QVariant(milliseconds.toInt() / 1000.0);
+}
+
+QList<QByteArray> closeDeviceFrames(int projectType)
+{
+    QList<QByteArray> frames;
+    if (isCoreZModel(projectType))
+        return frames;
+    for (const int kind : s_closeDeviceKinds) {
+        const int session = nextSession();
+        frames << take(projectType == s_t9ProjectType ? Net::Protocol::t9::CloseDevice(session, kind)
+                                                      : Net::Protocol::CloseDevice(session, kind));
+    }
+    return frames;
+}
+
+void sendCloseDeviceFrames()
+{
+    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+    for (QByteArray& frame : closeDeviceFrames(CommonHelper::getInstance()->getProjectType()))
+        facade->sendPacket(&frame, Net::CHANNEL_COMMAND_DATAGRAM);
 }
 
 } // namespace RobotCommand

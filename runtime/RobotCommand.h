@@ -98,4 +98,12 @@ std::optional<DeviceReply> takeReply(QByteArray& reply);
 // Seconds from a clock reading in milliseconds: a double; 0.0 without a reading.
 QVariant secondsOf(const QVariant& milliseconds);
 
+// The frames that switch a robot's devices off after a stopped run, in this order: motors,
+// speaker, LED, display (the "close-type" menu), each under the next session id, built for the
+// robot model of the project type; none for the models that take no device commands online.
+QList<QByteArray> closeDeviceFrames(int projectType);
+// Hands the close frames of the current project type to the facade, as command datagrams. Nothing
+// waits for a reply.
+void sendCloseDeviceFrames();
+
 } // namespace RobotCommand

@@ -11,9 +11,7 @@
 #include "editor/DocumentView.h"
 #include "editor/DragBlock.h"
 #include "editor/ScriptsPane.h"
-#include "net/CByteBuffer.h"
 #include "net/ConnectorInstance.h"
-#include "net/Protocol.h"
 #include "runtime/Executor.h"
 #include "runtime/RobotCommand.h"
 #include "ui/ConnectorDialig.h"
@@ -40,9 +38,6 @@ namespace {
 constexpr double s_topViewHeight = 169.0 / 1078.0;
 constexpr double s_docContainerTop = 118.0 / 1078.0;
 constexpr double s_docContainerLeft = 1.0 / 3.0;
-
-// Device kinds switched off after a stop, in this order: motors, speaker, LED, display.
-constexpr int s_closeDeviceKinds[] = {0, 1, 2, 3};
 
 int share(int length, double factor)
 {
@@ -202,23 +197,13 @@ void MainWidget::onRunScriptTriggered(bool p_bRun)
         m_pRunningPane = pane;
         executor->run(pane->mainBlock());
     } else {
-        executor->stop();
-        stopScriptRunHandle();
+        executor->stopAndSwitchOffRobot();
     }
 }
 
 void MainWidget::stopScriptRunHandle()
 {
-    const int projectType = CommonHelper::getInstance()->getProjectType();
-    if (TopView::isFirmwareModel(projectType))
-        return;
-    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
-    for (const int kind : s_closeDeviceKinds) {
-        const int session = RobotCommand::nextSession();
-        QByteArray frame = RobotCommand::take(projectType == 10 ? Net::Protocol::t9::CloseDevice(session, kind)
-                                                                : Net::Protocol::CloseDevice(session, kind));
-        facade->sendPacket(&frame, Net::CHANNEL_COMMAND_DATAGRAM);
-    }
+    RobotCommand::sendCloseDeviceFrames();
 }
 
 void MainWidget::onScriptRunStatusChanged(int p_status)

@@ -492,6 +492,10 @@
         <source>发送实时请求失败</source>
         <translation>Request-sending failed</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>File-sending timeout</translation>
+    </message>
 </context>
 <context>
     <name>Net::ConnectorUsb</name>
@@ -539,6 +543,10 @@
         <source>无法读取文件：%1</source>
         <translation>Cannot read the file: %1</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>File-sending timeout</translation>
+    </message>
 </context>
 <context>
     <name>Net::ConnectorWifi</name>
@@ -573,6 +581,10 @@
     <message>
         <source>无法读取文件：%1</source>
         <translation>Cannot read the file: %1</translation>
+    </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>File-sending timeout</translation>
     </message>
 </context>
 <context>

@@ -492,6 +492,10 @@
         <source>发送实时请求失败</source>
         <translation>發送實時請求失敗</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>發送文件超時</translation>
+    </message>
 </context>
 <context>
     <name>Net::ConnectorUsb</name>
@@ -539,6 +543,10 @@
         <source>无法读取文件：%1</source>
         <translation>無法讀取檔案：%1</translation>
     </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>發送文件超時</translation>
+    </message>
 </context>
 <context>
     <name>Net::ConnectorWifi</name>
@@ -573,6 +581,10 @@
     <message>
         <source>无法读取文件：%1</source>
         <translation>無法讀取檔案：%1</translation>
+    </message>
+    <message>
+        <source>发送文件超时</source>
+        <translation>發送文件超時</translation>
     </message>
 </context>
 <context>

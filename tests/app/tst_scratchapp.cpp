@@ -1,13 +1,23 @@
 // Runs with the application object itself in place of a plain QApplication.
+#include "BlockTestSupport.h"
 #include "DocumentPaths.h"
+#include "FacadeLinkRig.h"
+#include "LinkTestSupport.h"
+#include "RunFixture.h"
 #include "TestSupport.h"
 
 #include "app/MainWindow.h"
 #include "app/ScratchApp.h"
 #include "app/SingleApplication.h"
+#include "blocks/Block.h"
 #include "editor/DocContainer.h"
+#include "editor/ScriptsPane.h"
 #include "net/ConnectorInstance.h"
+#include "net/Protocol.h"
+#include "runtime/Executor.h"
 #include "ui/MainWidget.h"
+#include "ui/TopView.h"
+#include "widgets/RunButton.h"
 
 #include <QFileOpenEvent>
 #include <QSignalSpy>
@@ -106,6 +116,52 @@ private slots:
         QCOMPARE(facade->m_connectType, 0);
         QCOMPARE(facade->m_lastConnectType, int(Net::CONNECT_WIFI));
         QVERIFY(!facade->getConnector());
+    }
+
+    // The window stays inactive while a script drives the robot: before the link is dropped the
+    // script stops as the stop button stops it, and the robot gets the frames that switch its
+    // devices off.
+    void dropStopsARunningScript_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("wifi") << int(Net::CONNECT_WIFI);
+        QTest::newRow("usb") << int(Net::CONNECT_USB);
+    }
+    void dropStopsARunningScript()
+    {
+        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
+        QFETCH(int, kind);
+        QuorinTest::BlockTables tables;
+        MainWindow window(nullptr);
+        FacadeLinkRig rig(static_cast<Net::CONNECT_TYPE>(kind));
+        QString error;
+        QVERIFY2(rig.link(&error), qPrintable(error));
+        RobotSimulator* robot = rig.robot();
+        const QString channel = kind == Net::CONNECT_WIFI ? QStringLiteral("udp") : QStringLiteral("command");
+        const quint16 ledWord = RobotSimulator::Received{QString(), QuorinTest::takeFrame(Net::Protocol::OpenLed(0, 0))}.word();
+        const quint16 closeWord =
+            RobotSimulator::Received{QString(), QuorinTest::takeFrame(Net::Protocol::CloseDevice(0, 0))}.word();
+
+        ScriptsPane* pane = window.mainWidget()->currentScriptPane();
+        Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
+        loop->insertBlockSub1(QuorinTest::blockFromRow(QStringLiteral("t5_led:")));
+        pane->mainBlock()->insertBlock(loop);
+        emit window.mainWidget()->topView()->m_pRunButton->buttonClicked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(robot->receivedWithWord(ledWord).size() >= 2, 10000);
+
+        app()->onTimeout();
+        QCOMPARE(Executor::getInstance()->m_status, int(Executor::Idle));
+        QVERIFY(!Net::ConnectorInstance::getInstance()->getConnector());
+        QTRY_COMPARE_WITH_TIMEOUT(robot->receivedWithWord(closeWord).size(), 4, 10000);
+        QList<quint16> words;
+        for (const RobotSimulator::Received& item : robot->received()) {
+            if (item.channel == channel && (item.word() == ledWord || item.word() == closeWord))
+                words << item.word();
+        }
+        // The close frames come last, after the script's own.
+        QCOMPARE(words.mid(words.size() - 5), (QList<quint16>{ledWord, closeWord, closeWord, closeWord, closeWord}));
+        QCoreApplication::sendPostedEvents();
+        QTRY_VERIFY(pane->isEnabled());
     }
 };
 

@@ -11,7 +11,10 @@
 #include "net/Protocol.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QtEndian>
 
 #include <memory>
 
@@ -28,6 +31,21 @@ const QString kLost = QStringLiteral("link 1 连接已断开");
 void setProjectType(int type)
 {
     CommonHelper::getInstance()->setProjectType(type);
+}
+
+// The heartbeat reply of the simulated robot of type 27 (controller 04.08.01.0A).
+QByteArray robotHeartbeatReply()
+{
+    return RobotSimulator::frame(27, 0xA006, QByteArray::fromHex("0408010A 0000 0003 00 0004"));
+}
+
+// A frame the link hands to the facade, told apart by its number.
+QByteArray deviceReply(int number)
+{
+    QByteArray payload(8, '\0');
+    qToBigEndian(quint32(number), payload.data());
+    qToBigEndian(quint32(number * 7), payload.data() + 4);
+    return RobotSimulator::frame(27, 0xA100, payload);
 }
 
 } // namespace
@@ -55,6 +73,19 @@ private:
     static RobotSimulator::Options robot(int type, quint32 version = 0x0408010A, quint16 word = 0xA006)
     {
         return SerialLinkRig::robotOptions(type, version, word);
+    }
+
+    // A linked robot of type 27; the frames that the link hands to the facade are kept.
+    bool linkUpKeepingFrames(int heartbeatMs, int watchdogMs, QList<QByteArray>* frames)
+    {
+        m_rig = std::make_unique<SerialLinkRig>();
+        QString error;
+        if (!m_rig->startLinked(robot(27), heartbeatMs, watchdogMs, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        connect(link(), &Net::Connector::packetHandle, link(), [frames](QByteArray* frame) { *frames << *frame; });
+        return true;
     }
 
 private slots:
@@ -195,6 +226,8 @@ private slots:
 
     // When the robot does not answer (any more), three requests follow its last reply and the
     // heartbeat ends; what is reported depends on whether the link was up and replies had come.
+    // The heartbeat's end and the watchdog fall due at about the same time: in either order, one
+    // end gives one message. (-1: the watchdog stops the requests early.)
     void heartbeatEnds_data()
     {
         QTest::addColumn<int>("projectType");
@@ -202,11 +235,14 @@ private slots:
         QTest::addColumn<bool>("answersFirst");
         QTest::addColumn<int>("unanswered");
         QTest::addColumn<QStringList>("expected");
+        const QStringList lost{"connected", "compatible true", kLost};
         QTest::newRow("never answers") << 27 << 1500 << false << 4 << QStringList{"link 1 连接超时，请重试"};
-        QTest::newRow("falls silent when linked")
-            << 27 << 1500 << true << 3 << QStringList{"connected", "compatible true", kLost};
-        QTest::newRow("falls silent, never linked")
-            << 35 << 2000 << true << 3 << QStringList{"link 1 请求失败", kLost};
+        QTest::newRow("falls silent when linked, heartbeat ends first") << 27 << 1500 << true << 3 << lost;
+        QTest::newRow("falls silent when linked, watchdog first") << 27 << 250 << true << -1 << lost;
+        QTest::newRow("falls silent, never linked, heartbeat ends first")
+            << 35 << 2000 << true << 3 << QStringList{"link 1 请求失败"};
+        QTest::newRow("falls silent, never linked, watchdog first")
+            << 35 << 250 << true << 3 << QStringList{"link 1 请求失败"};
     }
     void heartbeatEnds()
     {
@@ -228,8 +264,12 @@ private slots:
             answered = m_rig->heartbeatRequests();
         }
         QTRY_COMPARE_WITH_TIMEOUT(events()->lines, expected, kWait);
-        QTest::qWait(500);
-        QCOMPARE(m_rig->heartbeatRequests() - answered, unanswered);
+        // Past the other timer's term too.
+        QTest::qWait(qMax(500, watchdogMs));
+        if (unanswered >= 0)
+            QCOMPARE(m_rig->heartbeatRequests() - answered, unanswered);
+        else
+            QVERIFY(m_rig->heartbeatRequests() - answered < 3);
         QCOMPARE(events()->lines, expected);
         QVERIFY(!link()->m_bConnected);
     }
@@ -252,6 +292,97 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 2, kWait);
         QCOMPARE(frames.at(0), RobotSimulator::frame(27, 0xA100, payload));
         QCOMPARE(frames.at(1), RobotSimulator::frame(27, 0xA007, QByteArray(1, '\0')));
+    }
+
+    // A noisy line among the robot's heartbeat replies: the frames that reach the facade, each
+    // within one heartbeat interval, and the link stays up.
+    void noisyLine_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("reads");
+        QTest::addColumn<QList<QByteArray>>("delivered");
+        const QByteArray one = deviceReply(1);
+        const QByteArray two = deviceReply(2);
+        const QByteArray reply = robotHeartbeatReply();
+        const auto spoiled = [](QByteArray bytes, int at, int value) {
+            bytes[at] = char(value);
+            return bytes;
+        };
+        using Reads = QList<QByteArray>;
+        QTest::newRow("clean") << Reads{reply + one + two} << Reads{one, two};
+        // A heartbeat reply that declares about 9,750 bytes.
+        QTest::newRow("spoiled length, longer") << Reads{spoiled(reply, 2, 0x26) + one + two} << Reads{one, two};
+        QTest::newRow("spoiled length, longer, frames in later reads")
+            << Reads{spoiled(reply, 2, 0x26), one, two} << Reads{one, two};
+        QTest::newRow("spoiled length, into the next frame") << Reads{spoiled(reply, 3, 0x18) + one + two}
+                                                             << Reads{one, two};
+        QTest::newRow("spoiled length, shorter") << Reads{spoiled(reply, 3, 0x0A) + one + two} << Reads{one, two};
+        QTest::newRow("spoiled checksum") << Reads{spoiled(reply, reply.size() - 1, 0x00) + one} << Reads{one};
+        QTest::newRow("spoiled payload") << Reads{spoiled(reply, 13, 0x7F) + one} << Reads{one};
+        QTest::newRow("spoiled first start byte") << Reads{spoiled(reply, 0, 0xAB) + one} << Reads{one};
+        QTest::newRow("spoiled second start byte") << Reads{spoiled(reply, 1, 0x54) + one} << Reads{one};
+        QTest::newRow("garbage between frames") << Reads{one + QByteArray::fromHex("13 37 AA 00 55") + two}
+                                                << Reads{one, two};
+        QTest::newRow("a false header between frames") << Reads{one + QByteArray::fromHex("AA 55 00 0C") + two}
+                                                       << Reads{one, two};
+        QTest::newRow("frame split") << Reads{one.left(7), one.mid(7)} << Reads{one};
+        QTest::newRow("split inside the start bytes") << Reads{one.left(1), one.mid(1) + two} << Reads{one, two};
+        QTest::newRow("frames joined, split again") << Reads{one + two.left(14), two.mid(14) + reply}
+                                                    << Reads{one, two};
+    }
+    void noisyLine()
+    {
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(QList<QByteArray>, delivered);
+        constexpr int heartbeatMs = 150;
+        constexpr int watchdogMs = 600;
+        QList<QByteArray> frames;
+        QVERIFY(linkUpKeepingFrames(heartbeatMs, watchdogMs, &frames));
+        QElapsedTimer clock;
+        clock.start();
+        for (const QByteArray& read : reads) {
+            m_rig->robot()->sendRaw(read);
+            QTest::qWait(30);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(frames, delivered, 30 * reads.size() + heartbeatMs);
+        // Past the watchdog: the heartbeat replies that followed got through.
+        QTest::qWait(watchdogMs + heartbeatMs);
+        QCOMPARE(frames, delivered);
+        QCOMPARE(events()->lines, (QStringList{"connected", "compatible true"}));
+        QVERIFY(link()->m_bConnected);
+    }
+
+    // Line noise spoils one byte of a heartbeat reply, at every position in turn, amid the
+    // robot's traffic: every good frame behind it arrives within one heartbeat interval, and the
+    // link is never reported lost.
+    void everyByteSpoiled()
+    {
+        constexpr int heartbeatMs = 200;
+        constexpr int watchdogMs = 800;
+        QList<QByteArray> frames;
+        QVERIFY(linkUpKeepingFrames(heartbeatMs, watchdogMs, &frames));
+        const QByteArray reply = robotHeartbeatReply();
+        for (const quint32 seed : {39u, 2024u}) {
+            QRandomGenerator random(seed);
+            for (int at = 0; at < reply.size(); ++at) {
+                QByteArray spoiled = reply;
+                spoiled[at] = char(quint8(spoiled.at(at)) ^ quint8(random.bounded(1, 256)));
+                const QList<QByteArray> good{deviceReply(at), deviceReply(100 + at), deviceReply(200 + at)};
+                frames.clear();
+                QElapsedTimer clock;
+                clock.start();
+                m_rig->robot()->sendRaw(spoiled + good.at(0) + good.at(1) + good.at(2));
+                QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= good.size(), 2 * watchdogMs);
+                const QString where = QStringLiteral("seed %1, byte %2 spoiled as %3")
+                                          .arg(seed)
+                                          .arg(at)
+                                          .arg(QString::fromLatin1(spoiled.toHex(' ')));
+                QVERIFY2(clock.elapsed() < heartbeatMs, qPrintable(where));
+                QVERIFY2(frames == good, qPrintable(where));
+            }
+        }
+        QTest::qWait(watchdogMs + heartbeatMs);
+        QCOMPARE(events()->lines, (QStringList{"connected", "compatible true"}));
+        QVERIFY(link()->m_bConnected);
     }
 
     // The other end goes away: the port is closed once and the loss reported at once.

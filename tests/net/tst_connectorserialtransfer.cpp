@@ -278,8 +278,8 @@ private slots:
         QVERIFY(link()->m_bConnected);
     }
 
-    // The other end vanishes while packages go out: the transfer does not wait for ever, it
-    // reports its failure once its writes have failed often enough.
+    // The other end vanishes while packages go out: the loss is told once, the transfer ends at
+    // once with one failure, and nothing runs on against the closed port.
     void portVanishesMidTransfer()
     {
         QVERIFY(linkUp());
@@ -291,6 +291,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(events(), (QStringList{"link 1 连接已断开", "file 1 发送文件失败"}), kWait);
         QCOMPARE(m_rig->received(kPackage), 3);
         QVERIFY(!link()->serialPortState());
+        // Past the heartbeat's end and the transfer's time-outs.
+        QTest::qWait(3000);
+        QCOMPARE(events(), (QStringList{"link 1 连接已断开", "file 1 发送文件失败"}));
     }
 
     // Size and CRC-32 come from the contents read when the transfer began, in every re-sent

@@ -87,6 +87,38 @@ private slots:
         }
     }
 
+    // A robot that declares a wrong length does not stall the connection: the header gives way
+    // to the first frame behind it that is whole with a matching sum, however the reads fall.
+    void spoiledLength_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<bool>("everyCut");
+        // Header bytes of a frame of 20 bytes whose length field says more.
+        QTest::newRow("far beyond the frames behind it") << QByteArray::fromHex("AA 55 FF F0 01 A0 04 00 00 00 00")
+                                                         << true;
+        QTest::newRow("the length of a large frame") << QByteArray::fromHex("AA 55 26 0C 01 A0 04 00 00 00 00")
+                                                     << true;
+        // Its window ends inside the good frame behind it: given up once that frame is whole.
+        QTest::newRow("into the frame behind it") << QByteArray::fromHex("AA 55 00 14 01 A0 04 00 00 00 00")
+                                                   << false;
+    }
+    void spoiledLength()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(bool, everyCut);
+        const QByteArray spoiled = header + QByteArray::fromHex("01 02 03 04 05 06 07 08 09");
+        const QByteArray heartbeat = frame(0xA004, QByteArray::fromHex("01 1234"));
+        const QByteArray reply = frame(0xA100, QByteArray::fromHex("00000007 0000002A"));
+        const QByteArray stream = spoiled + heartbeat + reply;
+        const QList<QByteArray> expected{heartbeat, reply};
+        for (int cut = everyCut ? 1 : stream.size(); cut <= stream.size(); ++cut) {
+            TcpFrameReassembler reassembler;
+            QCOMPARE(feedInPieces(reassembler, stream, {cut}), expected);
+            QCOMPARE(reassembler.bufferedBytes(), 0);
+            QCOMPARE(reassembler.takeSkippedBytes(), spoiled.size());
+        }
+    }
+
     // A frame that has not come whole waits; a new connection forgets it.
     void partialFrameAndClear()
     {

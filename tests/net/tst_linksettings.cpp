@@ -75,6 +75,7 @@ private slots:
         QCOMPARE(settings.usbWatchdogMs, 8000);
         QCOMPARE(settings.serialHeartbeatMs, 2000);
         QCOMPARE(settings.serialWatchdogMs, 8000);
+        QCOMPARE(settings.fileReplyTimeoutMs, 10000);
     }
 
     void readsTheKeysGiven()
@@ -113,6 +114,19 @@ private slots:
         QTest::newRow("serial port not text") << QByteArray(R"({"serialPort": 3})") << "\"serialPort\" must be";
         QTest::newRow("interval 0") << QByteArray(R"({"serialWatchdogMs": 0})") << "\"serialWatchdogMs\" must be";
         QTest::newRow("misspelt key") << QByteArray(R"({"robotCommandport": 1})") << "unknown key \"robotCommandport\"";
+        // Numbers that no whole-number type holds: refused before any conversion (which would be
+        // undefined), for every whole-number key.
+        const QStringList keys{"pcUdpPort",         "robotDiscoveryPort", "robotUdpPort",      "robotCommandPort",
+                               "robotFilePort",     "usbCommandPort",     "usbFilePort",       "discoveryIntervalMs",
+                               "wifiWatchdogMs",    "usbWatchdogMs",      "serialHeartbeatMs", "serialWatchdogMs",
+                               "fileReplyTimeoutMs"};
+        for (const QString& key : keys) {
+            for (const char* number : {"1e19", "-1e19", "1e308", "-9.3e18"}) {
+                QTest::addRow("%s %s", qPrintable(key), number)
+                    << QStringLiteral("{\"%1\": %2}").arg(key, QLatin1String(number)).toUtf8()
+                    << QStringLiteral("\"%1\" must be").arg(key);
+            }
+        }
     }
     void refusesWhatItCannotUse()
     {

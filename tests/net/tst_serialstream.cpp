@@ -130,6 +130,27 @@ private slots:
             << Reads{QByteArray::fromHex("AA 55 00 07") + twelve} << Frames{twelve} << QByteArray();
         QTest::newRow("declared length above the cap")
             << Reads{QByteArray::fromHex("AA 55 27 0D") + twelve} << Frames{twelve} << QByteArray();
+        // A length spoiled upward: the header gives way as soon as a good frame behind it is
+        // whole, instead of waiting for the thousands of bytes it declares.
+        QByteArray longer = heartbeat;
+        longer[2] = char(0x26);
+        QTest::newRow("length spoiled upward") << Reads{longer + twelve + twenty} << Frames{twelve, twenty}
+                                               << QByteArray();
+        QTest::newRow("length spoiled upward, frames in later reads")
+            << Reads{longer, twelve, twenty.left(9), twenty.mid(9)} << Frames{twelve, twenty} << QByteArray();
+        QTest::newRow("length spoiled upward, nothing behind it yet") << Reads{longer} << Frames{}
+                                                                      << longer;
+        // A header declaring 20 bytes whose window, reaching into the good frame behind it, happens
+        // to sum right: the whole good frame inside the window wins.
+        QByteArray falseWindow = QByteArray::fromHex("AA 55 00 10 01 A0 04 00 00 00 00");
+        falseWindow += twelve;
+        quint8 sum = 0;
+        for (int i = 0; i < 19; ++i)
+            sum += quint8(falseWindow.at(i));
+        falseWindow[10] = char(quint8(falseWindow.at(10)) + quint8(falseWindow.at(19)) - sum);
+        QVERIFY(SerialFrameStream::sumMatches(falseWindow.left(20)));
+        QTest::newRow("spoiled length whose window sums right") << Reads{falseWindow} << Frames{twelve}
+                                                                << QByteArray();
         const QByteArray largest = frame(0xA00A, QByteArray(SerialFrameStream::MaxFrameSize - 12, '\x01'));
         QTest::newRow("frame at the cap") << Reads{largest.left(4000), largest.mid(4000)} << Frames{largest}
                                           << QByteArray();

@@ -287,8 +287,9 @@ void RobotSimulator::readStream(Stream* stream)
     stream->input += stream->device->readAll();
     // Frames are taken from a position; the bytes before it go once the loop ends.
     int at = 0;
-    const auto consumed = qScopeGuard([this, stream, &at] {
-        if (m_streams.contains(stream))
+    const QPointer<RobotSimulator> self(this);
+    const auto consumed = qScopeGuard([this, self, stream, &at] {
+        if (self && m_streams.contains(stream))
             stream->input.remove(0, at);
     });
     const QByteArray input = stream->input;
@@ -318,8 +319,10 @@ void RobotSimulator::readStream(Stream* stream)
                     {QStringLiteral("hex"), QString::fromLatin1(frame.left(kLoggedBytes).toHex(' ').toUpper())}});
             continue;
         }
+        // The frames that came before the other end closed are all taken, as a robot takes what
+        // it received; answers to a closed connection go nowhere.
         handleFrame(stream->channel, frame, stream, QHostAddress(), 0);
-        if (!m_streams.contains(stream))
+        if (!self)
             return;
     }
 }

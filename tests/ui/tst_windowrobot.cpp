@@ -65,6 +65,17 @@ bool linkOverWifi(QWidget* modal)
     return false;
 }
 
+// Names the program of a download "blink" and confirms.
+bool nameTheProgramBlink(QWidget* modal)
+{
+    auto* dialog = qobject_cast<DownloadDialog*>(modal);
+    if (!dialog)
+        return false;
+    dialog->m_pNameEdit->setText(QStringLiteral("blink"));
+    dialog->onButtonClicked(0);
+    return true;
+}
+
 } // namespace
 
 // The whole window against the simulated robot on loopback, through its own buttons and dialogs.
@@ -104,6 +115,7 @@ private slots:
         QVERIFY2(m_sim->start(&error), qPrintable(error));
         Net::LinkSettings settings = QuorinTest::linkSettingsFor(*m_sim);
         settings.wifiWatchdogMs = 2000;
+        settings.fileReplyTimeoutMs = 800;
         Net::LinkSettings::setCurrent(settings);
 
         m_widget = std::make_unique<MainWidget>(&m_run->scratch, nullptr);
@@ -206,14 +218,7 @@ private slots:
         QVERIFY(led);
         QTRY_COMPARE(main->m_nextBlock, led);
 
-        DialogPresser namer([](QWidget* modal) {
-            auto* dialog = qobject_cast<DownloadDialog*>(modal);
-            if (!dialog)
-                return false;
-            dialog->m_pNameEdit->setText(QStringLiteral("blink"));
-            dialog->onButtonClicked(0);
-            return true;
-        });
+        DialogPresser namer(&nameTheProgramBlink);
         QTest::mouseClick(m_widget->topView()->m_pDownloadBtn, Qt::LeftButton);
         QCOMPARE(namer.handled(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QStringLiteral("下载成功")), 20000);
@@ -222,6 +227,28 @@ private slots:
         QCOMPARE(m_sim->files().keys(), QStringList{QStringLiteral("blink")});
         QCOMPARE(m_sim->files().first(), program);
         QVERIFY(m_widget->findChildren<ProgressDialog*>().isEmpty());
+    }
+
+    // The robot leaves the download unanswered: the user is told that it failed, the link stays,
+    // and the download button sends the next program.
+    void downloadTheRobotDoesNotAnswer()
+    {
+        linkThroughTheDialog();
+        DialogPresser namer(&nameTheProgramBlink);
+        m_sim->options().silence = RobotSimulator::SilentFileReplies;
+        QTest::mouseClick(m_widget->topView()->m_pDownloadBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{QStringLiteral("发送文件超时")}, 10000);
+        QTest::qWait(1000);
+        QCOMPARE(toasts(), QStringList{QStringLiteral("发送文件超时")});
+        QCOMPARE(m_widget->topView()->m_pLinkStack->currentIndex(), 0);
+        QVERIFY(m_sim->files().isEmpty());
+
+        clearToasts();
+        m_sim->options().silence = 0;
+        QTest::mouseClick(m_widget->topView()->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(namer.handled(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QStringLiteral("下载成功")), 20000);
+        QCOMPARE(m_sim->files().keys(), QStringList{QStringLiteral("blink")});
     }
 
 private:

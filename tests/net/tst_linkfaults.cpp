@@ -1,0 +1,285 @@
+// Faults that every link must take alike, each through the facade against the simulated robot on
+// Wi-Fi, USB and serial: a listener that drops the link from inside a report, one report per
+// loss, uploads the robot leaves unanswered, and replies of an upload that come when none runs.
+#include "TestSupport.h"
+
+#include "ConnectorTestSupport.h"
+#include "FacadeLinkRig.h"
+#include "PtyPair.h"
+#include "RobotSimulator.h"
+#include "net/ConnectorInstance.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+using Net::ConnectorInstance;
+using QuorinTest::texts;
+
+Q_DECLARE_METATYPE(Net::CONNECT_TYPE)
+
+namespace {
+
+constexpr int kWait = 10000;
+constexpr quint16 kRequest = 0x0101;
+constexpr quint16 kFinished = 0x0104;
+const QString kLost = QStringLiteral("1 连接已断开");
+const QString kTimedOut = QStringLiteral("1 发送文件超时");
+
+ConnectorInstance* facade()
+{
+    return ConnectorInstance::getInstance();
+}
+
+const char* kindName(Net::CONNECT_TYPE kind)
+{
+    return kind == Net::CONNECT_WIFI ? "wifi" : kind == Net::CONNECT_USB ? "usb" : "serial";
+}
+
+const Net::CONNECT_TYPE kKinds[] = {Net::CONNECT_WIFI, Net::CONNECT_USB, Net::CONNECT_SERIAL};
+
+// The frames of an upload that the robot received.
+int fileFrames(const RobotSimulator& robot)
+{
+    int count = 0;
+    for (const RobotSimulator::Received& item : robot.received())
+        count += (item.word() >> 8) == 0x01 ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestLinkFaults : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<FacadeLinkRig> m_rig;
+    std::unique_ptr<QObject> m_silencer;
+
+    bool linkUp(Net::CONNECT_TYPE kind, RobotSimulator::Options* options = nullptr)
+    {
+        m_rig = std::make_unique<FacadeLinkRig>(kind);
+        QString error;
+        const bool up = m_rig->link(options ? *options : m_rig->robotOptions(), &error);
+        if (!up)
+            qWarning("%s", qPrintable(error));
+        return up;
+    }
+
+    // The robot stays silent from the upload's frame of that word on (until m_silencer goes).
+    void silenceFrom(quint16 word)
+    {
+        RobotSimulator* robot = m_rig->robot();
+        m_silencer = std::make_unique<QObject>();
+        connect(robot, &RobotSimulator::frameReceived, m_silencer.get(), [robot, word](const QString&, const QByteArray& frame) {
+            if (RobotSimulator::Received{QString(), frame}.word() == word)
+                robot->options().silence |= RobotSimulator::SilentFileReplies;
+        });
+    }
+
+    static void addKindRows(const char* what)
+    {
+        for (const Net::CONNECT_TYPE kind : kKinds)
+            QTest::addRow("%s, %s", kindName(kind), what) << kind;
+    }
+
+private slots:
+    void init()
+    {
+        if (!PtyPair::available())
+            QSKIP("socat is not installed");
+    }
+    void cleanup()
+    {
+        m_silencer.reset();
+        m_rig.reset();
+    }
+
+    // A listener may drop the link, or make a new one, from inside any report of the facade: the
+    // link goes, the rest of the report touches nothing of it.
+    void listenerDropsTheLink_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("action");
+        for (const Net::CONNECT_TYPE kind : kKinds) {
+            QTest::addRow("%s, unlink when connected", kindName(kind)) << kind << "connected" << "unlink";
+            QTest::addRow("%s, create when connected", kindName(kind)) << kind << "connected" << "create";
+            QTest::addRow("%s, unlink when the robot goes", kindName(kind)) << kind << "gone" << "unlink";
+            QTest::addRow("%s, unlink when the robot falls silent", kindName(kind)) << kind << "silent" << "unlink";
+        }
+        // The serial link tells a robot of another type so from inside its reception.
+        QTest::addRow("serial, unlink on a robot of another type") << Net::CONNECT_SERIAL << "mismatch" << "unlink";
+    }
+    void listenerDropsTheLink()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(QString, report);
+        QFETCH(QString, action);
+        int calls = 0;
+        QObject listener;
+        const auto drop = [&calls, &action, kind] {
+            ++calls;
+            if (action == QLatin1String("unlink"))
+                facade()->unlink();
+            else
+                facade()->Create(kind, Net::Attribute_t());
+        };
+        if (report == QLatin1String("connected")) {
+            connect(facade(), &ConnectorInstance::connected, &listener, drop);
+            QVERIFY(linkUp(kind));
+        } else {
+            RobotSimulator::Options options;
+            if (report == QLatin1String("mismatch")) {
+                m_rig = std::make_unique<FacadeLinkRig>(kind);
+                options = m_rig->robotOptions();
+                // Type and model byte of a robot that project type 8 does not take.
+                options.robotType = 12;
+                options.serialVersion = 0x040A010Au;
+                connect(facade(), &ConnectorInstance::connectErrorMessage, &listener, drop);
+                QString error;
+                QVERIFY(!m_rig->link(options, &error));
+            } else {
+                QVERIFY(linkUp(kind));
+                connect(facade(), &ConnectorInstance::connectErrorMessage, &listener, drop);
+                if (report == QLatin1String("gone"))
+                    m_rig->robotGoesAway();
+                else
+                    m_rig->robot()->options().silence = RobotSimulator::SilentAll;
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, kWait);
+        QTest::qWait(2 * FacadeLinkRig::HeartbeatMs);
+        QCOMPARE(calls, 1);
+        if (action == QLatin1String("unlink")) {
+            QVERIFY(!facade()->getConnector());
+        } else {
+            QVERIFY(facade()->getConnector());
+            QCOMPARE(facade()->type(), int(kind));
+        }
+    }
+
+    // However the link ends, the user is told once; an upload under way ends with one failure
+    // report of its own; nothing follows.
+    void oneReportPerLoss_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("uploading");
+        QTest::addColumn<bool>("goes");
+        for (const Net::CONNECT_TYPE kind : kKinds) {
+            QTest::addRow("%s, robot goes away", kindName(kind)) << kind << false << true;
+            QTest::addRow("%s, robot falls silent", kindName(kind)) << kind << false << false;
+            QTest::addRow("%s, robot goes away during an upload", kindName(kind)) << kind << true << true;
+            QTest::addRow("%s, robot falls silent during an upload", kindName(kind)) << kind << true << false;
+        }
+    }
+    void oneReportPerLoss()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, uploading);
+        QFETCH(bool, goes);
+        QVERIFY(linkUp(kind));
+        QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        if (uploading) {
+            // The upload waits for the robot's go-ahead.
+            m_rig->robot()->options().silence = RobotSimulator::SilentFileReplies;
+            facade()->sendFile(m_rig->file("program.bin", 3000), 4, "program", false);
+            QTRY_VERIFY_WITH_TIMEOUT(m_rig->robot()->receivedWithWord(kRequest).size() >= 1, kWait);
+        }
+        if (goes)
+            m_rig->robotGoesAway();
+        else
+            m_rig->robot()->options().silence = RobotSimulator::SilentAll;
+        QTRY_COMPARE_WITH_TIMEOUT(linkErrors.size(), 1, kWait);
+        QTest::qWait(FacadeLinkRig::SettleMs);
+        QCOMPARE(texts(linkErrors), QStringList{kLost});
+        QVERIFY(!facade()->getConnector()->m_bConnected);
+        QCOMPARE(fileErrors.size(), uploading ? 1 : 0);
+        QVERIFY(fileDone.isEmpty());
+    }
+
+    // An upload that the robot stops answering fails with a time-out, once; the link stays up and
+    // the next upload goes through.
+    void unansweredUpload_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<int>("silentFrom");
+        // The serial link sends its request again and again and reports its own failure.
+        QTest::addRow("wifi, request") << Net::CONNECT_WIFI << int(kRequest);
+        QTest::addRow("usb, request") << Net::CONNECT_USB << int(kRequest);
+        for (const Net::CONNECT_TYPE kind : kKinds)
+            QTest::addRow("%s, finished frame", kindName(kind)) << kind << int(kFinished);
+    }
+    void unansweredUpload()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(int, silentFrom);
+        QVERIFY(linkUp(kind));
+        QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        silenceFrom(quint16(silentFrom));
+        facade()->sendFile(m_rig->file("program.bin", 300), 4, "program", false);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(fileErrors), QStringList{kTimedOut}, kWait);
+        QTest::qWait(FacadeLinkRig::FileReplyTimeoutMs + FacadeLinkRig::WatchdogMs);
+        QCOMPARE(texts(fileErrors), QStringList{kTimedOut});
+        QVERIFY(fileDone.isEmpty());
+        QVERIFY(linkErrors.isEmpty());
+        QVERIFY(facade()->getConnector()->m_bConnected);
+
+        RobotSimulator* robot = m_rig->robot();
+        m_silencer.reset();
+        robot->options().silence = 0;
+        facade()->sendFile(m_rig->file("second.bin", 300), 4, "second", false);
+        QVERIFY(fileDone.wait(kWait));
+        QCOMPARE(fileErrors.size(), 1);
+        QVERIFY(linkErrors.isEmpty());
+    }
+
+    // Replies that belong to an upload come when none runs, or again after one has finished:
+    // they are ignored; nothing is sent and nothing is reported.
+    void repliesOutsideAnUpload_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("afterUpload");
+        QTest::addColumn<QList<int>>("words");
+        for (const Net::CONNECT_TYPE kind : kKinds) {
+            // Over Wi-Fi and USB 0xA004 is the heartbeat.
+            const QList<int> words = kind == Net::CONNECT_SERIAL ? QList<int>{0xA001, 0xA004, 0xA002, 0xA003}
+                                                                 : QList<int>{0xA001, 0xA002, 0xA003};
+            QTest::addRow("%s, no upload yet", kindName(kind)) << kind << false << words;
+            QTest::addRow("%s, after an upload", kindName(kind)) << kind << true << words;
+            QTest::addRow("%s, a late go-ahead after an upload", kindName(kind)) << kind << true << QList<int>{0xA001};
+        }
+    }
+    void repliesOutsideAnUpload()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, afterUpload);
+        QFETCH(QList<int>, words);
+        QVERIFY(linkUp(kind));
+        QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        RobotSimulator* robot = m_rig->robot();
+        if (afterUpload) {
+            facade()->sendFile(m_rig->file("program.bin", 3000), 4, "program", false);
+            QVERIFY(fileDone.wait(kWait));
+            fileDone.clear();
+        }
+        const int before = fileFrames(*robot);
+        for (const int word : words)
+            robot->sendFrame(quint16(word), QByteArray(), afterUpload ? m_rig->fileChannel() : QStringLiteral("command"));
+        QTest::qWait(2 * FacadeLinkRig::HeartbeatMs);
+        QCOMPARE(fileFrames(*robot), before);
+        QVERIFY(fileErrors.isEmpty());
+        QVERIFY(fileDone.isEmpty());
+        QVERIFY(linkErrors.isEmpty());
+        QVERIFY(facade()->getConnector()->m_bConnected);
+    }
+};
+
+QUORIN_TEST_MAIN(TestLinkFaults)
+#include "tst_linkfaults.moc"

@@ -1,0 +1,130 @@
+#include "FacadeLinkRig.h"
+
+#include "AdbStandIn.h"
+#include "ConnectorTestSupport.h"
+#include "LinkTestSupport.h"
+#include "SerialLinkRig.h"
+#include "TestSupport.h"
+#include "core/CommonHelper.h"
+#include "net/ConnectorInstance.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+constexpr int kLinkWaitMs = 10000;
+constexpr int kSerialProjectType = 8;
+constexpr int kProjectType = 27;
+
+} // namespace
+
+FacadeLinkRig::FacadeLinkRig(Net::CONNECT_TYPE kind)
+    : m_kind(kind)
+    , m_sandbox(std::make_unique<QuorinTest::SandboxScope>())
+{
+    QString error;
+    if (!Net::LinkSettings::current(&m_previousSettings, &error))
+        qWarning("link settings: %s", qPrintable(error));
+    CommonHelper::getInstance()->setProjectType(kind == Net::CONNECT_SERIAL ? kSerialProjectType : kProjectType);
+}
+
+FacadeLinkRig::~FacadeLinkRig()
+{
+    Net::ConnectorInstance::getInstance()->cancel();
+    Net::ConnectorInstance::getInstance()->unlink();
+    m_robot.reset();
+    m_serial.reset();
+    m_adb.reset();
+    m_sandbox.reset();
+    Net::LinkSettings::setCurrent(m_previousSettings);
+    CommonHelper::getInstance()->setProjectType(kProjectType);
+}
+
+RobotSimulator::Options FacadeLinkRig::robotOptions() const
+{
+    switch (m_kind) {
+    case Net::CONNECT_SERIAL:
+        return SerialLinkRig::robotOptions(kSerialProjectType);
+    case Net::CONNECT_USB:
+        return QuorinTest::simulatorOptions(RobotSimulator::Usb);
+    default:
+        return QuorinTest::simulatorOptions(RobotSimulator::Wifi);
+    }
+}
+
+bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
+{
+    options.heartbeatMs = HeartbeatMs;
+    Net::LinkSettings settings;
+    if (m_kind == Net::CONNECT_SERIAL) {
+        m_serial = std::make_unique<SerialLinkRig>();
+        if (!m_serial->start(options, HeartbeatMs, WatchdogMs, error))
+            return false;
+        settings = m_serial->settings(HeartbeatMs, WatchdogMs);
+    } else {
+        if (m_kind == Net::CONNECT_USB) {
+            m_adb = std::make_unique<AdbStandIn>(m_sandbox->path());
+            if (!m_adb->installed()) {
+                *error = QStringLiteral("the adb stand-in is not installed");
+                return false;
+            }
+            m_adb->setDevicesOutput("List of devices attached\nROBOT0001\tdevice\n\n");
+        }
+        m_robot = std::make_unique<RobotSimulator>(options);
+        if (!m_robot->start(error))
+            return false;
+        settings = QuorinTest::linkSettingsFor(*m_robot);
+    }
+    settings.wifiWatchdogMs = WatchdogMs;
+    settings.usbWatchdogMs = WatchdogMs;
+    settings.fileReplyTimeoutMs = FileReplyTimeoutMs;
+    Net::LinkSettings::setCurrent(settings);
+
+    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+    Net::Attribute_t attributes;
+    attributes.insert(Net::Attribute_t::SSID, QStringLiteral("robot-ap"));
+    attributes.insert(Net::Attribute_t::SSID_PWD, QStringLiteral("12345678"));
+    QSignalSpy connected(facade, &Net::ConnectorInstance::connected);
+    QSignalSpy failed(facade, &Net::ConnectorInstance::connectErrorMessage);
+    facade->Create(m_kind, attributes);
+    facade->linkToRobot();
+    if (!QTest::qWaitFor([&] { return !connected.isEmpty() || !failed.isEmpty(); }, kLinkWaitMs) || connected.isEmpty()) {
+        *error = QStringLiteral("the link did not come up: %1").arg(QuorinTest::texts(failed).join(QStringLiteral("; ")));
+        return false;
+    }
+    // The Wi-Fi link connects its file connection at the first heartbeat (unless a listener of the
+    // report dropped the link).
+    const Net::Connector* connector = facade->getConnector();
+    if (m_kind == Net::CONNECT_WIFI && connector && connector->m_bConnected
+        && !QTest::qWaitFor([this] { return m_robot->connectionCount() >= 2; }, kLinkWaitMs)) {
+        *error = QStringLiteral("no file connection");
+        return false;
+    }
+    return true;
+}
+
+RobotSimulator* FacadeLinkRig::robot() const
+{
+    return m_serial ? m_serial->robot() : m_robot.get();
+}
+
+QString FacadeLinkRig::fileChannel() const
+{
+    return m_kind == Net::CONNECT_SERIAL ? QStringLiteral("command") : QStringLiteral("file");
+}
+
+void FacadeLinkRig::robotGoesAway()
+{
+    if (m_serial)
+        m_serial->pty().stop();
+    else
+        m_robot->closeConnections();
+}
+
+QString FacadeLinkRig::file(const QString& name, int size) const
+{
+    const QString path = m_sandbox->filePath(name);
+    if (!QuorinTest::writeFile(path, QuorinTest::patternBytes(size)))
+        qWarning("cannot write %s", qPrintable(path));
+    return path;
+}

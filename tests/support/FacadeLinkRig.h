@@ -1,0 +1,60 @@
+#pragma once
+
+#include "RobotSimulator.h"
+#include "net/Connector.h"
+#include "net/LinkSettings.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AdbStandIn;
+class SerialLinkRig;
+namespace QuorinTest {
+class SandboxScope;
+}
+
+// A simulated robot and the connection facade linked to it over one of the three links: Wi-Fi on
+// loopback, USB through the adb stand-in in a sandbox of its own, or serial over a
+// pseudo-terminal pair. The project type is one that the link serves (27, over serial 8). The
+// link's timing is short: heartbeat and watchdog within a second, uploads wait 800 ms for the
+// robot's answer. Going, it drops the link and restores the settings and the project type.
+class FacadeLinkRig
+{
+public:
+    static constexpr int HeartbeatMs = 200;
+    static constexpr int WatchdogMs = 1000;
+    static constexpr int FileReplyTimeoutMs = 800;
+    // Long enough for every timer of a lost link to have run out.
+    static constexpr int SettleMs = 4 * HeartbeatMs + WatchdogMs + FileReplyTimeoutMs + 500;
+
+    explicit FacadeLinkRig(Net::CONNECT_TYPE kind);
+    ~FacadeLinkRig();
+    FacadeLinkRig(const FacadeLinkRig&) = delete;
+    FacadeLinkRig& operator=(const FacadeLinkRig&) = delete;
+
+    // Options of a robot that fits the link and its project type.
+    RobotSimulator::Options robotOptions() const;
+    // Starts the robot and links the facade to it; false with the reason when the link does not
+    // come up.
+    bool link(RobotSimulator::Options options, QString* error);
+    bool link(QString* error) { return link(robotOptions(), error); }
+
+    Net::CONNECT_TYPE kind() const { return m_kind; }
+    RobotSimulator* robot() const;
+    // The channel on which the robot's file replies come.
+    QString fileChannel() const;
+    // The robot goes away: it ends its connections, or the serial cable is pulled.
+    void robotGoesAway();
+    // A file of that many bytes in the rig's folder, for uploads.
+    QString file(const QString& name, int size) const;
+
+private:
+    Net::CONNECT_TYPE m_kind;
+    Net::LinkSettings m_previousSettings;
+    std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
+    std::unique_ptr<AdbStandIn> m_adb;
+    std::unique_ptr<SerialLinkRig> m_serial;
+    std::unique_ptr<RobotSimulator> m_robot;
+};
