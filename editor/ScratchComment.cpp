@@ -35,6 +35,8 @@ ScratchComment::ScratchComment(const QString& p_Text, bool p_Open, int p_Width, 
     m_pTitleBar = new QGraphicsShape(this);
     m_pContents = new QGraphicsTextItem(p_Text.isEmpty() ? tr("add comment here...") : p_Text, this);
     m_pContents->setPos(5, 20);
+    // A text item takes hover events by default; this one has nothing to show for them.
+    m_pContents->setAcceptHoverEvents(false);
 }
 
 QRectF ScratchComment::boundingRect() const
