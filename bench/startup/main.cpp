@@ -5,7 +5,8 @@
 // and quits; its data folders are those beside the program, as in use.
 // Build (optimized, so that the figures mean something):
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel bench_startup
-// Run: build-rel/bench/bench_startup [runs]
+// Run: build-rel/bench/bench_startup [runs [program]]; a program given replaces build-rel/QuorinScratch
+// (to compare two builds).
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -62,7 +63,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
     const QDir here(QCoreApplication::applicationDirPath());
-    const QString program = here.absoluteFilePath(QStringLiteral("../QuorinScratch"));
+    const QString program =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : here.absoluteFilePath(QStringLiteral("../QuorinScratch"));
     const QString bare = here.absoluteFilePath(QStringLiteral("bench_startup_window"));
 
     // One of each first: the files they read come into the page cache.
