@@ -78,6 +78,11 @@ bool stacksBehindParent(const QGraphicsItem* item)
 CanvasScene::CanvasScene(QObject* parent)
     : QGraphicsScene(parent)
 {
+    // Blocks change size and place all the time (drags, edits, language switches): a tree index
+    // would take every changed item out and put it back, one by one, at a cost that grows with
+    // the canvas. Without one, items() also hands out the scene's own list without copying it,
+    // which the lookup relies on.
+    setItemIndexMethod(QGraphicsScene::NoIndex);
 }
 
 void CanvasScene::setInertHoverItem(QGraphicsItem* item)

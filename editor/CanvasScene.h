@@ -10,8 +10,8 @@
 
 class QGraphicsView;
 
-// The scene of a script canvas. A scene without an index finds the items under the pointer by
-// testing every item it holds, on every move, press and release. This one finds them itself: it
+// The scene of a script canvas, kept without an index. A scene without an index finds the items
+// under the pointer by testing every item it holds, on every move, press and release. This one finds them itself: it
 // skips each child of a top-level item (a stack under the canvas's root) whose whole subtree
 // misses the point, by the bounds Qt keeps of every item's children, and walks the rest as the
 // scene's own lookup does. Hover moves, presses, releases and double-clicks are delivered from

@@ -123,10 +123,6 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     , m_pRoot(new RootItem())
 {
     auto* scene = new CanvasScene(this);
-    // Blocks change size and place all the time (drags, edits, language switches): a tree index
-    // would take every changed item out and put it back, one by one, at a cost that grows with
-    // the canvas. The canvas's scene finds the items under the pointer without one.
-    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     scene->setSceneRect(0, 0, SceneSize, SceneSize);
     setScene(scene);
     setDragMode(QGraphicsView::ScrollHandDrag);
