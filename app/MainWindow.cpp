@@ -27,6 +27,10 @@ MainWindow::MainWindow(QWidget* parent)
 {
     WRITE_LOG(-1, QStringLiteral(" MainWindow begin"));
     pMainWindow = this;
+    // Before the children are made: set afterwards, a style sheet makes every widget below
+    // work out its style again.
+    setObjectName(QStringLiteral("MainWindow"));
+    setStyleSheet(QStringLiteral("QWidget#MainWindow{border-image: url(:/images/res/images/frame_background.png);}"));
     MessageDialog::setDefaultParent(this);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorin Scratch"));
 
@@ -45,14 +49,13 @@ MainWindow::MainWindow(QWidget* parent)
     WRITE_LOG(-1, QStringLiteral(" MainWindow MainWidget end "));
 
     auto* menuActions = new MenuActions(m_pMainWidget, this);
-    if (TopView* topView = m_pMainWidget->findChild<TopView*>())
+    if (TopView* topView = m_pMainWidget->findChild<TopView*>()) {
         menuActions->connectTopView(topView);
+        // The top bar shows the type set above, before it was made. The palette was built for it
+        // already: announcing the type again would build it a second time.
+        topView->onProjectTypeChanged(CommonHelper::getInstance()->getProjectType());
+    }
 
-    setObjectName(QStringLiteral("MainWindow"));
-    setStyleSheet(QStringLiteral("QWidget#MainWindow{border-image: url(:/images/res/images/frame_background.png);}"));
-
-    // Announces type 27 to the widgets that the main content widget connected above.
-    CommonHelper::getInstance()->setProjectType(27);
 
     // What the start found is shown once the window is up; later notices as they come.
     connect(Config::shared(), &Config::noticeAdded, this, &MainWindow::showConfigNotices, Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 #include "core/Resources.h"
 #include "core/SandBox.h"
 #include "app/ScratchApp.h"
+#include "app/StartupProbe.h"
 #include "widgets/SoundEffect.h"
 #include "blocks/BlockArgLimiter.h"
 #include "blocks/BlockMenus.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     WRITE_LOG(-1, QStringLiteral(" main LanguageChanger::setLanguage end"));
 
     MainWindow window(nullptr);
+    StartupProbe::watch(&window);
     window.showMaximized();
     app.deliverPendingFileOpens();
 

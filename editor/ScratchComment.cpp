@@ -33,8 +33,25 @@ ScratchComment::ScratchComment(const QString& p_Text, bool p_Open, int p_Width, 
 {
     m_pFrame = new QGraphicsShape(this);
     m_pTitleBar = new QGraphicsShape(this);
-    m_pContents = new QGraphicsTextItem(p_Text.isEmpty() ? tr("add comment here...") : p_Text, this);
-    m_pContents->setPos(5, 20);
+    m_shownText = p_Text.isEmpty() ? tr("add comment here...") : p_Text;
+}
+
+QGraphicsTextItem* ScratchComment::contents()
+{
+    if (!m_pContents) {
+        m_pContents = new QGraphicsTextItem(m_shownText, this);
+        m_pContents->setPos(5, 20);
+        // A text item takes hover events by default; this one has nothing to show for them.
+        m_pContents->setAcceptHoverEvents(false);
+    }
+    return m_pContents;
+}
+
+QVariant ScratchComment::itemChange(GraphicsItemChange p_Change, const QVariant& p_Value)
+{
+    if (p_Change == ItemSceneHasChanged && scene())
+        contents();
+    return QGraphicsObject::itemChange(p_Change, p_Value);
 }
 
 QRectF ScratchComment::boundingRect() const
@@ -68,7 +85,7 @@ ScratchComment* ScratchComment::fromArray(const QJsonArray& p_Array)
     l_pComment->m_text = JsonRead::string(p_Array.at(6));
     // What the user wrote is shown; the placeholder only stands in for an empty text.
     if (!l_pComment->m_text.isEmpty())
-        l_pComment->m_pContents->setPlainText(l_pComment->m_text);
+        l_pComment->m_shownText = l_pComment->m_text;
     l_pComment->m_isOpen = JsonRead::boolean(p_Array.at(4));
 
     const double l_Width = wholeNumber(p_Array.at(2));

@@ -22,6 +22,10 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter* p_pPainter, const QStyleOptionGraphicsItem* p_pOption, QWidget* p_pWidget) override;
 
+    // The item that shows the text, made when first asked for or when the comment joins a
+    // scene: a comment read with a project but never shown costs no text document.
+    QGraphicsTextItem* contents();
+
     // The size written is the current one when open, the expanded one when closed.
     QJsonArray toJsonArray() const;
     // A new comment without parent; the caller owns it. Positions and sizes are read toward
@@ -42,6 +46,7 @@ public:
     // Cleared when the block is deleted.
     QPointer<Block> m_pBlockRef;
     QGraphicsShape* m_pFrame = nullptr;
+    // Null until contents() makes it.
     QGraphicsTextItem* m_pContents = nullptr;
     QGraphicsShape* m_pTitleBar = nullptr;
     double m_width = 0;
@@ -51,4 +56,11 @@ public:
     double m_expandedHeight = 0;
     // The text as stored in the project.
     QString m_text;
+
+protected:
+    QVariant itemChange(GraphicsItemChange p_Change, const QVariant& p_Value) override;
+
+private:
+    // What the contents show: the text, or a placeholder for an empty one.
+    QString m_shownText;
 };

@@ -17,6 +17,7 @@
 #include "project/ScratchStage.h"
 #include "core/Log.h"
 #include "editor/BlockPalette.h"
+#include "editor/CanvasScene.h"
 #include "editor/DragBlock.h"
 #include "editor/EditorHost.h"
 #include "editor/MoveCommand.h"
@@ -30,6 +31,7 @@
 
 #include <QDateTime>
 #include <QGraphicsScene>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPen>
@@ -88,6 +90,7 @@ const int s_miniMapPadding = 20;
 RootItem::RootItem()
     : m_size(-1, -1)
 {
+    setAcceptHoverEvents(true);
 }
 
 void RootItem::setSize(QSizeF size)
@@ -105,16 +108,21 @@ void RootItem::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
 {
 }
 
+// Unlike the base class, no repaint: the root draws nothing.
+void RootItem::hoverEnterEvent(QGraphicsSceneHoverEvent*)
+{
+}
+
+void RootItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
+{
+}
+
 ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     : m_pApp(app)
     , m_MainWidget(mainWidget)
     , m_pRoot(new RootItem())
 {
-    auto* scene = new QGraphicsScene(this);
-    // Blocks change size and place all the time (drags, edits, language switches): a tree index
-    // would take every changed item out and put it back, one by one, at a cost that grows with
-    // the canvas.
-    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    auto* scene = new CanvasScene(this);
     scene->setSceneRect(0, 0, SceneSize, SceneSize);
     setScene(scene);
     setDragMode(QGraphicsView::ScrollHandDrag);
@@ -123,6 +131,7 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     verticalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);
 
     scene->addItem(m_pRoot);
+    scene->setInertHoverItem(m_pRoot);
     m_pRoot->setPos(0, 0);
     m_pRoot->setSize(QSizeF(SceneSize, SceneSize));
 
@@ -329,6 +338,11 @@ void ScriptsPane::deleteBlock(Block* block)
     emit addUndoCommand(new MoveCommand(nullptr, 0, block, MoveCommand::Delete, nullptr));
 }
 
+CanvasScene* ScriptsPane::canvasScene() const
+{
+    return static_cast<CanvasScene*>(scene());
+}
+
 ScriptsPane* ScriptsPane::of(const QGraphicsItem* item)
 {
     if (!item || !item->scene())
@@ -428,6 +442,8 @@ void ScriptsPane::mouseMoveEvent(QMouseEvent* event)
     // While a block is dragged the base gets no moves: it would move the pressed block itself.
     if (!(event->buttons() & Qt::LeftButton) || !mouseTarget) {
         QGraphicsView::mouseMoveEvent(event);
+        if (event->buttons() == Qt::NoButton)
+            updateCursor(event->pos());
         return;
     }
     ToolTipView::hideAll();
@@ -438,6 +454,29 @@ void ScriptsPane::mouseMoveEvent(QMouseEvent* event)
     mouseMove(ev);
     if (m_pDragImageBlock)
         moveDragImage(event->screenPos().toPoint() - m_offset);
+}
+
+void ScriptsPane::scrollContentsBy(int dx, int dy)
+{
+    QGraphicsView::scrollContentsBy(dx, dy);
+    if (QGuiApplication::mouseButtons() == Qt::NoButton && viewport()->underMouse())
+        updateCursor(viewport()->mapFromGlobal(QCursor::pos()));
+}
+
+QGraphicsItem* ScriptsPane::canvasItemAt(QPoint pixel) const
+{
+    return canvasScene()->itemsAt(this, pixel).value(0);
+}
+
+void ScriptsPane::updateCursor(QPoint pixel)
+{
+    for (QGraphicsItem* item : canvasScene()->itemsAt(this, pixel)) {
+        if (item->isEnabled() && item->hasCursor()) {
+            viewport()->setCursor(item->cursor());
+            return;
+        }
+    }
+    viewport()->setCursor(Qt::ArrowCursor);
 }
 
 EditorHost* ScriptsPane::host() const
@@ -466,7 +505,7 @@ void ScriptsPane::mouseReleaseEvent(QMouseEvent* event)
 void ScriptsPane::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QGraphicsView::mouseDoubleClickEvent(event);
-    QGraphicsItem* item = itemAt(event->localPos().toPoint());
+    QGraphicsItem* item = canvasItemAt(event->localPos().toPoint());
     if (auto* field = qobject_cast<QGraphicsTextField*>(item ? item->toGraphicsObject() : nullptr)) {
         if (field->textInteractionFlags() & Qt::TextEditable)
             field->selectAllText();
@@ -711,7 +750,7 @@ void ScriptsPane::handleClick(MouseEvent& ev)
     // Another button's click belongs to the block itself (its context menu).
     if (ev.event->button() != Qt::LeftButton)
         return;
-    QGraphicsItem* item = itemAt(ev.event->localPos().toPoint());
+    QGraphicsItem* item = canvasItemAt(ev.event->localPos().toPoint());
     BlockArg* arg = findBlockArg(item);
     if (!arg)
         return;

@@ -10,6 +10,7 @@
 
 class BaseShape;
 class Block;
+class CanvasScene;
 class EditorHost;
 class MainWidget;
 class QMouseEvent;
@@ -21,7 +22,9 @@ class TrashPane;
 class ZoomToolBar;
 class naviview;
 
-// The invisible item under which the stacks of a canvas hang.
+// The invisible item under which the stacks of a canvas hang. It takes hover events, and does
+// nothing with them, so that the view leaves finding the items under the pointer to the canvas's
+// scene.
 class RootItem : public QGraphicsObject
 {
     Q_OBJECT
@@ -32,6 +35,10 @@ public:
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
     QSizeF m_size;
@@ -116,6 +123,7 @@ public:
     void setShowsStage(bool stage) { m_showsStage = stage; }
 
     RootItem* rootItem() const { return m_pRoot; }
+    CanvasScene* canvasScene() const;
     Block* mainBlock() const { return m_pMainBlock; }
     BaseShape* feedbackShape() const { return m_pFeedbackShape; }
     QGraphicsItem* carriedItem() const { return carriedObj; }
@@ -173,6 +181,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // The content moves under a still pointer: its cursor follows.
+    void scrollContentsBy(int dx, int dy) override;
     // Ctrl with the wheel zooms; the plain wheel scrolls.
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -189,6 +199,11 @@ private:
     void initZoomAndMiniMap();
     void placeFloatingWidgets();
     Block* findMouseTarget(QGraphicsItem* item) const;
+    // The topmost item under the viewport pixel, found by the canvas's scene.
+    QGraphicsItem* canvasItemAt(QPoint pixel) const;
+    // The viewport's cursor: that of the topmost enabled item under the pixel with one, else
+    // the arrow.
+    void updateCursor(QPoint pixel);
     void handleDrag(MouseEvent& ev);
     void grab(QGraphicsItem* item, MouseEvent* ev);
     void drop(MouseEvent& ev);

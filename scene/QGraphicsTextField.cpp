@@ -45,6 +45,9 @@ QSizeF documentSize(const QTextLayout& layout)
 QGraphicsTextField::QGraphicsTextField()
     : QGraphicsTextItem(nullptr)
 {
+    // A text item takes hover events by default, for links, which a field never shows; taking
+    // them would make the scene look for hover targets on every move of the pointer.
+    setAcceptHoverEvents(false);
 }
 
 QGraphicsTextField::~QGraphicsTextField() = default;

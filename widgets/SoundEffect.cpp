@@ -14,9 +14,10 @@ const QUrl SoundEffect::DeleteSound(QStringLiteral("qrc:/sounds/res/sounds/delet
 
 SoundEffect::SoundEffect(SoundPlayer* player)
     : QObject(nullptr)
-    , m_pPlayer(player ? player : SoundPlayer::createMediaPlayer(this))
+    , m_pPlayer(player)
 {
-    m_pPlayer->setParent(this);
+    if (m_pPlayer)
+        m_pPlayer->setParent(this);
 }
 
 void SoundEffect::initialize(SoundPlayer* player)
@@ -78,6 +79,10 @@ void SoundEffect::play(QUrl url)
 {
     if (!m_bEnable)
         return;
+    // Made for the first sound: a media player loads the media framework, which start-up does
+    // not need.
+    if (!m_pPlayer)
+        m_pPlayer = SoundPlayer::createMediaPlayer(this);
     m_pPlayer->setMedia(url);
     m_pPlayer->setVolume(100);
     m_pPlayer->play();

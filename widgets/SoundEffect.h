@@ -12,7 +12,8 @@ class SoundEffect : public QObject
 {
     Q_OBJECT
 public:
-    // Takes the player (tests pass a recording one); by default plays through Qt Multimedia.
+    // Takes the player (tests pass a recording one); by default plays through Qt Multimedia,
+    // with a player made when the first sound plays.
     static void initialize(SoundPlayer* player = nullptr);
     static void finalization();
 
@@ -36,7 +37,7 @@ public:
 private:
     explicit SoundEffect(SoundPlayer* player);
 
-    SoundPlayer* m_pPlayer;
+    SoundPlayer* m_pPlayer = nullptr;
     bool m_bEnable = true;
 };
 

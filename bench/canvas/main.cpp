@@ -1,7 +1,8 @@
 // Times dragging on a full script canvas: 5,000 blocks in 100 stacks of 50 on a shown canvas; the
 // press on one stack's top block, the grab (the first move, which detaches the stack and collects
 // its snap targets) and each of 200 mouse moves across the view (choosing the target, moving the
-// outline and the stack). Mouse events go to the viewport as the window system would send them.
+// outline and the stack); then the pointer passing across the view with no button held (hover).
+// Mouse events go to the viewport as the window system would send them.
 // Painting is not part of a step; a few repaints of the whole view after a move are timed apart.
 // Build (optimized, so that the figures mean something):
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel bench_canvas
@@ -167,15 +168,20 @@ int main(int argc, char** argv)
                 *std::max_element(runMedians.begin(), runMedians.end()));
     std::printf("repaint of the view after a move (not part of a move): median %.1f ms\n", median(repaints));
 
-    // For comparison: the pointer passing over the canvas with no button held (the view's hover
-    // handling only).
+    // Hover: the pointer passing across the view with no button held, over stacks and the gaps
+    // between them (the view's hover and cursor handling).
     std::vector<double> hovers;
-    for (int i = 1; i <= 20; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        send(viewport, QEvent::MouseMove, QPoint(40 + i * 50, 40 + i * 30), Qt::NoButton, Qt::NoButton);
-        hovers.push_back(msSince(timer));
+    for (int run = 0; run < runs; ++run) {
+        for (int i = 1; i <= Moves; ++i) {
+            const QPoint at(10 + i * (viewport->width() - 20) / Moves, 10 + i * (viewport->height() - 20) / Moves);
+            QElapsedTimer timer;
+            timer.start();
+            send(viewport, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+            hovers.push_back(msSince(timer));
+        }
     }
-    std::printf("move with no button held (not part of a drag): median %.1f ms\n", median(hovers));
+    std::printf("hover (a move with no button held): median %.3f ms, 95th percentile %.3f ms, max %.3f ms\n",
+                median(hovers), percentile(hovers, 0.95), *std::max_element(hovers.begin(), hovers.end()));
+    std::printf("\ngoals: hover <= 2 ms, press <= 2 ms\n");
     return 0;
 }

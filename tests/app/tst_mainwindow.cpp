@@ -3,7 +3,10 @@
 #include "Toasts.h"
 
 #include "app/MainWindow.h"
+#include "core/CommonHelper.h"
 #include "core/Config.h"
+#include "ui/RobotTypeSelect.h"
+#include "widgets/RobotInfo.h"
 #include "core/LanguageChanger.h"
 #include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
@@ -14,6 +17,7 @@
 #include <QAction>
 #include <QFileOpenEvent>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -58,6 +62,24 @@ private slots:
         QVERIFY(Executor::getInstance());
         QCOMPARE(m_window->minimumSize(),
                  MainWindow::minimumSizeFor(QGuiApplication::primaryScreen()->availableSize()));
+    }
+
+    // Start-up announces the robot type once, so the palette is built once; the top bar shows
+    // the type all the same.
+    void robotTypeAnnouncedOnce()
+    {
+        delete m_window;
+        CommonHelper::getInstance()->setProjectType(0);
+        QSignalSpy announced(CommonHelper::getInstance(), &CommonHelper::projectTypeChanged);
+        m_window = new MainWindow(nullptr);
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced.first().first().toInt(), 27);
+        QString shown;
+        for (QWidget* widget : m_window->findChild<RobotInfo*>()->findChildren<QWidget*>()) {
+            if (widget->property("picture").isValid())
+                shown = widget->property("picture").toString();
+        }
+        QCOMPARE(shown, RobotTypeSelect::getRobotInfo(27).image);
     }
 
     void executorReleasedWithWindow()

@@ -11,6 +11,7 @@
 #include "editor/MoveCommand.h"
 #include "editor/ScratchComment.h"
 
+#include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QJsonDocument>
 
@@ -78,9 +79,15 @@ private slots:
     void shownText()
     {
         std::unique_ptr<ScratchComment> l_pNote(ScratchComment::fromArray(array("[0, 0, 150, 80, true, -1, 'buy milk']")));
+        // Read with a project, a comment makes its text item only when it is first shown.
+        QVERIFY(!l_pNote->m_pContents);
+        QGraphicsScene l_Scene;
+        l_Scene.addItem(l_pNote.get());
+        QVERIFY(l_pNote->m_pContents);
         QCOMPARE(l_pNote->m_pContents->toPlainText(), QStringLiteral("buy milk"));
+        l_Scene.removeItem(l_pNote.get());
         std::unique_ptr<ScratchComment> l_pEmpty(ScratchComment::fromArray(array("[0, 0, 150, 80, true, -1, '']")));
-        QCOMPARE(l_pEmpty->m_pContents->toPlainText(), QStringLiteral("add comment here..."));
+        QCOMPARE(l_pEmpty->contents()->toPlainText(), QStringLiteral("add comment here..."));
         QCOMPARE(l_pEmpty->toJsonArray().at(6).toString(), QString());
     }
 

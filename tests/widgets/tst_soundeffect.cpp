@@ -135,11 +135,14 @@ private slots:
     }
 
     // Without an audio device the real player only fails quietly in the media framework.
+    // The real player is made when the first sound plays, not at start-up.
     void realPlayerWithoutAudioDeviceDoesNotBlock()
     {
         SoundEffect::initialize();
         QVERIFY(SoundEffect::isEnable());
+        QVERIFY(g_SoundEffect->findChildren<SoundPlayer*>().isEmpty());
         SoundEffect::playConnectEffect();
+        QCOMPARE(g_SoundEffect->findChildren<SoundPlayer*>().size(), 1);
         SoundEffect::playDeleteEffect();
         QTest::qWait(100);
         SoundEffect::finalization();
