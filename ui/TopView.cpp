@@ -14,6 +14,7 @@
 #include "widgets/SoundEffect.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -112,6 +113,9 @@ void hangMenu(TopView* top, QAction* action, const MenuRow (&rows)[N], bool tran
     action->setMenu(menu);
     QObject::connect(action, &QAction::hovered, top, &TopView::onActionHovered);
     QObject::connect(action, &QAction::triggered, top, &TopView::onActionTriggered);
+    QObject::connect(menu, &QMenu::aboutToHide, top, [top, action] { top->onHoverMenuHiding(action); });
+    if (QWidget* button = top->m_pToolBar->widgetForAction(action))
+        button->installEventFilter(top);
     const QFont font = CSS::font();
     for (size_t i = 0; i < N; ++i) {
         if (i > 0)
@@ -334,10 +338,18 @@ QPoint TopView::hoverMenuPosition() const
     return m_pToolBar->mapToGlobal(QPoint(m_hoverActionRect.left(), m_hoverActionRect.bottom() + 1));
 }
 
+void TopView::onHoverMenuHiding(QAction* action)
+{
+    // Closed (by Escape, say) with the pointer still on its button: when the menu's grab ends the
+    // button is entered again, and popping the menu up anew would swallow the next click.
+    const QPoint onBar = m_pToolBar->mapFromGlobal(QCursor::pos());
+    m_pClosedOverAction = m_pToolBar->actionGeometry(action).contains(onBar) ? action : nullptr;
+}
+
 void TopView::onActionHovered()
 {
     auto* action = qobject_cast<QAction*>(sender());
-    if (!action || !action->menu())
+    if (!action || !action->menu() || action == m_pClosedOverAction)
         return;
     m_hoverActionRect = m_pToolBar->actionGeometry(action);
     action->menu()->popup(hoverMenuPosition());
@@ -355,6 +367,8 @@ bool TopView::eventFilter(QObject* object, QEvent* event)
 {
     qCDebug(lcUiTrace) << "TopView::eventFilter" << event;
     const QEvent::Type type = event->type();
+    if (type == QEvent::Leave && m_pClosedOverAction && object == m_pToolBar->widgetForAction(m_pClosedOverAction))
+        m_pClosedOverAction = nullptr;
     const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
                        || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
     auto* widget = qobject_cast<QWidget*>(object);

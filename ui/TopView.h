@@ -90,6 +90,7 @@ public slots:
     void onActionTriggered(bool checked = false);
     void onLinkButtonClicked();
     void onProjectTypeChanged(int p_type);
+    void onHoverMenuHiding(QAction* action);
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -101,4 +102,8 @@ private:
     QWidget* createRightPart();
     QPoint hoverMenuPosition() const;
     void retranslate();
+
+    // The menu action whose menu closed while the pointer was on its button; hovering it opens
+    // nothing until the pointer has left the button.
+    QAction* m_pClosedOverAction = nullptr;
 };

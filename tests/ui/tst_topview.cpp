@@ -56,6 +56,14 @@ void moveOver(QMenu* menu, const QPoint& global)
     QApplication::sendEvent(menu, &move);
 }
 
+// The enter event a window gets from the window system when the pointer comes into it.
+void enterWindowAt(QWidget* window, const QPoint& global)
+{
+    const QPointF local = window->mapFromGlobal(global);
+    QEnterEvent enter(local, local, global);
+    QApplication::sendEvent(window->windowHandle(), &enter);
+}
+
 } // namespace
 
 class TestTopView : public QObject
@@ -322,6 +330,49 @@ private slots:
         top.m_pLangAction->trigger();
         QVERIFY(lang->isVisible());
         lang->hide();
+    }
+
+    // A menu closed with Escape while the pointer still rests on its button stays closed, and the
+    // next click reaches what it is aimed at; leaving the button and coming back opens it again.
+    void escapeClosesTheHoverMenuForGood_data()
+    {
+        QTest::addColumn<bool>("help");
+        QTest::newRow("language") << false;
+        QTest::newRow("help") << true;
+    }
+    void escapeClosesTheHoverMenuForGood()
+    {
+        QFETCH(bool, help);
+        TopView top;
+        top.setGeometry(-600, 0, 1400, 137);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QAction* action = help ? top.m_pHelpAction : top.m_pLangAction;
+        QMenu* menu = action->menu();
+        QToolButton* button = buttonOf(top, action);
+        QToolButton* newButton = buttonOf(top, top.m_pNewAction);
+        QVERIFY(button && newButton);
+        QCursor::setPos(button->mapToGlobal(button->rect().center()));
+
+        action->hover();
+        QVERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        // As the menu's grab ends, the window system reports the pointer entering the window.
+        enterWindowAt(&top, button->mapToGlobal(button->rect().center()));
+        QCoreApplication::processEvents();
+        QVERIFY(!menu->isVisible());
+
+        QSignalSpy news(top.m_pNewAction, &QAction::triggered);
+        QTest::mouseClick(newButton, Qt::LeftButton);
+        QCOMPARE(news.size(), 1);
+
+        // Away and back onto the button: the menu opens on hover again.
+        QCursor::setPos(newButton->mapToGlobal(newButton->rect().center()));
+        QTest::mouseMove(newButton);
+        QCursor::setPos(button->mapToGlobal(button->rect().center()));
+        action->hover();
+        QVERIFY(menu->isVisible());
+        menu->hide();
     }
 
     void triggerWithoutHoverDoesNothing()
