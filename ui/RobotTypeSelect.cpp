@@ -5,6 +5,7 @@
 #include "core/ProjectType.h"
 #include "editor/QWidgetUtils.h"
 #include "ui/RobotFamily.h"
+#include "widgets/PanelShape.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -110,6 +111,7 @@ RobotTypeSelect::RobotTypeSelect(QWidget* parent)
     m_pBackground->setStyleSheet(QStringLiteral(
         "QLabel#RobotTypeSelect_bg{ border-image: url(:/robotSelect/res/images/robotSelect/background.png);padding-bottom:;}"));
     dialogLayout->addWidget(m_pBackground, 1);
+    PanelShape::attach(this, m_pBackground);
 
     auto* column = new QVBoxLayout();
     column->setSpacing(0);

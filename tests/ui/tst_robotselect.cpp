@@ -1,3 +1,4 @@
+#include "PanelShapeCheck.h"
 #include "ResourceCheck.h"
 #include "TestSupport.h"
 
@@ -204,6 +205,19 @@ private slots:
         } else {
             QVERIFY(view.contains(entry));
         }
+    }
+
+    // Without a compositing desktop only the panel shows, not the window's see-through margins.
+    void withoutCompositingOnlyThePanelShows()
+    {
+        setType(27);
+        const QuorinTest::CompositingScope desktop(false);
+        RobotTypeSelect dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QString problem =
+            QuorinTest::cutToPanelProblem(&dialog, dialog.findChild<QLabel*>(QStringLiteral("RobotTypeSelect_bg")));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void familyOutsideTheTableOffersNothing()
