@@ -160,9 +160,9 @@ private slots:
         QCOMPARE(sheetValue(sheet, "QToolBar::separator", "width"), 2);
         QCOMPARE(sheetValue(sheet, "QToolBar", "spacing"), 5);
 
-        // A bar of that height applies them.
+        // A bar of that height, wide enough for its labels, applies them.
         TopView top;
-        top.resize(1200, height);
+        top.resize(1920, height);
         top.show();
         QVERIFY(QTest::qWaitForWindowExposed(&top));
         QCOMPARE(top.m_pToolBar->iconSize(), QSize(icon, icon));
@@ -201,6 +201,94 @@ private slots:
         const int expected = TopView::toolBarFontPixelSize(QGuiApplication::primaryScreen()->size().height());
         for (QAction* action : top.m_actions)
             QCOMPARE(action->font().pixelSize(), expected);
+    }
+
+    // Labels as large as they fit, each size in the wider buttons first; icons alone last.
+    void toolBarFitRule_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("layout");
+        QTest::newRow("wide") << 600 << 14 << int(TopView::Labels);
+        QTest::newRow("just the largest labels") << 540 << 14 << int(TopView::Labels);
+        QTest::newRow("largest labels in narrow buttons") << 535 << 14 << int(TopView::NarrowLabels);
+        QTest::newRow("one size smaller, wider buttons first") << 525 << 13 << int(TopView::Labels);
+        QTest::newRow("one size smaller, narrow buttons") << 515 << 13 << int(TopView::NarrowLabels);
+        QTest::newRow("between sizes") << 475 << 11 << int(TopView::NarrowLabels);
+        QTest::newRow("least labels, narrow buttons") << 450 << 10 << int(TopView::NarrowLabels);
+        QTest::newRow("icons alone") << 449 << 14 << int(TopView::IconsOnly);
+    }
+    void toolBarFitRule()
+    {
+        QFETCH(int, available);
+        QFETCH(int, pixelSize);
+        QFETCH(int, layout);
+        // A bar 540 wide with 14-pixel labels, 20 less per pixel, 10 less in narrow buttons.
+        auto widthFor = [](const TopView::ToolBarFit& fit) {
+            return 540 - (14 - fit.pixelSize) * 20 - (fit.layout == TopView::NarrowLabels ? 10 : 0);
+        };
+        const TopView::ToolBarFit fit = TopView::fitToolBar(available, 14, widthFor);
+        QCOMPARE(fit.pixelSize, pixelSize);
+        QCOMPARE(int(fit.layout), layout);
+    }
+
+    // At the least window size of common screens and above, in every language, every action
+    // stands in the bar with its label whole; the overflow button never shows.
+    void toolBarShowsEveryActionWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("language");
+        // Top bars of windows of 956 x 614 (least on 1366 x 768), 1120 x 800, 1344 x 864 (least
+        // on 1920 x 1080), 1366 x 768 and 1920 x 1080.
+        for (const QSize& size : {QSize(956, 93), QSize(1120, 122), QSize(1344, 132), QSize(1366, 117), QSize(1920, 166)}) {
+            for (int language : {LanguageChanger::English, LanguageChanger::SChinese, LanguageChanger::TChinese})
+                QTest::newRow(qPrintable(QStringLiteral("%1 x %2, language %3").arg(size.width()).arg(size.height()).arg(language)))
+                    << size << language;
+        }
+    }
+    void toolBarShowsEveryActionWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, language);
+        setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        TopView top;
+        top.setGeometry(QRect(QPoint(-400, 0), size));
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QCoreApplication::processEvents();
+        QCOMPARE(top.m_pToolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        for (QAction* action : top.m_actions) {
+            QToolButton* button = buttonOf(top, action);
+            QVERIFY(button);
+            QVERIFY2(button->isVisible() && top.m_pToolBar->rect().contains(button->geometry()),
+                     qPrintable(action->text()));
+            QVERIFY2(button->width() >= button->sizeHint().width(),
+                     qPrintable(QStringLiteral("'%1' %2 wide, needs %3").arg(action->text()).arg(button->width())
+                                    .arg(button->sizeHint().width())));
+        }
+        auto* overflow = top.m_pToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(!overflow || !overflow->isVisible());
+        // The shortcuts stay, whatever the labels.
+        QCOMPARE(top.m_pSaveAsAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::SaveAs));
+    }
+
+    // Narrower still, the actions show as icons alone with their labels as tool tips.
+    void narrowToolBarShowsIconsWithToolTips()
+    {
+        setLanguage(LanguageChanger::English);
+        TopView top;
+        top.setGeometry(-400, 0, 700, 93);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QCoreApplication::processEvents();
+        QCOMPARE(top.m_pToolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        for (QAction* action : top.m_actions) {
+            QToolButton* button = buttonOf(top, action);
+            QVERIFY2(button->isVisible() && top.m_pToolBar->rect().contains(button->geometry()),
+                     qPrintable(action->text()));
+            QCOMPARE(button->toolTip(), action->text());
+        }
+        QCOMPARE(top.m_pNewAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::New));
     }
 
     // --- actions and menus ---
