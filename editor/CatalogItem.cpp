@@ -127,7 +127,8 @@ int CatalogItem::fittingPixelSize(const QStringList& names, QFont font, const QS
         bool fits = true;
         for (const QString& name : names) {
             // A word longer than the width sticks out of the wrapped text's rectangle.
-            const QRect text = metrics.boundingRect(QRect(QPoint(0, 0), area), Qt::AlignCenter | Qt::TextWordWrap, name);
+            const QRect text =
+                metrics.boundingRect(QRect(QPoint(0, 0), area), Qt::AlignCenter | Qt::TextWordWrap, name);
             fits = fits && text.width() <= area.width() && text.height() <= area.height();
         }
         if (fits)
