@@ -394,7 +394,7 @@ private slots:
                  QStringLiteral("当前连接的机器人固件版本过低，\n请为机器人设置网络并升级固件！"));
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::TChinese);
         QCOMPARE(MainWidget::oldControllerWarning(LanguageChanger::TChinese),
-                 QStringLiteral("當前連接的機器人韌體版本過低，\n請為機器人設置網絡並升級韌體！"));
+                 QStringLiteral("目前連接的機器人韌體版本過低，\n請為機器人設定網路並升級韌體！"));
     }
 
     // --- robot switch ---

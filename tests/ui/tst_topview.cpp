@@ -510,7 +510,7 @@ private slots:
         QTest::addColumn<bool>("firmwareVisible");
         QTest::newRow("27") << 27 << 2 << 27 << "机器人软件更新" << true;
         QTest::newRow("27 English") << 27 << 1 << 27 << "Robot software Update" << true;
-        QTest::newRow("27 traditional") << 27 << 3 << 27 << "機器人軟件更新" << true;
+        QTest::newRow("27 traditional") << 27 << 3 << 27 << "機器人軟體更新" << true;
         QTest::newRow("8") << 8 << 2 << 8 << "固件更新" << false;
         QTest::newRow("73 English") << 73 << 1 << 73 << "Firmware Update" << false;
         QTest::newRow("75") << 75 << 2 << 75 << "固件更新" << false;
