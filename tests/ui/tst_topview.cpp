@@ -233,30 +233,34 @@ private slots:
     }
 
     // At the least window size of common screens and above, in every language, every action
-    // stands in the bar with its label whole; the overflow button never shows.
-    void toolBarShowsEveryActionWhole_data()
+    // stands in the bar with its label whole; narrower still, as an icon with its label as tool
+    // tip. The overflow button never shows and the shortcuts stay.
+    void toolBarShowsEveryAction_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("labels");
         // Top bars of windows of 956 x 614 (least on 1366 x 768), 1120 x 800, 1344 x 864 (least
         // on 1920 x 1080), 1366 x 768 and 1920 x 1080.
         for (const QSize& size : {QSize(956, 93), QSize(1120, 122), QSize(1344, 132), QSize(1366, 117), QSize(1920, 166)}) {
             for (int language : {LanguageChanger::English, LanguageChanger::SChinese, LanguageChanger::TChinese})
                 QTest::newRow(qPrintable(QStringLiteral("%1 x %2, language %3").arg(size.width()).arg(size.height()).arg(language)))
-                    << size << language;
+                    << size << language << true;
         }
+        QTest::newRow("700 x 93, icons") << QSize(700, 93) << int(LanguageChanger::English) << false;
     }
-    void toolBarShowsEveryActionWhole()
+    void toolBarShowsEveryAction()
     {
         QFETCH(QSize, size);
         QFETCH(int, language);
+        QFETCH(bool, labels);
         setLanguage(static_cast<LanguageChanger::eLanguage>(language));
         TopView top;
         top.setGeometry(QRect(QPoint(-400, 0), size));
         top.show();
         QVERIFY(QTest::qWaitForWindowExposed(&top));
         QCoreApplication::processEvents();
-        QCOMPARE(top.m_pToolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(top.m_pToolBar->toolButtonStyle(), labels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
         for (QAction* action : top.m_actions) {
             QToolButton* button = buttonOf(top, action);
             QVERIFY(button);
@@ -265,29 +269,12 @@ private slots:
             QVERIFY2(button->width() >= button->sizeHint().width(),
                      qPrintable(QStringLiteral("'%1' %2 wide, needs %3").arg(action->text()).arg(button->width())
                                     .arg(button->sizeHint().width())));
+            if (!labels)
+                QCOMPARE(button->toolTip(), action->text());
         }
         auto* overflow = top.m_pToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         QVERIFY(!overflow || !overflow->isVisible());
-        // The shortcuts stay, whatever the labels.
         QCOMPARE(top.m_pSaveAsAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::SaveAs));
-    }
-
-    // Narrower still, the actions show as icons alone with their labels as tool tips.
-    void narrowToolBarShowsIconsWithToolTips()
-    {
-        setLanguage(LanguageChanger::English);
-        TopView top;
-        top.setGeometry(-400, 0, 700, 93);
-        top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&top));
-        QCoreApplication::processEvents();
-        QCOMPARE(top.m_pToolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
-        for (QAction* action : top.m_actions) {
-            QToolButton* button = buttonOf(top, action);
-            QVERIFY2(button->isVisible() && top.m_pToolBar->rect().contains(button->geometry()),
-                     qPrintable(action->text()));
-            QCOMPARE(button->toolTip(), action->text());
-        }
         QCOMPARE(top.m_pNewAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::New));
     }
 
