@@ -161,8 +161,8 @@ void Block::setSpec(QString spec, QStringList defaultArgs)
     }
 
     Specs::SpecInfo info = Specs::parseSpecInfo(spec);
-    // A variable or list reporter carries its plain name as spec: its label row shows it.
-    if ((m_op == Specs::GET_VAR || m_op == Specs::GET_LIST) && info.labels.isEmpty())
+    // A variable, list or parameter reporter carries its plain name as spec: its label row shows it.
+    if ((m_op == Specs::GET_VAR || m_op == Specs::GET_LIST || m_op == Specs::GET_PARAM) && info.labels.isEmpty())
         info.labels = spec;
 
     deleteRows();
@@ -854,6 +854,8 @@ bool Block::deleteStack()
 Block* Block::declarationBlock()
 {
     auto* declaration = new Block(m_spec, QStringLiteral("o"), Specs::procedureColor, s_declarationOp, QStringList());
+    // The spec is Scratch's notation: the procedure's words, its parameters' names in the slots.
+    NotationRow::layOut(declaration, QJsonArray::fromStringList(m_paramNames), 0);
     declaration->fixArgLayout();
     return declaration;
 }

@@ -69,6 +69,24 @@ QString rowWords(const QString& spec, const QJsonArray& values, int first)
     return words.join(QLatin1Char(' '));
 }
 
+struct ScratchWords
+{
+    const char* selector;
+    const char* spec;
+    const char* type;
+};
+
+// Scratch 2.0 blocks that no table of Specs holds, in Scratch's own words, with the category of
+// the control rows.
+// clang-format off
+const ScratchWords s_scratchWords[] = {
+    { "createCloneOf", "create clone of %m.spriteOnly", " " },
+    { "deleteClone",   "delete this clone",             "f" },
+    { "whenCloned",    "when I start as a clone",       "h" },
+};
+// clang-format on
+const char* const s_scratchWordsCategory = "6";
+
 QString plainValue(const QJsonValue& value)
 {
     // Special menu values ("_mouse_") show as the menus name them.
@@ -95,16 +113,63 @@ int NotationRow::slotCount(const QString& spec)
     return static_cast<int>(std::count_if(tokens.begin(), tokens.end(), isSlot));
 }
 
+bool NotationRow::holdsRows(const QJsonArray& cmd, int version, int first)
+{
+    const QJsonValue value = cmd.at(first);
+    if (version < 2 || !value.isArray())
+        return false;
+    const QJsonArray rows = value.toArray();
+    return std::all_of(rows.begin(), rows.end(), [](const QJsonValue& row) { return row.isArray(); });
+}
+
+QJsonArray NotationRow::storedValues(const QJsonArray& cmd, int version, int first)
+{
+    if (holdsRows(cmd, version, first))
+        return cmd.at(first).toArray().at(0).toArray();
+    QJsonArray values;
+    for (int i = first; i < cmd.size(); ++i)
+        values.append(cmd.at(i));
+    return values;
+}
+
+void NotationRow::layOutStored(Block* block, const QJsonArray& cmd, int version, int first)
+{
+    layOut(block, storedValues(cmd, version, first), 0);
+}
+
+QStringList NotationRow::rowForUnknown(const QString& selector, const QJsonArray& cmd, int version, const QString& type)
+{
+    for (const ScratchWords& words : s_scratchWords) {
+        if (selector == QLatin1String(words.selector))
+            return {QString::fromUtf8(words.spec), QString::fromUtf8(words.type),
+                    QString::fromLatin1(s_scratchWordsCategory), selector};
+    }
+    // An extension's selector joins its name and its block with a unit separator.
+    QString spec = selector.isEmpty() ? QStringLiteral("undefined") : selector;
+    spec.replace(QChar(0x1f), QLatin1Char(' '));
+    for (int i = storedValues(cmd, version, 1).size(); i > 0; --i)
+        spec += QLatin1String(" %s");
+    return {spec, type, QString(), selector};
+}
+
 QString NotationRow::text(const QJsonValue& value)
 {
     if (!value.isArray())
         return plainValue(value);
     const QJsonArray cmd = value.toArray();
+    // A stack held in a slot (the body of a block no table knows) stands for itself.
+    if (cmd.at(0).isArray())
+        return QStringLiteral("[…]");
     const QString selector = cmd.at(0).toString();
     const QStringList row = Specs::getSpec(selector);
     QString words;
+    bool predicate = row.value(Specs::type_index) == QLatin1String("b");
     if (selector == Specs::GET_VAR || selector == Specs::GET_LIST) {
         words = plainValue(cmd.at(1));
+    } else if (selector == Specs::GET_PARAM) {
+        // [getParam, name, type letter]
+        words = plainValue(cmd.at(1));
+        predicate = cmd.at(2).toString() == QLatin1String("b");
     } else if (row.isEmpty()) {
         // A selector without a row: itself and its values.
         QStringList parts{selector};
@@ -114,7 +179,6 @@ QString NotationRow::text(const QJsonValue& value)
     } else {
         words = rowWords(row.at(Specs::spec_index), cmd, 1);
     }
-    const bool predicate = row.value(Specs::type_index) == QLatin1String("b");
     return predicate ? QStringLiteral("<%1>").arg(words) : QStringLiteral("(%1)").arg(words);
 }
 

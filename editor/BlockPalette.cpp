@@ -16,6 +16,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 QSet<QString> g_obsoletedSpecs = {
@@ -42,6 +43,8 @@ const CategoryList s_categoryLists[] = {
 // Headers and blocks start this far down; an anchor's offset is its header's y less this.
 const int s_topY = 55;
 const int s_leftX = 20;
+// Room left above the first header where something covers the palette's top.
+const int s_headerClearance = 10;
 // Below a header before its first block, and below every block.
 const int s_headerSpace = 20;
 const int s_blockSpace = 24;
@@ -71,7 +74,8 @@ BlockPalette::BlockPalette(QWidget* parent)
     setStyleSheet(scrollBarStyleSheet());
     viewport()->setStyleSheet(
         QStringLiteral("QWidget {background-image: url(:/block_palette/res/images/block_palette/bg.png);}"));
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A palette held narrower than its widest block scrolls sideways to it.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &BlockPalette::onVerticalScrollBarValueChanged);
     connect(CommonHelper::getInstance(), &CommonHelper::projectTypeChanged, this, &BlockPalette::onProjectTypeChanged);
@@ -165,7 +169,9 @@ void BlockPalette::loadAllBlocks(QVector<int>& categories)
     }
     m_lastCatHeight = m_catAnchors.isEmpty() ? m_nextY : m_nextY - m_catAnchors.last().offset;
     sceneResize();
-    qCDebug(lcEditor) << "palette loaded" << m_catAnchors.size() << "categories, height" << m_nextY;
+    qCDebug(lcEditor) << "palette loaded" << m_catAnchors.size() << "categories, height" << m_nextY << "width"
+                      << contentWidth();
+    emit preferredWidthChanged();
 }
 
 void BlockPalette::addBlocksForCategory(int category, int color)
@@ -206,7 +212,29 @@ void BlockPalette::addBlock(Block* block)
 
 void BlockPalette::sceneResize()
 {
-    scene()->setSceneRect(0, 0, width() - 20, (m_nextY - m_lastCatHeight) + std::max(height(), m_lastCatHeight));
+    scene()->setSceneRect(0, 0, std::max(width() - 20, contentWidth()),
+                          (m_nextY - m_lastCatHeight) + std::max(height(), m_lastCatHeight));
+}
+
+int BlockPalette::coveredTopBand()
+{
+    return s_topY - s_headerClearance;
+}
+
+int BlockPalette::contentWidth() const
+{
+    // Headers are drawn wider than their words and may be cut; blocks may not.
+    qreal right = 0;
+    for (QGraphicsItem* item : scene()->items()) {
+        if (!item->parentItem() && asBlock(item))
+            right = std::max(right, item->sceneBoundingRect().right());
+    }
+    return static_cast<int>(std::ceil(right)) + s_leftX;
+}
+
+int BlockPalette::preferredWidth() const
+{
+    return contentWidth() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
 }
 
 Block* BlockPalette::findBlock(QGraphicsItem* item)
@@ -270,6 +298,14 @@ void BlockPalette::languageChanged(LanguageChanger*)
 {
     if (DragBlock* overlay = dragBlock())
         overlay->cleanupPixmaps();
+    // The blocks take their new texts as listeners of their own, in no set order with this one.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            sceneResize();
+            emit preferredWidthChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 // Mouse and size

@@ -56,6 +56,13 @@ public:
     void sceneResize();
     TrashPane* trashPane() const { return m_pTrashPane; }
 
+    // How far another widget may cover the palette's top: the first header still shows whole.
+    static int coveredTopBand();
+    // The width the widest block needs, margins included, in scene pixels.
+    int contentWidth() const;
+    // The widget width that shows every block whole, beside the vertical scroll bar.
+    int preferredWidth() const;
+
     const QList<CatAnchor>& catAnchors() const { return m_catAnchors; }
     int nextY() const { return m_nextY; }
 
@@ -63,6 +70,8 @@ public:
 
 signals:
     void currentCatChanged(int p_Index);
+    // After a reload or a language change, once the blocks have their new sizes.
+    void preferredWidthChanged();
 
 public slots:
     void onSelectedCatChanged(int p_Index);

@@ -6,6 +6,7 @@
 #include "blocks/Specs.h"
 #include "widgets/QSizePolicyWidget.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
@@ -19,6 +20,8 @@ namespace {
 const int s_narrow = 95;
 const int s_wide = 257;
 const QString s_textColor = QStringLiteral("#434343");
+// Names never shrink below this size to fit.
+const int s_leastFontSize = 8;
 
 } // namespace
 
@@ -115,16 +118,54 @@ void CatalogItem::updateFontSize(QFont& font)
     m_pLabel->setStyleSheet(CSS::fontStyleSheet(s_textColor, font.pixelSize()));
 }
 
+int CatalogItem::fittingPixelSize(const QStringList& names, QFont font, const QSize& area, int largest)
+{
+    int size = largest;
+    for (; size > s_leastFontSize; --size) {
+        font.setPixelSize(size);
+        const QFontMetrics metrics(font);
+        bool fits = true;
+        for (const QString& name : names) {
+            // A word longer than the width sticks out of the wrapped text's rectangle.
+            const QRect text =
+                metrics.boundingRect(QRect(QPoint(0, 0), area), Qt::AlignCenter | Qt::TextWordWrap, name);
+            fits = fits && text.width() <= area.width() && text.height() <= area.height();
+        }
+        if (fits)
+            break;
+    }
+    return size;
+}
+
+void CatalogItem::setFitNames(const QStringList& names)
+{
+    m_fitNames = names;
+    applyScale();
+}
+
 void CatalogItem::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
+    applyScale();
+    qCDebug(lcEditor) << "catalog item width" << width();
+}
+
+void CatalogItem::applyScale()
+{
     const Scale scale = scaleFor(width());
     m_pIconHolder->setMinimumSize(scale.icon, scale.icon);
     m_pLabel->setFixedWidth(scale.labelWidth);
     s_defaultFont.setPointSize(scale.fontSize);
-    m_pLabel->setFont(s_defaultFont);
-    m_pLabel->setStyleSheet(CSS::fontStyleSheet(s_textColor, scale.fontSize));
+
+    // The label's height is what the row leaves of the button's, less the row's margins.
+    const QMargins margins = m_pLabel->parentWidget()->layout()->contentsMargins();
+    const QSize area(scale.labelWidth, height() * 20 / 21 - margins.top() - margins.bottom());
+    const QStringList names = m_fitNames.isEmpty() ? QStringList{m_pLabel->text()} : m_fitNames;
+    const int size = area.height() > 0 ? fittingPixelSize(names, CSS::font(), area, scale.fontSize) : scale.fontSize;
+    QFont font = s_defaultFont;
+    font.setPixelSize(size);
+    m_pLabel->setFont(font);
+    m_pLabel->setStyleSheet(CSS::fontStyleSheet(s_textColor, size));
     m_pArrowButton->setFixedSize(scale.arrow);
     m_pArrowButton->setMaximumWidth(scale.arrow.height());
-    qCDebug(lcEditor) << "catalog item width" << width();
 }

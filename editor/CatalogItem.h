@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QSizePolicyWidget;
@@ -24,6 +25,13 @@ public:
         QSize arrow;
     };
     static Scale scaleFor(int width);
+    // The largest pixel size, from `largest` down to a least size, at which every name, wrapped
+    // at its word breaks, fits the area in the font.
+    static int fittingPixelSize(const QStringList& names, QFont font, const QSize& area, int largest);
+
+    // The names the label's font is fitted to: those of the whole column, so that all buttons
+    // of a column write in one size.
+    void setFitNames(const QStringList& names);
 
     using QPushButton::setChecked;
     void setChecked(bool checked, bool emitSignal);
@@ -49,7 +57,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void applyScale();
+
     int m_id;
     QString m_iconPath;
     QString m_checkedBackgroundPath;
+    QStringList m_fitNames;
 };

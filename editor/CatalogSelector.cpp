@@ -58,6 +58,7 @@ void CatalogSelector::Initialize()
         m_items.append(item);
     }
     layout->addStretch(3);
+    fitNames();
 
     setSelected(m_items.first(), true);
     m_pBackground->setGeometry(0, 0, width(), height());
@@ -115,6 +116,15 @@ void CatalogSelector::languageChanged(LanguageChanger*)
 {
     for (CatalogItem* item : qAsConst(m_items))
         item->m_pLabel->setText(Specs::nameForCategory(item->id()));
+    fitNames();
+}
+
+void CatalogSelector::fitNames()
+{
+    QStringList names;
+    getCatalogNames(names);
+    for (CatalogItem* item : qAsConst(m_items))
+        item->setFitNames(names);
 }
 
 void CatalogSelector::updateFontSize()

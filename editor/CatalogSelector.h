@@ -41,6 +41,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Gives every button the column's names, to which the buttons fit their font.
+    void fitNames();
+
     QWidget* m_pBackground = nullptr;
     QList<CatalogItem*> m_items;
     CatalogItem* m_pSelectedItem = nullptr;

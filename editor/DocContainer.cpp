@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUndoStack>
 
@@ -45,7 +46,7 @@ constexpr int kProgramFileType = 4;
 const char* const kTabStyleSheet[] = {
     "QTabWidget:pane {border-top:0px;background:  transparent; top: -10px } ",
     "QTabWidget::tab-bar {left: 50px;}",
-    "QTabBar::tab {min-height:30px; min-width:120px;max-width:125px; } ",
+    "QTabBar::tab {min-height:30px; min-width:120px;max-width:%1px; } ",
     "QTabBar QToolButton { margin-left:-1px;margin-right:-1px; }",
     "QTabBar QToolButton::right-arrow { border-image: url(:/edit_area/res/images/edit_area/arrow_right_normal.png); }",
     "QTabBar QToolButton::right-arrow:hover { border-image: url(:/edit_area/res/images/edit_area/arrow_right_hover.png); }",
@@ -128,6 +129,12 @@ int execClosePrompt(QMessageBox& box)
 
 } // namespace
 
+int DocContainer::tabMaxWidth(const QFontMetrics& p_metrics)
+{
+    // Room for a name of about 30 characters beside the close button; longer names are elided.
+    return p_metrics.horizontalAdvance(QString(30, QLatin1Char('n'))) + 24;
+}
+
 // ---- default names ----
 
 int DocContainer::FileNameMgr::numberOf(DocumentView* p_pView) const
@@ -197,7 +204,7 @@ DocContainer::DocContainer(MainWidget* mainWidget, QWidget* parent)
     QString styleSheet;
     for (const char* rule : kTabStyleSheet)
         styleSheet += QLatin1String(rule);
-    m_pTabWidget->setStyleSheet(styleSheet);
+    m_pTabWidget->setStyleSheet(styleSheet.arg(tabMaxWidth(m_pTabWidget->tabBar()->fontMetrics())));
     layout->addWidget(m_pTabWidget, 1);
 
     connect(m_pTabWidget, &QTabWidget::tabCloseRequested, this, &DocContainer::documentCloseRequested);
@@ -402,7 +409,7 @@ bool DocContainer::closeDocument(int index)
         return false;
     if (view->IsModified()) {
         QMessageBox box;
-        box.setText(tr("文件 %1 已经修改.").arg(m_pTabWidget->tabText(index)));
+        box.setText(tr("文件 %1 已经修改.").arg(withoutMarker(m_pTabWidget->tabText(index))));
         box.setInformativeText(tr("需要保存文件吗?"));
         box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         box.button(QMessageBox::Save)->setText(tr("保存"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -70,6 +71,9 @@ public:
 
     DocContainer(MainWidget* mainWidget, QWidget* parent);
     ~DocContainer() override;
+
+    // The widest a document tab grows, in the tab bar's font.
+    static int tabMaxWidth(const QFontMetrics& p_metrics);
 
     void connectSignalSlot();
 

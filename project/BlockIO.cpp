@@ -372,16 +372,20 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
     const bool keep = madeUp ? carriesContentAfterSelector(cmd) : losesContent(args, block);
     if (keep && madeUp) {
         block->m_originalArray = cmd;
+        NotationRow::layOutStored(block, cmd, m_version, 1);
         block->fixArgLayout();
         rememberReadState(block);
         return block;
     }
 
     const int count = block->ArgsLength();
-    // A row in Scratch 2.0's notation has no argument rows: it shows its stored values itself.
-    const bool notation = !madeUp && NotationRow::isNotation(block->m_spec);
+    // A row in Scratch 2.0's notation has no argument rows: it shows its stored values itself,
+    // which it may keep in Scratch's flat form in every version. A procedure call stores them
+    // after its spec text.
+    const bool notation = NotationRow::isNotation(block->m_spec);
+    const int firstValue = selector == Specs::CALL ? 2 : 1;
     QList<Block*> substacks;
-    if (m_version < 2) {
+    if (m_version < 2 || (notation && !NotationRow::holdsRows(cmd, m_version, firstValue))) {
         const QList<CmdArg> values = argsForCmd(args, count, block->m_rightToLeft, 1);
         substacks = substacksForCmd(args, notation ? NotationRow::slotCount(block->m_spec) : count);
         for (int i = 0; i < values.size(); ++i) {
@@ -420,7 +424,7 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
     }
 
     if (notation)
-        NotationRow::layOut(block, m_version < 2 ? args : args.at(1).toArray().at(0).toArray(), m_version < 2 ? 1 : 0);
+        NotationRow::layOutStored(block, cmd, m_version, firstValue);
     block->fixArgLayout();
     if (keep) {
         block->m_originalArray = cmd;
@@ -491,10 +495,7 @@ QStringList BlockIO::specForCmd(QJsonArray& cmd, QString undefinedBlockType)
         if (row.size() >= 4 && row.at(Specs::opcode_index) == selector)
             return row;
     }
-    QString spec = QStringLiteral("undefined");
-    for (int i = 1; i < cmd.size(); ++i)
-        spec += QLatin1String(" %n");
-    return {spec, undefinedBlockType, QString(), selector};
+    return NotationRow::rowForUnknown(selector, cmd, m_version, undefinedBlockType);
 }
 
 Block* BlockIO::specialCmd(QJsonArray& cmd, bool stage)
@@ -560,9 +561,10 @@ void BlockIO::initSpecialCmdHandle()
     });
     m_specialCmdHandle.insert(Specs::PROCEDURE_DEF, [](QJsonArray& cmd, bool) {
         auto* block = new Block(QString(), QStringLiteral("p"), Specs::procedureColor, Specs::PROCEDURE_DEF, {});
-        block->setSpec(cmd.at(1).toString(), {});
         // [procDef, spec, parameter names, defaults, warp]; older files: [procDef, spec, names, warp].
+        // The names first: the declaration that setSpec builds shows them.
         block->m_paramNames = stringsOf(cmd.at(2));
+        block->setSpec(cmd.at(1).toString(), {});
         if (cmd.size() >= 5) {
             block->m_paramDefaults = cmd.at(3).toArray();
             block->m_warp = cmd.at(4).toBool();

@@ -9,6 +9,7 @@
 #include "net/ConnectorInstance.h"
 #include "ui/SsidDialog.h"
 #include "widgets/MessageDialog.h"
+#include "widgets/PanelShape.h"
 
 #include <QEvent>
 #include <QGraphicsProxyWidget>
@@ -120,8 +121,10 @@ ConnectorDialig::ConnectorDialig(QWidget* parent)
     const int s = static_cast<int>(0.45 * height());
 
     m_pBackground = new QWidget(this);
+    m_pBackground->setObjectName(QStringLiteral("m_pBackground"));
     m_pBackground->setGeometry(0, 0, Width, Height);
     m_pBackground->setStyleSheet(QString::fromLatin1(kBackgroundStyle));
+    PanelShape::attach(this, m_pBackground);
 
     m_pTitleLabel = new QLabel(this);
     m_pTitleLabel->setObjectName(QStringLiteral("m_pTitleLabel"));

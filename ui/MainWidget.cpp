@@ -24,12 +24,11 @@
 
 #include <QApplication>
 #include <QGraphicsPathItem>
-#include <QHBoxLayout>
 #include <QMap>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,7 +36,7 @@ namespace {
 // Share of the widget's height and width: the top bar's height, the tabs' top and left edge.
 constexpr double s_topViewHeight = 169.0 / 1078.0;
 constexpr double s_docContainerTop = 118.0 / 1078.0;
-constexpr double s_docContainerLeft = 1.0 / 3.0;
+constexpr int s_topViewMinimumHeight = 80;
 
 int share(int length, double factor)
 {
@@ -64,26 +63,16 @@ MainWidget::MainWidget(Scratch*, QWidget* parent)
 {
     WRITE_LOG(-1, QStringLiteral(" MainWidget begin "));
     m_pTopView = new TopView(this);
-    m_pTopView->setMinimumHeight(80);
+    m_pTopView->setMinimumHeight(s_topViewMinimumHeight);
     WRITE_LOG(-1, QStringLiteral(" MainWidget TopView end "));
 
-    auto* column = new QVBoxLayout();
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addStretch(90);
-
-    auto* row = new QHBoxLayout();
-    row->setSpacing(0);
-    row->setContentsMargins(0, 0, 0, 0);
-
+    // The selector and the palette stand where resizeEvent puts them, beside the document tabs.
     m_pCatalogSelector = new CatalogSelector(this);
-    row->addWidget(m_pCatalogSelector, 2);
     WRITE_LOG(-1, QStringLiteral(" MainWidget CatalogSelector end "));
 
     m_pDragBlock = new DragBlock(this);
 
     m_pBlockPalette = new BlockPalette(this);
-    row->addWidget(m_pBlockPalette, 3);
     WRITE_LOG(-1, QStringLiteral(" MainWidget BlockPalette end "));
 
     connect(m_pCatalogSelector, &CatalogSelector::selectedItemChanged, m_pBlockPalette,
@@ -103,9 +92,7 @@ MainWidget::MainWidget(Scratch*, QWidget* parent)
     m_pDocContainer->setObjectName(QStringLiteral("RZMView"));
     WRITE_LOG(-1, QStringLiteral(" MainWidget DocContainer end "));
 
-    row->addStretch(10);
-    column->addLayout(row, 988);
-    setLayout(column);
+    connect(m_pBlockPalette, &BlockPalette::preferredWidthChanged, this, &MainWidget::placePieces);
 
     m_pTopView->raise();
     m_pDocContainer->raise();
@@ -152,18 +139,53 @@ QRect MainWidget::topViewGeometry(const QSize& size)
     return QRect(0, 0, size.width(), share(size.height(), s_topViewHeight));
 }
 
-QRect MainWidget::docContainerGeometry(const QSize& size)
+int MainWidget::paletteWidth(int p_width, int p_preferred)
 {
-    const int left = share(size.width(), s_docContainerLeft);
+    // At least a fifth of the width, as wide as its widest block up to 35 percent; a palette
+    // held narrower scrolls sideways.
+    return std::max(p_width / 5, std::min(p_preferred, p_width * 35 / 100));
+}
+
+QRect MainWidget::selectorGeometry(const QSize& size)
+{
+    const int top = columnTop(size);
+    return QRect(0, top, size.width() * 2 / 15, size.height() - top);
+}
+
+QRect MainWidget::paletteGeometry(const QSize& size, int p_preferred)
+{
+    const QRect selector = selectorGeometry(size);
+    return QRect(selector.right() + 1, selector.top(), paletteWidth(size.width(), p_preferred), selector.height());
+}
+
+QRect MainWidget::docContainerGeometry(const QSize& size, int p_palettePreferred)
+{
+    const int left = paletteGeometry(size, p_palettePreferred).right() + 1;
     const int top = share(size.height(), s_docContainerTop);
     return QRect(left, top, size.width() - left, size.height() - top);
+}
+
+int MainWidget::columnTop(const QSize& size)
+{
+    // The top bar keeps a least height; it covers no more of the palette than its top margin
+    // above the first header, so that header shows whole below the bar.
+    const int barBottom = std::max(s_topViewMinimumHeight, share(size.height(), s_topViewHeight));
+    return std::max(0, barBottom - BlockPalette::coveredTopBand());
 }
 
 void MainWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    placePieces();
+}
+
+void MainWidget::placePieces()
+{
+    const int preferred = m_pBlockPalette->preferredWidth();
     m_pTopView->setGeometry(topViewGeometry(size()));
-    m_pDocContainer->setGeometry(docContainerGeometry(size()));
+    m_pCatalogSelector->setGeometry(selectorGeometry(size()));
+    m_pBlockPalette->setGeometry(paletteGeometry(size(), preferred));
+    m_pDocContainer->setGeometry(docContainerGeometry(size(), preferred));
 }
 
 // Run and stop.

@@ -39,9 +39,15 @@ public:
     void bindConnectorSlot();
     void stopScriptRunHandle();
 
-    // Where the top bar and the document tabs stand in a widget of that size.
+    // Where the pieces stand in a widget of that size, for a palette that would like to be
+    // p_palettePreferred wide: the top bar across the top; below it the category selector, the
+    // palette and the document tabs side by side, the selector and the palette reaching a little
+    // under the bar.
     static QRect topViewGeometry(const QSize& size);
-    static QRect docContainerGeometry(const QSize& size);
+    static QRect selectorGeometry(const QSize& size);
+    static QRect paletteGeometry(const QSize& size, int p_palettePreferred);
+    static QRect docContainerGeometry(const QSize& size, int p_palettePreferred);
+    static int paletteWidth(int p_width, int p_preferred);
     // The old-controller warning in a language (LanguageChanger's values).
     static QString oldControllerWarning(int p_language);
     // Project types warned about an old controller since the process started.
@@ -77,6 +83,8 @@ private slots:
 
 private:
     void closeProgressDialog();
+    void placePieces();
+    static int columnTop(const QSize& size);
 
     // The canvas whose script runs: the status change applies to it even when another document
     // has become current since.

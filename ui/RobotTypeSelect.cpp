@@ -5,6 +5,7 @@
 #include "core/ProjectType.h"
 #include "editor/QWidgetUtils.h"
 #include "ui/RobotFamily.h"
+#include "widgets/PanelShape.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -110,6 +111,7 @@ RobotTypeSelect::RobotTypeSelect(QWidget* parent)
     m_pBackground->setStyleSheet(QStringLiteral(
         "QLabel#RobotTypeSelect_bg{ border-image: url(:/robotSelect/res/images/robotSelect/background.png);padding-bottom:;}"));
     dialogLayout->addWidget(m_pBackground, 1);
+    PanelShape::attach(this, m_pBackground);
 
     auto* column = new QVBoxLayout();
     column->setSpacing(0);
@@ -258,7 +260,26 @@ void RobotTypeSelect::setCurrentType(int p_type)
     if (!item)
         return;
     item->setSelected(true);
-    m_pListWidget->scrollToItem(item, QAbstractItemView::EnsureVisible);
+    // Before the dialog is shown the list has not its final size yet: scrolled then, it would
+    // keep an offset that hides the first row. showEvent scrolls instead.
+    if (m_pListWidget->isVisible())
+        m_pListWidget->scrollToItem(item, QAbstractItemView::EnsureVisible);
+}
+
+void RobotTypeSelect::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The list lays its entries out for its new width only after a delay; do it now.
+    m_pListWidget->doItemsLayout();
+    m_pListWidget->scrollToTop();
+    const QList<QListWidgetItem*> selected = m_pListWidget->selectedItems();
+    if (selected.isEmpty())
+        return;
+    // The first row stays in view while the current model shows at least half; only a model
+    // further down is scrolled to.
+    const QRect entry = m_pListWidget->visualItemRect(selected.first());
+    if (entry.intersected(m_pListWidget->viewport()->rect()).height() * 2 < entry.height())
+        m_pListWidget->scrollToItem(selected.first(), QAbstractItemView::EnsureVisible);
 }
 
 QListWidgetItem* RobotTypeSelect::getListItem(int p_type)

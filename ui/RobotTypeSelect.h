@@ -56,6 +56,9 @@ public slots:
     void onLeftButtonClicked();
     void onRobotSpecSelected(int p_RobotType);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* createTopRow();
     QWidget* createListArea();

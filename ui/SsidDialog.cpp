@@ -3,6 +3,7 @@
 #include "core/CommonHelper.h"
 #include "core/DialogScale.h"
 #include "widgets/MessageDialog.h"
+#include "widgets/PanelShape.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -84,6 +85,7 @@ SsidDialog::SsidDialog(QString title, QString ssid, QString pwd, QWidget* parent
     m_pPanel->setObjectName(QStringLiteral("m_pPanel"));
     m_pPanel->setGeometry(panelGeometry(available));
     m_pPanel->setAttribute(Qt::WA_TranslucentBackground);
+    PanelShape::attach(this, m_pPanel);
 
     m_pBackgroundLabel = new QLabel(m_pPanel);
     m_pBackgroundLabel->setGeometry(0, 0, m_pPanel->width(), m_pPanel->height());

@@ -14,6 +14,7 @@
 #include "widgets/SoundEffect.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -29,6 +30,8 @@
 namespace {
 
 const QString kImages = QStringLiteral(":/topview/res/images/topview/");
+// Tool-bar labels are never written smaller than this; icons alone stand in where they would.
+const int s_leastToolBarFontSize = 10;
 
 struct ToolBarRow
 {
@@ -112,6 +115,9 @@ void hangMenu(TopView* top, QAction* action, const MenuRow (&rows)[N], bool tran
     action->setMenu(menu);
     QObject::connect(action, &QAction::hovered, top, &TopView::onActionHovered);
     QObject::connect(action, &QAction::triggered, top, &TopView::onActionTriggered);
+    QObject::connect(menu, &QMenu::aboutToHide, top, [top, action] { top->onHoverMenuHiding(action); });
+    if (QWidget* button = top->m_pToolBar->widgetForAction(action))
+        button->installEventFilter(top);
     const QFont font = CSS::font();
     for (size_t i = 0; i < N; ++i) {
         if (i > 0)
@@ -206,14 +212,20 @@ QWidget* TopView::createRightPart()
     right->setObjectName(QStringLiteral("l_pBackground"));
     right->setStyleSheet(QStringLiteral("QWidget#l_pBackground{border-image: url(:/topview/res/images/topview/background.png);} "));
     auto* rightLayout = new QVBoxLayout(right);
+    // No side margins: the tool bar needs the width at the least window size.
+    const QMargins margins = rightLayout->contentsMargins();
+    rightLayout->setContentsMargins(0, margins.top(), 0, margins.bottom());
     rightLayout->addStretch(12);
 
     auto* row = new QWidget(right);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
+    // The stretches keep the buttons apart; the tool bar gets the room gaps would take.
+    rowLayout->setSpacing(0);
 
     m_pToolBar = new FableToolBar(this);
     InitToolBar(m_pToolBar);
+    m_pToolBar->installEventFilter(this);
     rowLayout->addWidget(m_pToolBar, 36);
 
     auto* downloadHolder = new QSizePolicyWidget(row, QSizePolicyWidget::FillHeight, 1.1);
@@ -281,19 +293,23 @@ void TopView::InitToolBar(QToolBar* bar)
     InitHelpMenu(m_pHelpAction);
 }
 
-QString TopView::toolBarStyleSheet(int p_barHeight)
+QString TopView::toolBarStyleSheet(int p_barHeight, ToolBarLayout p_layout)
 {
     const int h = p_barHeight;
+    // Narrow buttons stand close together, each as wide as its label or icon.
+    const bool narrow = p_layout != Labels;
+    const int spacing = narrow ? 2 : 5;
+    const int minWidth = narrow ? 0 : intervalMap(90, 161, 35, 41, h);
     return QStringLiteral("QToolBar::separator  {border-image: url(:/topview/res/images/topview/item_separator.png); width: %1px;} ").arg(2)
            + QStringLiteral("QToolBarSeparator  { background: rgba(255,255,255, 100) } ")
            + QStringLiteral("QToolButton { color: white;  } ")
            + QStringLiteral("QToolButton:hover{border-image: url(:/topview/res/images/topview/menu_item_hover.png);} ")
            + QStringLiteral("QToolButton:pressed{border-image: url(:/topview/res/images/topview/menu_item_pressed.png);}")
            + QStringLiteral("QToolButton:disabled{color: gray;}")
-           + QStringLiteral("QToolBar { spacing: %1px;} ").arg(5)
+           + QStringLiteral("QToolBar { spacing: %1px;} ").arg(spacing)
            + QStringLiteral("QToolBarSeparator  { max-height: %1px;  width: 2px;} ").arg(intervalMap(90, 161, 20, 31, h))
            + QStringLiteral("QToolButton { min-width: %1px; min-height: %2px; margin-right: 2px; margin-left:2px;  } ")
-                 .arg(intervalMap(90, 161, 35, 41, h))
+                 .arg(minWidth)
                  .arg(intervalMap(90, 161, 30, 51, h));
 }
 
@@ -334,10 +350,18 @@ QPoint TopView::hoverMenuPosition() const
     return m_pToolBar->mapToGlobal(QPoint(m_hoverActionRect.left(), m_hoverActionRect.bottom() + 1));
 }
 
+void TopView::onHoverMenuHiding(QAction* action)
+{
+    // Closed (by Escape, say) with the pointer still on its button: when the menu's grab ends the
+    // button is entered again, and popping the menu up anew would swallow the next click.
+    const QPoint onBar = m_pToolBar->mapFromGlobal(QCursor::pos());
+    m_pClosedOverAction = m_pToolBar->actionGeometry(action).contains(onBar) ? action : nullptr;
+}
+
 void TopView::onActionHovered()
 {
     auto* action = qobject_cast<QAction*>(sender());
-    if (!action || !action->menu())
+    if (!action || !action->menu() || action == m_pClosedOverAction)
         return;
     m_hoverActionRect = m_pToolBar->actionGeometry(action);
     action->menu()->popup(hoverMenuPosition());
@@ -355,6 +379,12 @@ bool TopView::eventFilter(QObject* object, QEvent* event)
 {
     qCDebug(lcUiTrace) << "TopView::eventFilter" << event;
     const QEvent::Type type = event->type();
+    if (object == m_pToolBar && type == QEvent::Resize) {
+        fitToolBar();
+        return false;
+    }
+    if (type == QEvent::Leave && m_pClosedOverAction && object == m_pToolBar->widgetForAction(m_pClosedOverAction))
+        m_pClosedOverAction = nullptr;
     const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
                        || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
     auto* widget = qobject_cast<QWidget*>(object);
@@ -391,16 +421,51 @@ void TopView::resizeEvent(QResizeEvent* event)
 
     const int side = toolBarIconSide(height());
     m_pToolBar->setIconSize(QSize(side, side));
+    // Also the style sheet, which depends on the bar's height and on whether labels show.
+    fitToolBar();
+    m_pToolBar->update();
+}
 
+TopView::ToolBarFit TopView::fitToolBar(int p_available, int p_largestPixelSize,
+                                        const std::function<int(const ToolBarFit&)>& p_widthFor)
+{
+    for (int size = p_largestPixelSize; size >= s_leastToolBarFontSize; --size) {
+        for (ToolBarLayout layout : {Labels, NarrowLabels}) {
+            const ToolBarFit fit{size, layout};
+            if (p_widthFor(fit) <= p_available)
+                return fit;
+        }
+    }
+    return {p_largestPixelSize, IconsOnly};
+}
+
+void TopView::fitToolBar()
+{
+    // Trying the ways out changes the bar's size hint, and with it maybe its height.
+    if (m_fittingToolBar)
+        return;
+    m_fittingToolBar = true;
     int screenHeight = 0;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         screenHeight = screen->size().height();
-    const QFont font = toolBarFont(toolBarFontPixelSize(screenHeight));
+    // The bar's own width comes from the row's stretches, whatever its contents ask.
+    const ToolBarFit fit = fitToolBar(m_pToolBar->width(), toolBarFontPixelSize(screenHeight), [this](const ToolBarFit& f) {
+        applyToolBarFit(f);
+        return m_pToolBar->sizeHint().width();
+    });
+    applyToolBarFit(fit);
+    m_fittingToolBar = false;
+}
+
+void TopView::applyToolBarFit(const ToolBarFit& p_fit)
+{
+    const QString sheet = toolBarStyleSheet(height(), p_fit.layout);
+    if (m_pToolBar->styleSheet() != sheet)
+        m_pToolBar->setStyleSheet(sheet);
+    m_pToolBar->setToolButtonStyle(p_fit.layout == IconsOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+    const QFont font = toolBarFont(p_fit.pixelSize);
     for (QAction* action : qAsConst(m_actions))
         action->setFont(font);
-
-    setupToolBarStyleSheet(m_pToolBar);
-    m_pToolBar->update();
 }
 
 void TopView::setConnected(bool connected)
@@ -467,5 +532,6 @@ void TopView::retranslate()
 void TopView::languageChanged(LanguageChanger*)
 {
     retranslate();
+    fitToolBar();
     onProjectTypeChanged(CommonHelper::getInstance()->getProjectType());
 }

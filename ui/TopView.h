@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
+
 class FableToolBar;
 class QAction;
 class QHBoxLayout;
@@ -45,9 +47,22 @@ public:
     void languageChanged(LanguageChanger* changer) override;
 
     // The rules behind the bar's sizes and states, for any size and link.
-    static QString toolBarStyleSheet(int p_barHeight);
+    // How the tool bar shows its actions: labels under the icons in buttons of a least width,
+    // labels in buttons as narrow as they are, or icons alone (their labels as tool tips).
+    enum ToolBarLayout { Labels, NarrowLabels, IconsOnly };
+    static QString toolBarStyleSheet(int p_barHeight, ToolBarLayout p_layout = Labels);
     static int toolBarIconSide(int p_barHeight);
     static int toolBarFontPixelSize(int p_screenHeight);
+    struct ToolBarFit
+    {
+        int pixelSize;
+        ToolBarLayout layout;
+        bool operator==(const ToolBarFit& other) const { return pixelSize == other.pixelSize && layout == other.layout; }
+    };
+    // The first way whose width (p_widthFor) fits the bar: from the largest labels down to a
+    // least size, each size in the wider buttons first; icons alone last.
+    static ToolBarFit fitToolBar(int p_available, int p_largestPixelSize,
+                                 const std::function<int(const ToolBarFit&)>& p_widthFor);
     static bool runButtonEnabled(int p_projectType, bool p_hasConnector, bool p_connected, int p_connectType);
     // Models whose controller software is a firmware image: run offline only, "firmware" update.
     static bool isFirmwareModel(int p_projectType);
@@ -90,6 +105,7 @@ public slots:
     void onActionTriggered(bool checked = false);
     void onLinkButtonClicked();
     void onProjectTypeChanged(int p_type);
+    void onHoverMenuHiding(QAction* action);
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -100,5 +116,12 @@ private:
     QWidget* createLeftPart();
     QWidget* createRightPart();
     QPoint hoverMenuPosition() const;
+    void fitToolBar();
+    void applyToolBarFit(const ToolBarFit& p_fit);
     void retranslate();
+
+    // The menu action whose menu closed while the pointer was on its button; hovering it opens
+    // nothing until the pointer has left the button.
+    QAction* m_pClosedOverAction = nullptr;
+    bool m_fittingToolBar = false;
 };

@@ -6,4 +6,12 @@ class DesktopCompositing
 {
 public:
     static bool active();
+
+    // Tests force an answer; Detect asks the desktop again.
+    enum Answer { Detect, Composited, NotComposited };
+    static void force(Answer answer);
+
+private:
+    // The platform's own answer (widgets/platform/).
+    static bool detect();
 };

@@ -2,6 +2,7 @@
 
 #include "core/CSS.h"
 #include "core/LogCategories.h"
+#include "widgets/PanelShape.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -51,6 +52,7 @@ void DialogFrame::buildFrame(QWidget* host, const QString& title, const QStringL
     auto* stack = new QStackedLayout(holder);
     stack->setStackingMode(QStackedLayout::StackAll);
     m_pGridLayout->addWidget(holder, 1, 1);
+    PanelShape::attach(this, holder);
 
     m_pContentFrame = new QWidget(holder);
     m_bgLabel = new QLabel(holder);

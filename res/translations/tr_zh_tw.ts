@@ -61,7 +61,7 @@
     <name>BlockArgLimiter</name>
     <message>
         <source>整型数值类型</source>
-        <translation>整型數值類型</translation>
+        <translation>整數數值類型</translation>
     </message>
     <message>
         <source>两位小数数值类型</source>
@@ -219,19 +219,19 @@
     </message>
     <message>
         <source>是否需要升级</source>
-        <translation>是否需要陞級</translation>
+        <translation>是否需要升級</translation>
     </message>
     <message>
         <source>固件</source>
-        <translation>固件</translation>
+        <translation>韌體</translation>
     </message>
     <message>
         <source>机器人软件</source>
-        <translation>機器人軟件</translation>
+        <translation>機器人軟體</translation>
     </message>
     <message>
         <source>正在检测新版本</source>
-        <translation>正在檢測新版本</translation>
+        <translation>正在檢查新版本</translation>
     </message>
     <message>
         <source>最新版本:</source>
@@ -239,7 +239,7 @@
     </message>
     <message>
         <source>当前版本:</source>
-        <translation>當前版本：</translation>
+        <translation>目前版本：</translation>
     </message>
     <message>
         <source>取消</source>
@@ -247,7 +247,7 @@
     </message>
     <message>
         <source>请连接网络</source>
-        <translation>請連接網絡</translation>
+        <translation>請連接網路</translation>
     </message>
     <message>
         <source>发现新版本</source>
@@ -255,15 +255,15 @@
     </message>
     <message>
         <source>暂不升级</source>
-        <translation>暫不陞級</translation>
+        <translation>暫不升級</translation>
     </message>
     <message>
         <source>马上升级</source>
-        <translation>馬上陞級</translation>
+        <translation>馬上升級</translation>
     </message>
     <message>
         <source>当前</source>
-        <translation>當前</translation>
+        <translation>目前</translation>
     </message>
     <message>
         <source>已经是最新版本</source>
@@ -303,7 +303,7 @@
     </message>
     <message>
         <source>校验失败</source>
-        <translation>校驗失敗</translation>
+        <translation>驗證失敗</translation>
     </message>
     <message>
         <source>更新检查失败</source>
@@ -329,7 +329,7 @@
     <name>Interpreter::Interpreter</name>
     <message>
         <source>脚本嵌套太深，无法运行</source>
-        <translation>腳本嵌套太深，無法運行</translation>
+        <translation>腳本巢狀太深，無法執行</translation>
     </message>
 </context>
 <context>
@@ -340,7 +340,7 @@
     </message>
     <message>
         <source>请开启机器人的编程状态</source>
-        <translation>請開啟機器人的編程狀態</translation>
+        <translation>請開啟機器人的程式設計狀態</translation>
     </message>
     <message>
         <source>连接成功</source>
@@ -348,11 +348,11 @@
     </message>
     <message>
         <source>当前连接的机器人固件版本过低，</source>
-        <translation>當前連接的機器人韌體版本過低，</translation>
+        <translation>目前連接的機器人韌體版本過低，</translation>
     </message>
     <message>
         <source>请为机器人设置网络并升级固件！</source>
-        <translation>請為機器人設置網絡並升級韌體！</translation>
+        <translation>請為機器人設定網路並升級韌體！</translation>
     </message>
     <message>
         <source>已选择</source>
@@ -368,11 +368,11 @@
     </message>
     <message>
         <source>音频更新</source>
-        <translation>音頻更新</translation>
+        <translation>音訊更新</translation>
     </message>
     <message>
         <source>正在为你更新必要的音频资源，请稍后</source>
-        <translation>正在為你更新必要的音頻資源，請稍後</translation>
+        <translation>正在為你更新必要的音訊資源，請稍候</translation>
     </message>
     <message>
         <source>固件更新</source>
@@ -380,7 +380,7 @@
     </message>
     <message>
         <source>为保证软件正常使用，我们正在为你更新必要的STM32固件，更新成功后，控制器会自动重启</source>
-        <translation>為保證軟件正常使用，我們正在為你更新必要的STM32韌體，更新成功後，控制器會自動重啟</translation>
+        <translation>為保證軟體正常使用，我們正在為你更新必要的STM32韌體，更新成功後，控制器會自動重新啟動</translation>
     </message>
     <message>
         <source>下载程序</source>
@@ -396,7 +396,7 @@
     <message>
         <source>The file may be corrupted,
  or not in the correct format.</source>
-        <translation>文件可能已損壞，
+        <translation>檔案可能已損壞，
 或者格式不正確。</translation>
     </message>
     <message>
@@ -412,7 +412,7 @@
     <name>MenuActions</name>
     <message>
         <source>编程机器人正在努力开发中，敬请期待！</source>
-        <translation>編程機器人正在努力開發中，敬請期待！</translation>
+        <translation>程式設計機器人正在努力開發中，敬請期待！</translation>
     </message>
     <message>
         <source>请先连接机器人</source>
@@ -420,11 +420,11 @@
     </message>
     <message>
         <source>机器人当前版本不支持固件升级功能</source>
-        <translation>機器人當前版本不支持固件陞級功能</translation>
+        <translation>機器人目前版本不支援韌體升級功能</translation>
     </message>
     <message>
         <source>请连接网络</source>
-        <translation>請連接網絡</translation>
+        <translation>請連接網路</translation>
     </message>
 </context>
 <context>
@@ -439,7 +439,7 @@
     </message>
     <message>
         <source>发送文件超时</source>
-        <translation>發送文件超時</translation>
+        <translation>傳送檔案逾時</translation>
     </message>
     <message>
         <source>未连接机器人</source>
@@ -462,7 +462,7 @@
     </message>
     <message>
         <source>连接超时，请重试</source>
-        <translation>連接超時，請重試</translation>
+        <translation>連接逾時，請重試</translation>
     </message>
     <message>
         <source>请求失败</source>
@@ -478,11 +478,11 @@
     </message>
     <message>
         <source>下载文件过大,机器人可能不执行!</source>
-        <translation>下載文件過大,機器人可能不執行!</translation>
+        <translation>下載檔案過大，機器人可能不會執行！</translation>
     </message>
     <message>
         <source>发送文件失败</source>
-        <translation>發送文件失敗</translation>
+        <translation>傳送檔案失敗</translation>
     </message>
     <message>
         <source>请求失败,请重新尝试!</source>
@@ -490,7 +490,7 @@
     </message>
     <message>
         <source>发送实时请求失败</source>
-        <translation>發送實時請求失敗</translation>
+        <translation>傳送即時請求失敗</translation>
     </message>
     <message>
         <source>发送文件超时</source>
@@ -513,7 +513,7 @@
     </message>
     <message>
         <source>连接超时</source>
-        <translation>連接超時</translation>
+        <translation>連接逾時</translation>
     </message>
     <message>
         <source>连接类型不匹配</source>
@@ -521,7 +521,7 @@
     </message>
     <message>
         <source>机器人已被连接,请断开机器人与其他设备的连接</source>
-        <translation>機器人已被連接,請斷開機器人與其他設備的連接</translation>
+        <translation>機器人已被連接，請中斷機器人與其他裝置的連接</translation>
     </message>
     <message>
         <source>连接机器人失败</source>
@@ -537,7 +537,7 @@
     </message>
     <message>
         <source>发送文件失败</source>
-        <translation>發送文件失敗</translation>
+        <translation>傳送檔案失敗</translation>
     </message>
     <message>
         <source>无法读取文件：%1</source>
@@ -552,7 +552,7 @@
     <name>Net::ConnectorWifi</name>
     <message>
         <source>连接超时</source>
-        <translation>連接超時</translation>
+        <translation>連接逾時</translation>
     </message>
     <message>
         <source>连接类型不匹配</source>
@@ -560,7 +560,7 @@
     </message>
     <message>
         <source>机器人已被连接,请断开机器人与其他设备的连接</source>
-        <translation>機器人已被連接,請斷開機器人與其他設備的連接</translation>
+        <translation>機器人已被連接，請中斷機器人與其他裝置的連接</translation>
     </message>
     <message>
         <source>连接机器人失败</source>
@@ -576,7 +576,7 @@
     </message>
     <message>
         <source>发送文件失败</source>
-        <translation>發送文件失敗</translation>
+        <translation>傳送檔案失敗</translation>
     </message>
     <message>
         <source>无法读取文件：%1</source>
@@ -617,7 +617,7 @@
     <name>QObject</name>
     <message>
         <source>main</source>
-        <translation>主程序</translation>
+        <translation>主程式</translation>
     </message>
 </context>
 <context>
@@ -635,7 +635,7 @@
     <name>RunButton</name>
     <message>
         <source>运行</source>
-        <translation>運行</translation>
+        <translation>執行</translation>
     </message>
     <message>
         <source>停止</source>
@@ -646,22 +646,22 @@
     <name>ScratchComment</name>
     <message>
         <source>add comment here...</source>
-        <translation>在此添加註解...</translation>
+        <translation>在此新增註解...</translation>
     </message>
 </context>
 <context>
     <name>ScriptsPane</name>
     <message>
         <source>运行前请先连接机器人</source>
-        <translation>運行前請先連接機器人</translation>
+        <translation>執行前請先連接機器人</translation>
     </message>
     <message>
         <source>有线连接不支持在线运行</source>
-        <translation>有線連接不支持在線運行</translation>
+        <translation>有線連接不支援線上執行</translation>
     </message>
     <message>
         <source>请开启机器人的编程状态</source>
-        <translation>請開啟機器人的編程狀態</translation>
+        <translation>請開啟機器人的程式設計狀態</translation>
     </message>
 </context>
 <context>
@@ -975,7 +975,7 @@
     </message>
     <message>
         <source>main</source>
-        <translation>主程序</translation>
+        <translation>主程式</translation>
     </message>
     <message>
         <source>启动小电机 端口</source>
@@ -1071,7 +1071,7 @@
     </message>
     <message>
         <source>获取指南针角度</source>
-        <translation>獲取指南針角度</translation>
+        <translation>取得指南針角度</translation>
     </message>
     <message>
         <source>指南针校准</source>
@@ -1083,7 +1083,7 @@
     </message>
     <message>
         <source>时钟复位</source>
-        <translation>時鐘復位</translation>
+        <translation>時鐘重設</translation>
     </message>
     <message>
         <source>系统时间</source>
@@ -1261,7 +1261,7 @@
     </message>
     <message>
         <source>运行</source>
-        <translation>運行</translation>
+        <translation>執行</translation>
     </message>
     <message>
         <source>新建</source>
@@ -1269,11 +1269,11 @@
     </message>
     <message>
         <source>打开</source>
-        <translation>打開</translation>
+        <translation>開啟</translation>
     </message>
     <message>
         <source>保存</source>
-        <translation>保存</translation>
+        <translation>儲存</translation>
     </message>
     <message>
         <source>另存为</source>
@@ -1281,7 +1281,7 @@
     </message>
     <message>
         <source>撤销</source>
-        <translation>撤銷</translation>
+        <translation>復原</translation>
     </message>
     <message>
         <source>重做</source>
@@ -1301,11 +1301,11 @@
     </message>
     <message>
         <source>软件更新</source>
-        <translation>軟件更新</translation>
+        <translation>軟體更新</translation>
     </message>
     <message>
         <source>固件更新</source>
-        <translation>固件更新</translation>
+        <translation>韌體更新</translation>
     </message>
     <message>
         <source>关于</source>
@@ -1313,11 +1313,11 @@
     </message>
     <message>
         <source>固件</source>
-        <translation>固件</translation>
+        <translation>韌體</translation>
     </message>
     <message>
         <source>机器人软件</source>
-        <translation>機器人軟件</translation>
+        <translation>機器人軟體</translation>
     </message>
     <message>
         <source>更新</source>
@@ -1328,15 +1328,15 @@
     <name>UpdateCheckDialog</name>
     <message>
         <source>新版本检测</source>
-        <translation>新版本檢測</translation>
+        <translation>新版本檢查</translation>
     </message>
     <message>
         <source>正在检测新版本</source>
-        <translation>正在檢測新版本</translation>
+        <translation>正在檢查新版本</translation>
     </message>
     <message>
         <source>当前版本:</source>
-        <translation>當前版本:</translation>
+        <translation>目前版本:</translation>
     </message>
     <message>
         <source>检查更新失败.</source>
@@ -1344,7 +1344,7 @@
     </message>
     <message>
         <source>检查到新版本，点击确定下载最新版.</source>
-        <translation>檢查到新版本，點擊確定下載最新版.</translation>
+        <translation>檢查到新版本，按「確定」下載最新版.</translation>
     </message>
     <message>
         <source>已是最新版本，无须更新.</source>
@@ -1363,19 +1363,19 @@
     <name>import::encodeBin</name>
     <message>
         <source>程序名不能包含“/”或“\”，也不能是“.”或“..”</source>
-        <translation>程序名不能包含「/」或「\」，也不能是「.」或「..」</translation>
+        <translation>程式名稱不能包含「/」或「\」，也不能是「.」或「..」</translation>
     </message>
     <message>
         <source>没有可下载的程序</source>
-        <translation>沒有可下載的程序</translation>
+        <translation>沒有可下載的程式</translation>
     </message>
     <message>
         <source>程序太大：%1 条指令，最多 %2 条</source>
-        <translation>程序太大：%1 條指令，最多 %2 條</translation>
+        <translation>程式太大：%1 條指令，最多 %2 條</translation>
     </message>
     <message>
         <source>程序文件写入失败：%1</source>
-        <translation>程序檔案寫入失敗：%1</translation>
+        <translation>程式檔案寫入失敗：%1</translation>
     </message>
 </context>
 <context>

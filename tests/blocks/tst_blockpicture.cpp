@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -45,6 +46,26 @@ const char* const s_stacks = R"([
        [["t5_micphone:", [["0", "1"]]]]],
      ["doWaitUntil", [[[">", [[["-", [["10", "4"]]], "5"]]]]]],
      ["doUntil", [[["t5_color:", [["红"]]]]], [["t5_display-picture:", [["1"]]], ["t5_takephoto:", [["2"]]]]]]]]
+])";
+
+// Scratch 2.0 scripts, in the flat form of Scratch's own files, with blocks whose words no row of
+// this program lays out: the clone blocks, procedure definitions and calls, parameters, and
+// selectors no table knows, as blocks, as reporters in slots of both kinds of rows, in an
+// extension's form and inside a loop.
+const char* const s_scratchStacks = R"([
+  [["whenGreenFlag"],
+   ["doRepeat", 10, [["createCloneOf", "_myself_"]]],
+   ["call", "jump %n times %b", 3, false],
+   ["doWaitUntil", ["=", "1", ["randomFrom:to:", 1, 2]]],
+   ["say:", ["randomFrom:to:", 1, 6]],
+   ["noSuchBlock", "a", 7],
+   ["PicoBoard\u001fsensor", "slider"],
+   ["doForever", [["foo"]]]],
+  [["whenCloned"],
+   ["turnRight:", 15],
+   ["deleteClone"]],
+  [["procDef", "jump %n times %b", ["height", "fast"], [1, false], false],
+   ["doIf", ["getParam", "fast", "b"], [["forward:", ["getParam", "height", "r"]]]]]
 ])";
 
 QString referencePath(const QString& name)
@@ -165,6 +186,44 @@ int differingPixels(const QImage& a, const QImage& b, int tolerance, int* p_pLar
     return count;
 }
 
+// Compares lines with the reference file of that name, or records them.
+void compareLayout(const QStringList& layout, const QString& name)
+{
+    QFile file(referencePath(name));
+    if (updatingReferences()) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+        file.write(layout.join(QLatin1Char('\n')).toUtf8() + '\n');
+        QSKIP("reference recorded");
+    }
+    QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(file.fileName()));
+    const QStringList expected = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 0; i < qMin(expected.size(), layout.size()); ++i)
+        QCOMPARE(layout.at(i), expected.at(i));
+    QCOMPARE(layout.size(), expected.size());
+}
+
+// Compares the rendered area with the reference picture of that name, or records it.
+void comparePicture(QGraphicsScene& scene, const QRectF& source, qreal zoom, const QString& name)
+{
+    const QImage picture = render(scene, source, zoom);
+    const QString path = referencePath(name);
+    if (updatingReferences()) {
+        QVERIFY(picture.save(path));
+        QSKIP("reference recorded");
+    }
+    QImage expected(path);
+    QVERIFY2(!expected.isNull(), qPrintable(path));
+    expected = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(picture.size(), expected.size());
+    int largest = 0;
+    const int differing = differingPixels(picture, expected, 24, &largest);
+    // A few edge pixels may round the other way; no shape, shadow or text may move.
+    if (differing > picture.width() * picture.height() / 2000) {
+        picture.save(QDir::temp().filePath(QFileInfo(name).completeBaseName() + QStringLiteral("-actual.png")));
+        QFAIL(qPrintable(QStringLiteral("%1 pixels differ by more than 24 (largest %2)").arg(differing).arg(largest)));
+    }
+}
+
 } // namespace
 
 class TestBlockPicture : public QObject
@@ -185,6 +244,17 @@ private slots:
             y += 470;
             m_scene.addItem(top);
             m_stacks.append(top);
+        }
+        qreal x = 10;
+        const QJsonArray scratchStacks = QuorinTest::parseArray(QString::fromUtf8(s_scratchStacks));
+        for (const QJsonValue& value : scratchStacks) {
+            QJsonArray blocks = value.toArray();
+            Block* top = BlockIO::arrayToStack(blocks, 1, false);
+            QVERIFY(top);
+            top->setPos(x, 10);
+            x += 330;
+            m_scratchScene.addItem(top);
+            m_scratchStacks.append(top);
         }
         if (updatingReferences())
             QDir().mkpath(referencePath(QString()));
@@ -209,17 +279,7 @@ private slots:
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
         layout << describeStacks(m_stacks);
 
-        QFile file(referencePath(QStringLiteral("layout.txt")));
-        if (updatingReferences()) {
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
-            file.write(layout.join(QLatin1Char('\n')).toUtf8() + '\n');
-            QSKIP("reference recorded");
-        }
-        QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(file.fileName()));
-        const QStringList expected = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (int i = 0; i < qMin(expected.size(), layout.size()); ++i)
-            QCOMPARE(layout.at(i), expected.at(i));
-        QCOMPARE(layout.size(), expected.size());
+        compareLayout(layout, QStringLiteral("layout.txt"));
     }
 
     void pictureAsBefore_data()
@@ -235,29 +295,43 @@ private slots:
     {
         QFETCH(QRectF, source);
         QFETCH(qreal, zoom);
-        const QImage picture = render(m_scene, source, zoom);
-        const QString path = referencePath(QStringLiteral("stacks-%1.png").arg(qRound(zoom * 100)));
-        if (updatingReferences()) {
-            QVERIFY(picture.save(path));
-            QSKIP("reference recorded");
+        comparePicture(m_scene, source, zoom, QStringLiteral("stacks-%1.png").arg(qRound(zoom * 100)));
+    }
+
+    // Scratch 2.0 blocks whose words no row lays out show those words (or their selector) and
+    // their values at their true size; Scratch's words stay in a language switch, and a copy,
+    // which goes through this program's own form, looks the same, also where a procedure call
+    // keeps its values in Scratch's flat form.
+    void scratchBlocksLayoutAsBefore()
+    {
+        QStringList layout = describeStacks(m_scratchStacks);
+        QList<Block*> copies;
+        for (Block* top : qAsConst(m_scratchStacks)) {
+            copies.append(BlockIO::stringToStack(BlockIO::stackToString(top, g_currentFileVer), g_currentFileVer, false));
+            copies.last()->setPos(top->pos());
         }
-        QImage expected(path);
-        QVERIFY2(!expected.isNull(), qPrintable(path));
-        expected = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QCOMPARE(picture.size(), expected.size());
-        int largest = 0;
-        const int differing = differingPixels(picture, expected, 24, &largest);
-        // A few edge pixels may round the other way; no shape, shadow or text may move.
-        if (differing > picture.width() * picture.height() / 2000) {
-            picture.save(QDir::temp().filePath(QStringLiteral("stacks-%1-actual.png").arg(qRound(zoom * 100))));
-            QFAIL(qPrintable(QStringLiteral("%1 pixels differ by more than 24 (largest %2)").arg(differing).arg(largest)));
-        }
+        const QStringList copied = describeStacks(copies);
+        qDeleteAll(copies);
+        QCOMPARE(copied, layout);
+
+        layout << QStringLiteral("== Simplified Chinese");
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        layout << describeStacks(m_scratchStacks);
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+        compareLayout(layout, QStringLiteral("scratch-layout.txt"));
+    }
+
+    void scratchBlocksPictureAsBefore()
+    {
+        comparePicture(m_scratchScene, QRectF(0, 0, 990, 420), 1.0, QStringLiteral("scratch-100.png"));
     }
 
 private:
     std::unique_ptr<QuorinTest::BlockTables> m_tables;
     QGraphicsScene m_scene;
     QList<Block*> m_stacks;
+    QGraphicsScene m_scratchScene;
+    QList<Block*> m_scratchStacks;
 };
 
 QUORIN_TEST_MAIN(TestBlockPicture)

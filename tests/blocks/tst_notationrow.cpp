@@ -69,6 +69,18 @@ private slots:
         QTest::newRow("colour") << 1 << R"(["penColor:", 16711680])" << "set pen color to []" << QString();
         QTest::newRow("values missing") << 1 << R"(["gotoX:y:", 5])" << "go to x: [5] y: []" << QString();
         QTest::newRow("nested form") << 2 << R"(["say:", [["hi"]]])" << "say [hi]" << QString();
+        QTest::newRow("flat values in this program's own form") << 2 << R"(["say:", "hi"])" << "say [hi]" << QString();
+        QTest::newRow("flat reporter in this program's own form")
+            << 2 << R"(["heading:", ["randomFrom:to:", 0, 360]])" << "point in direction (randomFrom:to: 0 360)" << QString();
+        QTest::newRow("procedure call") << 1 << R"(["call", "jump %n times", 3])" << "jump [3] times" << QString();
+        QTest::newRow("procedure call in this program's own form")
+            << 2 << R"(["call", "jump %n times", 3])" << "jump [3] times" << QString();
+        QTest::newRow("Scratch's words for a selector no row has")
+            << 1 << R"(["createCloneOf", "_myself_"])" << "create clone of [myself]" << QString();
+        QTest::newRow("selector no table knows, with its values")
+            << 1 << R"(["noSuchBlock", "a", 7])" << "noSuchBlock [a] [7]" << QString();
+        QTest::newRow("extension selector") << 1 << R"(["PicoBoard\u001fsensor", "slider"])" << "PicoBoard sensor [slider]"
+                                            << QString();
         QTest::newRow("loop with a predicate, substack in its mouth")
             << 1 << R"(["doWhile", ["mousePressed"], [["forward:", 10]]])" << "while <mouse down?>" << QString();
     }
@@ -109,19 +121,35 @@ private slots:
         QCOMPARE(shownRow(l_pBlock.get()), shown);
     }
 
-    // Every block of a Scratch 2.0 project shows some words.
+    // Every block of Scratch 2.0 projects shows some words: rows in Scratch's notation, the clone
+    // blocks, procedure definitions, calls and parameters, selectors no table knows.
+    void fixtureBlocksShowTheirWords_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("least");
+        QTest::newRow("motion") << "motion.sb2" << 20;
+        QTest::newRow("clones") << "control.sb2" << 15;
+        QTest::newRow("pen") << "pen.sb2" << 15;
+        QTest::newRow("procedures") << "procedures-number-number-boolean.sb2" << 15;
+        QTest::newRow("unknown block in a loop") << "unknown-opcode-in-c-block.sb2" << 3;
+    }
     void fixtureBlocksShowTheirWords()
     {
+        QFETCH(QString, file);
+        QFETCH(int, least);
         std::unique_ptr<ScratchStage> l_pStage(
-            ProjectIO().decodeProjectFromZipFile(QuorinTest::fixturesDir() + QStringLiteral("/sb2/motion.sb2")));
+            ProjectIO().decodeProjectFromZipFile(QuorinTest::fixturesDir() + QStringLiteral("/sb2/") + file));
         QVERIFY(l_pStage);
         const QList<QGraphicsItem*> l_Blocks = l_pStage->m_sprites.first()->allBlocks();
-        QVERIFY(l_Blocks.size() > 20);
+        QVERIFY(l_Blocks.size() >= least);
         QStringList l_Blank;
         for (QGraphicsItem* l_pItem : l_Blocks) {
             Block* l_pBlock = asBlock(l_pItem);
             if (l_pBlock->m_labelGroup->m_items.isEmpty() && l_pBlock->m_argGroups.first()->m_items.isEmpty())
                 l_Blank.append(l_pBlock->m_op);
+            // Nothing is drawn as a thin sliver.
+            if (l_pBlock->boundingRect().height() < 20)
+                l_Blank.append(l_pBlock->m_op + QStringLiteral(" (sliver)"));
         }
         QVERIFY2(l_Blank.isEmpty(), qPrintable(l_Blank.join(' ')));
     }

@@ -393,7 +393,7 @@ void TestSpecs::nameForCategory_data()
         {1, "Motion", "Motion", "Motion"},          {6, "Control", "控制", "控制"},
         {8, "Math", "数学", "數學"},                {10, "More Blocks", "More Blocks", "More Blocks"},
         {201, "Motion", "运动", "運動"},            {202, "Acousto-optic", "声光", "聲光"},
-        {213, "Sense", "感知", "感知"},             {1000, "main", "主程序", "主程序"},
+        {213, "Sense", "感知", "感知"},             {1000, "main", "主程序", "主程式"},
     };
     for (const auto& [id, english, simplified, traditional] : names) {
         QTest::addRow("en %d", id) << int(LanguageChanger::English) << id << english;
@@ -426,7 +426,7 @@ void TestSpecs::rowsInLanguage_data()
             << QStringList{"move %n steps", " ", "1", "forward:", "10"};
     QTest::newRow("en main:") << en << "main:" << QStringList{R"({"labels":"main"})", "h", "1000", "main:"};
     QTest::newRow("cn main:") << cn << "main:" << QStringList{R"({"labels":"主程序"})", "h", "1000", "main:"};
-    QTest::newRow("tw main:") << tw << "main:" << QStringList{R"({"labels":"主程序"})", "h", "1000", "main:"};
+    QTest::newRow("tw main:") << tw << "main:" << QStringList{R"({"labels":"主程式"})", "h", "1000", "main:"};
 
     // Control and operator rows.
     QTest::newRow("en wait") << en << "wait:elapsed:from:"

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QXmlStreamReader>
 
 #include <functional>
 #include <new>
@@ -334,6 +335,27 @@ private slots:
         QCOMPARE(listener.disconnectedText, disconnected);
         QCOMPARE(listener.robotName, QStringLiteral("Tarsel 5"));
         QCOMPARE(Config::getValue("lang.default"), stored);
+    }
+
+    // Traditional Chinese in Taiwan's words: no mainland term for software, file, default, port,
+    // firmware, network or program in any translation (the source texts are simplified Chinese).
+    void traditionalChineseUsesTaiwanTerms()
+    {
+        QFile file(QuorinTest::sourceDir() + QStringLiteral("/res/translations/tr_zh_tw.ts"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QXmlStreamReader ts(&file);
+        QStringList found;
+        while (!ts.atEnd()) {
+            if (ts.readNext() != QXmlStreamReader::StartElement || ts.name() != QLatin1String("translation"))
+                continue;
+            const QString text = ts.readElementText();
+            for (const char* term : {"軟件", "文件", "默認", "缺省", "端口", "固件", "網絡", "程序"}) {
+                if (text.contains(QString::fromUtf8(term)))
+                    found.append(text);
+            }
+        }
+        QVERIFY(!ts.hasError());
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(" | "))));
     }
 
 private:

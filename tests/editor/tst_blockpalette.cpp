@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 
 #include "core/CommonHelper.h"
+#include "core/LanguageChanger.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "blocks/Specs.h"
@@ -265,12 +266,54 @@ private slots:
         QVERIFY(palette->sceneRect().height() >= lastOffset + 2000);
         palette->onSelectedCatChanged(last);
         QVERIFY(qAbs(palette->verticalScrollBar()->value() - lastOffset) <= 9);
-        QCOMPARE(palette->sceneRect().width(), 280.0);
+        // The viewport's width, or the widest block's where that is wider.
+        QCOMPARE(palette->sceneRect().width(), qMax(280.0, qreal(palette->contentWidth())));
 
         const int before = palette->verticalScrollBar()->value();
         palette->onSelectedCatChanged(last + 1);
         palette->onSelectedCatChanged(-1);
         QCOMPARE(palette->verticalScrollBar()->value(), before);
+    }
+
+    // Every block of every model, in every language, lies inside what the palette shows or can
+    // scroll to; a palette as wide as it would like shows every block without scrolling.
+    void everyBlockVisibleOrReachable_data()
+    {
+        QTest::addColumn<int>("projectType");
+        QTest::addColumn<int>("language");
+        for (int type : {8, 27, 10}) {
+            for (int language : {LanguageChanger::English, LanguageChanger::SChinese, LanguageChanger::TChinese})
+                QTest::newRow(qPrintable(QStringLiteral("type %1, language %2").arg(type).arg(language)))
+                    << type << language;
+        }
+    }
+    void everyBlockVisibleOrReachable()
+    {
+        QFETCH(int, projectType);
+        QFETCH(int, language);
+        LanguageChanger::getInstance()->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        CommonHelper::getInstance()->setProjectType(projectType);
+        BlockPalette* palette = m_editor->m_pPalette;
+        m_editor->showAndWait();
+        QCoreApplication::processEvents();
+        const int preferred = palette->preferredWidth();
+        for (int width : {120, 191, 300, preferred - 1, preferred, preferred + 80}) {
+            palette->resize(width, 600);
+            QCoreApplication::processEvents();
+            const int view = palette->viewport()->width();
+            QScrollBar* bar = palette->horizontalScrollBar();
+            for (Block* block : paletteBlocks(palette)) {
+                const qreal right = block->sceneBoundingRect().right() - palette->sceneRect().left();
+                QVERIFY2(right <= view + bar->maximum(),
+                         qPrintable(QStringLiteral("%1 ends at %2 in a palette of %3 scrolling %4")
+                                        .arg(block->m_op).arg(right).arg(view).arg(bar->maximum())));
+                if (width >= preferred)
+                    QVERIFY2(right <= view, qPrintable(block->m_op));
+            }
+            if (width >= preferred)
+                QCOMPARE(bar->maximum(), 0);
+        }
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
     }
 
     void pressAndReleaseWithoutMovingAddsNothing_data()

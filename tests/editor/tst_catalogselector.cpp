@@ -133,11 +133,13 @@ private slots:
         QTest::addColumn<int>("label");
         QTest::addColumn<int>("font");
         QTest::addColumn<QSize>("arrow");
-        QTest::newRow("narrower than 95") << 60 << 30 << 40 << 12 << QSize(10, 15);
-        QTest::newRow("95") << 95 << 30 << 40 << 12 << QSize(10, 15);
-        QTest::newRow("176") << 176 << 40 << 60 << 15 << QSize(14, 21);
-        QTest::newRow("257") << 257 << 51 << 81 << 19 << QSize(18, 27);
-        QTest::newRow("wider than 257") << 400 << 51 << 81 << 19 << QSize(18, 27);
+        // The name "Control" does not fit 40 pixels at 12: it is written smaller.
+        QTest::addColumn<bool>("shrinks");
+        QTest::newRow("narrower than 95") << 60 << 30 << 40 << 12 << QSize(10, 15) << true;
+        QTest::newRow("95") << 95 << 30 << 40 << 12 << QSize(10, 15) << true;
+        QTest::newRow("176") << 176 << 40 << 60 << 15 << QSize(14, 21) << false;
+        QTest::newRow("257") << 257 << 51 << 81 << 19 << QSize(18, 27) << false;
+        QTest::newRow("wider than 257") << 400 << 51 << 81 << 19 << QSize(18, 27) << false;
     }
 
     void partsScaleWithTheButtonWidth()
@@ -147,6 +149,7 @@ private slots:
         QFETCH(int, label);
         QFETCH(int, font);
         QFETCH(QSize, arrow);
+        QFETCH(bool, shrinks);
         // Inside a window, where no layout holds the button at its smallest size.
         QWidget window;
         window.resize(500, 200);
@@ -158,9 +161,46 @@ private slots:
         QCOMPARE(item.m_pLabel->minimumWidth(), label);
         QCOMPARE(item.m_pLabel->maximumWidth(), label);
         QCOMPARE(CatalogItem::s_defaultFont.pointSize(), font);
-        QVERIFY(item.m_pLabel->styleSheet().contains(QStringLiteral("%1px").arg(font)));
+        const int written = item.m_pLabel->font().pixelSize();
+        QVERIFY(item.m_pLabel->styleSheet().contains(QStringLiteral("%1px").arg(written)));
+        QCOMPARE(written < font, shrinks);
         QCOMPARE(item.m_pArrowButton->minimumSize(), arrow);
         QCOMPARE(item.m_pArrowButton->maximumWidth(), arrow.height());
+    }
+
+    // At the column sizes the main window gives it, in every language, every name shows whole
+    // inside its label, all in one size.
+    void namesNeverClipped_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("language");
+        for (const QSize& size : {QSize(95, 400), QSize(127, 547), QSize(182, 677), QSize(256, 940), QSize(300, 500)}) {
+            for (int language : {LanguageChanger::English, LanguageChanger::SChinese, LanguageChanger::TChinese})
+                QTest::newRow(qPrintable(QStringLiteral("%1 x %2, language %3").arg(size.width()).arg(size.height()).arg(language)))
+                    << size << language;
+        }
+    }
+    void namesNeverClipped()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, language);
+        LanguageChanger::getInstance()->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        m_selector->resize(size);
+        m_selector->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_selector.get()));
+        QSet<int> sizes;
+        for (CatalogItem* item : m_selector->items()) {
+            QLabel* label = item->m_pLabel;
+            const QRect room = label->contentsRect();
+            const QRect text =
+                label->fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, label->text());
+            QVERIFY2(room.contains(text), qPrintable(QStringLiteral("'%1' needs %2 x %3 in %4 x %5")
+                                                         .arg(label->text()).arg(text.width()).arg(text.height())
+                                                         .arg(room.width()).arg(room.height())));
+            sizes.insert(label->font().pixelSize());
+        }
+        QCOMPARE(sizes.size(), 1);
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
     }
 
     void namesFollowTheLanguage()

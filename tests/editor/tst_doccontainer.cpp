@@ -41,6 +41,8 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStyleOptionTab>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUndoCommand>
@@ -494,6 +496,45 @@ private slots:
         QVERIFY(fresh->m_path.isEmpty());
     }
 
+    // Names up to about 30 characters show whole in their tabs; longer ones are cut in a tab of
+    // the widest size.
+    void tabsShowWholeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short") << "a.sb2" << true;
+        QTest::newRow("default") << "scratch_12.sb2" << true;
+        QTest::newRow("robot demo") << "robot-line-follower-demo.sb2" << true;
+        QTest::newRow("30 characters") << "robot-demo-maze-runner-v12.sb2" << true;
+        QTest::newRow("60 characters") << "a-very-long-project-name-that-nobody-would-type-in-v2-xx.sb2" << false;
+    }
+    void tabsShowWholeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        m_main->resize(1600, 900);
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        const QString path = projectFile(name, kTypeT5);
+        QVERIFY(m_docs->tryOpenDocument(path));
+        deliver();
+        QTabBar* bar = tabs()->tabBar();
+        const int index = tabs()->currentIndex();
+        QCOMPARE(bar->tabText(index), name);
+
+        // The text room the tab bar elides the name to, as its own painting computes it.
+        QStyleOptionTab option;
+        option.initFrom(bar);
+        option.shape = bar->shape();
+        option.rect = bar->tabRect(index);
+        option.text = name;
+        if (QWidget* close = bar->tabButton(index, QTabBar::RightSide))
+            option.rightButtonSize = close->size();
+        const int room = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar).width();
+        QCOMPARE(bar->fontMetrics().horizontalAdvance(name) <= room, whole);
+        QVERIFY(bar->tabRect(index).width() <= DocContainer::tabMaxWidth(bar->fontMetrics()) + 40);
+    }
+
     void closePrompt_data()
     {
         QTest::addColumn<int>("answer");
@@ -521,7 +562,7 @@ private slots:
         m_docs->documentCloseRequested(1);
         QCOMPARE(m_prompts.size(), 1);
         const PromptRecord& prompt = m_prompts.first();
-        QCOMPARE(prompt.text, DocContainer::tr("文件 %1 已经修改.").arg("scratch_2.sb2*"));
+        QCOMPARE(prompt.text, DocContainer::tr("文件 %1 已经修改.").arg("scratch_2.sb2"));
         QCOMPARE(prompt.informativeText, DocContainer::tr("需要保存文件吗?"));
         QVERIFY(prompt.title.isEmpty());
         QVERIFY(!prompt.hasParent);
@@ -577,7 +618,7 @@ private slots:
         m_promptAnswers << int(QMessageBox::Discard) << int(QMessageBox::Cancel);
         QVERIFY(!m_docs->closeAllFile());
         QCOMPARE(m_prompts.size(), 2);
-        QCOMPARE(m_prompts.at(1).text, DocContainer::tr("文件 %1 已经修改.").arg("scratch_2.sb2*"));
+        QCOMPARE(m_prompts.at(1).text, DocContainer::tr("文件 %1 已经修改.").arg("scratch_2.sb2"));
         QCOMPARE(tabs()->count(), 2);
         QCOMPARE(doc(0), second);
         QCOMPARE(doc(1), third);

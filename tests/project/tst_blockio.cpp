@@ -304,13 +304,13 @@ private slots:
         QCOMPARE(middle->m_shape->m_color.rgb(),
                  BlockShape(RectShape, Specs::undefinedColor).m_color.rgb());
 
-        // A reporter position that no row knows gives an undefined reporter, kept as read.
+        // A reporter that no row knows shows its selector and values, kept as read.
         QJsonArray unknownReporter = parseArray(R"([["wait:elapsed:from:",["noSuchReporter",1]]])");
         std::unique_ptr<Block> wait(BlockIO::arrayToStack(unknownReporter, 0, false));
         Block* reporter = asBlock(wait->arg(0));
         QVERIFY(reporter);
         QCOMPARE(reporter->m_type, QStringLiteral("r"));
-        QCOMPARE(reporter->m_spec, QStringLiteral("undefined %n"));
+        QCOMPARE(reporter->m_spec, QStringLiteral("noSuchReporter %s"));
         QCOMPARE(compact(write(wait.get())), QStringLiteral(R"([["wait:elapsed:from:",[[["noSuchReporter",1]]]]])"));
     }
 

@@ -1,6 +1,7 @@
 #include "DialogPresser.h"
 #include "MemorySecretStore.h"
 #include "MessageCapture.h"
+#include "PanelShapeCheck.h"
 #include "TestSupport.h"
 #include "WindowOpacityFilter.h"
 
@@ -180,6 +181,29 @@ private slots:
         verifyState(dialog, false);
         QCOMPARE(button(&dialog, "m_pSettingButton")->isVisible(), settingsShown);
         QCOMPARE(m_links.size(), 1);
+    }
+
+    // Without a compositing desktop, the connection and hotspot dialogs show only their panels.
+    void withoutCompositingOnlyThePanelShows_data()
+    {
+        QTest::addColumn<bool>("hotspot");
+        QTest::newRow("connection") << false;
+        QTest::newRow("hotspot name and password") << true;
+    }
+    void withoutCompositingOnlyThePanelShows()
+    {
+        QFETCH(bool, hotspot);
+        const QuorinTest::CompositingScope desktop(false);
+        std::unique_ptr<QDialog> dialog;
+        if (hotspot)
+            dialog = std::make_unique<SsidDialog>(QStringLiteral("SSID"), QString(), QString());
+        else
+            dialog = std::make_unique<ConnectorDialig>();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QWidget* panel = part<QWidget>(dialog.get(), hotspot ? "m_pPanel" : "m_pBackground");
+        const QString problem = QuorinTest::cutToPanelProblem(dialog.get(), panel);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void hotspotUsesStoredCredentialsWithoutAsking()

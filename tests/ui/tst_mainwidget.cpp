@@ -109,17 +109,83 @@ private slots:
         QFETCH(QRect, top);
         QFETCH(QRect, tabs);
         QCOMPARE(MainWidget::topViewGeometry(size), top);
-        QCOMPARE(MainWidget::docContainerGeometry(size), tabs);
+        // With a palette that needs no more than its least width.
+        QCOMPARE(MainWidget::docContainerGeometry(size, 0), tabs);
 
         m_widget->resize(size);
         QTRY_COMPARE(m_widget->size(), size);
         // The top bar keeps its least height of 80 pixels in a low widget.
         QCOMPARE(m_widget->topView()->geometry(), top.adjusted(0, 0, 0, qMax(0, 80 - top.height())));
-        QCOMPARE(m_widget->m_pDocContainer->geometry(), tabs);
+        QCOMPARE(m_widget->m_pDocContainer->geometry(),
+                 MainWidget::docContainerGeometry(size, m_widget->blockPalette()->preferredWidth()));
         QCOMPARE(m_widget->m_pDocContainer->objectName(), QStringLiteral("RZMView"));
         // The tabs lie above the top bar where the two overlap.
         const QObjectList& children = m_widget->children();
         QVERIFY(children.indexOf(m_widget->m_pDocContainer) > children.indexOf(m_widget->topView()));
+    }
+
+    // The selector, the palette and the tabs side by side; the palette as wide as its widest
+    // block within 35 percent of the width, at least a fifth; the selector and the palette reach
+    // under the top bar no further than the palette's margin above its first header.
+    void piecesSideBySide_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("preferred");
+        QTest::addColumn<QRect>("selector");
+        QTest::addColumn<QRect>("palette");
+        QTest::addColumn<QRect>("tabs");
+        QTest::newRow("1366 screen, English")
+            << QSize(1366, 749) << 447 << QRect(0, 72, 182, 677) << QRect(182, 72, 447, 677) << QRect(629, 81, 737, 668);
+        QTest::newRow("least window on 1366 x 768, bounded")
+            << QSize(956, 595) << 447 << QRect(0, 48, 127, 547) << QRect(127, 48, 334, 547) << QRect(461, 65, 495, 530);
+        QTest::newRow("1920 screen, narrow blocks")
+            << QSize(1920, 1061) << 310 << QRect(0, 121, 256, 940) << QRect(256, 121, 384, 940)
+            << QRect(640, 116, 1280, 945);
+        QTest::newRow("low, top bar at its least height")
+            << QSize(900, 500) << 0 << QRect(0, 35, 120, 465) << QRect(120, 35, 180, 465) << QRect(300, 54, 600, 446);
+    }
+    void piecesSideBySide()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, preferred);
+        QFETCH(QRect, selector);
+        QFETCH(QRect, palette);
+        QFETCH(QRect, tabs);
+        QCOMPARE(MainWidget::selectorGeometry(size), selector);
+        QCOMPARE(MainWidget::paletteGeometry(size, preferred), palette);
+        QCOMPARE(MainWidget::docContainerGeometry(size, preferred), tabs);
+    }
+
+    // The first header of the palette shows below the top bar, at the top and after a click on
+    // each category; in English the palette widens to its widest block.
+    void paletteHeadersShowBelowTheTopBar_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1600 x 1000") << QSize(1600, 1000);
+        QTest::newRow("1366 x 749") << QSize(1366, 749);
+        QTest::newRow("least window on 1366 x 768") << QSize(956, 595);
+        QTest::newRow("1920 x 1061") << QSize(1920, 1061);
+    }
+    void paletteHeadersShowBelowTheTopBar()
+    {
+        QFETCH(QSize, size);
+        m_widget->resize(size);
+        QTRY_COMPARE(m_widget->size(), size);
+        BlockPalette* palette = m_widget->blockPalette();
+        const int chineseWidth = palette->width();
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+        QTRY_COMPARE(palette->geometry(), MainWidget::paletteGeometry(size, palette->preferredWidth()));
+        QVERIFY(palette->width() >= chineseWidth);
+
+        const int barBottom = m_widget->topView()->geometry().bottom();
+        for (int i = 0; i < palette->catAnchors().size(); ++i) {
+            palette->onSelectedCatChanged(i);
+            // The header of the section the palette scrolled to, in the main widget.
+            const qreal headerY = palette->catAnchors().at(i).offset + 55;
+            const QPoint header = palette->viewport()->mapTo(m_widget.get(), palette->mapFromScene(QPointF(20, headerY)));
+            QVERIFY2(header.y() > barBottom, qPrintable(QStringLiteral("section %1 header at %2, bar ends at %3")
+                                                            .arg(i).arg(header.y()).arg(barBottom)));
+        }
     }
 
     // Each facade report reaches the widget once: one toast per report.
@@ -328,7 +394,7 @@ private slots:
                  QStringLiteral("当前连接的机器人固件版本过低，\n请为机器人设置网络并升级固件！"));
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::TChinese);
         QCOMPARE(MainWidget::oldControllerWarning(LanguageChanger::TChinese),
-                 QStringLiteral("當前連接的機器人韌體版本過低，\n請為機器人設置網絡並升級韌體！"));
+                 QStringLiteral("目前連接的機器人韌體版本過低，\n請為機器人設定網路並升級韌體！"));
     }
 
     // --- robot switch ---

@@ -1,3 +1,4 @@
+#include "PanelShapeCheck.h"
 #include "ResourceCheck.h"
 #include "TestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace {
@@ -168,6 +170,54 @@ private slots:
         QVERIFY(family);
         dialog.show();
         QVERIFY(!family->findChild<QPushButton*>("RobotFamily_btn")->isVisible());
+    }
+
+    // Once shown, the list stands at its top while the current model shows there at least half;
+    // a model further down is scrolled wholly into view.
+    void shownScrolledToTheCurrentModel_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<bool>("atTop");
+        QTest::newRow("Tarsel 5, second row") << 27 << true;
+        QTest::newRow("Tarsel 0, first row") << 8 << true;
+        QTest::newRow("Tarsel 8, last row") << 30 << false;
+        QTest::newRow("Vona 8") << 60 << true;
+    }
+    void shownScrolledToTheCurrentModel()
+    {
+        QFETCH(int, current);
+        QFETCH(bool, atTop);
+        setType(current);
+        RobotTypeSelect dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        QListWidget* list = modelList(dialog);
+        QCOMPARE(list->verticalScrollBar()->value() == 0, atTop);
+        QListWidgetItem* item = getListWidgetItem(list, current);
+        QVERIFY(item);
+        QVERIFY(item->isSelected());
+        const QRect entry = list->visualItemRect(item);
+        const QRect view = list->viewport()->rect();
+        if (atTop) {
+            QVERIFY(view.contains(list->visualItemRect(list->item(0))));
+            QVERIFY(entry.intersected(view).height() * 2 >= entry.height());
+        } else {
+            QVERIFY(view.contains(entry));
+        }
+    }
+
+    // Without a compositing desktop only the panel shows, not the window's see-through margins.
+    void withoutCompositingOnlyThePanelShows()
+    {
+        setType(27);
+        const QuorinTest::CompositingScope desktop(false);
+        RobotTypeSelect dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QString problem =
+            QuorinTest::cutToPanelProblem(&dialog, dialog.findChild<QLabel*>(QStringLiteral("RobotTypeSelect_bg")));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void familyOutsideTheTableOffersNothing()

@@ -56,6 +56,14 @@ void moveOver(QMenu* menu, const QPoint& global)
     QApplication::sendEvent(menu, &move);
 }
 
+// The enter event a window gets from the window system when the pointer comes into it.
+void enterWindowAt(QWidget* window, const QPoint& global)
+{
+    const QPointF local = window->mapFromGlobal(global);
+    QEnterEvent enter(local, local, global);
+    QApplication::sendEvent(window->windowHandle(), &enter);
+}
+
 } // namespace
 
 class TestTopView : public QObject
@@ -152,9 +160,9 @@ private slots:
         QCOMPARE(sheetValue(sheet, "QToolBar::separator", "width"), 2);
         QCOMPARE(sheetValue(sheet, "QToolBar", "spacing"), 5);
 
-        // A bar of that height applies them.
+        // A bar of that height, wide enough for its labels, applies them.
         TopView top;
-        top.resize(1200, height);
+        top.resize(1920, height);
         top.show();
         QVERIFY(QTest::qWaitForWindowExposed(&top));
         QCOMPARE(top.m_pToolBar->iconSize(), QSize(icon, icon));
@@ -193,6 +201,81 @@ private slots:
         const int expected = TopView::toolBarFontPixelSize(QGuiApplication::primaryScreen()->size().height());
         for (QAction* action : top.m_actions)
             QCOMPARE(action->font().pixelSize(), expected);
+    }
+
+    // Labels as large as they fit, each size in the wider buttons first; icons alone last.
+    void toolBarFitRule_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("layout");
+        QTest::newRow("wide") << 600 << 14 << int(TopView::Labels);
+        QTest::newRow("just the largest labels") << 540 << 14 << int(TopView::Labels);
+        QTest::newRow("largest labels in narrow buttons") << 535 << 14 << int(TopView::NarrowLabels);
+        QTest::newRow("one size smaller, wider buttons first") << 525 << 13 << int(TopView::Labels);
+        QTest::newRow("one size smaller, narrow buttons") << 515 << 13 << int(TopView::NarrowLabels);
+        QTest::newRow("between sizes") << 475 << 11 << int(TopView::NarrowLabels);
+        QTest::newRow("least labels, narrow buttons") << 450 << 10 << int(TopView::NarrowLabels);
+        QTest::newRow("icons alone") << 449 << 14 << int(TopView::IconsOnly);
+    }
+    void toolBarFitRule()
+    {
+        QFETCH(int, available);
+        QFETCH(int, pixelSize);
+        QFETCH(int, layout);
+        // A bar 540 wide with 14-pixel labels, 20 less per pixel, 10 less in narrow buttons.
+        auto widthFor = [](const TopView::ToolBarFit& fit) {
+            return 540 - (14 - fit.pixelSize) * 20 - (fit.layout == TopView::NarrowLabels ? 10 : 0);
+        };
+        const TopView::ToolBarFit fit = TopView::fitToolBar(available, 14, widthFor);
+        QCOMPARE(fit.pixelSize, pixelSize);
+        QCOMPARE(int(fit.layout), layout);
+    }
+
+    // At the least window size of common screens and above, in every language, every action
+    // stands in the bar with its label whole; narrower still, as an icon with its label as tool
+    // tip. The overflow button never shows and the shortcuts stay.
+    void toolBarShowsEveryAction_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("labels");
+        // Top bars of windows of 956 x 614 (least on 1366 x 768), 1120 x 800, 1344 x 864 (least
+        // on 1920 x 1080), 1366 x 768 and 1920 x 1080.
+        for (const QSize& size : {QSize(956, 93), QSize(1120, 122), QSize(1344, 132), QSize(1366, 117), QSize(1920, 166)}) {
+            for (int language : {LanguageChanger::English, LanguageChanger::SChinese, LanguageChanger::TChinese})
+                QTest::newRow(qPrintable(QStringLiteral("%1 x %2, language %3").arg(size.width()).arg(size.height()).arg(language)))
+                    << size << language << true;
+        }
+        QTest::newRow("700 x 93, icons") << QSize(700, 93) << int(LanguageChanger::English) << false;
+    }
+    void toolBarShowsEveryAction()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, language);
+        QFETCH(bool, labels);
+        setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        TopView top;
+        top.setGeometry(QRect(QPoint(-400, 0), size));
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QCoreApplication::processEvents();
+        QCOMPARE(top.m_pToolBar->toolButtonStyle(), labels ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+        for (QAction* action : top.m_actions) {
+            QToolButton* button = buttonOf(top, action);
+            QVERIFY(button);
+            QVERIFY2(button->isVisible() && top.m_pToolBar->rect().contains(button->geometry()),
+                     qPrintable(action->text()));
+            QVERIFY2(button->width() >= button->sizeHint().width(),
+                     qPrintable(QStringLiteral("'%1' %2 wide, needs %3").arg(action->text()).arg(button->width())
+                                    .arg(button->sizeHint().width())));
+            if (!labels)
+                QCOMPARE(button->toolTip(), action->text());
+        }
+        auto* overflow = top.m_pToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(!overflow || !overflow->isVisible());
+        QCOMPARE(top.m_pSaveAsAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::SaveAs));
+        QCOMPARE(top.m_pNewAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::New));
     }
 
     // --- actions and menus ---
@@ -324,6 +407,49 @@ private slots:
         lang->hide();
     }
 
+    // A menu closed with Escape while the pointer still rests on its button stays closed, and the
+    // next click reaches what it is aimed at; leaving the button and coming back opens it again.
+    void escapeClosesTheHoverMenuForGood_data()
+    {
+        QTest::addColumn<bool>("help");
+        QTest::newRow("language") << false;
+        QTest::newRow("help") << true;
+    }
+    void escapeClosesTheHoverMenuForGood()
+    {
+        QFETCH(bool, help);
+        TopView top;
+        top.setGeometry(-600, 0, 1400, 137);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QAction* action = help ? top.m_pHelpAction : top.m_pLangAction;
+        QMenu* menu = action->menu();
+        QToolButton* button = buttonOf(top, action);
+        QToolButton* newButton = buttonOf(top, top.m_pNewAction);
+        QVERIFY(button && newButton);
+        QCursor::setPos(button->mapToGlobal(button->rect().center()));
+
+        action->hover();
+        QVERIFY(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        // As the menu's grab ends, the window system reports the pointer entering the window.
+        enterWindowAt(&top, button->mapToGlobal(button->rect().center()));
+        QCoreApplication::processEvents();
+        QVERIFY(!menu->isVisible());
+
+        QSignalSpy news(top.m_pNewAction, &QAction::triggered);
+        QTest::mouseClick(newButton, Qt::LeftButton);
+        QCOMPARE(news.size(), 1);
+
+        // Away and back onto the button: the menu opens on hover again.
+        QCursor::setPos(newButton->mapToGlobal(newButton->rect().center()));
+        QTest::mouseMove(newButton);
+        QCursor::setPos(button->mapToGlobal(button->rect().center()));
+        action->hover();
+        QVERIFY(menu->isVisible());
+        menu->hide();
+    }
+
     void triggerWithoutHoverDoesNothing()
     {
         TopView top;
@@ -371,7 +497,7 @@ private slots:
         QTest::addColumn<bool>("firmwareVisible");
         QTest::newRow("27") << 27 << 2 << 27 << "机器人软件更新" << true;
         QTest::newRow("27 English") << 27 << 1 << 27 << "Robot software Update" << true;
-        QTest::newRow("27 traditional") << 27 << 3 << 27 << "機器人軟件更新" << true;
+        QTest::newRow("27 traditional") << 27 << 3 << 27 << "機器人軟體更新" << true;
         QTest::newRow("8") << 8 << 2 << 8 << "固件更新" << false;
         QTest::newRow("73 English") << 73 << 1 << 73 << "Firmware Update" << false;
         QTest::newRow("75") << 75 << 2 << 75 << "固件更新" << false;

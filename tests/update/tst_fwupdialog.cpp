@@ -90,8 +90,8 @@ private slots:
             << "robot softwaredownloading completion.3/3" << "In the robot software transmission..."
             << "robot software transmission completion" << QStringList{"Cancel", "Close"};
         QTest::newRow("robot software, traditional Chinese")
-            << 27 << int(LanguageChanger::TChinese) << "檢查機器人軟件是否需要陞級" << "當前版本：1.1.1.5"
-            << " 機器人軟件下載中…2/3" << "機器人軟件下載完成.3/3" << " 機器人軟件傳輸中…" << "機器人軟件傳輸完成"
+            << 27 << int(LanguageChanger::TChinese) << "檢查機器人軟體是否需要升級" << "目前版本：1.1.1.5"
+            << " 機器人軟體下載中…2/3" << "機器人軟體下載完成.3/3" << " 機器人軟體傳輸中…" << "機器人軟體傳輸完成"
             << QStringList{"取消", "關閉"};
     }
     void textsByLanguage()

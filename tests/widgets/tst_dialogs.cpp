@@ -1,4 +1,5 @@
 #include "DialogPresser.h"
+#include "PanelShapeCheck.h"
 #include "TestSupport.h"
 #include "WindowOpacityFilter.h"
 
@@ -256,6 +257,47 @@ private slots:
         QVERIFY2(frame.width() >= 360 && frame.width() <= 400 && frame.height() >= 260 && frame.height() <= 300,
                  qPrintable(QStringLiteral("frame %1x%2").arg(frame.width()).arg(frame.height())));
         dialog.close();
+    }
+
+    // Without a compositing desktop the translucent window around the frame would show black:
+    // the window is cut to the frame. With one, the window stays whole.
+    void withoutCompositingOnlyTheFrameShows_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("composited");
+        for (const char* kind : {"about", "base frame", "internal frame", "program name"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, not composited").arg(kind))) << kind << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, composited").arg(kind))) << kind << true;
+        }
+    }
+    void withoutCompositingOnlyTheFrameShows()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, composited);
+        const QuorinTest::CompositingScope desktop(composited);
+        std::unique_ptr<QDialog> dialog;
+        if (kind == "about") {
+            dialog = std::make_unique<AboutDialog>(nullptr);
+        } else if (kind == "base frame") {
+            auto* frame = new ProbeDialog(QStringLiteral("title"), {QStringLiteral("ok")});
+            frame->setSize(400, 300);
+            dialog.reset(frame);
+        } else if (kind == "internal frame") {
+            auto* frame = new ProbeInternalDialog(QStringLiteral("title"), {QStringLiteral("ok")});
+            frame->setSize(500, 360);
+            dialog.reset(frame);
+        } else {
+            dialog = std::make_unique<DownloadDialog>(nullptr);
+        }
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* background = dialog->findChild<QLabel*>(QStringLiteral("m_bgLabel"));
+        QVERIFY(background);
+        if (composited)
+            QVERIFY(dialog->mask().isEmpty());
+        else
+            QVERIFY2(QuorinTest::cutToPanelProblem(dialog.get(), background->parentWidget()).isEmpty(),
+                     qPrintable(QuorinTest::cutToPanelProblem(dialog.get(), background->parentWidget())));
     }
 
     void stretchesCentreTheFrame_data()

@@ -133,7 +133,7 @@ private slots:
         QTest::addColumn<QString>("run");
         QTest::addColumn<QString>("stop");
         QTest::newRow("English") << int(LanguageChanger::English) << QStringLiteral("Run") << QStringLiteral("Stop");
-        QTest::newRow("traditional") << int(LanguageChanger::TChinese) << QStringLiteral("運行") << QStringLiteral("停止");
+        QTest::newRow("traditional") << int(LanguageChanger::TChinese) << QStringLiteral("執行") << QStringLiteral("停止");
         QTest::newRow("simplified") << int(LanguageChanger::SChinese) << QStringLiteral("运行") << QStringLiteral("停止");
     }
     void toolTipsFollowTheLanguage()

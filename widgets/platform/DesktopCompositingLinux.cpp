@@ -9,7 +9,7 @@
 
 // On X11 a compositing manager owns the selection "_NET_WM_CM_S<screen>"; Wayland always
 // composites, and the platforms without a desktop have nothing to show through.
-bool DesktopCompositing::active()
+bool DesktopCompositing::detect()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return true;

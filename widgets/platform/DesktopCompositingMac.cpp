@@ -1,7 +1,7 @@
 #include "widgets/DesktopCompositing.h"
 
 // The macOS window server always composites.
-bool DesktopCompositing::active()
+bool DesktopCompositing::detect()
 {
     return true;
 }
