@@ -311,11 +311,11 @@
     </message>
     <message>
         <source>以下文件无法使用：%1</source>
-        <translation>以下文件無法使用：%1</translation>
+        <translation>以下檔案無法使用：%1</translation>
     </message>
     <message>
         <source>版本文件无法写入：%1</source>
-        <translation>版本文件無法寫入：%1</translation>
+        <translation>版本檔案無法寫入：%1</translation>
     </message>
 </context>
 <context>
@@ -401,11 +401,11 @@
     </message>
     <message>
         <source>设置文件已损坏，已另存为 %1，设置已恢复为默认值</source>
-        <translation>設置文件已損壞，已另存為 %1，設置已恢復為默認值</translation>
+        <translation>設定檔已損壞，已另存為 %1，設定已恢復為預設值</translation>
     </message>
     <message>
         <source>设置无法保存：%1</source>
-        <translation>設置無法保存：%1</translation>
+        <translation>設定無法儲存：%1</translation>
     </message>
 </context>
 <context>
@@ -494,7 +494,7 @@
     </message>
     <message>
         <source>发送文件超时</source>
-        <translation>發送文件超時</translation>
+        <translation>傳送檔案逾時</translation>
     </message>
 </context>
 <context>
@@ -545,7 +545,7 @@
     </message>
     <message>
         <source>发送文件超时</source>
-        <translation>發送文件超時</translation>
+        <translation>傳送檔案逾時</translation>
     </message>
 </context>
 <context>
@@ -584,7 +584,7 @@
     </message>
     <message>
         <source>发送文件超时</source>
-        <translation>發送文件超時</translation>
+        <translation>傳送檔案逾時</translation>
     </message>
 </context>
 <context>
