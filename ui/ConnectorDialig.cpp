@@ -197,6 +197,9 @@ ConnectorDialig::ConnectorDialig(QWidget* parent)
     connect(m_pWirelessButton, &QPushButton::released, this, &ConnectorDialig::onWirelessButtonClicked);
     connect(m_pWireButton, &QPushButton::released, this, &ConnectorDialig::onWireButtonClicked);
     connect(m_pSettingButton, &QPushButton::released, this, &ConnectorDialig::onSettingButtonClicked);
+    // Return must not press the close button, made first and so the dialog's default otherwise.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
 
     retranslate();
 

@@ -126,6 +126,10 @@ RobotTypeSelect::RobotTypeSelect(QWidget* parent)
     column->addWidget(createListArea(), 5);
     column->addStretch(1);
 
+    // Return must not press the close button, made first and so the dialog's default otherwise.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
+
     onFamilyItemSelected(getRobotFamily(CommonHelper::getInstance()->getProjectType()));
 
     QSize available(1150, 700);

@@ -206,6 +206,21 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
+    // No button is what Return presses: the dialog neither closes nor links.
+    void returnKeyPressesNothing()
+    {
+        ConnectorDialig dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+            QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Return);
+        QTest::qWait(50);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(m_links.isEmpty());
+    }
+
     void hotspotUsesStoredCredentialsWithoutAsking()
     {
         storeCredentials(QStringLiteral("robot-7"), QStringLiteral("pa55-word"));

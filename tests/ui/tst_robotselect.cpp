@@ -297,6 +297,24 @@ private slots:
         QCOMPARE(CommonHelper::getInstance()->getProjectType(), 57);
     }
 
+    // No button is what Return presses: the dialog stays open with the model unchanged.
+    void returnKeyPressesNothing()
+    {
+        setType(57);
+        RobotTypeSelect dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QSignalSpy selected(&dialog, &RobotTypeSelect::robotTypeSelected);
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+            QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Return);
+        QTest::qWait(50);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(selected.size(), 0);
+        QCOMPARE(CommonHelper::getInstance()->getProjectType(), 57);
+    }
+
     void dialogPlacement_data()
     {
         QTest::addColumn<QSize>("available");
