@@ -1067,7 +1067,7 @@
     </message>
     <message>
         <source>摄像头端口CAM 拍照</source>
-        <translation>監視器埠CAM拍照</translation>
+        <translation>攝影機埠CAM拍照</translation>
     </message>
     <message>
         <source>获取指南针角度</source>

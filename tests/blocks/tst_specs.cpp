@@ -488,7 +488,7 @@ void TestSpecs::rowsInLanguage_data()
     QTest::newRow("en t5_takephoto:") << en << "t5_takephoto:"
         << QStringList{R"({"labels":"@icon-camera Camera port", "args":"%m.index-09"})", " ", "212", "t5_takephoto:", "1"};
     QTest::newRow("tw t5_takephoto:") << tw << "t5_takephoto:"
-        << QStringList{R"({"labels":"@icon-camera 監視器埠CAM拍照", "args":"%m.index-09"})", " ", "212", "t5_takephoto:", "1"};
+        << QStringList{R"({"labels":"@icon-camera 攝影機埠CAM拍照", "args":"%m.index-09"})", " ", "212", "t5_takephoto:", "1"};
     QTest::newRow("en t9_micphone:") << en << "t9_micphone:"
         << QStringList{R"({"labels":"@icon-micphone Microphone recording", "args":"%m.index-09 %n Second"})",
                        " ", "223", "t9_micphone:", "0", "1"};
