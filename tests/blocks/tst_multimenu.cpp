@@ -450,7 +450,7 @@ private:
     {
         QStringList labels;
         for (QGraphicsItem* item : qAsConst(group->m_items)) {
-            if (auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+            if (auto* label = dynamic_cast<QGraphicsLabel*>(item))
                 labels.append(label->text());
         }
         return labels;
