@@ -2,6 +2,7 @@
 
 #include "core/CommonHelper.h"
 
+#include <QCache>
 #include <QHash>
 #include <QLinearGradient>
 
@@ -59,7 +60,14 @@ QBrush BaseShape::gradientBrush(const QColor& fill)
 
 QPen BaseShape::outlinePen(const QColor& line)
 {
-    return QPen(QBrush(line), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // Shared by all outlines of a line colour, as the brushes are.
+    static QHash<QRgb, QPen> s_pens;
+    const auto known = s_pens.constFind(line.rgba());
+    if (known != s_pens.constEnd())
+        return known.value();
+    const QPen pen(QBrush(line), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    s_pens.insert(line.rgba(), pen);
+    return pen;
 }
 
 void BaseShape::setWidthAndTopHeight(int width, int topHeight, bool repaint)
@@ -219,12 +227,20 @@ BaseShape::OutlineKey BaseShape::outlineKey() const
 
 const QPainterPath& BaseShape::outlinePath() const
 {
+    // Outlines of the same geometry share one path: most slots and many blocks are alike. The
+    // cache only finds them; a path stays with its outlines after the cache lets it go.
+    static QCache<OutlineKey, QPainterPath> s_paths(4096);
     const OutlineKey key = outlineKey();
     if (!m_pathBuilt || !(key == m_pathKey)) {
-        QPainterPath path;
-        drawFunction(m_shapeType, path);
-        m_path = path;
-        m_pathRect = path.boundingRect();
+        if (const QPainterPath* known = s_paths.object(key)) {
+            m_path = *known;
+        } else {
+            QPainterPath path;
+            drawFunction(m_shapeType, path);
+            m_path = path;
+            s_paths.insert(key, new QPainterPath(path));
+        }
+        m_pathRect = m_path.boundingRect();
         m_pathKey = key;
         m_pathBuilt = true;
     }
