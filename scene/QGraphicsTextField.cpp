@@ -63,6 +63,20 @@ void QGraphicsTextField::createDocument()
     QGraphicsTextItem::setPlainText(m_text);
     connect(doc, &QTextDocument::contentsChanged, this, &QGraphicsTextField::onDocumentContentsChanged);
     connect(doc, &QTextDocument::contentsChange, this, &QGraphicsTextField::onContentsChange);
+    if (m_onDocumentMade) {
+        const std::function<void()> handler = std::move(m_onDocumentMade);
+        m_onDocumentMade = nullptr;
+        handler();
+    }
+}
+
+void QGraphicsTextField::whenDocumentMade(std::function<void()> handler)
+{
+    if (m_hasDocument) {
+        handler();
+        return;
+    }
+    m_onDocumentMade = std::move(handler);
 }
 
 // The text as the document lays it out: one unwrapped line.
@@ -114,9 +128,6 @@ void QGraphicsTextField::setPlainText(const QString& text)
     }
     m_text = text;
     textLayoutChanged();
-    // As the document reports it: the clearing and the insertion, then the new contents.
-    onContentsChange(0, 0, 0);
-    onContentsChange(0, 0, text.size());
     emit textChanged(this);
 }
 
@@ -420,6 +431,8 @@ void QGraphicsTextField::keyReleaseEvent(QKeyEvent* event)
 
 void QGraphicsTextField::focusOutEvent(QFocusEvent* event)
 {
+    // The focus came with the document; an owner waiting for it hears of the edit's end too.
+    createDocument();
     QGraphicsTextItem::focusOutEvent(event);
     clearSelection();
     emit editCompleted(this);

@@ -7,6 +7,8 @@
 #include <QGraphicsTextItem>
 #include <QTextCursor>
 
+#include <functional>
+
 
 // The in-place text editor of a block argument. It keeps no undo history of its own: the undo key
 // (Ctrl+Z) and the redo keys (Ctrl+Y, Ctrl+Shift+Z) are reported through undo() and redo() for the
@@ -55,6 +57,11 @@ public:
     qreal textWidth() const;
     void adjustSize();
 
+    // Runs the handler once the field has made its document (at once when it has one). Until
+    // then only the owner changes the text, and nothing can be typed, completed or undone: an
+    // owner may connect to the field's signals then, and fields never edited cost no connections.
+    void whenDocumentMade(std::function<void()> handler);
+
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
     bool contains(const QPointF& point) const override;
@@ -101,4 +108,5 @@ private:
     Qt::TextInteractionFlags m_interaction = Qt::NoTextInteraction;
     // The layout of the kept text, once measured or drawn.
     mutable TextLayoutCache::Handle m_layout;
+    std::function<void()> m_onDocumentMade;
 };

@@ -360,6 +360,8 @@ private slots:
         stage.scene.addItem(field);
         field->setPos(40, 40);
         field->setTextColor(Qt::blue);
+        int documentsMade = 0;
+        field->whenDocumentMade([&documentsMade] { ++documentsMade; });
         QSignalSpy changed(field, &QGraphicsTextField::textChanged);
         field->setPlainText(QStringLiteral("a"));
         const qreal narrow = field->boundingRect().width();
@@ -384,10 +386,14 @@ private slots:
         QVERIFY(!stage.scene.mouseGrabberItem());
         QVERIFY(!field->hasFocus());
         QTest::mouseRelease(stage.viewport(), Qt::LeftButton, {}, inside);
+        QCOMPARE(documentsMade, 0);
 
         field->setEditable(true);
         QTest::mouseClick(stage.viewport(), Qt::LeftButton, {}, inside);
         QVERIFY(field->hasFocus());
+        QCOMPARE(documentsMade, 1);
+        field->whenDocumentMade([&documentsMade] { documentsMade += 10; });
+        QCOMPARE(documentsMade, 11);
         QCOMPARE(field->document()->toPlainText(), QStringLiteral("abc"));
         QCOMPARE(field->document()->documentMargin(), 2.0);
         QVERIFY(!field->document()->isUndoRedoEnabled());
