@@ -93,6 +93,8 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
     const LayoutHold hold;
     setFlag(QGraphicsItem::ItemIsSelectable, true);
     setFlag(QGraphicsItem::ItemIsMovable, true);
+    // The outline and the rows paint: the scene skips the block itself when painting.
+    setFlag(QGraphicsItem::ItemHasNoContents, true);
     setCursor(Qt::OpenHandCursor);
 
     if (color == -1)

@@ -53,6 +53,8 @@ BlockArg::BlockArg(QString type, int color, bool editable, QString menuName, QGr
     : QGraphicsObject(parent)
     , m_type(stringToType(type))
 {
+    // The outline, the field and the icon paint: the scene skips the slot itself when painting.
+    setFlag(QGraphicsItem::ItemHasNoContents, true);
     if (m_type == ArgNumberMenu || m_type == ArgNumber)
         m_numberKind = NT_FLOAT;
     if (color == -1)
