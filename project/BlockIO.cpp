@@ -487,10 +487,9 @@ QStringList BlockIO::specForCmd(QJsonArray& cmd, QString undefinedBlockType)
     QString selector = cmd.at(0).toString();
     if (selector == QLatin1String("\\\\"))
         selector = QStringLiteral("%");
-    for (const QStringList& row : qAsConst(Specs::commands)) {
-        if (row.size() >= 4 && row.at(Specs::opcode_index) == selector)
-            return row;
-    }
+    const QStringList row = Specs::getSpec(selector);
+    if (!row.isEmpty())
+        return row;
     QString spec = QStringLiteral("undefined");
     for (int i = 1; i < cmd.size(); ++i)
         spec += QLatin1String(" %n");
