@@ -38,21 +38,20 @@ QStringList Specs::getSpec(const QString& selector)
 
 int Specs::rowOf(const QString& selector)
 {
-    // Made again whenever the list is another one or has grown: a language switch builds it anew.
+    // Made again whenever the table is another one: a language switch builds it anew, and any
+    // change of it detaches it from the copy kept here, which shares the indexed rows.
     static QHash<QString, int> s_rows;
-    static const QStringList* s_first = nullptr;
-    static int s_size = -1;
+    static QList<QStringList> s_indexed;
     if (commands.isEmpty())
         return -1;
-    if (&commands.first() != s_first || commands.size() != s_size) {
+    if (s_indexed.isEmpty() || &qAsConst(s_indexed).first() != &qAsConst(commands).first()) {
         s_rows.clear();
         for (int i = 0; i < commands.size(); ++i) {
             const QStringList& row = commands.at(i);
             if (row.size() > opcode_index && !s_rows.contains(row.at(opcode_index)))
                 s_rows.insert(row.at(opcode_index), i);
         }
-        s_first = &commands.first();
-        s_size = commands.size();
+        s_indexed = commands;
     }
     return s_rows.value(selector, -1);
 }
