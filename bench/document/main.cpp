@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStackedWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
@@ -185,19 +186,36 @@ double residentMiB()
     return 0;
 }
 
-// A view made, the project loaded into it, shown and painted once.
-std::unique_ptr<DocumentView> openView(const QString& p_Path)
+// The window as the program shows it after start-up: a document of the built-in empty project in
+// a tab of its own. Documents opened later are tabs of the same window.
+class Window
 {
-    auto l_pView = std::make_unique<DocumentView>(nullptr, nullptr);
-    l_pView->resize(1280, 800);
-    if (!l_pView->load(p_Path))
-        qFatal("load failed");
-    l_pView->show();
-    const QPixmap l_Shot = l_pView->grab();
-    if (l_Shot.isNull())
-        qFatal("nothing painted");
-    return l_pView;
-}
+public:
+    Window()
+    {
+        m_tabs.resize(1280, 800);
+        m_tabs.show();
+        m_pEmpty = open(QStringLiteral(":/res/empty_project.sb2"));
+    }
+
+    // A view made in a new tab, the project loaded into it, shown and painted once.
+    std::unique_ptr<DocumentView> open(const QString& p_Path)
+    {
+        auto l_pView = std::make_unique<DocumentView>(nullptr, &m_tabs);
+        if (!l_pView->load(p_Path))
+            qFatal("load of %s failed", qPrintable(p_Path));
+        m_tabs.addWidget(l_pView.get());
+        m_tabs.setCurrentWidget(l_pView.get());
+        const QPixmap l_Shot = m_tabs.grab();
+        if (l_Shot.isNull())
+            qFatal("nothing painted");
+        return l_pView;
+    }
+
+private:
+    QStackedWidget m_tabs;
+    std::unique_ptr<DocumentView> m_pEmpty;
+};
 
 struct Figures
 {
@@ -206,14 +224,16 @@ struct Figures
     double addedMiB = 0;
 };
 
-// The first open of the file in this process and the close after it: "open close added".
+// The first open of the file in this process, after start-up, and the close after it: "open close
+// added".
 int coldOpen(const QString& p_Path)
 {
+    Window l_Window;
     QCoreApplication::sendPostedEvents();
     const double l_Before = residentMiB();
     QElapsedTimer l_Timer;
     l_Timer.start();
-    std::unique_ptr<DocumentView> l_pView = openView(p_Path);
+    std::unique_ptr<DocumentView> l_pView = l_Window.open(p_Path);
     const double l_OpenMs = l_Timer.nsecsElapsed() / 1e6;
     const double l_Added = residentMiB() - l_Before;
     QCoreApplication::sendPostedEvents();
@@ -256,6 +276,7 @@ Figures coldFigures(const QString& p_Path, int p_Runs)
 // of an open.
 Figures warmFigures(const QString& p_Path, int p_Runs, double* p_pPeakMiB)
 {
+    Window l_Window;
     QList<double> l_Open;
     QList<double> l_Close;
     for (int i = 0; i < p_Runs; ++i) {
@@ -265,7 +286,7 @@ Figures warmFigures(const QString& p_Path, int p_Runs, double* p_pPeakMiB)
         Bench::resetPeakMemory();
         QElapsedTimer l_Timer;
         l_Timer.start();
-        std::unique_ptr<DocumentView> l_pView = openView(p_Path);
+        std::unique_ptr<DocumentView> l_pView = l_Window.open(p_Path);
         l_Open.append(l_Timer.nsecsElapsed() / 1e6);
         *p_pPeakMiB = std::max(*p_pPeakMiB, Bench::peakMemoryMiB());
         QCoreApplication::sendPostedEvents();
@@ -301,8 +322,8 @@ int main(int argc, char** argv)
     l_Cases.append({QStringLiteral("robot 5000"), writeProject(robotProjectRecord(5000), l_Dir.filePath(QStringLiteral("robot.sb2")))});
 
     std::printf("runs per figure: %d (median time; cold: each run a fresh process)\n", l_Runs);
-    std::printf("open: a 1280 x 800 view made, the file loaded, the first sprite's stacks built, laid out and "
-                "painted once; close: the view deleted\n");
+    std::printf("open: in a 1280 x 800 window showing an empty document, a view made in a new tab, the file "
+                "loaded, the first sprite's stacks built, laid out and painted once; close: the view deleted\n");
     std::printf("adds: resident memory of the process after the cold open, less before it\n\n");
     std::printf("%-16s %6s %6s %5s | %8s %8s %8s %6s | %8s | %8s %8s | %8s | %s\n", "project", "blocks", "shown",
                 "KiB", "cold ms", "warm ms", "unzip+js", "ratio", "us/shown", "close ms", "cold", "adds MiB",
