@@ -13,6 +13,8 @@
 #include "editor/ScriptsPane.h"
 
 #include <QGraphicsScene>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
 
@@ -532,8 +534,30 @@ int ArgGroup::outlineColor() const
     return m_block->m_shape ? static_cast<int>(m_block->m_shape->m_color.rgb() & 0xFFFFFF) : -1;
 }
 
+bool ArgGroup::drawnByBlock(QGraphicsItem* item)
+{
+    return dynamic_cast<QGraphicsLabel*>(item) || dynamic_cast<QGraphicsImage*>(item);
+}
+
+void ArgGroup::paintDrawnItems(QPainter* painter, const QPointF& offset, QWidget* widget) const
+{
+    const QTransform base = painter->worldTransform();
+    QStyleOptionGraphicsItem option;
+    painter->save();
+    for (QGraphicsItem* item : m_items) {
+        if (!drawnByBlock(item) || !item->isVisible())
+            continue;
+        const QPointF at = offset + item->pos();
+        painter->setWorldTransform(QTransform::fromTranslate(at.x(), at.y()) * base);
+        option.exposedRect = item->boundingRect();
+        item->paint(painter, &option, widget);
+    }
+    painter->restore();
+}
+
 void ArgGroup::adopt(QGraphicsItem* item)
 {
-    if (item->parentItem() != m_block)
-        item->setParentItem(m_block);
+    QGraphicsItem* parent = drawnByBlock(item) ? nullptr : m_block;
+    if (item->parentItem() != parent)
+        item->setParentItem(parent);
 }

@@ -300,6 +300,14 @@ void Block::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
 {
 }
 
+void Block::paintRowPictures(QPainter* painter, const QPointF& offset, QWidget* widget)
+{
+    if (m_labelGroup)
+        m_labelGroup->paintDrawnItems(painter, offset, widget);
+    for (ArgGroup* group : qAsConst(m_argGroups))
+        group->paintDrawnItems(painter, offset, widget);
+}
+
 void Block::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)

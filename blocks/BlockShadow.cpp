@@ -74,7 +74,7 @@ QImage BlockShadow::blurredShadow(const QRect& area, const QTransform& world) co
     {
         QPainter sourcePainter(&source);
         sourcePainter.setTransform(world * QTransform::fromTranslate(-area.x(), -area.y()));
-        m_shape->paint(&sourcePainter, nullptr, nullptr);
+        m_shape->paintOutline(&sourcePainter);
     }
     QImage moved(area.size(), QImage::Format_ARGB32_Premultiplied);
     moved.fill(Qt::transparent);

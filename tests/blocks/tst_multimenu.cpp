@@ -366,7 +366,7 @@ private slots:
         QCOMPARE(block->m_argGroups.at(1), added);
         QCOMPARE(labelsOf(added), english);
         for (QGraphicsItem* item : qAsConst(added->m_items))
-            QCOMPARE(item->parentItem(), block);
+            QCOMPARE(item->parentItem(), dynamic_cast<QGraphicsLabel*>(item) ? nullptr : block);
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
     }
 
