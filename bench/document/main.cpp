@@ -24,9 +24,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStackedWidget>
+#include <QWindow>
 #include <QDir>
 #include <QFileInfo>
-#include <QPixmap>
 
 #include <malloc.h>
 
@@ -173,15 +173,16 @@ QString writeProject(const QJsonObject& p_Record, const QString& p_Path)
     return p_Path;
 }
 
-// Resident memory of this process now, in MiB.
-double residentMiB()
+// Private resident memory of this process now, in MiB: the pages of mapped files (fonts, the
+// program and its libraries) are shared and not counted.
+double privateResidentMiB()
 {
     QFile l_Status(QStringLiteral("/proc/self/status"));
     if (!l_Status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& l_Line : l_Status.readAll().split('\n')) {
-        if (l_Line.startsWith("VmRSS:"))
-            return l_Line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (l_Line.startsWith("RssAnon:"))
+            return l_Line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
 }
@@ -195,6 +196,9 @@ public:
     {
         m_tabs.resize(1280, 800);
         m_tabs.show();
+        // Painted only once the window system shows the window.
+        while (!m_tabs.windowHandle() || !m_tabs.windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         m_pEmpty = open(QStringLiteral(":/res/empty_project.sb2"));
     }
 
@@ -206,9 +210,7 @@ public:
             qFatal("load of %s failed", qPrintable(p_Path));
         m_tabs.addWidget(l_pView.get());
         m_tabs.setCurrentWidget(l_pView.get());
-        const QPixmap l_Shot = m_tabs.grab();
-        if (l_Shot.isNull())
-            qFatal("nothing painted");
+        m_tabs.repaint();
         return l_pView;
     }
 
@@ -230,12 +232,12 @@ int coldOpen(const QString& p_Path)
 {
     Window l_Window;
     QCoreApplication::sendPostedEvents();
-    const double l_Before = residentMiB();
+    const double l_Before = privateResidentMiB();
     QElapsedTimer l_Timer;
     l_Timer.start();
     std::unique_ptr<DocumentView> l_pView = l_Window.open(p_Path);
     const double l_OpenMs = l_Timer.nsecsElapsed() / 1e6;
-    const double l_Added = residentMiB() - l_Before;
+    const double l_Added = privateResidentMiB() - l_Before;
     QCoreApplication::sendPostedEvents();
     l_Timer.restart();
     l_pView.reset();
@@ -324,7 +326,7 @@ int main(int argc, char** argv)
     std::printf("runs per figure: %d (median time; cold: each run a fresh process)\n", l_Runs);
     std::printf("open: in a 1280 x 800 window showing an empty document, a view made in a new tab, the file "
                 "loaded, the first sprite's stacks built, laid out and painted once; close: the view deleted\n");
-    std::printf("adds: resident memory of the process after the cold open, less before it\n\n");
+    std::printf("adds: private resident memory of the process after the cold open, less before it\n\n");
     std::printf("%-16s %6s %6s %5s | %8s %8s %8s %6s | %8s | %8s %8s | %8s | %s\n", "project", "blocks", "shown",
                 "KiB", "cold ms", "warm ms", "unzip+js", "ratio", "us/shown", "close ms", "cold", "adds MiB",
                 "peak MiB shown/bare");
