@@ -19,16 +19,29 @@ QBrush solidBrush(const QColor& color)
     return brush;
 }
 
+// One empty pen for all labels. It differs from the simple text item's own empty pen in its
+// width only, so that setting it replaces the pen each item makes for itself.
+const QPen& sharedNoPen()
+{
+    static const QPen s_pen = [] {
+        QPen pen(Qt::NoPen);
+        pen.setWidthF(0);
+        return pen;
+    }();
+    return s_pen;
+}
+
 } // namespace
 
 QGraphicsLabel::QGraphicsLabel(QGraphicsItem* parent)
     : QGraphicsSimpleTextItem(parent)
 {
+    setPen(sharedNoPen());
 }
 
 void QGraphicsLabel::setTextColor(QColor color)
 {
-    setPen(Qt::NoPen);
+    setPen(sharedNoPen());
     setBrush(solidBrush(color));
 }
 
