@@ -51,7 +51,7 @@ uint qHash(const ShadowKey& key, uint seed = 0)
     return qHashRange(std::begin(fields), std::end(fields), qHash(key.outline, seed));
 }
 
-const int s_cacheKiB = 64 * 1024;
+const int s_cacheKiB = 16 * 1024;
 
 QCache<ShadowKey, QImage>& pictures()
 {
@@ -167,6 +167,9 @@ void BlockShadow::draw(QPainter* painter)
             picture = *cached;
         } else {
             picture = blurredShadow(area, world);
+            // A black shadow is its alpha alone: kept in a quarter of the memory, drawn the same.
+            if (m_color.red() == 0 && m_color.green() == 0 && m_color.blue() == 0)
+                picture = picture.convertToFormat(QImage::Format_Alpha8);
             // Shares the picture's data; a picture larger than the whole cache is just not kept.
             pictures().insert(key, new QImage(picture), qMax(1, int(picture.sizeInBytes() / 1024)));
         }
