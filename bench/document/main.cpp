@@ -177,14 +177,7 @@ QString writeProject(const QJsonObject& p_Record, const QString& p_Path)
 // program and its libraries) are shared and not counted.
 double privateResidentMiB()
 {
-    QFile l_Status(QStringLiteral("/proc/self/status"));
-    if (!l_Status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& l_Line : l_Status.readAll().split('\n')) {
-        if (l_Line.startsWith("RssAnon:"))
-            return l_Line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
+    return Bench::statusMiB("RssAnon:");
 }
 
 // The window as the program shows it after start-up: a document of the built-in empty project in
