@@ -188,11 +188,21 @@ QGraphicsLabel* ArgGroup::makeLabel(QString text)
 
 void ArgGroup::collectArgs()
 {
-    m_args.clear();
+    // Every change and every layout asks again: the list is rewritten in place, not made anew.
+    int count = 0;
     for (QGraphicsItem* item : qAsConst(m_items)) {
-        if (asBlock(item) || asBlockArg(item))
+        if (!asBlock(item) && !asBlockArg(item))
+            continue;
+        if (count < m_args.size()) {
+            if (m_args.at(count) != item)
+                m_args[count] = item;
+        } else {
             m_args.append(item);
+        }
+        ++count;
     }
+    if (count < m_args.size())
+        m_args.erase(m_args.begin() + count, m_args.end());
 }
 
 QString ArgGroup::defaultValueLabel(const QString& value)
