@@ -354,6 +354,9 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
     QJsonArray args = cmd;
     Block* block = nullptr;
     bool madeUp = false;
+    // Defaults that the values read replace, applied once the values are in: none for the rows
+    // they fill.
+    QStringList laterDefaults;
     if (selector == Specs::CALL) {
         block = new Block(cmd.at(1).toString(), QString(), Specs::procedureColor, Specs::CALL, {});
         args.removeFirst();
@@ -363,8 +366,17 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
         QString label = row.at(Specs::spec_index);
         if (stage && row.at(Specs::opcode_index) == QLatin1String("whenClicked"))
             label = QStringLiteral("when Stage clicked");
+        QStringList defaults = row.mid(Specs::defargs_index);
+        // Every argument row of the array fills a row of the block, the first one at least (the
+        // flat form holds one): those rows would show their defaults only to take the values.
+        const bool valuesFill = !madeUp && !defaults.isEmpty()
+                                && (m_version < 2 || !cmd.at(1).toArray().isEmpty());
+        if (valuesFill)
+            laterDefaults.swap(defaults);
         block = new Block(label, row.at(Specs::type_index), Specs::blockColor(row.at(Specs::cat_index).toInt()),
-                          row.at(Specs::opcode_index), row.mid(Specs::defargs_index));
+                          row.at(Specs::opcode_index), defaults);
+        if (valuesFill && block->m_labelGroup)
+            block->m_labelGroup->setDefaultArgs(laterDefaults);
     }
 
     // What the block has no place for is kept as read and written back unchanged. The block
@@ -419,6 +431,8 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
             delete substack;
     }
 
+    if (!laterDefaults.isEmpty())
+        block->m_defaultArgs = laterDefaults;
     if (notation)
         NotationRow::layOut(block, m_version < 2 ? args : args.at(1).toArray().at(0).toArray(), m_version < 2 ? 1 : 0);
     block->fixArgLayout();
