@@ -86,7 +86,7 @@ public:
 
     // Whether the row item is a label or an icon, which the block draws.
     static bool drawnByBlock(QGraphicsItem* item);
-    // Draws the row's labels and icons; p_Offset takes the block's coordinates to the painter's.
+    // Draws the row's labels and icons; the offset takes the block's coordinates to the painter's.
     void paintDrawnItems(QPainter* painter, const QPointF& offset, QWidget* widget) const;
 
     QList<QGraphicsItem*> m_args;
