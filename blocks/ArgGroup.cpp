@@ -546,7 +546,9 @@ int ArgGroup::outlineColor() const
 
 bool ArgGroup::drawnByBlock(QGraphicsItem* item)
 {
-    return dynamic_cast<QGraphicsLabel*>(item) || dynamic_cast<QGraphicsImage*>(item);
+    // In a row only labels are simple text items and only icons are pixmap items.
+    const int type = item->type();
+    return type == QGraphicsSimpleTextItem::Type || type == QGraphicsPixmapItem::Type;
 }
 
 void ArgGroup::paintDrawnItems(QPainter* painter, const QPointF& offset, QWidget* widget) const

@@ -5,6 +5,7 @@
 #include <QCache>
 #include <QHash>
 #include <QLinearGradient>
+#include <QPair>
 
 #include <iterator>
 
@@ -27,9 +28,16 @@ BaseShape::BaseShape(SHAPE_TYPE type, int color, bool shadow)
     m_notchX3 = m_notchX1 + 11;
     m_notchX4 = m_notchX1 + 14;
 
-    const QColor base(static_cast<QRgb>(color));
-    m_color = CommonHelper::colorWithBrightness(base, 235);
-    m_lineColor = CommonHelper::colorWithBrightness(base, 255);
+    // Outlines of a colour are many: its fill and line colours are worked out once.
+    static QHash<int, QPair<QColor, QColor>> s_colours;
+    auto known = s_colours.constFind(color);
+    if (known == s_colours.constEnd()) {
+        const QColor base(static_cast<QRgb>(color));
+        known = s_colours.insert(color, {CommonHelper::colorWithBrightness(base, 235),
+                                         CommonHelper::colorWithBrightness(base, 255)});
+    }
+    m_color = known.value().first;
+    m_lineColor = known.value().second;
     m_pen = outlinePen(m_lineColor);
     m_brush = gradientBrush(m_color);
 
