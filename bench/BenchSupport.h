@@ -41,16 +41,22 @@ inline void resetPeakMemory()
         l_Clear.write("5");
 }
 
-inline double peakMemoryMiB()
+// A memory figure of this process's status ("VmHWM:", "RssAnon:" ...) in MiB; 0 when unknown.
+inline double statusMiB(const QByteArray& p_Key)
 {
     QFile l_Status(QStringLiteral("/proc/self/status"));
     if (!l_Status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& l_Line : l_Status.readAll().split('\n')) {
-        if (l_Line.startsWith("VmHWM:"))
-            return l_Line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (l_Line.startsWith(p_Key))
+            return l_Line.mid(p_Key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+inline double peakMemoryMiB()
+{
+    return statusMiB("VmHWM:");
 }
 
 // After the application object; SandBoxPath points into m_dir while it lives.

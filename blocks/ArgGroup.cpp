@@ -13,6 +13,8 @@
 #include "editor/ScriptsPane.h"
 
 #include <QGraphicsScene>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
 
@@ -186,11 +188,21 @@ QGraphicsLabel* ArgGroup::makeLabel(QString text)
 
 void ArgGroup::collectArgs()
 {
-    m_args.clear();
+    // Every change and every layout asks again: the list is rewritten in place, not made anew.
+    int count = 0;
     for (QGraphicsItem* item : qAsConst(m_items)) {
-        if (asBlock(item) || asBlockArg(item))
+        if (!asBlock(item) && !asBlockArg(item))
+            continue;
+        if (count < m_args.size()) {
+            if (m_args.at(count) != item)
+                m_args[count] = item;
+        } else {
             m_args.append(item);
+        }
+        ++count;
     }
+    if (count < m_args.size())
+        m_args.erase(m_args.begin() + count, m_args.end());
 }
 
 QString ArgGroup::defaultValueLabel(const QString& value)
@@ -532,8 +544,32 @@ int ArgGroup::outlineColor() const
     return m_block->m_shape ? static_cast<int>(m_block->m_shape->m_color.rgb() & 0xFFFFFF) : -1;
 }
 
+bool ArgGroup::drawnByBlock(QGraphicsItem* item)
+{
+    // In a row only labels are simple text items and only icons are pixmap items.
+    const int type = item->type();
+    return type == QGraphicsSimpleTextItem::Type || type == QGraphicsPixmapItem::Type;
+}
+
+void ArgGroup::paintDrawnItems(QPainter* painter, const QPointF& offset, QWidget* widget) const
+{
+    const QTransform base = painter->worldTransform();
+    QStyleOptionGraphicsItem option;
+    painter->save();
+    for (QGraphicsItem* item : m_items) {
+        if (!drawnByBlock(item) || !item->isVisible())
+            continue;
+        const QPointF at = offset + item->pos();
+        painter->setWorldTransform(QTransform::fromTranslate(at.x(), at.y()) * base);
+        option.exposedRect = item->boundingRect();
+        item->paint(painter, &option, widget);
+    }
+    painter->restore();
+}
+
 void ArgGroup::adopt(QGraphicsItem* item)
 {
-    if (item->parentItem() != m_block)
-        item->setParentItem(m_block);
+    QGraphicsItem* parent = drawnByBlock(item) ? nullptr : m_block;
+    if (item->parentItem() != parent)
+        item->setParentItem(parent);
 }

@@ -16,11 +16,15 @@
 class Block;
 class BlockArg;
 class QGraphicsLabel;
+class QPainter;
 class ScriptsPane;
 
 // One row of a block: the labels, icons and argument slots of one spec part, in spec order, and
-// the reporters dropped into its slots. The row is no graphics item: its items are child items
-// of the block; the row keeps the lists and the offset that the layout adds to their positions.
+// the reporters dropped into its slots. The row is no graphics item: its slots and reporters are
+// child items of the block; its labels and icons are items outside the scene, placed in the
+// block's coordinates and drawn by the block's outline, since a block has several of them and each
+// item of a scene costs memory and time whenever the scene is built, painted or emptied. The row
+// keeps the lists and the offset that the layout adds to the positions.
 class ArgGroup : public QObject
 {
     Q_OBJECT
@@ -79,6 +83,11 @@ public:
 
     // The shown text of a special default value ("_mouse_" and the like); empty for any other.
     static QString defaultValueLabel(const QString& value);
+
+    // Whether the row item is a label or an icon, which the block draws.
+    static bool drawnByBlock(QGraphicsItem* item);
+    // Draws the row's labels and icons; the offset takes the block's coordinates to the painter's.
+    void paintDrawnItems(QPainter* painter, const QPointF& offset, QWidget* widget) const;
 
     QList<QGraphicsItem*> m_args;
     QStringList m_kinds;

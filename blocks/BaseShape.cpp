@@ -2,8 +2,10 @@
 
 #include "core/CommonHelper.h"
 
+#include <QCache>
 #include <QHash>
 #include <QLinearGradient>
+#include <QPair>
 
 #include <iterator>
 
@@ -26,9 +28,16 @@ BaseShape::BaseShape(SHAPE_TYPE type, int color, bool shadow)
     m_notchX3 = m_notchX1 + 11;
     m_notchX4 = m_notchX1 + 14;
 
-    const QColor base(static_cast<QRgb>(color));
-    m_color = CommonHelper::colorWithBrightness(base, 235);
-    m_lineColor = CommonHelper::colorWithBrightness(base, 255);
+    // Outlines of a colour are many: its fill and line colours are worked out once.
+    static QHash<int, QPair<QColor, QColor>> s_colours;
+    auto known = s_colours.constFind(color);
+    if (known == s_colours.constEnd()) {
+        const QColor base(static_cast<QRgb>(color));
+        known = s_colours.insert(color, {CommonHelper::colorWithBrightness(base, 235),
+                                         CommonHelper::colorWithBrightness(base, 255)});
+    }
+    m_color = known.value().first;
+    m_lineColor = known.value().second;
     m_pen = outlinePen(m_lineColor);
     m_brush = gradientBrush(m_color);
 
@@ -59,7 +68,14 @@ QBrush BaseShape::gradientBrush(const QColor& fill)
 
 QPen BaseShape::outlinePen(const QColor& line)
 {
-    return QPen(QBrush(line), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // Shared by all outlines of a line colour, as the brushes are.
+    static QHash<QRgb, QPen> s_pens;
+    const auto known = s_pens.constFind(line.rgba());
+    if (known != s_pens.constEnd())
+        return known.value();
+    const QPen pen(QBrush(line), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    s_pens.insert(line.rgba(), pen);
+    return pen;
 }
 
 void BaseShape::setWidthAndTopHeight(int width, int topHeight, bool repaint)
@@ -219,12 +235,20 @@ BaseShape::OutlineKey BaseShape::outlineKey() const
 
 const QPainterPath& BaseShape::outlinePath() const
 {
+    // Outlines of the same geometry share one path: most slots and many blocks are alike. The
+    // cache only finds them; a path stays with its outlines after the cache lets it go.
+    static QCache<OutlineKey, QPainterPath> s_paths(4096);
     const OutlineKey key = outlineKey();
     if (!m_pathBuilt || !(key == m_pathKey)) {
-        QPainterPath path;
-        drawFunction(m_shapeType, path);
-        m_path = path;
-        m_pathRect = path.boundingRect();
+        if (const QPainterPath* known = s_paths.object(key)) {
+            m_path = *known;
+        } else {
+            QPainterPath path;
+            drawFunction(m_shapeType, path);
+            m_path = path;
+            s_paths.insert(key, new QPainterPath(path));
+        }
+        m_pathRect = m_path.boundingRect();
         m_pathKey = key;
         m_pathBuilt = true;
     }

@@ -64,6 +64,8 @@ public:
 
     // Appends the outline of the given type to the path.
     void drawFunction(SHAPE_TYPE type, QPainterPath& path) const;
+    // The outline alone, as paint() draws it: what the drop shadow is cast by.
+    virtual void paintOutline(QPainter* painter) = 0;
 
     // Everything the outline's path depends on, in one comparable value.
     struct OutlineKey

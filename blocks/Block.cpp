@@ -93,6 +93,8 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
     const LayoutHold hold;
     setFlag(QGraphicsItem::ItemIsSelectable, true);
     setFlag(QGraphicsItem::ItemIsMovable, true);
+    // The outline and the rows paint: the scene skips the block itself when painting.
+    setFlag(QGraphicsItem::ItemHasNoContents, true);
     setCursor(Qt::OpenHandCursor);
 
     if (color == -1)
@@ -296,6 +298,14 @@ QPainterPath Block::shape() const
 
 void Block::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
 {
+}
+
+void Block::paintRowPictures(QPainter* painter, const QPointF& offset, QWidget* widget)
+{
+    if (m_labelGroup)
+        m_labelGroup->paintDrawnItems(painter, offset, widget);
+    for (ArgGroup* group : qAsConst(m_argGroups))
+        group->paintDrawnItems(painter, offset, widget);
 }
 
 void Block::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)

@@ -75,6 +75,10 @@ public:
     int type() const override { return Type; }
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // The labels and icons of the block's rows (ArgGroup::drawnByBlock), which are no items of the
+    // scene: drawn by the outline over itself. The offset takes the block's coordinates to the
+    // painter's.
+    void paintRowPictures(QPainter* painter, const QPointF& offset, QWidget* widget);
     void languageChanged(LanguageChanger* changer) override;
 
     void menu(QGraphicsSceneMouseEvent* event);

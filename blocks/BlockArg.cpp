@@ -53,9 +53,8 @@ BlockArg::BlockArg(QString type, int color, bool editable, QString menuName, QGr
     : QGraphicsObject(parent)
     , m_type(stringToType(type))
 {
-    m_delayTimer.setSingleShot(true);
-    connect(&m_delayTimer, &QTimer::timeout, this, &BlockArg::onDelaySetTextValue);
-
+    // The outline, the field and the icon paint: the scene skips the slot itself when painting.
+    setFlag(QGraphicsItem::ItemHasNoContents, true);
     if (m_type == ArgNumberMenu || m_type == ArgNumber)
         m_numberKind = NT_FLOAT;
     if (color == -1)
@@ -170,11 +169,27 @@ QGraphicsTextItem* BlockArg::makeTextField()
     m_textField->setFont(CSS::font());
     centreText();
     m_textField->setTextColor(QColor(67, 67, 67));
+    // Until the field is edited only setArgValue changes its text, and handles the change itself.
+    m_textField->whenDocumentMade([this] { connectTextField(); });
+    return m_textField;
+}
+
+void BlockArg::connectTextField()
+{
     connect(m_textField, &QGraphicsTextField::textChanged, this, &BlockArg::onFieldTextChanged);
     connect(m_textField, &QGraphicsTextField::editCompleted, this, &BlockArg::onEditCompleted);
     connect(m_textField, &QGraphicsTextField::redo, this, &BlockArg::onRedo);
     connect(m_textField, &QGraphicsTextField::undo, this, &BlockArg::onUndo);
-    return m_textField;
+}
+
+QTimer* BlockArg::delayTimer()
+{
+    if (!m_delayTimer) {
+        m_delayTimer = std::make_unique<QTimer>();
+        m_delayTimer->setSingleShot(true);
+        connect(m_delayTimer.get(), &QTimer::timeout, this, &BlockArg::onDelaySetTextValue);
+    }
+    return m_delayTimer.get();
 }
 
 void BlockArg::centreText()
@@ -313,10 +328,11 @@ void BlockArg::setArgValue(QVariant value, QString label)
         if (!m_menuName.isEmpty() && label.isEmpty() && value.type() == QVariant::String && !shown.isEmpty()
             && scratch::BlockMenus::canTranslate(m_menuName, shown))
             shown = scratch::BlockMenus::translateMenu(m_menuName, shown);
-        // Setting the text the field shows already would only lay it out again.
+        // The block is laid out once, below. Setting the text the field shows already would only
+        // lay it out again.
+        m_layingOutLater = true;
         if (m_textField->toPlainText() != shown)
             m_textField->setPlainText(shown);
-        m_layingOutLater = true;
         onFieldTextChanged(m_textField);
         m_layingOutLater = false;
         m_value = value;

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class BaseShape;
 class Block;
@@ -79,6 +80,7 @@ public:
     static QString typeToString(argType type);
 
     QGraphicsTextItem* makeTextField();
+    QTimer* delayTimer();
     static QList<int> argTextInsets(argType type);
 
     void setArgValue(QVariant value, QString label);
@@ -109,7 +111,8 @@ public:
     QGraphicsTextField* m_textField = nullptr;
     QString m_menuName;
     QGraphicsImage* m_menuIcon = nullptr;
-    QTimer m_delayTimer;
+    // Single-shot; its timeout runs onDelaySetTextValue. Made on first use (delayTimer()).
+    std::unique_ptr<QTimer> m_delayTimer;
     argType m_type = ArgNone;
     BlockArgLimiter* m_limiter = nullptr;
     bool m_settingValue = false;
@@ -129,6 +132,8 @@ private:
     // Set while setArgValue changes the text: it lays the block out once when done.
     bool m_layingOutLater = false;
 
+    // The field's signals to the slot's slots: connected once the field has made its document.
+    void connectTextField();
     // Width of the slot for the field's current text, at least 30.
     int widthForText() const;
     // Places the field so that its text stands in the middle of the slot.

@@ -1,5 +1,8 @@
 #include "blocks/BlockShape.h"
 
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+
 #include <QPainter>
 
 BlockShape::BlockShape(SHAPE_TYPE type, int color)
@@ -17,7 +20,14 @@ QPainterPath BlockShape::shape() const
     return outlinePath();
 }
 
-void BlockShape::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void BlockShape::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
+{
+    paintOutline(painter);
+    if (Block* block = asBlock(parentItem()))
+        block->paintRowPictures(painter, -pos(), widget);
+}
+
+void BlockShape::paintOutline(QPainter* painter)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

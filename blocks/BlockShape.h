@@ -3,7 +3,8 @@
 #include "blocks/BaseShape.h"
 
 // The drawn outline of a block or argument slot, filled with the shape's gradient brush and
-// stroked with its pen; its extent carries a 1-unit margin on every side.
+// stroked with its pen; its extent carries a 1-unit margin on every side. The outline of a block
+// also draws the labels and icons of the block's rows, which lie on it.
 class BlockShape : public BaseShape
 {
     Q_OBJECT
@@ -13,4 +14,5 @@ public:
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    void paintOutline(QPainter* painter) override;
 };

@@ -19,6 +19,11 @@ QPainterPath BlockShape2::shape() const
 
 void BlockShape2::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    paintOutline(painter);
+}
+
+void BlockShape2::paintOutline(QPainter* painter)
+{
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     drawFunction(m_shapeType, painter);

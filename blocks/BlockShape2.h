@@ -15,6 +15,7 @@ public:
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    void paintOutline(QPainter* painter) override;
 
     using BaseShape::drawFunction;
     void drawFunction(SHAPE_TYPE type, QPainter* painter);

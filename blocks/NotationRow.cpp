@@ -104,7 +104,7 @@ QString plainValue(const QJsonValue& value)
 
 bool NotationRow::isNotation(const QString& spec)
 {
-    return !spec.isEmpty() && !QJsonDocument::fromJson(spec.toUtf8()).isObject();
+    return !spec.isEmpty() && !Specs::isObjectSpec(spec);
 }
 
 int NotationRow::slotCount(const QString& spec)

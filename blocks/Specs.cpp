@@ -1,5 +1,6 @@
 #include "blocks/Specs.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -31,11 +32,28 @@ void Specs::languageChanged(LanguageChanger*)
 
 QStringList Specs::getSpec(const QString& selector)
 {
-    for (const QStringList& row : qAsConst(commands)) {
-        if (row.size() > opcode_index && row.at(opcode_index) == selector)
-            return row;
+    const int position = rowOf(selector);
+    return position < 0 ? QStringList() : commands.at(position);
+}
+
+int Specs::rowOf(const QString& selector)
+{
+    // Made again whenever the table is another one: a language switch builds it anew, and any
+    // change of it detaches it from the copy kept here, which shares the indexed rows.
+    static QHash<QString, int> s_rows;
+    static QList<QStringList> s_indexed;
+    if (commands.isEmpty())
+        return -1;
+    if (s_indexed.isEmpty() || &qAsConst(s_indexed).first() != &qAsConst(commands).first()) {
+        s_rows.clear();
+        for (int i = 0; i < commands.size(); ++i) {
+            const QStringList& row = commands.at(i);
+            if (row.size() > opcode_index && !s_rows.contains(row.at(opcode_index)))
+                s_rows.insert(row.at(opcode_index), i);
+        }
+        s_indexed = commands;
     }
-    return QStringList();
+    return s_rows.value(selector, -1);
 }
 
 int Specs::blockColor(int id)
@@ -63,14 +81,35 @@ QPixmap* Specs::IconNamed(const QString& name)
 
 Specs::SpecInfo Specs::parseSpecInfo(const QString& spec)
 {
+    return parsed(spec).info;
+}
+
+bool Specs::isObjectSpec(const QString& spec)
+{
+    return parsed(spec).object;
+}
+
+Specs::ParsedSpec Specs::parsed(const QString& spec)
+{
+    // The texts of the tables in three languages, procedures' and variables' names: dropped all at
+    // once in the unlikely case that they outgrow this.
+    static QHash<QString, ParsedSpec> s_parsed;
+    const auto known = s_parsed.constFind(spec);
+    if (known != s_parsed.constEnd())
+        return known.value();
+    if (s_parsed.size() >= 8192)
+        s_parsed.clear();
     // Plain Scratch texts are no JSON; they give two empty parts, so no error is reported.
-    const QJsonObject object = QJsonDocument::fromJson(spec.toUtf8()).object();
-    SpecInfo info;
+    const QJsonDocument document = QJsonDocument::fromJson(spec.toUtf8());
+    const QJsonObject object = document.object();
+    ParsedSpec result;
+    result.object = document.isObject();
     if (object.contains(QLatin1String("labels")))
-        info.labels = object.value(QLatin1String("labels")).toString();
+        result.info.labels = object.value(QLatin1String("labels")).toString();
     if (object.contains(QLatin1String("args")))
-        info.args = object.value(QLatin1String("args")).toString();
-    return info;
+        result.info.args = object.value(QLatin1String("args")).toString();
+    s_parsed.insert(spec, result);
+    return result;
 }
 
 QString Specs::spliceWords(const char* pattern)

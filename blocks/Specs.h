@@ -86,8 +86,20 @@ public:
     static QPixmap* IconNamed(const QString& name);
     // Labels and args parts of a spec text; a text that is not a JSON object gives two empty parts.
     static SpecInfo parseSpecInfo(const QString& spec);
+    // Whether a spec text is a JSON object (the labels-and-args form).
+    static bool isObjectSpec(const QString& spec);
 
 private:
+    struct ParsedSpec
+    {
+        SpecInfo info;
+        bool object = false;
+    };
+    // A spec text parsed once: every block of a row, and every language switch, asks again.
+    static ParsedSpec parsed(const QString& spec);
+    // Position in `commands` of the first row of the selector; -1 when there is none.
+    static int rowOf(const QString& selector);
+
     void initCatalogs();
     void initCommands();
     void initIcons();

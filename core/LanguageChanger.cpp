@@ -85,10 +85,14 @@ void LanguageChanger::removeListener(LanguageListener* listener)
     qCDebug(lcCoreTrace) << " removeListener " << static_cast<void*>(listener);
     const auto known = m_positions.constFind(listener);
     if (known != m_positions.constEnd()) {
+        // One clean-up serves every listener that goes before it runs: closing a document
+        // removes thousands at once.
+        const bool cleanUpDue = m_pendingRemovals.isEmpty();
         m_pendingRemovals.insert(listener);
         m_listeners[known.value()].m_deleted = true;
         qCDebug(lcCoreTrace) << " m_listeners m_deleted " << static_cast<void*>(listener) << " " << "true";
-        QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(DeferredRemovalEvent)));
+        if (cleanUpDue)
+            QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(DeferredRemovalEvent)));
         return;
     }
     qCDebug(lcCoreTrace) << " removeListener_end " << static_cast<void*>(listener);

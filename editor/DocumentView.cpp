@@ -101,7 +101,7 @@ bool DocumentView::load(QString p_Path)
     m_path = p_Path;
     const bool l_Loaded = loadProject(p_Path);
     if (l_Loaded)
-        m_hash = genHashCode();
+        m_hash.clear();
     return l_Loaded;
 }
 
@@ -192,6 +192,13 @@ QString DocumentView::genHashCode()
     m_pStage->writeJSON(l_Project);
     const QByteArray l_Text = QJsonDocument(l_Project).toJson();
     return QString::fromLatin1(QCryptographicHash::hash(l_Text, QCryptographicHash::Md5).toHex());
+}
+
+QString DocumentView::hash()
+{
+    if (m_hash.isEmpty())
+        m_hash = genHashCode();
+    return m_hash;
 }
 
 void DocumentView::Clear()

@@ -41,6 +41,10 @@ public:
 
     // The MD5 of the project's JSON text in 32 lower-case hex digits; empty without a project.
     QString genHashCode();
+    // The fingerprint kept in m_hash, taken when first asked after a load: a load only forgets the
+    // one before, since writing a large project out to take it costs as much as a tenth of the
+    // load, and nothing waits for it.
+    QString hash();
     // Releases the canvas, the undo history and the project; a second call does nothing.
     void Clear();
 
@@ -52,6 +56,7 @@ public:
     ScriptsPane* m_pScriptPane = nullptr;
     // Null until a project is loaded, and for good when loading failed.
     ScratchStage* m_pStage = nullptr;
+    // Empty until taken (hash()) or stamped.
     QString m_hash;
     QHBoxLayout* m_pLayout = nullptr;
     QUndoStack* m_pUndoStack = nullptr;

@@ -354,6 +354,9 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
     QJsonArray args = cmd;
     Block* block = nullptr;
     bool madeUp = false;
+    // Defaults that the values read replace, applied once the values are in: none for the rows
+    // they fill.
+    QStringList laterDefaults;
     if (selector == Specs::CALL) {
         block = new Block(cmd.at(1).toString(), QString(), Specs::procedureColor, Specs::CALL, {});
         args.removeFirst();
@@ -363,8 +366,17 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
         QString label = row.at(Specs::spec_index);
         if (stage && row.at(Specs::opcode_index) == QLatin1String("whenClicked"))
             label = QStringLiteral("when Stage clicked");
+        QStringList defaults = row.mid(Specs::defargs_index);
+        // Every argument row of the array fills a row of the block, the first one at least (the
+        // flat form holds one): those rows would show their defaults only to take the values.
+        const bool valuesFill = !madeUp && !defaults.isEmpty()
+                                && (m_version < 2 || !cmd.at(1).toArray().isEmpty());
+        if (valuesFill)
+            laterDefaults.swap(defaults);
         block = new Block(label, row.at(Specs::type_index), Specs::blockColor(row.at(Specs::cat_index).toInt()),
-                          row.at(Specs::opcode_index), row.mid(Specs::defargs_index));
+                          row.at(Specs::opcode_index), defaults);
+        if (valuesFill && block->m_labelGroup)
+            block->m_labelGroup->setDefaultArgs(laterDefaults);
     }
 
     // What the block has no place for is kept as read and written back unchanged. The block
@@ -423,6 +435,8 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
             delete substack;
     }
 
+    if (!laterDefaults.isEmpty())
+        block->m_defaultArgs = laterDefaults;
     if (notation)
         NotationRow::layOutStored(block, cmd, m_version, firstValue);
     block->fixArgLayout();
@@ -491,10 +505,9 @@ QStringList BlockIO::specForCmd(QJsonArray& cmd, QString undefinedBlockType)
     QString selector = cmd.at(0).toString();
     if (selector == QLatin1String("\\\\"))
         selector = QStringLiteral("%");
-    for (const QStringList& row : qAsConst(Specs::commands)) {
-        if (row.size() >= 4 && row.at(Specs::opcode_index) == selector)
-            return row;
-    }
+    const QStringList row = Specs::getSpec(selector);
+    if (!row.isEmpty())
+        return row;
     return NotationRow::rowForUnknown(selector, cmd, m_version, undefinedBlockType);
 }
 

@@ -11,13 +11,10 @@
 #include <QStyleOptionGraphicsItem>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
 
 namespace {
 
 const qreal kDocumentMargin = QGraphicsTextField::DocumentMargin;
-// The width the document lays out an unwrapped line in.
-const qreal kUnboundedWidth = 8388607;
 
 // Whether the document would show the text as one left-to-right line of the same characters:
 // line and paragraph breaks, frame marks, objects and no-break spaces it stores or returns changed,
@@ -34,10 +31,9 @@ bool showsAsOneLine(const QString& text)
 }
 
 // The document's size around its one line.
-QSizeF documentSize(const QTextLayout& layout)
+QSizeF documentSize(const TextLayoutCache::Layout& layout)
 {
-    const QTextLine line = layout.lineAt(0);
-    return QSizeF(line.naturalTextWidth() + 2 * kDocumentMargin, line.height() + 2 * kDocumentMargin);
+    return layout.rect.size() + QSizeF(2 * kDocumentMargin, 2 * kDocumentMargin);
 }
 
 } // namespace
@@ -57,7 +53,7 @@ void QGraphicsTextField::createDocument()
     if (m_hasDocument)
         return;
     m_hasDocument = true;
-    m_paintLayout.reset();
+    m_layout.reset();
     // The text item sets its own item flags from the interaction flags; keep those set since.
     const GraphicsItemFlags itemFlags = flags();
     QGraphicsTextItem::setDefaultTextColor(m_color);
@@ -70,34 +66,36 @@ void QGraphicsTextField::createDocument()
     QGraphicsTextItem::setPlainText(m_text);
     connect(doc, &QTextDocument::contentsChanged, this, &QGraphicsTextField::onDocumentContentsChanged);
     connect(doc, &QTextDocument::contentsChange, this, &QGraphicsTextField::onContentsChange);
+    if (m_onDocumentMade) {
+        const std::function<void()> handler = std::move(m_onDocumentMade);
+        m_onDocumentMade = nullptr;
+        handler();
+    }
+}
+
+void QGraphicsTextField::whenDocumentMade(std::function<void()> handler)
+{
+    if (m_hasDocument) {
+        handler();
+        return;
+    }
+    m_onDocumentMade = std::move(handler);
 }
 
 // The text as the document lays it out: one unwrapped line.
-std::unique_ptr<QTextLayout> QGraphicsTextField::layoutText(bool forPainting) const
+TextLayoutCache::Handle QGraphicsTextField::layoutText() const
 {
-    auto layout = std::make_unique<QTextLayout>(m_text, m_font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::ManualWrap);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(forPainting);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLeadingIncluded(true);
-    line.setLineWidth(kUnboundedWidth);
-    line.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    return layout;
+    return TextLayoutCache::layout(m_text, m_font, TextLayoutCache::SingleLine);
 }
 
 void QGraphicsTextField::textLayoutChanged()
 {
-    m_paintLayout.reset();
-    if (m_sizeKnown) {
-        const QSizeF size = documentSize(*layoutText(false));
-        if (size != m_size) {
+    // Laid out now only when the size was asked for before: its change must be announced.
+    if (m_layout) {
+        TextLayoutCache::Handle layout = layoutText();
+        if (documentSize(*layout) != documentSize(*m_layout))
             prepareGeometryChange();
-            m_size = size;
-        }
+        m_layout = std::move(layout);
     }
     update();
 }
@@ -106,11 +104,9 @@ QRectF QGraphicsTextField::boundingRect() const
 {
     if (m_hasDocument)
         return QGraphicsTextItem::boundingRect();
-    if (!m_sizeKnown) {
-        m_size = documentSize(*layoutText(false));
-        m_sizeKnown = true;
-    }
-    return QRectF(QPointF(0, 0), m_size);
+    if (!m_layout)
+        m_layout = layoutText();
+    return QRectF(QPointF(0, 0), documentSize(*m_layout));
 }
 
 QPainterPath QGraphicsTextField::shape() const
@@ -135,9 +131,6 @@ void QGraphicsTextField::setPlainText(const QString& text)
     }
     m_text = text;
     textLayoutChanged();
-    // As the document reports it: the clearing and the insertion, then the new contents.
-    onContentsChange(0, 0, 0);
-    onContentsChange(0, 0, text.size());
     emit textChanged(this);
 }
 
@@ -310,11 +303,11 @@ void QGraphicsTextField::paint(QPainter* painter, const QStyleOptionGraphicsItem
     QStyleOptionGraphicsItem unfocused(*option);
     unfocused.state &= ~QStyle::State_HasFocus;
     if (!m_hasDocument) {
-        if (!m_paintLayout)
-            m_paintLayout = layoutText(true);
+        if (!m_layout)
+            m_layout = layoutText();
         painter->save();
         painter->setPen(m_color);
-        m_paintLayout->draw(painter, QPointF(kDocumentMargin, kDocumentMargin));
+        m_layout->layout.draw(painter, QPointF(kDocumentMargin, kDocumentMargin));
         painter->restore();
     }
     QGraphicsTextItem::paint(painter, &unfocused, widget);
@@ -441,6 +434,8 @@ void QGraphicsTextField::keyReleaseEvent(QKeyEvent* event)
 
 void QGraphicsTextField::focusOutEvent(QFocusEvent* event)
 {
+    // The focus came with the document; an owner waiting for it hears of the edit's end too.
+    createDocument();
     QGraphicsTextItem::focusOutEvent(event);
     clearSelection();
     emit editCompleted(this);

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "scene/TextLayoutCache.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGraphicsTextItem>
 #include <QTextCursor>
 
-#include <memory>
+#include <functional>
 
-class QTextLayout;
 
 // The in-place text editor of a block argument. It keeps no undo history of its own: the undo key
 // (Ctrl+Z) and the redo keys (Ctrl+Y, Ctrl+Shift+Z) are reported through undo() and redo() for the
@@ -15,8 +16,8 @@ class QTextLayout;
 // edit by dropping the focus; every loss of focus is reported through editCompleted().
 //
 // Until it is first edited or focused the field keeps its text, font, colour and interaction flags
-// itself, and measures and draws a single line of text as the text item's document would; only
-// then does it create that document. Use the field through this class: the text item's own
+// itself, and measures and draws a single line of text as the text item's document would, from
+// the shared text layouts; only then does it create that document. Use the field through this class: the text item's own
 // setters, called on a QGraphicsTextItem pointer, would not see the kept state.
 class QGraphicsTextField : public QGraphicsTextItem
 {
@@ -56,6 +57,11 @@ public:
     qreal textWidth() const;
     void adjustSize();
 
+    // Runs the handler once the field has made its document (at once when it has one). Until
+    // then only the owner changes the text, and nothing can be typed, completed or undone: an
+    // owner may connect to the field's signals then, and fields never edited cost no connections.
+    void whenDocumentMade(std::function<void()> handler);
+
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
     bool contains(const QPointF& point) const override;
@@ -91,7 +97,7 @@ private:
 
     void createDocument();
     bool ignoredWithoutDocument(QEvent* event);
-    std::unique_ptr<QTextLayout> layoutText(bool forPainting) const;
+    TextLayoutCache::Handle layoutText() const;
     void textLayoutChanged();
 
     // The kept state; once the document exists it holds the state instead.
@@ -100,7 +106,7 @@ private:
     QFont m_font;
     QColor m_color{0, 0, 0, 255};
     Qt::TextInteractionFlags m_interaction = Qt::NoTextInteraction;
-    mutable QSizeF m_size;
-    mutable bool m_sizeKnown = false;
-    mutable std::unique_ptr<QTextLayout> m_paintLayout;
+    // The layout of the kept text, once measured or drawn.
+    mutable TextLayoutCache::Handle m_layout;
+    std::function<void()> m_onDocumentMade;
 };

@@ -134,6 +134,6 @@ int main(int argc, char** argv)
                 median(toEnglish) * 1000.0 / blocks, switchPeak);
     std::printf("%-34s %10.1f %10s %10.0f\n", "first paint of the view", paints.front(), "", paintPeak);
     std::printf("%-34s %10.1f %10s %10.0f\n", "paint of the view (median)", median(paints), "", paintPeak);
-    std::printf("\ngoals: a switch < 250 ms, the paint < 100 ms, building < 100 us per block\n");
+    std::printf("\ngoals: building < 100 us per block, a switch <= 150 ms, the paint < 100 ms\n");
     return 0;
 }

@@ -1,11 +1,15 @@
 // Times a project opened into a shown document view (its first sprite's stacks built, laid out
-// and painted once offscreen), next to the bare unzip with a JSON parse of the same file: the
-// generated projects of 1,000, 5,000 and 20,000 blocks (most in the first sprite), and one of
-// 5,000 robot blocks as robot users write them (every T5 and T9 row with its menus and icons, in
-// loops and conditions, with nested operator reporters).
+// and painted once offscreen) and the view closed again, next to the bare unzip with a JSON parse
+// of the same file: the generated projects of 1,000, 5,000 and 20,000 blocks (most in the first
+// sprite), and one of 5,000 robot blocks as robot users write them (every T5 and T9 row with its
+// menus and icons, in loops and conditions, with nested operator reporters).
+// The first open in a fresh process (cold: what a user waits for after starting the program) runs
+// in a process of its own per repetition, which also gives the resident memory the open document
+// adds to the program; the repeated opens in this process are the warm figures.
 // Build (optimized, so that the figures mean something):
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel bench_document
 // Run: build-rel/bench/bench_document [repetitions]
+//      build-rel/bench/bench_document --cold FILE (one cold open and close, as the figures above use)
 #include "bench/BenchSupport.h"
 #include "bench/GeneratedProjects.h"
 #include "blocks/Specs.h"
@@ -17,9 +21,14 @@
 #include "editor/ScriptsPane.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QWindow>
 #include <QDir>
 #include <QFileInfo>
-#include <QPixmap>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -164,14 +173,135 @@ QString writeProject(const QJsonObject& p_Record, const QString& p_Path)
     return p_Path;
 }
 
+// Private resident memory of this process now, in MiB: the pages of mapped files (fonts, the
+// program and its libraries) are shared and not counted.
+double privateResidentMiB()
+{
+    return Bench::statusMiB("RssAnon:");
+}
+
+// The window as the program shows it after start-up: a document of the built-in empty project in
+// a tab of its own. Documents opened later are tabs of the same window.
+class Window
+{
+public:
+    Window()
+    {
+        m_tabs.resize(1280, 800);
+        m_tabs.show();
+        // Painted only once the window system shows the window.
+        while (!m_tabs.windowHandle() || !m_tabs.windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        m_pEmpty = open(QStringLiteral(":/res/empty_project.sb2"));
+    }
+
+    // A view made in a new tab, the project loaded into it, shown and painted once.
+    std::unique_ptr<DocumentView> open(const QString& p_Path)
+    {
+        auto l_pView = std::make_unique<DocumentView>(nullptr, &m_tabs);
+        if (!l_pView->load(p_Path))
+            qFatal("load of %s failed", qPrintable(p_Path));
+        m_tabs.addWidget(l_pView.get());
+        m_tabs.setCurrentWidget(l_pView.get());
+        m_tabs.repaint();
+        return l_pView;
+    }
+
+private:
+    QStackedWidget m_tabs;
+    std::unique_ptr<DocumentView> m_pEmpty;
+};
+
+struct Figures
+{
+    double openMs = 0;
+    double closeMs = 0;
+    double addedMiB = 0;
+};
+
+// The first open of the file in this process, after start-up, and the close after it: "open close
+// added".
+int coldOpen(const QString& p_Path)
+{
+    Window l_Window;
+    QCoreApplication::sendPostedEvents();
+    const double l_Before = privateResidentMiB();
+    QElapsedTimer l_Timer;
+    l_Timer.start();
+    std::unique_ptr<DocumentView> l_pView = l_Window.open(p_Path);
+    const double l_OpenMs = l_Timer.nsecsElapsed() / 1e6;
+    const double l_Added = privateResidentMiB() - l_Before;
+    QCoreApplication::sendPostedEvents();
+    l_Timer.restart();
+    l_pView.reset();
+    const double l_CloseMs = l_Timer.nsecsElapsed() / 1e6;
+    std::printf("%.3f %.3f %.3f\n", l_OpenMs, l_CloseMs, l_Added);
+    return 0;
+}
+
+double median(QList<double> p_Values)
+{
+    std::sort(p_Values.begin(), p_Values.end());
+    return p_Values.isEmpty() ? 0 : p_Values.at(p_Values.size() / 2);
+}
+
+// Medians of p_Runs cold opens, each in a fresh process.
+Figures coldFigures(const QString& p_Path, int p_Runs)
+{
+    QList<double> l_Open;
+    QList<double> l_Close;
+    QList<double> l_Added;
+    for (int i = 0; i < p_Runs; ++i) {
+        QProcess l_Process;
+        l_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        l_Process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--cold"), p_Path});
+        if (!l_Process.waitForFinished(-1) || l_Process.exitCode() != 0)
+            qFatal("cold open of %s failed", qPrintable(p_Path));
+        const QList<QByteArray> l_Fields = l_Process.readAllStandardOutput().trimmed().split(' ');
+        if (l_Fields.size() != 3)
+            qFatal("cold open of %s printed no figures", qPrintable(p_Path));
+        l_Open.append(l_Fields.at(0).toDouble());
+        l_Close.append(l_Fields.at(1).toDouble());
+        l_Added.append(l_Fields.at(2).toDouble());
+    }
+    return {median(l_Open), median(l_Close), median(l_Added)};
+}
+
+// Medians of p_Runs opens and closes in this process, and the largest peak of resident memory
+// of an open.
+Figures warmFigures(const QString& p_Path, int p_Runs, double* p_pPeakMiB)
+{
+    Window l_Window;
+    QList<double> l_Open;
+    QList<double> l_Close;
+    for (int i = 0; i < p_Runs; ++i) {
+        // What the event loop does between two user actions (deferred clean-ups).
+        QCoreApplication::sendPostedEvents();
+        malloc_trim(0);
+        Bench::resetPeakMemory();
+        QElapsedTimer l_Timer;
+        l_Timer.start();
+        std::unique_ptr<DocumentView> l_pView = l_Window.open(p_Path);
+        l_Open.append(l_Timer.nsecsElapsed() / 1e6);
+        *p_pPeakMiB = std::max(*p_pPeakMiB, Bench::peakMemoryMiB());
+        QCoreApplication::sendPostedEvents();
+        l_Timer.restart();
+        l_pView.reset();
+        l_Close.append(l_Timer.nsecsElapsed() / 1e6);
+    }
+    return {median(l_Open), median(l_Close), 0};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Bench::preparePlatform();
     QApplication l_App(argc, argv);
-    const int l_Runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     const Bench::Environment l_Environment;
+    if (argc > 2 && qstrcmp(argv[1], "--cold") == 0)
+        return coldOpen(QString::fromLocal8Bit(argv[2]));
+    const int l_Runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     const QDir l_Dir(l_Environment.m_dir.path());
 
     struct Case
@@ -186,11 +316,13 @@ int main(int argc, char** argv)
                                      l_Dir.filePath(QStringLiteral("generated-%1.sb2").arg(l_Blocks)))});
     l_Cases.append({QStringLiteral("robot 5000"), writeProject(robotProjectRecord(5000), l_Dir.filePath(QStringLiteral("robot.sb2")))});
 
-    std::printf("runs per figure: %d (median time, largest peak of resident memory in the step)\n", l_Runs);
-    std::printf("document: a 1280 x 800 view made, the file loaded, the first sprite's stacks built, laid out and "
-                "painted once\n\n");
-    std::printf("%-16s %7s %7s %8s | %10s %10s %6s | %9s | %s\n", "project", "blocks", "shown", "file KiB", "shown ms",
-                "unzip+json", "ratio", "us/shown", "peak MiB shown/bare");
+    std::printf("runs per figure: %d (median time; cold: each run a fresh process)\n", l_Runs);
+    std::printf("open: in a 1280 x 800 window showing an empty document, a view made in a new tab, the file "
+                "loaded, the first sprite's stacks built, laid out and painted once; close: the view deleted\n");
+    std::printf("adds: private resident memory of the process after the cold open, less before it\n\n");
+    std::printf("%-16s %6s %6s %5s | %8s %8s %8s %6s | %8s | %8s %8s | %8s | %s\n", "project", "blocks", "shown",
+                "KiB", "cold ms", "warm ms", "unzip+js", "ratio", "us/shown", "close ms", "cold", "adds MiB",
+                "peak MiB shown/bare");
     for (const Case& l_Case : qAsConst(l_Cases)) {
         int l_Total = 0;
         int l_Shown = 0;
@@ -210,27 +342,16 @@ int main(int argc, char** argv)
                     qFatal("parse failed");
             }
         });
+        const Figures l_Cold = coldFigures(l_Case.path, l_Runs);
+        double l_PeakMiB = 0;
+        const Figures l_Warm = warmFigures(l_Case.path, l_Runs, &l_PeakMiB);
 
-        std::unique_ptr<DocumentView> l_pView;
-        const Bench::Measure l_Document = Bench::measure(
-            l_Runs,
-            [&] {
-                l_pView = std::make_unique<DocumentView>(nullptr, nullptr);
-                l_pView->resize(1280, 800);
-                if (!l_pView->load(l_Case.path))
-                    qFatal("load failed");
-                l_pView->show();
-                const QPixmap l_Shot = l_pView->grab();
-                if (l_Shot.isNull())
-                    qFatal("nothing painted");
-            },
-            [&] { l_pView.reset(); });
-        l_pView.reset();
-
-        std::printf("%-16s %7d %7d %8.0f | %10.1f %10.1f %6.1f | %9.1f | %.0f/%.0f\n", qPrintable(l_Case.name), l_Total,
-                    l_Shown, QFileInfo(l_Case.path).size() / 1024.0, l_Document.ms, l_Bare.ms, l_Document.ms / l_Bare.ms,
-                    l_Document.ms * 1000.0 / l_Shown, l_Document.peakMiB, l_Bare.peakMiB);
+        std::printf("%-16s %6d %6d %5.0f | %8.1f %8.1f %8.1f %6.1f | %8.1f | %8.1f %8.1f | %8.1f | %.0f/%.0f\n",
+                    qPrintable(l_Case.name), l_Total, l_Shown, QFileInfo(l_Case.path).size() / 1024.0, l_Cold.openMs,
+                    l_Warm.openMs, l_Bare.ms, l_Warm.openMs / l_Bare.ms, l_Cold.openMs * 1000.0 / l_Shown,
+                    l_Warm.closeMs, l_Cold.closeMs, l_Cold.addedMiB, l_PeakMiB, l_Bare.peakMiB);
     }
-    std::printf("\ngoal: a 5,000-block project on screen in at most 1 s; the cost per shown block about constant\n");
+    std::printf("\ngoals at 5,000 blocks, generated and robot: the cold open <= 500 ms, closing <= 100 ms, the "
+                "open document adding <= 30 MB; the cost per shown block about constant\n");
     return 0;
 }

@@ -17,8 +17,10 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 
 #include <memory>
 
@@ -158,6 +160,47 @@ private slots:
         QCOMPARE(elseLabel->brush(), label->brush());
     }
 
+    // Row labels and icons are no items of the scene: the block's outline draws each where it
+    // stands, and a hidden one is not drawn.
+    void rowLabelsAndIconsAreDrawnByTheBlock()
+    {
+        QGraphicsScene scene;
+        auto* block = new Block(QuorinTest::jsonSpec(QStringLiteral("@icon-openmotor start"), QStringLiteral("%n")),
+                                QStringLiteral(" "), kColor, QStringLiteral("someOp"), {});
+        scene.addItem(block);
+        const QList<QGraphicsItem*> row = block->m_labelGroup->m_items;
+        QCOMPARE(describeRow(block->m_labelGroup), (QStringList{QStringLiteral("icon"), QStringLiteral("label 'start'")}));
+        for (QGraphicsItem* item : row)
+            QVERIFY(!scene.items().contains(item));
+
+        const QRectF shown = block->sceneBoundingRect();
+        auto render = [&] {
+            QImage image(shown.size().toSize(), QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            scene.render(&painter, QRectF(QPointF(0, 0), shown.size()), shown);
+            return image;
+        };
+        const QImage all = render();
+        for (QGraphicsItem* item : row) {
+            item->setVisible(false);
+            const QImage without = render();
+            item->setVisible(true);
+            // Only the pixels under the hidden item change.
+            const QRect area = QRectF(item->pos() - shown.topLeft() + block->scenePos(), item->boundingRect().size())
+                                   .toAlignedRect();
+            int inside = 0;
+            int outside = 0;
+            for (int y = 0; y < all.height(); ++y) {
+                for (int x = 0; x < all.width(); ++x) {
+                    if (all.pixel(x, y) != without.pixel(x, y))
+                        ++(area.contains(x, y) ? inside : outside);
+                }
+            }
+            QVERIFY2(inside > 10 && outside == 0, qPrintable(QStringLiteral("%1 inside, %2 outside").arg(inside).arg(outside)));
+        }
+    }
+
     void procedureDefinitionIndentsWhateverTheLetter()
     {
         Block hat(QStringLiteral("jump %n"), QStringLiteral("h"), Specs::procedureColor, Specs::PROCEDURE_DEF, {});
@@ -222,8 +265,11 @@ private slots:
         QCOMPARE(row->m_kinds, kinds);
         QCOMPARE(block.m_isExtendable, extendable);
         QCOMPARE(block.m_iconButtons.size(), extendable ? 1 : 0);
-        for (QGraphicsItem* item : qAsConst(row->m_items))
-            QCOMPARE(item->parentItem(), &block);
+        // Slots are items of the block; labels and icons are drawn by it.
+        for (QGraphicsItem* item : qAsConst(row->m_items)) {
+            const bool drawn = describe(item).startsWith(QLatin1String("label")) || describe(item) == QLatin1String("icon");
+            QCOMPARE(item->parentItem(), drawn ? nullptr : &block);
+        }
         QCOMPARE(describeRow(block.m_labelGroup), QStringList{QStringLiteral("label 'label'")});
     }
 
@@ -409,7 +455,9 @@ private slots:
         const int kept = qMin(chinese.size(), labels.size());
         QCOMPARE(chinese.mid(0, kept), labels.mid(0, kept));
         QCOMPARE(static_cast<QGraphicsLabel*>(chinese.first())->text(), QStringLiteral("启动"));
-        for (QGraphicsItem* item : chinese + icons + slotItems)
+        for (QGraphicsItem* item : chinese + icons)
+            QVERIFY(!item->parentItem());
+        for (QGraphicsItem* item : slotItems)
             QCOMPARE(item->parentItem(), &block);
         setLanguage(LanguageChanger::English);
     }

@@ -5,6 +5,7 @@
 #include "core/CommonHelper.h"
 #include "core/LanguageChanger.h"
 #include "scene/QGraphicsImage.h"
+#include "scene/QGraphicsLabel.h"
 #include "scene/QGraphicsTextField.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
@@ -48,7 +49,7 @@ QString bubbleText()
     if (ToolTipView::m_toolTips.size() != 1)
         return QStringLiteral("<%1 bubbles>").arg(ToolTipView::m_toolTips.size());
     for (QGraphicsItem* child : ToolTipView::m_toolTips.first()->childItems()) {
-        if (auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(child))
+        if (auto* label = dynamic_cast<QGraphicsLabel*>(child))
             return label->text();
     }
     return QString();

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "core/CommonHelper.h"
+#include "blocks/BlockShadow.h"
 #include "blocks/BlockShape.h"
 #include "blocks/BlockShape2.h"
 
@@ -302,7 +303,7 @@ private slots:
                  QColor(0xFF8800));
         QCOMPARE(shape.m_lineColor, CommonHelper::colorWithBrightness(base, 255));
 
-        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(shape.graphicsEffect());
+        auto* shadow = qobject_cast<BlockShadow*>(shape.graphicsEffect());
         QVERIFY(shadow);
         QCOMPARE(shadow->offset(), QPointF(2, 2));
         QCOMPARE(shadow->blurRadius(), 4.0);

@@ -366,7 +366,7 @@ private slots:
         QCOMPARE(block->m_argGroups.at(1), added);
         QCOMPARE(labelsOf(added), english);
         for (QGraphicsItem* item : qAsConst(added->m_items))
-            QCOMPARE(item->parentItem(), block);
+            QCOMPARE(item->parentItem(), dynamic_cast<QGraphicsLabel*>(item) ? nullptr : block);
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
     }
 
@@ -450,7 +450,7 @@ private:
     {
         QStringList labels;
         for (QGraphicsItem* item : qAsConst(group->m_items)) {
-            if (auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+            if (auto* label = dynamic_cast<QGraphicsLabel*>(item))
                 labels.append(label->text());
         }
         return labels;

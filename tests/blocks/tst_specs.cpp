@@ -95,6 +95,7 @@ private slots:
     void robotCategoryCounts();
     void lookupFirstMatch_data();
     void lookupFirstMatch();
+    void lookupFollowsReplacedAndGrownTables();
     void categories();
     void blockColor_data();
     void blockColor();
@@ -339,6 +340,30 @@ void TestSpecs::lookupFirstMatch()
     // Simplified Chinese leaves the robot words of these rows as they stand in the source.
     switchTo(LanguageChanger::SChinese);
     QCOMPARE(Specs::getSpec(selector), row);
+}
+
+// Code and tests replace the table or add rows to it: lookups see the table as it is now.
+void TestSpecs::lookupFollowsReplacedAndGrownTables()
+{
+    switchTo(LanguageChanger::English);
+    const QList<QStringList> saved = Specs::commands;
+    QCOMPARE(Specs::getSpec(QStringLiteral("forward:")).value(Specs::opcode_index), QStringLiteral("forward:"));
+
+    const QStringList added{QStringLiteral("added %n"), QStringLiteral(" "), QStringLiteral("1"), QStringLiteral("added:")};
+    QVERIFY(Specs::getSpec(QStringLiteral("added:")).isEmpty());
+    Specs::commands.append(added);
+    QCOMPARE(Specs::getSpec(QStringLiteral("added:")), added);
+
+    const QStringList first{QStringLiteral("first"), QStringLiteral(" "), QStringLiteral("1"), QStringLiteral("twice:")};
+    const QStringList second{QStringLiteral("second"), QStringLiteral(" "), QStringLiteral("1"), QStringLiteral("twice:")};
+    Specs::commands = {QStringList{QStringLiteral("--")}, first, second};
+    QCOMPARE(Specs::getSpec(QStringLiteral("twice:")), first);
+    QVERIFY(Specs::getSpec(QStringLiteral("forward:")).isEmpty());
+    QVERIFY(Specs::getSpec(QStringLiteral("--")).isEmpty());
+
+    Specs::commands = saved;
+    QCOMPARE(Specs::getSpec(QStringLiteral("forward:")).value(Specs::opcode_index), QStringLiteral("forward:"));
+    QVERIFY(Specs::getSpec(QStringLiteral("twice:")).isEmpty());
 }
 
 void TestSpecs::categories()

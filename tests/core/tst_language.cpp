@@ -63,6 +63,23 @@ void handleDeferredRemovals()
     QCoreApplication::sendPostedEvents(changer(), LanguageChanger::DeferredRemovalEvent);
 }
 
+// Counts the clean-up events that reach the language changer.
+class CleanUpCounter : public QObject
+{
+public:
+    CleanUpCounter() { changer()->installEventFilter(this); }
+    ~CleanUpCounter() override { changer()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == LanguageChanger::DeferredRemovalEvent)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestLanguage : public QObject
@@ -112,6 +129,7 @@ private slots:
             listeners.push_back(std::make_unique<RecordingListener>(QString::number(i), &log));
         const int nodes = changer()->listenerCount();
         QStringList expected;
+        CleanUpCounter cleanUps;
         for (int i = 0; i < 40; ++i) {
             if (i % 3 == 0)
                 listeners[i].reset();
@@ -120,6 +138,7 @@ private slots:
         }
         handleDeferredRemovals();
         QCOMPARE(changer()->listenerCount(), nodes - 14);
+        QCOMPARE(cleanUps.count, 1);
         changer()->setLanguage(LanguageChanger::English);
         QCOMPARE(log.mid(log.size() - expected.size()), expected);
 

@@ -107,10 +107,13 @@ private slots:
     void hashStableForUnchangedDocument()
     {
         std::unique_ptr<DocumentView> l_pView = openView(m_samplePath);
-        const QString l_Hash = l_pView->m_hash;
+        // Taken when asked, not by the load.
+        QVERIFY(l_pView->m_hash.isEmpty());
+        const QString l_Hash = l_pView->hash();
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(l_Hash).hasMatch());
+        QCOMPARE(l_pView->m_hash, l_Hash);
         QCOMPARE(l_pView->genHashCode(), l_Hash);
-        QCOMPARE(openView(m_samplePath)->m_hash, l_Hash);
+        QCOMPARE(openView(m_samplePath)->hash(), l_Hash);
 
         Block* l_pAdded = QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:"));
         l_pView->m_pScriptPane->addChild(l_pAdded);

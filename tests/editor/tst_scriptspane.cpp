@@ -145,8 +145,11 @@ private slots:
             at = slot->m_menuIcon->sceneBoundingRect().center();
         else if (where == QLatin1String("left of arrow"))
             at = slot->mapToScene(QPointF(4, slot->boundingRect().center().y()));
-        else if (where == QLatin1String("label"))
-            at = block->m_labelGroup->m_items.first()->sceneBoundingRect().center();
+        else if (where == QLatin1String("label")) {
+            // Labels are drawn by their block, in its coordinates.
+            const QGraphicsItem* label = block->m_labelGroup->m_items.first();
+            at = block->mapToScene(label->pos() + label->boundingRect().center());
+        }
         m_canvas->click(m_canvas->viewPoint(at), Qt::MouseButton(button));
 
         const bool focused = slot->m_textField && m_canvas->pane.scene()->focusItem() == slot->m_textField;

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "BlockTestSupport.h"
 
+#include "scene/QGraphicsTextField.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
@@ -135,6 +136,46 @@ private slots:
         QCOMPARE(read->m_argGroups.size(), top->m_argGroups.size());
         QCOMPARE(compact(write(read.get())), compact(expected));
         QVERIFY(read->m_originalArray.isEmpty());
+    }
+
+    // The values read fill the rows they stand for; the row's defaults stay with the block for
+    // rows added later, and show where the array fills no row.
+    void readValuesAndDefaults_data()
+    {
+        QTest::addColumn<QString>("array");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("values");
+
+        QTest::newRow("nested form") << R"(["t5_startSmallMotor:",[["C","-50"]]])" << g_currentFileVer
+                                     << R"(["C","-50"])";
+        QTest::newRow("two rows") << R"(["t5_startSmallMotor:",[["B","10"],["C","-50"]]])" << g_currentFileVer
+                                  << R"(["B","10"])";
+        QTest::newRow("short row") << R"(["t5_startSmallMotor:",[["C"]]])" << g_currentFileVer << R"(["C",null])";
+        QTest::newRow("flat form") << R"(["t5_startSmallMotor:","C","-50"])" << 1 << R"(["C","-50"])";
+        QTest::newRow("no rows: the defaults") << R"(["t5_startSmallMotor:",[]])" << g_currentFileVer
+                                               << R"(["A","30"])";
+    }
+    void readValuesAndDefaults()
+    {
+        QFETCH(QString, array);
+        QFETCH(int, version);
+        QFETCH(QString, values);
+        QJsonArray stack;
+        stack.append(parseArray(array));
+        std::unique_ptr<Block> read(BlockIO::arrayToStack(stack, version, false));
+        std::unique_ptr<Block> fresh(blockFromRow(QStringLiteral("t5_startSmallMotor:")));
+        QCOMPARE(firstRowValues(read.get()), values);
+        QCOMPARE(read->m_defaultArgs, fresh->m_defaultArgs);
+        QCOMPARE(read->m_defaultArgs, (QStringList{QStringLiteral("A"), QStringLiteral("30")}));
+        BlockArg* speed = read->blockArg(1, 0);
+        QCOMPARE(speed->m_textField->toPlainText(), speed->m_value.toString());
+
+        read->addArgGroup();
+        QCOMPARE(firstRowValues(read.get()), values);
+        QStringList added;
+        for (QGraphicsItem* item : qAsConst(read->m_argGroups.last()->m_args))
+            added.append(asBlockArg(item)->m_value.toString());
+        QCOMPARE(added, (QStringList{QStringLiteral("A"), QStringLiteral("30")}));
     }
 
     void flatFormOfScratchFiles_data()

@@ -4,6 +4,7 @@
 #include "RunFixture.h"
 #include "TestSupport.h"
 
+#include "scene/QGraphicsLabel.h"
 #include "blocks/Block.h"
 #include "blocks/BlockShape.h"
 #include "blocks/ToolTipView.h"
@@ -13,7 +14,6 @@
 #include "runtime/Session.h"
 #include "widgets/MessageDialog.h"
 
-#include <QGraphicsSimpleTextItem>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QtEndian>
@@ -118,7 +118,7 @@ Block* nestedScript(int depth)
 QString bubbleText(ToolTipView* bubble)
 {
     for (QGraphicsItem* child : bubble->childItems()) {
-        if (auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(child))
+        if (auto* label = dynamic_cast<QGraphicsLabel*>(child))
             return label->text();
     }
     return QString();

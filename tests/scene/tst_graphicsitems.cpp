@@ -7,6 +7,8 @@
 #include "scene/QGraphicsTextField.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QGraphicsSimpleTextItem>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -358,6 +360,8 @@ private slots:
         stage.scene.addItem(field);
         field->setPos(40, 40);
         field->setTextColor(Qt::blue);
+        int documentsMade = 0;
+        field->whenDocumentMade([&documentsMade] { ++documentsMade; });
         QSignalSpy changed(field, &QGraphicsTextField::textChanged);
         field->setPlainText(QStringLiteral("a"));
         const qreal narrow = field->boundingRect().width();
@@ -382,10 +386,14 @@ private slots:
         QVERIFY(!stage.scene.mouseGrabberItem());
         QVERIFY(!field->hasFocus());
         QTest::mouseRelease(stage.viewport(), Qt::LeftButton, {}, inside);
+        QCOMPARE(documentsMade, 0);
 
         field->setEditable(true);
         QTest::mouseClick(stage.viewport(), Qt::LeftButton, {}, inside);
         QVERIFY(field->hasFocus());
+        QCOMPARE(documentsMade, 1);
+        field->whenDocumentMade([&documentsMade] { documentsMade += 10; });
+        QCOMPARE(documentsMade, 11);
         QCOMPARE(field->document()->toPlainText(), QStringLiteral("abc"));
         QCOMPARE(field->document()->documentMargin(), 2.0);
         QVERIFY(!field->document()->isUndoRedoEnabled());
@@ -500,6 +508,95 @@ private slots:
         QCOMPARE(label.pen().style(), Qt::NoPen);
         QCOMPARE(label.brush().style(), Qt::SolidPattern);
         QCOMPARE(label.brush().color(), QColor(255, 255, 255, 127));
+    }
+
+    void labelMeasuresAndDrawsAsASimpleTextItem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<bool>("outlined");
+        QFont blockFont = QApplication::font();
+        blockFont.setPixelSize(14);
+        for (const QFont& font : {QApplication::font(), blockFont}) {
+            const QString size = QString::number(QFontInfo(font).pixelSize());
+            auto row = [&](const char* name, const QString& text, bool outlined = false) {
+                QTest::addRow("%s, %s px", name, qPrintable(size)) << text << font << outlined;
+            };
+            row("empty", QString());
+            row("word", QStringLiteral("repeat"));
+            row("Chinese", QStringLiteral("当绿旗被点击"));
+            row("spaces", QStringLiteral(" two  words "));
+            row("two lines", QStringLiteral("first line\nsecond"));
+            row("outlined", QStringLiteral("outline"), true);
+        }
+    }
+    void labelMeasuresAndDrawsAsASimpleTextItem()
+    {
+        QFETCH(QString, text);
+        QFETCH(QFont, font);
+        QFETCH(bool, outlined);
+        QGraphicsLabel label;
+        QGraphicsSimpleTextItem simple;
+        label.setFont(font);
+        label.setText(text);
+        simple.setFont(font);
+        simple.setText(text);
+        label.setTextColor(QColor(20, 90, 200));
+        simple.setPen(Qt::NoPen);
+        simple.setBrush(QColor(20, 90, 200));
+        if (outlined) {
+            label.setPen(QPen(Qt::red, 1));
+            simple.setPen(QPen(Qt::red, 1));
+        }
+        QCOMPARE(label.text(), text);
+        QCOMPARE(label.font(), font);
+        QCOMPARE(label.boundingRect(), simple.boundingRect());
+        QCOMPARE(label.shape(), simple.shape());
+        QCOMPARE(label.contains(QPointF(2, 2)), simple.contains(QPointF(2, 2)));
+
+        auto draw = [&](QGraphicsItem& item) {
+            QImage image(QSize(220, 60), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QStyleOptionGraphicsItem option;
+            option.exposedRect = image.rect();
+            item.paint(&painter, &option, nullptr);
+            return image;
+        };
+        const QImage shown = draw(label);
+        QCOMPARE(shown, draw(simple));
+        QImage blank(shown.size(), shown.format());
+        blank.fill(Qt::white);
+        QCOMPARE(shown != blank, !text.isEmpty());
+    }
+
+    // Items showing a text in a font share its layout; layouts no item holds any more are dropped
+    // as new ones are made, so that typing never-ending new texts does not grow the cache for good.
+    void textLayoutsAreSharedAndDropped()
+    {
+        QGraphicsLabel first;
+        QGraphicsLabel second;
+        QGraphicsTextField field;
+        for (QGraphicsLabel* label : {&first, &second}) {
+            label->setFont(QApplication::font());
+            label->setText(QStringLiteral("shared words"));
+        }
+        field.setFont(QApplication::font());
+        field.setPlainText(QStringLiteral("shared words"));
+        const TextLayoutCache::Handle shared =
+            TextLayoutCache::layout(QStringLiteral("shared words"), QApplication::font(), TextLayoutCache::Lines);
+        QCOMPARE(shared.use_count(), 4); // the cache, the two labels and this handle
+        QCOMPARE(field.boundingRect().height(),
+                 TextLayoutCache::layout(QStringLiteral("shared words"), QApplication::font(), TextLayoutCache::SingleLine)
+                         ->rect.height()
+                     + 2 * QGraphicsTextField::DocumentMargin);
+
+        QGraphicsLabel typing;
+        for (int i = 0; i < 5000; ++i)
+            typing.setText(QString::number(i));
+        QVERIFY2(TextLayoutCache::size() < 2000, qPrintable(QString::number(TextLayoutCache::size())));
+        QCOMPARE(first.text(), QStringLiteral("shared words"));
+        QCOMPARE(typing.text(), QStringLiteral("4999"));
     }
 };
 
