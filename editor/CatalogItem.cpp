@@ -4,6 +4,7 @@
 #include "core/CommonHelper.h"
 #include "core/LogCategories.h"
 #include "blocks/Specs.h"
+#include "widgets/DeferredStyleSheet.h"
 #include "widgets/QSizePolicyWidget.h"
 
 #include <QFontMetrics>
@@ -36,8 +37,11 @@ CatalogItem::CatalogItem(int id, QString iconPath, QString checkedBackgroundPath
 {
     setCheckable(true);
     setObjectName(QStringLiteral("CatalogItem"));
-    setStyleSheet(QStringLiteral("QPushButton#CatalogItem::checked{border-image: url(%1);}").arg(m_checkedBackgroundPath)
-                  + QStringLiteral("QPushButton#CatalogItem{border-image: url(:/images/res/images/none.png);}"));
+    // The checked background (one item at a time shows it) is decoded when first needed.
+    const QString unchecked = QStringLiteral("QPushButton#CatalogItem{border-image: url(:/images/res/images/none.png);}");
+    DeferredStyleSheet::apply(
+        this, unchecked,
+        QStringLiteral("QPushButton#CatalogItem::checked{border-image: url(%1);}").arg(m_checkedBackgroundPath) + unchecked);
     connect(this, &QPushButton::clicked, this, &CatalogItem::onButtonClicked);
 
     auto* column = new QVBoxLayout(this);

@@ -101,9 +101,8 @@ QPushButton* makeImageButton(QWidget* parent, const ButtonRow& row)
     const QString image = kImages + QLatin1String(row.image);
     button->setObjectName(name);
     button->setToolTip(TopView::tr(row.toolTip));
-    button->setStyleSheet(QWidgetUtils::ButtonIconStyleSheet(name, image + QStringLiteral("_normal.png"),
-                                                             image + QStringLiteral("_hover.png"),
-                                                             image + QStringLiteral("_pressed.png")));
+    QWidgetUtils::setButtonIconStyleSheet(button, image + QStringLiteral("_normal.png"), image + QStringLiteral("_hover.png"),
+                                          image + QStringLiteral("_pressed.png"));
     return button;
 }
 
