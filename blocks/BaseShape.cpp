@@ -20,8 +20,7 @@ BaseShape::BaseShape(SHAPE_TYPE type, int color)
 }
 
 BaseShape::BaseShape(SHAPE_TYPE type, int color, bool shadow)
-    : QObject(nullptr)
-    , QGraphicsItem(nullptr)
+    : QGraphicsItem(nullptr)
     , m_shapeType(type)
 {
     m_notchX2 = m_notchX1 + 3;

@@ -3,7 +3,6 @@
 #include <QBrush>
 #include <QColor>
 #include <QGraphicsItem>
-#include <QObject>
 #include <QPainterPath>
 #include <QPen>
 
@@ -26,11 +25,10 @@ enum SHAPE_TYPE {
 };
 
 // The outline of a block or argument slot: a shape type and its sizes, from which the path is
-// built when they change. Subclasses decide how the outline is painted.
-class BaseShape : public QObject, public QGraphicsItem
+// built when they change. Subclasses decide how the outline is painted. Every block and most
+// slots have one: it is a plain item, no QObject.
+class BaseShape : public QGraphicsItem
 {
-    Q_OBJECT
-    Q_INTERFACES(QGraphicsItem)
 public:
     static const int NotchDepth = 3;
     static const int EmptySubstackH = 12;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <typeinfo>
 
 QT_BEGIN_NAMESPACE
 // The blur behind Qt's own drop shadow; exported by QtWidgets, though in no public header.
@@ -22,7 +23,7 @@ namespace {
 struct ShadowKey
 {
     BaseShape::OutlineKey outline;
-    const QMetaObject* painting;
+    const std::type_info* painting;
     qint64 scale; // in millionths
     int subpixelX;
     int subpixelY;
@@ -67,8 +68,7 @@ int eighths(qreal value)
 } // namespace
 
 BlockShadow::BlockShadow(BaseShape* shape)
-    : QGraphicsEffect(shape)
-    , m_shape(shape)
+    : m_shape(shape)
 {
 }
 
@@ -153,7 +153,7 @@ void BlockShadow::draw(QPainter* painter)
         picture = blurredShadow(area, world);
     } else {
         const ShadowKey key{m_shape->outlineKey(),
-                            m_shape->metaObject(),
+                            &typeid(*m_shape),
                             qRound64(world.m11() * 1e6),
                             eighths(outline.x()),
                             eighths(outline.y()),

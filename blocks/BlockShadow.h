@@ -15,6 +15,7 @@ class BlockShadow : public QGraphicsEffect
 {
     Q_OBJECT
 public:
+    // Owned by the outline it is set on (QGraphicsItem::setGraphicsEffect).
     explicit BlockShadow(BaseShape* shape);
 
     QPointF offset() const { return m_offset; }

@@ -7,7 +7,6 @@
 // also draws the labels and icons of the block's rows, which lie on it.
 class BlockShape : public BaseShape
 {
-    Q_OBJECT
 public:
     BlockShape(SHAPE_TYPE type, int color);
 
