@@ -64,6 +64,9 @@ public:
     void drawFunction(SHAPE_TYPE type, QPainterPath& path) const;
     // The outline alone, as paint() draws it: what the drop shadow is cast by.
     virtual void paintOutline(QPainter* painter) = 0;
+    // Whether paint() draws the outline's drop shadow under it.
+    bool castsShadow() const { return m_castsShadow; }
+    void setCastsShadow(bool shadow) { m_castsShadow = shadow; }
 
     // Everything the outline's path depends on, in one comparable value.
     struct OutlineKey
@@ -119,6 +122,7 @@ protected:
     void drawArm(QPainterPath& path, int armY) const;
 
 private:
+    bool m_castsShadow;
     mutable OutlineKey m_pathKey{};
     mutable QPainterPath m_path;
     mutable QRectF m_pathRect;
