@@ -169,18 +169,26 @@ bool JsonTextWriter::finish()
     return !m_sinkFailed;
 }
 
-// Hands the text written so far on once it fills a piece; called between elements.
+// Hands the whole pieces written so far on, keeping the rest; called between elements. Whole
+// pieces go into the archive without being gathered again.
 void JsonTextWriter::pass()
 {
     if (m_pSink && m_used >= PieceBytes)
-        flush();
+        handOn(m_used / PieceBytes * PieceBytes);
 }
 
 void JsonTextWriter::flush()
 {
-    if (!m_sinkFailed && m_used > 0 && !(*m_pSink)(m_text.constData(), m_used))
+    handOn(m_used);
+}
+
+void JsonTextWriter::handOn(int p_Bytes)
+{
+    if (!m_sinkFailed && p_Bytes > 0 && !(*m_pSink)(m_text.constData(), p_Bytes))
         m_sinkFailed = true;
-    m_used = 0;
+    m_used -= p_Bytes;
+    if (m_used > 0)
+        std::memmove(m_text.data(), m_text.constData() + p_Bytes, size_t(m_used));
 }
 
 void JsonTextWriter::number(double p_Number)

@@ -29,8 +29,8 @@ public:
 
     // The whole text of an object.
     static QByteArray indented(const QJsonObject& p_Object);
-    // The same text handed on in pieces of about PieceBytes as it is written. False when the sink
-    // refused a piece.
+    // The same text handed on as it is written, in pieces of whole multiples of PieceBytes (the
+    // last one shorter). False when the sink refused a piece.
     static bool indented(const QJsonObject& p_Object, const Sink& p_Sink);
 
     // Without a sink the whole text stays in text().
@@ -60,6 +60,8 @@ public:
 private:
     void pass();
     void flush();
+    // Hands the first p_Bytes written on to the sink; the rest moves to the front.
+    void handOn(int p_Bytes);
     // The text is written into m_text's bytes ahead of its size: m_used bytes of it are written.
     // room() makes space for p_Bytes more and returns where they go.
     char* room(int p_Bytes)
