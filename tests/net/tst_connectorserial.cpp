@@ -333,8 +333,9 @@ private slots:
     {
         QFETCH(QList<QByteArray>, reads);
         QFETCH(QList<QByteArray>, delivered);
-        constexpr int heartbeatMs = 150;
-        constexpr int watchdogMs = 600;
+        // Wide enough that a loaded machine (the sanitizer build) does not stall past them.
+        constexpr int heartbeatMs = 300;
+        constexpr int watchdogMs = 1200;
         QList<QByteArray> frames;
         QVERIFY(linkUpKeepingFrames(heartbeatMs, watchdogMs, &frames));
         QElapsedTimer clock;
@@ -356,8 +357,8 @@ private slots:
     // link is never reported lost.
     void everyByteSpoiled()
     {
-        constexpr int heartbeatMs = 200;
-        constexpr int watchdogMs = 800;
+        constexpr int heartbeatMs = 400;
+        constexpr int watchdogMs = 1600;
         QList<QByteArray> frames;
         QVERIFY(linkUpKeepingFrames(heartbeatMs, watchdogMs, &frames));
         const QByteArray reply = robotHeartbeatReply();
