@@ -13,10 +13,10 @@
 #include "blocks/MultiMenu.h"
 #include "blocks/NotationRow.h"
 #include "blocks/Specs.h"
-#include "editor/AddArgGroupCommand.h"
-#include "editor/RemoveArgGroupCommand.h"
+#include "blocks/AddArgGroupCommand.h"
+#include "blocks/RemoveArgGroupCommand.h"
 #include "editor/ScriptsPane.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 
 #include <QCursor>
 #include <QGraphicsScene>

@@ -13,7 +13,7 @@
 #include "blocks/BlockShape2.h"
 #include "blocks/MultiMenu.h"
 #include "blocks/ToolTipView.h"
-#include "editor/BlockArgEditCommand.h"
+#include "blocks/BlockArgEditCommand.h"
 #include "editor/ScriptsPane.h"
 
 #include <QCoreApplication>

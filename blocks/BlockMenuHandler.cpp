@@ -10,9 +10,9 @@
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
 #include "blocks/Speaker.h"
-#include "editor/MenuEditCommand.h"
+#include "blocks/MenuEditCommand.h"
 #include "editor/ScriptsPane.h"
-#include "project/Scratch.h"
+#include "runtime/Scratch.h"
 
 #include <QUndoCommand>
 

@@ -8,8 +8,8 @@
 #include "blocks/BlockMenus.h"
 #include "blocks/BlockShape.h"
 #include "blocks/MMItem.h"
-#include "editor/AddArgGroupCommand.h"
-#include "editor/RemoveArgGroupCommand.h"
+#include "blocks/AddArgGroupCommand.h"
+#include "blocks/RemoveArgGroupCommand.h"
 #include "editor/ScriptsPane.h"
 
 #include <QCursor>

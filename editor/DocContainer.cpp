@@ -8,7 +8,7 @@
 #include "editor/DocumentView.h"
 #include "editor/ScriptsPane.h"
 #include "net/ConnectorInstance.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 #include "project/ScratchStage.h"
 #include "runtime/Executor.h"
 #include "runtime/encodeBin.h"

@@ -23,7 +23,7 @@
 #include "editor/MoveCommand.h"
 #include "editor/QWidgetUtils.h"
 #include "editor/TrashPane.h"
-#include "editor/ScratchComment.h"
+#include "blocks/ScratchComment.h"
 #include "editor/ZoomToolBar.h"
 #include "editor/naviview.h"
 #include "net/ConnectorInstance.h"

@@ -1,7 +1,7 @@
 #include "project/ProjectIO.h"
 
 #include "core/Log.h"
-#include "project/JsonTextWriter.h"
+#include "core/JsonTextWriter.h"
 #include "project/Sb2EntryName.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"

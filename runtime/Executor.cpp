@@ -6,7 +6,7 @@
 #include "core/LogCategories.h"
 #include "editor/ScriptsPane.h"
 #include "net/ConnectorInstance.h"
-#include "project/Scratch.h"
+#include "runtime/Scratch.h"
 #include "runtime/Interpreter.h"
 #include "runtime/RobotCommand.h"
 

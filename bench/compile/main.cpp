@@ -9,7 +9,7 @@
 #include "bench/BenchSupport.h"
 #include "blocks/Block.h"
 #include "blocks/Specs.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 #include "runtime/encodeBin.h"
 
 #include <QApplication>

@@ -17,7 +17,7 @@
 #include "editor/DocContainer.h"
 #include "editor/DocumentView.h"
 #include "editor/DragBlock.h"
-#include "editor/ScratchComment.h"
+#include "blocks/ScratchComment.h"
 #include "editor/ScriptsPane.h"
 #include "net/ConnectorInstance.h"
 #include "project/ScratchCostume.h"

@@ -7,7 +7,7 @@
 
 #include "blocks/Block.h"
 #include "blocks/Specs.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 #include "runtime/encodeBin.h"
 
 #include <QDir>

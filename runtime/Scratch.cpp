@@ -1,4 +1,4 @@
-#include "project/Scratch.h"
+#include "runtime/Scratch.h"
 
 #include "runtime/Interpreter.h"
 
