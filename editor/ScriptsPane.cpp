@@ -343,18 +343,6 @@ CanvasScene* ScriptsPane::canvasScene() const
     return static_cast<CanvasScene*>(scene());
 }
 
-ScriptsPane* ScriptsPane::of(const QGraphicsItem* item)
-{
-    if (!item || !item->scene())
-        return nullptr;
-    const QList<QGraphicsView*> views = item->scene()->views();
-    for (QGraphicsView* view : views) {
-        if (auto* pane = qobject_cast<ScriptsPane*>(view))
-            return pane;
-    }
-    return nullptr;
-}
-
 // Loading and writing back
 
 void ScriptsPane::viewScriptsFor(ScratchObj* obj)

@@ -4,7 +4,7 @@
 #include "blocks/Block.h"
 #include "blocks/ToolTipView.h"
 #include "core/LogCategories.h"
-#include "editor/ScriptsPane.h"
+#include "blocks/ScriptCanvas.h"
 #include "net/ConnectorInstance.h"
 #include "runtime/Scratch.h"
 #include "runtime/Interpreter.h"
@@ -271,7 +271,7 @@ void Executor::resumeWait(int ms)
 void Executor::runFeedBackHandle()
 {
     if (m_pFeedbackBlock) {
-        if (ScriptsPane* pane = m_pFeedbackBlock->getScriptsPane())
+        if (ScriptCanvas* pane = m_pFeedbackBlock->getScriptsPane())
             pane->updateRunFeedback(m_pFeedbackBlock);
     }
     m_pFeedbackBlock = nullptr;
@@ -325,7 +325,7 @@ void Executor::showResult(Block* top, const QVariant& result)
         ToolTipView::showToolTip(text, top);
     }
     if (top) {
-        if (ScriptsPane* pane = top->getScriptsPane())
+        if (ScriptCanvas* pane = top->getScriptsPane())
             pane->runFeedbackItem()->setVisible(false);
     }
     m_pTimer->start(m_timing.idleMs);
