@@ -11,7 +11,7 @@
 #include "blocks/BlockIO.h"
 #include "project/ScratchStage.h"
 #include "runtime/Executor.h"
-#include "runtime/encodeBin.h"
+#include "project/encodeBin.h"
 #include "ui/MainWidget.h"
 #include "ui/TopView.h"
 #include "widgets/DownloadDialog.h"

@@ -6,7 +6,7 @@
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
 #include "project/ZipIO.h"
-#include "runtime/encodeBin.h"
+#include "project/encodeBin.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -10,7 +10,7 @@
 #include "blocks/Block.h"
 #include "blocks/Specs.h"
 #include "blocks/BlockIO.h"
-#include "runtime/encodeBin.h"
+#include "project/encodeBin.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -25,7 +25,7 @@
 #include "project/ScratchStage.h"
 #include "project/ZipIO.h"
 #include "runtime/Executor.h"
-#include "runtime/encodeBin.h"
+#include "project/encodeBin.h"
 #include "ui/MainWidget.h"
 #include "ui/TopView.h"
 #include "widgets/DownloadDialog.h"

@@ -8,7 +8,7 @@
 #include "blocks/Block.h"
 #include "blocks/Specs.h"
 #include "blocks/BlockIO.h"
-#include "runtime/encodeBin.h"
+#include "project/encodeBin.h"
 
 #include <QDir>
 #include <QJsonDocument>
