@@ -2,6 +2,7 @@
 
 #include "core/CommonHelper.h"
 #include "core/LogCategories.h"
+#include "core/ProjectType.h"
 #include "scene/Menu.h"
 #include "scene/QGraphicsTextField.h"
 #include "widgets/MessageDialog.h"
@@ -59,11 +60,6 @@ const QStringList s_reporterMenus = {
     QStringLiteral("spriteOrMouse"), QStringLiteral("location"),     QStringLiteral("spriteOrStage"),
     QStringLiteral("touching"),
 };
-
-bool projectTypeRunsNothing(int type)
-{
-    return type == 8 || type == 73 || type == 75;
-}
 
 QString now()
 {
@@ -499,7 +495,7 @@ void ScriptsPane::mouseDoubleClickEvent(QMouseEvent* event)
             field->selectAllText();
         return;
     }
-    if (projectTypeRunsNothing(CommonHelper::getInstance()->getProjectType()))
+    if (isCoreZModel(CommonHelper::getInstance()->getProjectType()))
         return;
     if (Block* block = findMouseTarget(item))
         runStack(block);
