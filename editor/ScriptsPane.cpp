@@ -27,7 +27,6 @@
 #include "blocks/ScratchComment.h"
 #include "editor/ZoomToolBar.h"
 #include "editor/naviview.h"
-#include "net/ConnectorInstance.h"
 #include "runtime/Executor.h"
 
 #include <QDateTime>
@@ -503,25 +502,23 @@ void ScriptsPane::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ScriptsPane::runStack(Block* block)
 {
-    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
-    const Net::Connector* connector = facade->getConnector();
-    if (!connector || !connector->m_bConnected) {
+    switch (Executor::runRefusal(true)) {
+    case Executor::RunRefusal::NotLinked:
         MessageDialog::information(tr("运行前请先连接机器人"), nullptr);
         return;
-    }
-    if (facade->m_connectType != Net::CONNECT_WIFI) {
+    case Executor::RunRefusal::WiredLink:
         MessageDialog::information(tr("有线连接不支持在线运行"), nullptr);
         return;
-    }
-    if (!connector->m_bProgramState) {
+    case Executor::RunRefusal::NotProgramming:
         MessageDialog::information(tr("请开启机器人的编程状态"), nullptr);
         return;
-    }
-    Executor* executor = Executor::getInstance();
-    if (!executor) {
+    case Executor::RunRefusal::NoExecutor:
         qCWarning(lcEditor) << "no executor to run" << block;
         return;
+    case Executor::RunRefusal::None:
+        break;
     }
+    Executor* executor = Executor::getInstance();
     if (executor->m_status == Executor::Running)
         executor->stop();
     else

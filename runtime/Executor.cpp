@@ -154,6 +154,21 @@ void Executor::stop()
     destroyCoroutine();
 }
 
+Executor::RunRefusal Executor::runRefusal(bool wifiOnly)
+{
+    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+    const Net::Connector* connector = facade->getConnector();
+    if (!connector || !connector->m_bConnected)
+        return RunRefusal::NotLinked;
+    if (wifiOnly && facade->m_connectType != Net::CONNECT_WIFI)
+        return RunRefusal::WiredLink;
+    if (!connector->m_bProgramState)
+        return RunRefusal::NotProgramming;
+    if (!getInstance())
+        return RunRefusal::NoExecutor;
+    return RunRefusal::None;
+}
+
 void Executor::stopAndSwitchOffRobot()
 {
     if (m_status != Running)

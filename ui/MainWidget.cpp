@@ -225,21 +225,22 @@ void MainWidget::placePieces()
 
 void MainWidget::onRunScriptTriggered(bool p_bRun)
 {
-    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
-    const Net::Connector* connector = facade->getConnector();
-    if (!connector || !connector->m_bConnected) {
+    // The button is enabled on a Wi-Fi link only.
+    switch (Executor::runRefusal(false)) {
+    case Executor::RunRefusal::NotLinked:
         MessageDialog::information(tr("运行前请先连接机器人"), nullptr);
         return;
-    }
-    if (!connector->m_bProgramState) {
+    case Executor::RunRefusal::NotProgramming:
         MessageDialog::information(tr("请开启机器人的编程状态"), nullptr);
         return;
-    }
-    Executor* executor = Executor::getInstance();
-    if (!executor) {
+    case Executor::RunRefusal::NoExecutor:
         qCWarning(lcUi) << "no executor: nothing to run or stop";
         return;
+    case Executor::RunRefusal::WiredLink:
+    case Executor::RunRefusal::None:
+        break;
     }
+    Executor* executor = Executor::getInstance();
     m_pTopView->m_pRunButton->setRun(!p_bRun);
     if (executor->m_status == Executor::Idle) {
         ScriptsPane* pane = currentScriptPane();
