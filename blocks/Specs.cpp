@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPixmap>
 
 const QString Specs::GET_VAR = QStringLiteral("readVariable");
 const QString Specs::SET_VAR = QStringLiteral("setVar:to:");
@@ -76,7 +77,10 @@ QString Specs::nameForCategory(int id)
 
 QPixmap* Specs::IconNamed(const QString& name)
 {
-    return icons.value(name, nullptr);
+    QPixmap* icon = icons.value(name, nullptr);
+    if (icon && icon->isNull())
+        icon->load(iconFile(name));
+    return icon;
 }
 
 Specs::SpecInfo Specs::parseSpecInfo(const QString& spec)

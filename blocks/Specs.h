@@ -70,6 +70,8 @@ public:
 
     static QList<Category> categories;
     static QList<QStringList> commands;
+    // Each icon is decoded the first time IconNamed gives it out (a start shows few of them);
+    // the pointers stay the same.
     static QMap<QString, QPixmap*> icons;
 
     Specs();
@@ -103,6 +105,8 @@ private:
     void initCatalogs();
     void initCommands();
     void initIcons();
+    // The picture file of the icon stored under `name`.
+    static QString iconFile(const QString& name);
     void initControlCommands(QList<QStringList>& list);
     void initMathCommands(QList<QStringList>& list);
     void initTarselCommands(QList<QStringList>& list);

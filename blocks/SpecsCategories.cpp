@@ -99,6 +99,15 @@ void Specs::initIcons()
     for (const IconRow& row : s_iconRows) {
         const QString name = QString::fromLatin1(row.name);
         if (!icons.contains(name))
-            icons.insert(name, new QPixmap(QLatin1String(s_iconFolder) + QLatin1String(row.file)));
+            icons.insert(name, new QPixmap);
     }
+}
+
+QString Specs::iconFile(const QString& name)
+{
+    for (const IconRow& row : s_iconRows) {
+        if (name == QLatin1String(row.name))
+            return QLatin1String(s_iconFolder) + QLatin1String(row.file);
+    }
+    return QString();
 }

@@ -120,6 +120,8 @@ QString Config::getValue(QString key)
 
 void Config::setValue(QString key, QString value)
 {
+    if (key == PasswordKey)
+        s_sharedConfig.m_passwordUnread = false;
     s_sharedConfig.m_values.insert(key, value);
 }
 
@@ -166,6 +168,8 @@ void Config::_load()
 
     m_values.clear();
     m_passwordInFile.reset();
+    m_passwordUnread = false;
+    s_storedPassword.reset();
     s_refusedPassword.reset();
     for (auto it = object.begin(); it != object.end(); ++it)
         m_values.insert(it.key(), it.value().isString() ? it.value().toString() : QString());
@@ -179,10 +183,16 @@ void Config::_load()
         return;
     }
     m_values.remove(PasswordKey);
-    if (!s_secretStore) {
-        s_storedPassword.reset();
+    // Reaching the store can take a while (a D-Bus service started, a keychain unlocked): it is
+    // asked when the password is first needed.
+    m_passwordUnread = s_secretStore != nullptr;
+}
+
+void Config::readStoredPassword()
+{
+    m_passwordUnread = false;
+    if (!s_secretStore)
         return;
-    }
     QString password;
     switch (s_secretStore->read(PasswordKey, &password)) {
     case SecretStore::ReadResult::Found:
@@ -262,6 +272,8 @@ bool Config::_save()
 
 QString Config::_getValue(QString& key)
 {
+    if (m_passwordUnread && key == PasswordKey)
+        readStoredPassword();
     return m_values.value(key);
 }
 

@@ -13,7 +13,8 @@ class SecretStore;
 
 // The user's settings (config/config.json, flat string pairs) and the version codes of the
 // robot's controller applications (config/updateVerCode.json), under SandBoxPath.
-// The hotspot password ("ssid.pwd") is kept in the credential store, never written to the file.
+// The hotspot password ("ssid.pwd") is kept in the credential store, never written to the file;
+// the store is read when the password is first asked for, not while the program starts.
 // What the user must hear about the settings file (a damaged file set aside, a save that wrote
 // nothing) waits in the shared instance's notices for the window to show.
 class Config : public QObject
@@ -73,6 +74,7 @@ signals:
 
 private:
     void storePassword(QJsonObject& fileObject);
+    void readStoredPassword();
     void addNotice(const Notice& notice);
     // Moves an unreadable settings file out of the way of the next save, and says so.
     void setDamagedFileAside(const QString& reason);
@@ -82,6 +84,8 @@ private:
     // A password that the file on disk still holds (from an old version): it leaves the file only
     // once the credential store has taken it, so a failing store never loses it.
     std::optional<QString> m_passwordInFile;
+    // The store has not been asked for the password since the last load.
+    bool m_passwordUnread = false;
     QList<Notice> m_notices;
     // A damaged file that could not be set aside: it is not written over.
     bool m_keepDamagedFile = false;

@@ -134,7 +134,11 @@ void LanguageChanger::setDefaultLang(eLanguage language)
 {
     if (language < 1 || language > s_languageCodes.size() - 1)
         return;
-    Config::setValue(QStringLiteral("lang.default"), s_languageCodes.at(language));
+    // Every start and every switch comes here: the file is written (and synced) only for a change.
+    const QString key = QStringLiteral("lang.default");
+    if (Config::getValue(key) == s_languageCodes.at(language))
+        return;
+    Config::setValue(key, s_languageCodes.at(language));
     Config::save();
 }
 

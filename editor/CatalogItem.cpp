@@ -4,10 +4,12 @@
 #include "core/CommonHelper.h"
 #include "core/LogCategories.h"
 #include "blocks/Specs.h"
+#include "widgets/DeferredStyleSheet.h"
 #include "widgets/QSizePolicyWidget.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -36,8 +38,11 @@ CatalogItem::CatalogItem(int id, QString iconPath, QString checkedBackgroundPath
 {
     setCheckable(true);
     setObjectName(QStringLiteral("CatalogItem"));
-    setStyleSheet(QStringLiteral("QPushButton#CatalogItem::checked{border-image: url(%1);}").arg(m_checkedBackgroundPath)
-                  + QStringLiteral("QPushButton#CatalogItem{border-image: url(:/images/res/images/none.png);}"));
+    // The checked background (one item at a time shows it) is decoded when first needed.
+    const QString unchecked = QStringLiteral("QPushButton#CatalogItem{border-image: url(:/images/res/images/none.png);}");
+    DeferredStyleSheet::apply(
+        this, unchecked,
+        QStringLiteral("QPushButton#CatalogItem::checked{border-image: url(%1);}").arg(m_checkedBackgroundPath) + unchecked);
     connect(this, &QPushButton::clicked, this, &CatalogItem::onButtonClicked);
 
     auto* column = new QVBoxLayout(this);
@@ -120,6 +125,16 @@ void CatalogItem::updateFontSize(QFont& font)
 
 int CatalogItem::fittingPixelSize(const QStringList& names, QFont font, const QSize& area, int largest)
 {
+    // Every item fits the same names into the same area, and again at every resize: the answer
+    // of each case is kept (a few window sizes' worth).
+    static QHash<QString, int> known;
+    const QString key = QStringLiteral("%1|%2x%3|%4|").arg(font.key()).arg(area.width()).arg(area.height()).arg(largest)
+                        + names.join(QLatin1Char('\n'));
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    if (known.size() >= 64)
+        known.clear();
     int size = largest;
     for (; size > s_leastFontSize; --size) {
         font.setPixelSize(size);
@@ -134,6 +149,7 @@ int CatalogItem::fittingPixelSize(const QStringList& names, QFont font, const QS
         if (fits)
             break;
     }
+    known.insert(key, size);
     return size;
 }
 
@@ -165,7 +181,10 @@ void CatalogItem::applyScale()
     QFont font = s_defaultFont;
     font.setPixelSize(size);
     m_pLabel->setFont(font);
-    m_pLabel->setStyleSheet(CSS::fontStyleSheet(s_textColor, size));
+    // Setting a sheet, even the same one, styles the label anew.
+    const QString sheet = CSS::fontStyleSheet(s_textColor, size);
+    if (m_pLabel->styleSheet() != sheet)
+        m_pLabel->setStyleSheet(sheet);
     m_pArrowButton->setFixedSize(scale.arrow);
     m_pArrowButton->setMaximumWidth(scale.arrow.height());
 }

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "blocks/Block.h"
+#include "widgets/DeferredStyleSheet.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -100,6 +101,13 @@ QString QWidgetUtils::ButtonIconStyleSheet(QString objectName, QString normal, Q
     return QStringLiteral("QPushButton#%4{border-image: url(%1);} QPushButton#%4:hover{border-image: url(%2);} "
                           "QPushButton#%4:pressed{border-image: url(%3);}")
         .arg(normal, hover, pressed, objectName);
+}
+
+void QWidgetUtils::setButtonIconStyleSheet(QWidget* button, QString normal, QString hover, QString pressed)
+{
+    const QString name = button->objectName();
+    DeferredStyleSheet::apply(button, QStringLiteral("QPushButton#%2{border-image: url(%1);}").arg(normal, name),
+                              ButtonIconStyleSheet(name, normal, hover, pressed));
 }
 
 void QWidgetUtils::setBackgroundColor(QWidget* widget, QColor color)

@@ -32,6 +32,8 @@ public:
 
     // Border images of a push button, addressed by its object name: normal, hover and pressed.
     static QString ButtonIconStyleSheet(QString objectName, QString normal, QString hover, QString pressed);
+    // Gives the button that sheet; its hover and pressed pictures are decoded when first needed.
+    static void setButtonIconStyleSheet(QWidget* button, QString normal, QString hover, QString pressed);
 
     static void setBackgroundColor(QWidget* widget, QColor color);
     static void setTextColor(QWidget* widget, QColor color);

@@ -6,6 +6,7 @@
 #include "scene/Menu.h"
 #include "scene/QGraphicsTextField.h"
 #include "widgets/MessageDialog.h"
+#include "widgets/DeferredStyleSheet.h"
 #include "widgets/SoundEffect.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
@@ -199,9 +200,12 @@ void ScriptsPane::initZoomAndMiniMap()
     m_pEye->setCheckable(true);
     m_pEye->setChecked(false);
     connect(m_pEye, &QPushButton::clicked, this, &ScriptsPane::onMiniMap);
-    m_pEye->setStyleSheet(
-        QStringLiteral("QPushButton#Eye{border-image: url(:/zoom_tools/res/images/zoom_tools/eye-open.png);} "
-                       "QPushButton#Eye:hover{border-image: url(:/zoom_tools/res/images/zoom_tools/eye-open-hover.png);} "
+    const QString eyeOpen =
+        QStringLiteral("QPushButton#Eye{border-image: url(:/zoom_tools/res/images/zoom_tools/eye-open.png);} ");
+    DeferredStyleSheet::apply(
+        m_pEye, eyeOpen,
+        eyeOpen
+            + QStringLiteral("QPushButton#Eye:hover{border-image: url(:/zoom_tools/res/images/zoom_tools/eye-open-hover.png);} "
                        "QPushButton#Eye:checked{border-image: url(:/zoom_tools/res/images/zoom_tools/eye-close.png);}"
                        "QPushButton#Eye:checked:hover{border-image: "
                        "url(:/zoom_tools/res/images/zoom_tools/eye-close-hover.png);}"));

@@ -12,9 +12,16 @@ TrashPane::TrashPane(QWidget* parent)
     m_pTrashBackground->setObjectName(QStringLiteral("TrashPane-bg"));
     m_pTrashBackground->setStyleSheet(QStringLiteral("QWidget#TrashPane-bg{background-color:rgba(0,0,0,50%);}"));
     m_pTrashIcon->setObjectName(QStringLiteral("TrashPane-icon"));
-    m_pTrashIcon->setStyleSheet(QStringLiteral(
-        "QWidget#TrashPane-icon{border-image: url(:/block_palette/res/images/block_palette/trash_open.png);}"));
     layoutChildren();
+}
+
+void TrashPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_pTrashIcon->styleSheet().isEmpty()) {
+        m_pTrashIcon->setStyleSheet(QStringLiteral(
+            "QWidget#TrashPane-icon{border-image: url(:/block_palette/res/images/block_palette/trash_open.png);}"));
+    }
 }
 
 QRect TrashPane::iconGeometry(QSize size)

@@ -19,6 +19,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The bin's picture is decoded the first time the overlay shows.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void layoutChildren();

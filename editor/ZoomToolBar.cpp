@@ -28,9 +28,8 @@ QPushButton* zoomButton(const ZoomButton_t& p_Row, QWidget* p_pParent, QVBoxLayo
     auto* l_pButton = new QPushButton(p_pParent);
     l_pButton->setObjectName(l_Name);
     l_pButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    l_pButton->setStyleSheet(QWidgetUtils::ButtonIconStyleSheet(l_Name, l_Picture.arg(QStringLiteral("normal")),
-                                                                l_Picture.arg(QStringLiteral("hover")),
-                                                                l_Picture.arg(QStringLiteral("pressed"))));
+    QWidgetUtils::setButtonIconStyleSheet(l_pButton, l_Picture.arg(QStringLiteral("normal")),
+                                          l_Picture.arg(QStringLiteral("hover")), l_Picture.arg(QStringLiteral("pressed")));
     p_pLayout->addWidget(l_pButton, 1);
     return l_pButton;
 }

@@ -101,9 +101,8 @@ QPushButton* makeImageButton(QWidget* parent, const ButtonRow& row)
     const QString image = kImages + QLatin1String(row.image);
     button->setObjectName(name);
     button->setToolTip(TopView::tr(row.toolTip));
-    button->setStyleSheet(QWidgetUtils::ButtonIconStyleSheet(name, image + QStringLiteral("_normal.png"),
-                                                             image + QStringLiteral("_hover.png"),
-                                                             image + QStringLiteral("_pressed.png")));
+    QWidgetUtils::setButtonIconStyleSheet(button, image + QStringLiteral("_normal.png"), image + QStringLiteral("_hover.png"),
+                                          image + QStringLiteral("_pressed.png"));
     return button;
 }
 
@@ -414,6 +413,12 @@ void TopView::paintEvent(QPaintEvent* event)
     QWidget::paintEvent(event);
 }
 
+void TopView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    fitToolBar();
+}
+
 void TopView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -429,29 +434,44 @@ void TopView::resizeEvent(QResizeEvent* event)
 TopView::ToolBarFit TopView::fitToolBar(int p_available, int p_largestPixelSize,
                                         const std::function<int(const ToolBarFit&)>& p_widthFor)
 {
-    for (int size = p_largestPixelSize; size >= s_leastToolBarFontSize; --size) {
-        for (ToolBarLayout layout : {Labels, NarrowLabels}) {
-            const ToolBarFit fit{size, layout};
-            if (p_widthFor(fit) <= p_available)
-                return fit;
-        }
+    // The largest labels that fit in wide buttons; narrow buttons win only with larger labels.
+    int labels = p_largestPixelSize;
+    while (labels >= s_leastToolBarFontSize && p_widthFor({labels, Labels}) > p_available)
+        --labels;
+    for (int size = p_largestPixelSize; size > labels && size >= s_leastToolBarFontSize; --size) {
+        if (p_widthFor({size, NarrowLabels}) <= p_available)
+            return {size, NarrowLabels};
     }
+    if (labels >= s_leastToolBarFontSize)
+        return {labels, Labels};
     return {p_largestPixelSize, IconsOnly};
 }
 
 void TopView::fitToolBar()
 {
-    // Trying the ways out changes the bar's size hint, and with it maybe its height.
-    if (m_fittingToolBar)
+    // Trying the ways out changes the bar's size hint, and with it maybe its height. Hidden, the
+    // bar is not styled yet and its width is not its own: it is fitted when shown.
+    if (m_fittingToolBar || !isVisible())
         return;
     m_fittingToolBar = true;
     int screenHeight = 0;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         screenHeight = screen->size().height();
+    // The style sheet and the icons follow the height.
+    if (m_measuredHeight != height()) {
+        m_measuredWidths.clear();
+        m_measuredHeight = height();
+    }
     // The bar's own width comes from the row's stretches, whatever its contents ask.
     const ToolBarFit fit = fitToolBar(m_pToolBar->width(), toolBarFontPixelSize(screenHeight), [this](const ToolBarFit& f) {
+        const int key = f.pixelSize * 4 + f.layout;
+        auto known = m_measuredWidths.constFind(key);
+        if (known != m_measuredWidths.constEnd())
+            return *known;
         applyToolBarFit(f);
-        return m_pToolBar->sizeHint().width();
+        const int width = m_pToolBar->sizeHint().width();
+        m_measuredWidths.insert(key, width);
+        return width;
     });
     applyToolBarFit(fit);
     m_fittingToolBar = false;
@@ -532,6 +552,7 @@ void TopView::retranslate()
 void TopView::languageChanged(LanguageChanger*)
 {
     retranslate();
+    m_measuredWidths.clear();
     fitToolBar();
     onProjectTypeChanged(CommonHelper::getInstance()->getProjectType());
 }

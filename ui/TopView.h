@@ -2,6 +2,7 @@
 
 #include "core/LanguageListener.h"
 
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QWidget>
@@ -60,7 +61,8 @@ public:
         bool operator==(const ToolBarFit& other) const { return pixelSize == other.pixelSize && layout == other.layout; }
     };
     // The first way whose width (p_widthFor) fits the bar: from the largest labels down to a
-    // least size, each size in the wider buttons first; icons alone last.
+    // least size, each size in the wider buttons first; icons alone last. The ways are tried one
+    // layout after the other (trying a layout restyles every button), never one not needed.
     static ToolBarFit fitToolBar(int p_available, int p_largestPixelSize,
                                  const std::function<int(const ToolBarFit&)>& p_widthFor);
     static bool runButtonEnabled(int p_projectType, bool p_hasConnector, bool p_connected, int p_connectType);
@@ -111,6 +113,7 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* createLeftPart();
@@ -124,4 +127,8 @@ private:
     // nothing until the pointer has left the button.
     QAction* m_pClosedOverAction = nullptr;
     bool m_fittingToolBar = false;
+    // The bar's width for each way tried, at the height m_measuredHeight and in the current
+    // language: a change of width alone picks from them without trying again.
+    QHash<int, int> m_measuredWidths;
+    int m_measuredHeight = -1;
 };

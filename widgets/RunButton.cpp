@@ -1,22 +1,29 @@
 #include "widgets/RunButton.h"
 
+#include "widgets/DeferredStyleSheet.h"
+
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-// Four rules, one per line: normal, hover, pressed, disabled.
-QString faceStyle(const QString& name, const QString& normal, const QString& hover, const QString& pressed,
+// Four rules, one per line: normal, hover, pressed, disabled. The button starts with the normal
+// and disabled ones (its state at rest); the others' pictures are decoded when first drawn.
+void setFaceStyle(QPushButton* button, const QString& normal, const QString& hover, const QString& pressed,
                   const QString& disabled)
 {
+    const QString name = button->objectName();
     const QString rule = QStringLiteral("QPushButton#%1%2{border-image: url(:/topview/res/images/topview/%3);}\n");
-    return rule.arg(name, QString(), normal) + rule.arg(name, QStringLiteral(":hover"), hover)
-           + rule.arg(name, QStringLiteral(":pressed"), pressed) + rule.arg(name, QStringLiteral(":disabled"), disabled);
+    const QString resting = rule.arg(name, QString(), normal) + rule.arg(name, QStringLiteral(":disabled"), disabled);
+    DeferredStyleSheet::apply(button, resting,
+                              rule.arg(name, QString(), normal) + rule.arg(name, QStringLiteral(":hover"), hover)
+                                  + rule.arg(name, QStringLiteral(":pressed"), pressed)
+                                  + rule.arg(name, QStringLiteral(":disabled"), disabled));
 }
 
 QPushButton* addFace(QStackedWidget* stack, const QString& pageName, const QString& layoutName,
-                     const QString& buttonName, const QString& style)
+                     const QString& buttonName, const QStringList& pictures)
 {
     auto* page = new QWidget(stack);
     page->setObjectName(pageName);
@@ -29,7 +36,7 @@ QPushButton* addFace(QStackedWidget* stack, const QString& pageName, const QStri
     policy.setHorizontalStretch(0);
     policy.setVerticalStretch(0);
     button->setSizePolicy(policy);
-    button->setStyleSheet(style);
+    setFaceStyle(button, pictures.at(0), pictures.at(1), pictures.at(2), pictures.at(3));
     layout->addWidget(button);
     stack->addWidget(page);
     return button;
@@ -53,14 +60,12 @@ RunButton::RunButton(QWidget* parent)
 
     m_runButton = addFace(m_stackedWidget, QStringLiteral("page"), QStringLiteral("verticalLayout_2"),
                           QStringLiteral("m_runButton"),
-                          faceStyle(QStringLiteral("m_runButton"), QStringLiteral("run_normal.png"),
-                                    QStringLiteral("run_hover.png"), QStringLiteral("run_pressed.png"),
-                                    QStringLiteral("run_disable.png")));
+                          {QStringLiteral("run_normal.png"), QStringLiteral("run_hover.png"),
+                           QStringLiteral("run_pressed.png"), QStringLiteral("run_disable.png")});
     m_stopButton = addFace(m_stackedWidget, QStringLiteral("page_2"), QStringLiteral("verticalLayout_3"),
                            QStringLiteral("m_stopButton"),
-                           faceStyle(QStringLiteral("m_stopButton"), QStringLiteral("stop_normal.png"),
-                                     QStringLiteral("stop_hover.png"), QStringLiteral("stop_pressed.png"),
-                                     QStringLiteral("stop_disabled.png")));
+                           {QStringLiteral("stop_normal.png"), QStringLiteral("stop_hover.png"),
+                            QStringLiteral("stop_pressed.png"), QStringLiteral("stop_disabled.png")});
     m_stackedWidget->setCurrentIndex(0);
     retranslate();
 

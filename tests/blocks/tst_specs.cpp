@@ -87,6 +87,8 @@ private slots:
 
     // Runs first: no translation has been installed yet.
     void firstBuildHoldsSourceTexts();
+    // Runs before anything asks for an icon.
+    void iconsDecodedWhenFirstNamed();
 
     void tableShape();
     void scratchRowsShape();
@@ -680,10 +682,24 @@ void TestSpecs::robotRowsUseKnownMenusAndDefaults()
     QCOMPARE(used.size(), menus.size());
 }
 
+void TestSpecs::iconsDecodedWhenFirstNamed()
+{
+    QCOMPARE(Specs::icons.size(), 22);
+    for (QPixmap* icon : qAsConst(Specs::icons))
+        QVERIFY(icon && icon->isNull());
+    QPixmap* led = Specs::icons.value(QStringLiteral("icon-led"));
+    QCOMPARE(Specs::IconNamed(QStringLiteral("icon-led")), led);
+    QCOMPARE(led->size(), QSize(24, 24));
+    const qint64 picture = led->cacheKey();
+    QCOMPARE(Specs::IconNamed(QStringLiteral("icon-led"))->cacheKey(), picture);
+    QVERIFY(Specs::icons.value(QStringLiteral("icon-gyro"))->isNull());
+}
+
 void TestSpecs::iconsNamedByRowsExist()
 {
     QCOMPARE(Specs::icons.size(), 22);
     for (auto it = Specs::icons.constBegin(); it != Specs::icons.constEnd(); ++it) {
+        QCOMPARE(Specs::IconNamed(it.key()), it.value());
         QVERIFY2(it.value() && !it.value()->isNull(), qPrintable(it.key()));
         QCOMPARE(it.value()->size(), QSize(24, 24));
     }

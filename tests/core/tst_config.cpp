@@ -170,6 +170,31 @@ private slots:
         QCOMPARE(m_store->entries.value(Config::PasswordKey), QStringLiteral("other"));
     }
 
+    // Start-up loads the settings without reaching the store (it may start a service or ask to
+    // unlock); the first caller of the password reads it, once per load.
+    void storeIsReadWhenThePasswordIsFirstAskedFor()
+    {
+        m_store->entries.insert(Config::PasswordKey, "kept");
+        Config::load();
+        QCOMPARE(Config::getValue("ssid.id"), QString());
+        Config::setValue("lang.default", "en");
+        Config::save();
+        QCOMPARE(m_store->calls, 0);
+        QCOMPARE(m_store->entries.value(Config::PasswordKey), QStringLiteral("kept"));
+
+        QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("kept"));
+        QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("kept"));
+        QCOMPARE(m_store->calls, 1);
+
+        // A password typed before any read replaces the stored one without reading it.
+        Config::load();
+        Config::setValue(Config::PasswordKey, "typed");
+        QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("typed"));
+        QCOMPARE(m_store->calls, 1);
+        Config::save();
+        QCOMPARE(m_store->entries.value(Config::PasswordKey), QStringLiteral("typed"));
+    }
+
     void emptyPasswordRemovesStoreEntry()
     {
         m_store->entries.insert(Config::PasswordKey, "old");

@@ -284,6 +284,19 @@ private slots:
         }
     }
 
+    // The language stored already is not written again (each start stores it).
+    void setDefaultLangKeepsAnUnchangedFile()
+    {
+        LanguageChanger::setDefaultLang(LanguageChanger::TChinese);
+        QVERIFY(QFile::remove(Config::configFilePath()));
+        LanguageChanger::setDefaultLang(LanguageChanger::TChinese);
+        QVERIFY(!QFile::exists(Config::configFilePath()));
+        LanguageChanger::setDefaultLang(LanguageChanger::English);
+        QVERIFY(QFile::exists(Config::configFilePath()));
+        Config::load();
+        QCOMPARE(Config::getValue("lang.default"), QStringLiteral("en"));
+    }
+
     void startupLanguage_data()
     {
         const int system = getSystemLang();

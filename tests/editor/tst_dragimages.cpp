@@ -137,6 +137,20 @@ private slots:
         QTest::newRow("200 x 400") << QSize(200, 400) << QRect(70, 161, 60, 78);
     }
 
+    // The bin's picture is named (and so decoded) only once the overlay first shows.
+    void trashPaneBinPictureWhenShown()
+    {
+        TrashPane pane(nullptr);
+        pane.resize(200, 300);
+        QCOMPARE(pane.m_pTrashIcon->styleSheet(), QString());
+        pane.show();
+        QVERIFY(pane.m_pTrashIcon->styleSheet().contains(QLatin1String("trash_open.png")));
+        const QImage shown = pane.m_pTrashIcon->grab().toImage();
+        pane.hide();
+        pane.show();
+        QCOMPARE(pane.m_pTrashIcon->grab().toImage(), shown);
+    }
+
     void trashPaneGeometry()
     {
         QFETCH(QSize, size);

@@ -1,5 +1,7 @@
 #include "ResourceCheck.h"
 
+#include "widgets/DeferredStyleSheet.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QWidget>
@@ -15,7 +17,7 @@ QStringList missingImages(const QWidget* root)
 
     QStringList missing;
     for (const QWidget* widget : widgets) {
-        auto it = url.globalMatch(widget->styleSheet());
+        auto it = url.globalMatch(DeferredStyleSheet::wholeSheet(widget));
         while (it.hasNext()) {
             const QString path = it.next().captured(1);
             if (!QFile::exists(path))

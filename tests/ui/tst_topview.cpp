@@ -8,6 +8,7 @@
 #include "ui/FableToolBar.h"
 #include "ui/RobotTypeSelect.h"
 #include "ui/TopView.h"
+#include "widgets/DeferredStyleSheet.h"
 #include "widgets/RobotInfo.h"
 #include "widgets/RunButton.h"
 #include "widgets/SoundEffect.h"
@@ -553,7 +554,7 @@ private slots:
     void buttonsAndPictures()
     {
         TopView top;
-        QCOMPARE(top.m_pDownloadBtn->styleSheet(),
+        QCOMPARE(DeferredStyleSheet::wholeSheet(top.m_pDownloadBtn),
                  QString("QPushButton#m_pDownloadBtn{border-image: url(:/topview/res/images/topview/download_normal.png);} "
                          "QPushButton#m_pDownloadBtn:hover{border-image: url(:/topview/res/images/topview/download_hover.png);} "
                          "QPushButton#m_pDownloadBtn:pressed{border-image: url(:/topview/res/images/topview/download_pressed.png);}"));

@@ -1,11 +1,13 @@
 #include "TestSupport.h"
 
+#include "widgets/DeferredStyleSheet.h"
 #include "widgets/GifWidget.h"
 #include "core/LanguageChanger.h"
 #include "widgets/RobotInfo.h"
 #include "widgets/RunButton.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -117,14 +120,85 @@ private slots:
     void faceStylesUseTheStatePictures()
     {
         RunButton button;
-        const QString run = face(button, "m_runButton")->styleSheet();
-        const QString stop = face(button, "m_stopButton")->styleSheet();
+        const QString run = DeferredStyleSheet::wholeSheet(face(button, "m_runButton"));
+        const QString stop = DeferredStyleSheet::wholeSheet(face(button, "m_stopButton"));
         QCOMPARE(run.split('\n', Qt::SkipEmptyParts).size(), 4);
         for (const char* picture : {"run_normal.png", "run_hover.png", "run_pressed.png", "run_disable.png"})
             QVERIFY2(run.contains(QLatin1String(picture)), picture);
         for (const char* picture : {"stop_normal.png", "stop_hover.png", "stop_pressed.png", "stop_disabled.png"})
             QVERIFY2(stop.contains(QLatin1String(picture)), picture);
         QVERIFY(run.contains(QLatin1String("QPushButton#m_runButton:disabled")));
+    }
+
+    // A face rests with its normal and disabled pictures (Qt decodes every picture its sheet
+    // names); the first event that can draw another state gives it the whole sheet, drawn as before.
+    void faceTakesItsWholeSheetWhenAnotherStateCanShow_data()
+    {
+        QTest::addColumn<QByteArray>("faceName");
+        QTest::addColumn<int>("eventType");
+        QTest::newRow("run, pointer enters") << QByteArray("m_runButton") << int(QEvent::Enter);
+        QTest::newRow("run, mouse press") << QByteArray("m_runButton") << int(QEvent::MouseButtonPress);
+        QTest::newRow("stop, double click") << QByteArray("m_stopButton") << int(QEvent::MouseButtonDblClick);
+        QTest::newRow("stop, key press") << QByteArray("m_stopButton") << int(QEvent::KeyPress);
+        QTest::newRow("stop, shortcut") << QByteArray("m_stopButton") << int(QEvent::Shortcut);
+    }
+    void faceTakesItsWholeSheetWhenAnotherStateCanShow()
+    {
+        QFETCH(QByteArray, faceName);
+        QFETCH(int, eventType);
+        RunButton button;
+        button.resize(144, 124);
+        QPushButton* pushButton = face(button, faceName.constData());
+        const QStringList resting = pushButton->styleSheet().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(resting.size(), 2);
+        QVERIFY(resting.at(0).contains(QLatin1String("_normal.png")));
+        QVERIFY(resting.at(1).contains(QLatin1String(":disabled")));
+        const QSize hint = pushButton->sizeHint();
+        const QImage atRest = pushButton->grab().toImage();
+
+        const QPoint inside(10, 10);
+        std::unique_ptr<QEvent> event;
+        switch (eventType) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            event = std::make_unique<QMouseEvent>(QEvent::Type(eventType), inside, pushButton->mapToGlobal(inside),
+                                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            break;
+        case QEvent::KeyPress:
+            event = std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+            break;
+        case QEvent::Shortcut:
+            event = std::make_unique<QShortcutEvent>(QKeySequence(Qt::Key_F5), 1);
+            break;
+        default:
+            event = std::make_unique<QEvent>(QEvent::Type(eventType));
+        }
+        QApplication::sendEvent(pushButton, event.get());
+        QCOMPARE(pushButton->styleSheet(), DeferredStyleSheet::wholeSheet(pushButton));
+        QCOMPARE(pushButton->styleSheet().split('\n', Qt::SkipEmptyParts).size(), 4);
+        QCOMPARE(pushButton->sizeHint(), hint);
+        if (!pushButton->isDown())
+            QCOMPARE(pushButton->grab().toImage(), atRest);
+    }
+
+    // A checkable button takes its whole sheet when it is checked, at once when it already is.
+    void checkedButtonTakesItsWholeSheet()
+    {
+        const QString resting = QStringLiteral("QPushButton{border-image: url(:/topview/res/images/topview/run_normal.png);}");
+        const QString whole =
+            resting + QStringLiteral("QPushButton:checked{border-image: url(:/topview/res/images/topview/run_pressed.png);}");
+        QPushButton button;
+        button.setCheckable(true);
+        DeferredStyleSheet::apply(&button, resting, whole);
+        QCOMPARE(button.styleSheet(), resting);
+        button.setChecked(true);
+        QCOMPARE(button.styleSheet(), whole);
+
+        QPushButton checked;
+        checked.setCheckable(true);
+        checked.setChecked(true);
+        DeferredStyleSheet::apply(&checked, resting, whole);
+        QCOMPARE(checked.styleSheet(), whole);
     }
 
     void toolTipsFollowTheLanguage_data()
