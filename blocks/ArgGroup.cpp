@@ -59,8 +59,7 @@ BlockArg* asBlockArg(QGraphicsItem* item)
 }
 
 ArgGroup::ArgGroup(Block* block)
-    : QObject(block)
-    , m_block(block)
+    : m_block(block)
 {
 }
 

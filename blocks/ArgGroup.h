@@ -5,7 +5,7 @@
 #include <QGraphicsItem>
 #include <QList>
 #include <QMap>
-#include <QObject>
+#include <QCoreApplication>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -24,10 +24,12 @@ class ScriptCanvas;
 // child items of the block; its labels and icons are items outside the scene, placed in the
 // block's coordinates and drawn by the block's outline, since a block has several of them and each
 // item of a scene costs memory and time whenever the scene is built, painted or emptied. The row
-// keeps the lists and the offset that the layout adds to the positions.
-class ArgGroup : public QObject
+// keeps the lists and the offset that the layout adds to the positions. Its block owns it (a
+// block has two or more rows, so the row is no QObject either).
+class ArgGroup
 {
-    Q_OBJECT
+    Q_DECLARE_TR_FUNCTIONS(ArgGroup)
+    Q_DISABLE_COPY(ArgGroup)
 public:
     struct spec_t
     {
@@ -36,7 +38,7 @@ public:
     };
 
     explicit ArgGroup(Block* block);
-    ~ArgGroup() override;
+    ~ArgGroup();
 
     void setSpec(QString part, QString selector, QStringList defaultArgs);
     // Replaces the row's items by ready-made ones, which become children of the block.

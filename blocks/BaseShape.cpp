@@ -11,7 +11,6 @@
 
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
-#include "blocks/BlockShadow.h"
 #include "blocks/BlockShape.h"
 
 BaseShape::BaseShape(SHAPE_TYPE type, int color)
@@ -20,8 +19,7 @@ BaseShape::BaseShape(SHAPE_TYPE type, int color)
 }
 
 BaseShape::BaseShape(SHAPE_TYPE type, int color, bool shadow)
-    : QObject(nullptr)
-    , QGraphicsItem(nullptr)
+    : QGraphicsItem(nullptr)
     , m_shapeType(type)
 {
     m_notchX2 = m_notchX1 + 3;
@@ -41,13 +39,7 @@ BaseShape::BaseShape(SHAPE_TYPE type, int color, bool shadow)
     m_pen = outlinePen(m_lineColor);
     m_brush = gradientBrush(m_color);
 
-    if (!shadow)
-        return;
-    auto* effect = new BlockShadow(this);
-    effect->setOffset(2, 2);
-    effect->setBlurRadius(4);
-    effect->setColor(QColor(0, 0, 0, 100));
-    setGraphicsEffect(effect);
+    m_castsShadow = shadow;
 }
 
 QBrush BaseShape::gradientBrush(const QColor& fill)

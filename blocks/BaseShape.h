@@ -3,7 +3,6 @@
 #include <QBrush>
 #include <QColor>
 #include <QGraphicsItem>
-#include <QObject>
 #include <QPainterPath>
 #include <QPen>
 
@@ -26,11 +25,10 @@ enum SHAPE_TYPE {
 };
 
 // The outline of a block or argument slot: a shape type and its sizes, from which the path is
-// built when they change. Subclasses decide how the outline is painted.
-class BaseShape : public QObject, public QGraphicsItem
+// built when they change. Subclasses decide how the outline is painted. Every block and most
+// slots have one: it is a plain item, no QObject.
+class BaseShape : public QGraphicsItem
 {
-    Q_OBJECT
-    Q_INTERFACES(QGraphicsItem)
 public:
     static const int NotchDepth = 3;
     static const int EmptySubstackH = 12;
@@ -66,6 +64,9 @@ public:
     void drawFunction(SHAPE_TYPE type, QPainterPath& path) const;
     // The outline alone, as paint() draws it: what the drop shadow is cast by.
     virtual void paintOutline(QPainter* painter) = 0;
+    // Whether paint() draws the outline's drop shadow under it.
+    bool castsShadow() const { return m_castsShadow; }
+    void setCastsShadow(bool shadow) { m_castsShadow = shadow; }
 
     // Everything the outline's path depends on, in one comparable value.
     struct OutlineKey
@@ -121,6 +122,7 @@ protected:
     void drawArm(QPainterPath& path, int armY) const;
 
 private:
+    bool m_castsShadow;
     mutable OutlineKey m_pathKey{};
     mutable QPainterPath m_path;
     mutable QRectF m_pathRect;

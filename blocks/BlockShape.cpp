@@ -2,6 +2,7 @@
 
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
+#include "blocks/BlockShadow.h"
 
 #include <QPainter>
 
@@ -22,6 +23,8 @@ QPainterPath BlockShape::shape() const
 
 void BlockShape::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
 {
+    if (castsShadow())
+        BlockShadow::paint(painter, *this);
     paintOutline(painter);
     if (Block* block = asBlock(parentItem()))
         block->paintRowPictures(painter, -pos(), widget);

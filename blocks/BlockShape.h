@@ -3,11 +3,11 @@
 #include "blocks/BaseShape.h"
 
 // The drawn outline of a block or argument slot, filled with the shape's gradient brush and
-// stroked with its pen; its extent carries a 1-unit margin on every side. The outline of a block
+// stroked with its pen, over its drop shadow; its extent carries a 1-unit margin on every side
+// (the shadow reaches beyond it: views that show outlines repaint whole). The outline of a block
 // also draws the labels and icons of the block's rows, which lie on it.
 class BlockShape : public BaseShape
 {
-    Q_OBJECT
 public:
     BlockShape(SHAPE_TYPE type, int color);
 

@@ -8,7 +8,6 @@ class QPainter;
 // its extent and without shadow. Only type 1 is painted.
 class BlockShape2 : public BaseShape
 {
-    Q_OBJECT
 public:
     BlockShape2(SHAPE_TYPE type, int color);
 

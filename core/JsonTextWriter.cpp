@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -15,7 +17,25 @@ JsonTextWriter::JsonTextWriter(const Sink* p_pSink)
     : m_pSink(p_pSink)
 {
     if (m_pSink)
-        m_text.reserve(2 * PieceBytes);
+        m_text.resize(2 * PieceBytes);
+}
+
+void JsonTextWriter::grow(int p_Bytes)
+{
+    m_text.resize(std::max(m_used + p_Bytes, 2 * m_text.size() + 256));
+}
+
+void JsonTextWriter::put(const char* p_Bytes, int p_Size)
+{
+    std::memcpy(room(p_Size), p_Bytes, size_t(p_Size));
+    m_used += p_Size;
+}
+
+void JsonTextWriter::indent(int p_Level)
+{
+    const int l_Spaces = 4 * p_Level;
+    std::memset(room(l_Spaces), ' ', size_t(l_Spaces));
+    m_used += l_Spaces;
 }
 
 QByteArray JsonTextWriter::indented(const QJsonObject& p_Object)
@@ -37,7 +57,10 @@ void JsonTextWriter::value(const QJsonValue& p_Value, int p_Level)
 {
     switch (p_Value.type()) {
     case QJsonValue::Bool:
-        m_text += p_Value.toBool() ? "true" : "false";
+        if (p_Value.toBool())
+            put("true");
+        else
+            put("false");
         break;
     case QJsonValue::Double:
         number(p_Value.toDouble());
@@ -56,7 +79,7 @@ void JsonTextWriter::value(const QJsonValue& p_Value, int p_Level)
         break;
     case QJsonValue::Null:
     case QJsonValue::Undefined:
-        m_text += "null";
+        put("null");
         break;
     }
 }
@@ -75,32 +98,32 @@ void JsonTextWriter::array(const QJsonArray& p_Array, int p_Level)
 
 void JsonTextWriter::object(const QJsonObject& p_Object, int p_Level)
 {
-    m_text += "{\n";
+    put("{\n");
     for (auto l_It = p_Object.begin(); l_It != p_Object.end(); ++l_It) {
         if (l_It != p_Object.begin())
-            m_text += ",\n";
+            put(",\n");
         indent(p_Level + 1);
         string(l_It.key());
-        m_text += ": ";
+        put(": ");
         value(l_It.value(), p_Level + 1);
         pass();
     }
     if (!p_Object.isEmpty())
-        m_text += '\n';
+        put('\n');
     indent(p_Level);
-    m_text += '}';
+    put('}');
 }
 
 void JsonTextWriter::beginArray()
 {
-    m_text += "[\n";
+    put("[\n");
 }
 
 void JsonTextWriter::element(int p_Level, int& p_Count)
 {
     if (p_Count++ > 0) {
         pass();
-        m_text += ",\n";
+        put(",\n");
     }
     indent(p_Level + 1);
 }
@@ -108,9 +131,9 @@ void JsonTextWriter::element(int p_Level, int& p_Count)
 void JsonTextWriter::endArray(int p_Level, int p_Count)
 {
     if (p_Count > 0)
-        m_text += '\n';
+        put('\n');
     indent(p_Level);
-    m_text += ']';
+    put(']');
 }
 
 QString JsonTextWriter::placeholder(Splice p_Splice)
@@ -138,88 +161,115 @@ bool JsonTextWriter::splice(const QString& p_String, int p_Level)
 
 bool JsonTextWriter::finish()
 {
-    m_text += '\n';
+    put('\n');
     if (m_pSink)
         flush();
+    else
+        m_text.resize(m_used);
     return !m_sinkFailed;
 }
 
-// Hands the text written so far on once it fills a piece; called between elements.
+// Hands the whole pieces written so far on, keeping the rest; called between elements. Whole
+// pieces go into the archive without being gathered again.
 void JsonTextWriter::pass()
 {
-    if (m_pSink && m_text.size() >= PieceBytes)
-        flush();
+    if (m_pSink && m_used >= PieceBytes)
+        handOn(m_used / PieceBytes * PieceBytes);
 }
 
 void JsonTextWriter::flush()
 {
-    if (!m_sinkFailed && !m_text.isEmpty() && !(*m_pSink)(m_text.constData(), m_text.size()))
+    handOn(m_used);
+}
+
+void JsonTextWriter::handOn(int p_Bytes)
+{
+    if (!m_sinkFailed && p_Bytes > 0 && !(*m_pSink)(m_text.constData(), p_Bytes))
         m_sinkFailed = true;
-    m_text.resize(0);
+    m_used -= p_Bytes;
+    if (m_used > 0)
+        std::memmove(m_text.data(), m_text.constData() + p_Bytes, size_t(m_used));
 }
 
 void JsonTextWriter::number(double p_Number)
 {
     if (!std::isfinite(p_Number)) {
-        m_text += "null";
+        put("null");
         return;
     }
     // Whole numbers below 2^64 never take the exponent form; beyond that both forms agree
     // wherever they could differ.
     const double l_Abs = std::abs(p_Number);
     const bool l_Whole = l_Abs < 18446744073709551616.0 && std::floor(l_Abs) == l_Abs;
-    m_text += QByteArray::number(p_Number, l_Whole ? 'f' : 'g', QLocale::FloatingPointShortest);
+    const QByteArray l_Text = QByteArray::number(p_Number, l_Whole ? 'f' : 'g', QLocale::FloatingPointShortest);
+    put(l_Text.constData(), l_Text.size());
 }
 
-void JsonTextWriter::escapedUnit(char16_t p_Unit)
+char* JsonTextWriter::escapedUnit(char* p_pOut, char16_t p_Unit)
 {
-    const char l_Escape[] = {'\\', 'u', hexDigit(p_Unit >> 12), hexDigit((p_Unit >> 8) & 0xF),
-                             hexDigit((p_Unit >> 4) & 0xF), hexDigit(p_Unit & 0xF)};
-    m_text.append(l_Escape, sizeof l_Escape);
+    *p_pOut++ = '\\';
+    *p_pOut++ = 'u';
+    *p_pOut++ = hexDigit(p_Unit >> 12);
+    *p_pOut++ = hexDigit((p_Unit >> 8) & 0xF);
+    *p_pOut++ = hexDigit((p_Unit >> 4) & 0xF);
+    *p_pOut++ = hexDigit(p_Unit & 0xF);
+    return p_pOut;
 }
 
 // Control characters, quote and backslash escaped; everything else as UTF-8, except lone
 // surrogates, which have no UTF-8 form and are written as \u escapes.
 void JsonTextWriter::string(const QString& p_String)
 {
-    m_text += '"';
+    // No code unit takes more than six bytes (an escape); written in place.
+    const int l_Size = p_String.size();
+    char* const l_pStart = room(6 * l_Size + 2);
+    char* l_pOut = l_pStart;
+    *l_pOut++ = '"';
     const char16_t* l_Unit = reinterpret_cast<const char16_t*>(p_String.utf16());
-    const char16_t* const l_End = l_Unit + p_String.size();
+    const char16_t* const l_End = l_Unit + l_Size;
     while (l_Unit != l_End) {
         const char16_t l_Code = *l_Unit++;
         if (l_Code < 0x80) {
             if (l_Code >= 0x20 && l_Code != '"' && l_Code != '\\') {
-                m_text += char(l_Code);
+                *l_pOut++ = char(l_Code);
                 continue;
             }
+            char l_Short = 0;
             switch (l_Code) {
-            case '"': m_text += "\\\""; break;
-            case '\\': m_text += "\\\\"; break;
-            case '\b': m_text += "\\b"; break;
-            case '\f': m_text += "\\f"; break;
-            case '\n': m_text += "\\n"; break;
-            case '\r': m_text += "\\r"; break;
-            case '\t': m_text += "\\t"; break;
-            default: escapedUnit(l_Code); break;
+            case '"': l_Short = '"'; break;
+            case '\\': l_Short = '\\'; break;
+            case '\b': l_Short = 'b'; break;
+            case '\f': l_Short = 'f'; break;
+            case '\n': l_Short = 'n'; break;
+            case '\r': l_Short = 'r'; break;
+            case '\t': l_Short = 't'; break;
+            default: break;
+            }
+            if (l_Short) {
+                *l_pOut++ = '\\';
+                *l_pOut++ = l_Short;
+            } else {
+                l_pOut = escapedUnit(l_pOut, l_Code);
             }
         } else if (l_Code < 0x800) {
-            m_text += char(0xC0 | (l_Code >> 6));
-            m_text += char(0x80 | (l_Code & 0x3F));
+            *l_pOut++ = char(0xC0 | (l_Code >> 6));
+            *l_pOut++ = char(0x80 | (l_Code & 0x3F));
         } else if (QChar::isSurrogate(l_Code)) {
             if (QChar::isHighSurrogate(l_Code) && l_Unit != l_End && QChar::isLowSurrogate(*l_Unit)) {
                 const char32_t l_Point = QChar::surrogateToUcs4(l_Code, *l_Unit++);
-                m_text += char(0xF0 | (l_Point >> 18));
-                m_text += char(0x80 | ((l_Point >> 12) & 0x3F));
-                m_text += char(0x80 | ((l_Point >> 6) & 0x3F));
-                m_text += char(0x80 | (l_Point & 0x3F));
+                *l_pOut++ = char(0xF0 | (l_Point >> 18));
+                *l_pOut++ = char(0x80 | ((l_Point >> 12) & 0x3F));
+                *l_pOut++ = char(0x80 | ((l_Point >> 6) & 0x3F));
+                *l_pOut++ = char(0x80 | (l_Point & 0x3F));
             } else {
-                escapedUnit(l_Code);
+                l_pOut = escapedUnit(l_pOut, l_Code);
             }
         } else {
-            m_text += char(0xE0 | (l_Code >> 12));
-            m_text += char(0x80 | ((l_Code >> 6) & 0x3F));
-            m_text += char(0x80 | (l_Code & 0x3F));
+            *l_pOut++ = char(0xE0 | (l_Code >> 12));
+            *l_pOut++ = char(0x80 | ((l_Code >> 6) & 0x3F));
+            *l_pOut++ = char(0x80 | (l_Code & 0x3F));
         }
     }
-    m_text += '"';
+    *l_pOut++ = '"';
+    m_used += int(l_pOut - l_pStart);
 }

@@ -29,8 +29,8 @@ public:
 
     // The whole text of an object.
     static QByteArray indented(const QJsonObject& p_Object);
-    // The same text handed on in pieces of about PieceBytes as it is written. False when the sink
-    // refused a piece.
+    // The same text handed on as it is written, in pieces of whole multiples of PieceBytes (the
+    // last one shorter). False when the sink refused a piece.
     static bool indented(const QJsonObject& p_Object, const Sink& p_Sink);
 
     // Without a sink the whole text stays in text().
@@ -54,17 +54,38 @@ public:
 
     // Writes the final line break and hands on what is left; false when the sink refused a piece.
     bool finish();
+    // The text written; complete after finish().
     const QByteArray& text() const { return m_text; }
 
 private:
     void pass();
     void flush();
-    void indent(int p_Level) { m_text.append(4 * p_Level, ' '); }
+    // Hands the first p_Bytes written on to the sink; the rest moves to the front.
+    void handOn(int p_Bytes);
+    // The text is written into m_text's bytes ahead of its size: m_used bytes of it are written.
+    // room() makes space for p_Bytes more and returns where they go.
+    char* room(int p_Bytes)
+    {
+        if (m_text.size() - m_used < p_Bytes)
+            grow(p_Bytes);
+        return m_text.data() + m_used;
+    }
+    void grow(int p_Bytes);
+    void put(char p_Byte) { *room(1) = p_Byte; ++m_used; }
+    void put(const char* p_Bytes, int p_Size);
+    template<int N>
+    void put(const char (&p_Literal)[N])
+    {
+        put(p_Literal, N - 1);
+    }
+    void indent(int p_Level);
     void number(double p_Number);
-    void escapedUnit(char16_t p_Unit);
+    // Writes the unit as a \u escape at p_pOut; returns the end of what it wrote.
+    static char* escapedUnit(char* p_pOut, char16_t p_Unit);
     bool splice(const QString& p_String, int p_Level);
 
     QByteArray m_text;
+    int m_used = 0;
     const Sink* m_pSink = nullptr;
     bool m_sinkFailed = false;
     QString m_placeholderPrefix;

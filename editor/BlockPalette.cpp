@@ -66,6 +66,9 @@ BlockPalette::BlockPalette(QWidget* parent)
     scene->setSceneRect(0, 50, 100, 1000);
 
     setObjectName(QStringLiteral("BlockPalette"));
+    // Block outlines draw their shadows beyond their extents: the palette is repainted whole, as
+    // the canvas is.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setDragMode(QGraphicsView::ScrollHandDrag);
     viewport()->setCursor(Qt::ArrowCursor);
     horizontalScrollBar()->setContextMenuPolicy(Qt::NoContextMenu);

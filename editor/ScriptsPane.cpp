@@ -139,7 +139,7 @@ ScriptsPane::ScriptsPane(Scratch* app, MainWidget* mainWidget)
     m_pRunFeedback->m_brush = QBrush(QColor(0, 0, 0, 0), Qt::SolidPattern);
     m_pRunFeedback->setWidthAndTopHeight(10, 10, false);
     m_pRunFeedback->setZValue(s_feedbackZ);
-    m_pRunFeedback->setGraphicsEffect(nullptr);
+    m_pRunFeedback->setCastsShadow(false);
     m_pRunFeedback->setAcceptedMouseButtons(Qt::NoButton);
     m_pRunFeedback->setVisible(false);
     m_pRunFeedback->setParentItem(m_pRoot);

@@ -139,7 +139,7 @@ private slots:
             QCOMPARE(slot.m_menuIcon->data(BlockArg::MENU_ICON), QVariant(20));
         }
         // A menu slot's outline carries no drop shadow; the others keep theirs.
-        QCOMPARE(slot.m_shape->graphicsEffect() == nullptr, dynamic_cast<BlockShape2*>(slot.m_shape) != nullptr);
+        QCOMPARE(!slot.m_shape->castsShadow(), dynamic_cast<BlockShape2*>(slot.m_shape) != nullptr);
         if (editable)
             QCOMPARE(slot.m_shape->m_color, QColor(Qt::white));
         else

@@ -44,6 +44,7 @@ void addOutlines(QGraphicsScene& scene, bool qtShadows)
         shape->setSubstack2Height(o.substack2);
         shape->setPos(o.at);
         if (qtShadows) {
+            shape->setCastsShadow(false);
             auto* shadow = new QGraphicsDropShadowEffect();
             shadow->setOffset(2, 2);
             shadow->setBlurRadius(4);
@@ -303,11 +304,11 @@ private slots:
                  QColor(0xFF8800));
         QCOMPARE(shape.m_lineColor, CommonHelper::colorWithBrightness(base, 255));
 
-        auto* shadow = qobject_cast<BlockShadow*>(shape.graphicsEffect());
-        QVERIFY(shadow);
-        QCOMPARE(shadow->offset(), QPointF(2, 2));
-        QCOMPARE(shadow->blurRadius(), 4.0);
-        QCOMPARE(shadow->color(), QColor(0, 0, 0, 100));
+        QVERIFY(shape.castsShadow());
+        QVERIFY(!BlockShape2(RectShape, 0x4A6CD4).castsShadow());
+        QCOMPARE(BlockShadow::offset(), QPointF(2, 2));
+        QCOMPARE(BlockShadow::blurRadius(), 4.0);
+        QCOMPARE(BlockShadow::color(), QColor(0, 0, 0, 100));
     }
 
     void feedbackCopy_data()

@@ -164,6 +164,15 @@ private slots:
         const QByteArray l_Text = QJsonDocument(l_Record).toJson();
         QVERIFY(l_Text.size() > 10 * JsonTextWriter::PieceBytes);
         QCOMPARE(piecesOf(l_Record), l_Text);
+        // Every piece but the last is whole pieces long: the archive deflates it as it comes.
+        QList<int> l_Sizes;
+        QVERIFY(JsonTextWriter::indented(l_Record, [&l_Sizes](const char*, int p_Size) {
+            l_Sizes.append(p_Size);
+            return true;
+        }));
+        QVERIFY(l_Sizes.size() > 1);
+        for (int i = 0; i + 1 < l_Sizes.size(); ++i)
+            QCOMPARE(l_Sizes.at(i) % JsonTextWriter::PieceBytes, 0);
 
         int l_Pieces = 0;
         QVERIFY(!JsonTextWriter::indented(l_Record, [&l_Pieces](const char*, int) { return ++l_Pieces < 2; }));

@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(l_pOutline->m_substack1Height, l_pLoop->m_shape->m_substack1Height);
         QVERIFY(l_pOutline->m_substack1Height > BaseShape::EmptySubstackH);
         QVERIFY(l_pOutline->zValue() > l_pLoop->zValue());
-        QVERIFY(!l_pOutline->graphicsEffect());
+        QVERIFY(!l_pOutline->castsShadow());
 
         Block* l_pInner = l_pLoop->m_subStack1->m_nextBlock;
         l_Canvas.pane.updateRunFeedback(l_pInner);
