@@ -8,7 +8,7 @@
 #include "core/LogCategories.h"
 #include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
-#include "project/Scratch.h"
+#include "runtime/Scratch.h"
 #include "runtime/Executor.h"
 #include "ui/MainWidget.h"
 #include "ui/TopView.h"

@@ -13,7 +13,7 @@
 #include "blocks/BlockArgLimiter.h"
 #include "blocks/BlockMenus.h"
 #include "blocks/Specs.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 #include "ui/RobotTypeSelect.h"
 
 int main(int argc, char** argv)

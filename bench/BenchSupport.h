@@ -8,7 +8,7 @@
 #include "core/CSS.h"
 #include "core/Resources.h"
 #include "core/SandBox.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 
 #include <QFile>
 #include <QTemporaryDir>

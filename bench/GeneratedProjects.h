@@ -4,7 +4,7 @@
 // a given number of blocks in loops, conditions and nested reporters, robot blocks among them;
 // the median time of repeated runs and the peak of resident memory.
 #include "bench/BenchSupport.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
 #include "blocks/Speaker.h"
-#include "editor/ScriptsPane.h"
+#include "blocks/ScriptCanvas.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
@@ -384,7 +384,7 @@ void ArgGroup::removeBlock(Block* reporter)
     adopt(slot);
 }
 
-void ArgGroup::replaceArgWithBlockBegin(QGraphicsItem* item, Block* reporter, ScriptsPane*)
+void ArgGroup::replaceArgWithBlockBegin(QGraphicsItem* item, Block* reporter, ScriptCanvas*)
 {
     const int d = m_items.indexOf(item);
     if (d < 0)
@@ -395,7 +395,7 @@ void ArgGroup::replaceArgWithBlockBegin(QGraphicsItem* item, Block* reporter, Sc
     adopt(reporter);
 }
 
-void ArgGroup::replaceArgWithBlockEnd(QGraphicsItem* item, ScriptsPane* pane, int index)
+void ArgGroup::replaceArgWithBlockEnd(QGraphicsItem* item, ScriptCanvas* pane, int index)
 {
     if (!item)
         return;

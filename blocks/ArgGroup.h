@@ -17,7 +17,7 @@ class Block;
 class BlockArg;
 class QGraphicsLabel;
 class QPainter;
-class ScriptsPane;
+class ScriptCanvas;
 
 // One row of a block: the labels, icons and argument slots of one spec part, in spec order, and
 // the reporters dropped into its slots. The row is no graphics item: its slots and reporters are
@@ -61,8 +61,8 @@ public:
     void linkageMenuHandle(BlockArg* slot);
 
     void removeBlock(Block* reporter);
-    void replaceArgWithBlockBegin(QGraphicsItem* item, Block* reporter, ScriptsPane* pane);
-    void replaceArgWithBlockEnd(QGraphicsItem* item, ScriptsPane* pane, int index);
+    void replaceArgWithBlockBegin(QGraphicsItem* item, Block* reporter, ScriptCanvas* pane);
+    void replaceArgWithBlockEnd(QGraphicsItem* item, ScriptCanvas* pane, int index);
     Block* owningBlock();
 
     void removeArgs();

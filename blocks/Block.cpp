@@ -13,10 +13,10 @@
 #include "blocks/MultiMenu.h"
 #include "blocks/NotationRow.h"
 #include "blocks/Specs.h"
-#include "editor/AddArgGroupCommand.h"
-#include "editor/RemoveArgGroupCommand.h"
-#include "editor/ScriptsPane.h"
-#include "project/BlockIO.h"
+#include "blocks/AddArgGroupCommand.h"
+#include "blocks/RemoveArgGroupCommand.h"
+#include "blocks/ScriptCanvas.h"
+#include "blocks/BlockIO.h"
 
 #include <QCursor>
 #include <QGraphicsScene>
@@ -248,9 +248,9 @@ int Block::ArgsLength()
     return m_argGroups.first()->m_args.size();
 }
 
-ScriptsPane* Block::getScriptsPane()
+ScriptCanvas* Block::getScriptsPane()
 {
-    return ScriptsPane::of(this);
+    return ScriptCanvas::of(this);
 }
 
 Block* Block::topBlock()
@@ -732,7 +732,7 @@ void Block::removeBlock(Block* child)
     topBlock()->fixStackLayout();
 }
 
-void Block::replaceArgWithBlock(QGraphicsItem* item, Block* reporter, ScriptsPane* pane)
+void Block::replaceArgWithBlock(QGraphicsItem* item, Block* reporter, ScriptCanvas* pane)
 {
     for (ArgGroup* group : qAsConst(m_argGroups)) {
         if (!group->m_items.contains(item))
@@ -835,7 +835,7 @@ void Block::duplicateStack(int, int)
 {
     if (m_op == Specs::PROCEDURE_DEF || m_op == s_declarationOp)
         return;
-    ScriptsPane* pane = getScriptsPane();
+    ScriptCanvas* pane = getScriptsPane();
     if (!pane)
         return;
     const QString text = BlockIO::stackToString(this, g_currentFileVer);
@@ -856,7 +856,7 @@ bool Block::deleteStack()
             break;
         block = parent;
     }
-    if (ScriptsPane* pane = block->getScriptsPane())
+    if (ScriptCanvas* pane = block->getScriptsPane())
         pane->deleteBlock(block);
     return true;
 }
@@ -928,7 +928,7 @@ void Block::removeArgGroup(ArgGroup* row)
 void Block::onPlusButtonClicked(IconButton*)
 {
     ArgGroup* row = createArgGroup();
-    ScriptsPane* pane = getScriptsPane();
+    ScriptCanvas* pane = getScriptsPane();
     if (!pane) {
         delete row;
         return;
@@ -941,7 +941,7 @@ void Block::onMinusButtonClicked(IconButton* p_pSender)
     const int i = m_iconButtons.indexOf(p_pSender);
     if (i <= 0 || i >= m_iconButtons.size() || i >= m_argGroups.size())
         return;
-    if (ScriptsPane* pane = getScriptsPane())
+    if (ScriptCanvas* pane = getScriptsPane())
         emit pane->addUndoCommand(new RemoveArgGroupCommand(this, m_argGroups.at(i), i, nullptr));
 }
 

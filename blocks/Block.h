@@ -2,7 +2,6 @@
 
 #include "core/LanguageListener.h"
 #include "blocks/ArgsIndex.h"
-#include "runtime/Interpreter.h"
 
 #include <QGraphicsObject>
 #include <QJsonArray>
@@ -20,7 +19,7 @@ class BlockShape;
 class IconButton;
 class QGraphicsLabel;
 class QGraphicsSceneMouseEvent;
-class ScriptsPane;
+class ScriptCanvas;
 
 // A block of a script or of the palette, built from its row of the Specs tables: an outline chosen
 // by its type letter, a label row, one or more argument rows, and the blocks that hang from it.
@@ -61,7 +60,7 @@ public:
     void setArg(int argIndex, int groupIndex, QVariant value);
     int ArgsLength();
 
-    ScriptsPane* getScriptsPane();
+    ScriptCanvas* getScriptsPane();
     Block* topBlock();
     Block* bottomBlock();
     bool isEmbeddedInProcHat();
@@ -123,7 +122,7 @@ public:
     void insertBlockAbove(Block* b);
     void insertBlockAround(Block* c);
     void removeBlock(Block* child);
-    void replaceArgWithBlock(QGraphicsItem* item, Block* reporter, ScriptsPane* pane);
+    void replaceArgWithBlock(QGraphicsItem* item, Block* reporter, ScriptCanvas* pane);
     void saveOriginalState();
     void restoreOriginalState();
     void restoreStateHandle(Block::originalState state);
@@ -143,7 +142,8 @@ public:
     QString m_spec;
     QString m_type;
     QString m_op;
-    Interpreter::Interpreter::Primitive m_primitive;
+    // The interpreter's primitive for m_op (its Primitive type), cached on first evaluation.
+    std::function<QVariant(Block*)> m_primitive;
     ArgGroup* m_labelGroup = nullptr;
     QList<ArgGroup*> m_argGroups;
     QList<ArgGroup*> m_removedArgGroups;

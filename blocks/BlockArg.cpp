@@ -13,8 +13,8 @@
 #include "blocks/BlockShape2.h"
 #include "blocks/MultiMenu.h"
 #include "blocks/ToolTipView.h"
-#include "editor/BlockArgEditCommand.h"
-#include "editor/ScriptsPane.h"
+#include "blocks/BlockArgEditCommand.h"
+#include "blocks/ScriptCanvas.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -280,7 +280,7 @@ void BlockArg::addUndoCommand(QString oldText, QString newText)
 {
     if (oldText == newText)
         return;
-    if (ScriptsPane* pane = getScriptsPane())
+    if (ScriptCanvas* pane = getScriptsPane())
         emit pane->addUndoCommand(new BlockArgEditCommand(this, oldText, newText, nullptr));
 }
 
@@ -288,7 +288,7 @@ void BlockArg::addUndoCommand(QString oldText, QString newText, QVariant oldValu
 {
     if (oldText == newText)
         return;
-    ScriptsPane* pane = getScriptsPane();
+    ScriptCanvas* pane = getScriptsPane();
     if (!pane)
         return;
     auto* command = new BlockArgEditCommand(this, oldText, newText, nullptr);
@@ -401,9 +401,9 @@ void BlockArg::unsetCursor()
         m_menuIcon->unsetCursor();
 }
 
-ScriptsPane* BlockArg::getScriptsPane()
+ScriptCanvas* BlockArg::getScriptsPane()
 {
-    return ScriptsPane::of(this);
+    return ScriptCanvas::of(this);
 }
 
 bool BlockArg::inputValidate(QString text)
@@ -413,13 +413,13 @@ bool BlockArg::inputValidate(QString text)
 
 void BlockArg::onUndo()
 {
-    if (ScriptsPane* pane = getScriptsPane())
+    if (ScriptCanvas* pane = getScriptsPane())
         emit pane->undo();
 }
 
 void BlockArg::onRedo()
 {
-    if (ScriptsPane* pane = getScriptsPane())
+    if (ScriptCanvas* pane = getScriptsPane())
         emit pane->redo();
 }
 

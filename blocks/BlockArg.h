@@ -18,7 +18,7 @@ class BlockArgLimiter;
 class QGraphicsImage;
 class QGraphicsSceneMouseEvent;
 class QGraphicsTextField;
-class ScriptsPane;
+class ScriptCanvas;
 
 // The slot kinds, numbered as their code letters are listed: "d" number with a menu, "n" number,
 // "b" truth value, "c" colour, "m" menu, "s" text, "l" multi-select port menu.
@@ -89,7 +89,7 @@ public:
     bool isEditable();
     void beginEdit();
     void unsetCursor();
-    ScriptsPane* getScriptsPane();
+    ScriptCanvas* getScriptsPane();
     bool inputValidate(QString text);
     void addUndoCommand(QString oldText, QString newText);
     // The same for a change typed into the field: undo and redo also give back the values.

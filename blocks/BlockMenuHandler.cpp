@@ -10,9 +10,8 @@
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
 #include "blocks/Speaker.h"
-#include "editor/MenuEditCommand.h"
-#include "editor/ScriptsPane.h"
-#include "project/Scratch.h"
+#include "blocks/MenuEditCommand.h"
+#include "blocks/ScriptCanvas.h"
 
 #include <QUndoCommand>
 
@@ -140,7 +139,7 @@ void BlockMenus::BlockMenuHandler(QGraphicsSceneMouseEvent* event, Block* block,
 
 BlockMenus::BlockMenus(Block* block, BlockArg* blockArg)
     : QObject(nullptr)
-    , m_app(Scratch::app)
+    , m_app(s_app)
     , m_block(block)
     , m_scriptsPane(block ? block->getScriptsPane() : nullptr)
     , m_blockArg(blockArg)
@@ -310,7 +309,7 @@ void BlockMenus::createMenu(QStringList values, QString menuName, ChoiceHandler 
 
 void BlockMenus::showMenu(Menu* menu)
 {
-    ScriptsPane* pane = m_block ? m_block->getScriptsPane() : nullptr;
+    ScriptCanvas* pane = m_block ? m_block->getScriptsPane() : nullptr;
     if (!pane) {
         delete menu;
         return;
@@ -348,7 +347,7 @@ void BlockMenus::setBlockArg(QString value)
 {
     if (!m_blockArg)
         return;
-    ScriptsPane* pane = m_blockArg->getScriptsPane();
+    ScriptCanvas* pane = m_blockArg->getScriptsPane();
     if (!pane)
         return;
     emit pane->addUndoCommand(new MenuEditCommand(m_blockArg, m_blockArg->m_menuName, m_blockArg->m_value,
@@ -359,7 +358,7 @@ void BlockMenus::speakerSwitch(Menu* menu, MenuItem* item)
 {
     if (!m_blockArg)
         return;
-    ScriptsPane* pane = m_blockArg->getScriptsPane();
+    ScriptCanvas* pane = m_blockArg->getScriptsPane();
     if (!pane)
         return;
 

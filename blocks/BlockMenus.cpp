@@ -6,6 +6,7 @@ namespace scratch {
 
 MenuDataMap_t BlockMenus::m_menusData;
 QMap<QString, QStringList> BlockMenus::m_translation;
+Scratch* BlockMenus::s_app = nullptr;
 
 namespace {
 

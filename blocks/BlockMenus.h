@@ -16,7 +16,7 @@ class Menu;
 class MenuItem;
 class QGraphicsSceneMouseEvent;
 class Scratch;
-class ScriptsPane;
+class ScriptCanvas;
 
 namespace scratch {
 
@@ -92,11 +92,14 @@ public:
     static MenuDataMap_t m_menusData;
     static QMap<QString, QStringList> m_translation;
 
+    // The process-wide project object, set by it while it lives; each request holds it.
+    static Scratch* s_app;
+
     // Held for the handlers of the project; the menus themselves do not consult it.
     Scratch* m_app = nullptr;
     QPointer<Block> m_block;
     // The canvas that held the block when the request was made.
-    QPointer<ScriptsPane> m_scriptsPane;
+    QPointer<ScriptCanvas> m_scriptsPane;
     QPointer<BlockArg> m_blockArg;
 
 private:

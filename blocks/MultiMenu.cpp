@@ -8,9 +8,9 @@
 #include "blocks/BlockMenus.h"
 #include "blocks/BlockShape.h"
 #include "blocks/MMItem.h"
-#include "editor/AddArgGroupCommand.h"
-#include "editor/RemoveArgGroupCommand.h"
-#include "editor/ScriptsPane.h"
+#include "blocks/AddArgGroupCommand.h"
+#include "blocks/RemoveArgGroupCommand.h"
+#include "blocks/ScriptCanvas.h"
 
 #include <QCursor>
 #include <QGraphicsDropShadowEffect>
@@ -101,7 +101,7 @@ QStringList MultiMenu::currentPorts(Block* block, int argIndex)
 void MultiMenu::multiMenuHandler(QPointF globalPos, Block* block, int argIndex, QString menuName)
 {
     // Off a canvas a row could never be closed or applied: none is opened.
-    ScriptsPane* pane = block ? block->getScriptsPane() : nullptr;
+    ScriptCanvas* pane = block ? block->getScriptsPane() : nullptr;
     if (!pane)
         return;
 
@@ -120,7 +120,7 @@ void MultiMenu::closeAll()
     QList<MultiMenu*> closed;
     const QList<MultiMenu*> open = g_openMultiMenus;
     for (MultiMenu* row : open) {
-        ScriptsPane* pane = row->m_block ? row->m_block->getScriptsPane() : nullptr;
+        ScriptCanvas* pane = row->m_block ? row->m_block->getScriptsPane() : nullptr;
         if (!pane) {
             discardRowsOf(row->m_block);
             continue;
@@ -159,7 +159,7 @@ void MultiMenu::close()
 void MultiMenu::multiMotorHandler(MultiMenu* row)
 {
     Block* block = row->m_block;
-    ScriptsPane* pane = block ? block->getScriptsPane() : nullptr;
+    ScriptCanvas* pane = block ? block->getScriptsPane() : nullptr;
     if (!pane) {
         row->deleteLater();
         return;

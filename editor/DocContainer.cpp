@@ -8,16 +8,13 @@
 #include "editor/DocumentView.h"
 #include "editor/ScriptsPane.h"
 #include "net/ConnectorInstance.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 #include "project/ScratchStage.h"
 #include "runtime/Executor.h"
-#include "runtime/encodeBin.h"
-#include "ui/MainWidget.h"
-#include "ui/TopView.h"
+#include "project/encodeBin.h"
 #include "widgets/DownloadDialog.h"
 #include "widgets/MessageDialog.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,7 +36,6 @@ namespace {
 
 const QString kEmptyProject = QStringLiteral(":/res/empty_project.sb2");
 const QString kFileFilter = QStringLiteral("sb2 (*.sb2)");
-const QString kIcons = QStringLiteral(":/topview/res/images/topview/");
 // The kind of file announced to the robot for a program.
 constexpr int kProgramFileType = 4;
 
@@ -87,14 +83,6 @@ bool canUndo(DocumentView* p_pView)
 bool canRedo(DocumentView* p_pView)
 {
     return p_pView->m_pUndoStack && p_pView->m_pUndoStack->canRedo();
-}
-
-void setActionState(QAction* action, bool enabled, const QString& icon)
-{
-    if (!action)
-        return;
-    action->setEnabled(enabled);
-    action->setIcon(QIcon(kIcons + icon + (enabled ? QString() : QStringLiteral("-disable")) + QStringLiteral(".png")));
 }
 
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
@@ -211,17 +199,6 @@ DocContainer::DocContainer(MainWidget* mainWidget, QWidget* parent)
     connectSignalSlot();
     connect(m_pTabWidget, &QTabWidget::tabBarDoubleClicked, this, &DocContainer::slotDoubleClickedBar);
 
-    if (TopView* top = topView()) {
-        connect(top->m_pNewAction, &QAction::triggered, this, &DocContainer::newActionTriggered);
-        connect(top->m_pOpenAction, &QAction::triggered, this, &DocContainer::openActionTriggered);
-        connect(top->m_pSaveAction, &QAction::triggered, this, &DocContainer::saveActionTriggered);
-        connect(top->m_pSaveAsAction, &QAction::triggered, this, &DocContainer::saveAsActionTriggered);
-        connect(top->m_pCloseAction, &QAction::triggered, this, &DocContainer::closeActionTriggered);
-        connect(top->m_pUndoAction, &QAction::triggered, this, &DocContainer::undoActionTriggered);
-        connect(top->m_pRedoAction, &QAction::triggered, this, &DocContainer::redoActionTriggered);
-        connect(top->m_pHelpAction, &QAction::triggered, this, &DocContainer::helpActionTriggered);
-    }
-
     newDocument();
     WRITE_LOG(-1, QStringLiteral(" DocContainer newDocument  end "));
     WRITE_LOG(-1, QStringLiteral(" DocContainer  end "));
@@ -239,11 +216,6 @@ DocContainer::~DocContainer()
 void DocContainer::connectSignalSlot()
 {
     connect(m_pTabWidget, &QTabWidget::currentChanged, this, &DocContainer::documentCurrentChanged);
-}
-
-TopView* DocContainer::topView() const
-{
-    return m_pMainWidget ? m_pMainWidget->topView() : nullptr;
 }
 
 DocumentView* DocContainer::currentDocument() const
@@ -510,16 +482,12 @@ void DocContainer::onCanRedoChanged(bool)
 
 void DocContainer::updateRedoUndoStatus(bool canRedo, bool canUndo)
 {
-    if (TopView* top = topView()) {
-        setActionState(top->m_pRedoAction, canRedo, QStringLiteral("redo"));
-        setActionState(top->m_pUndoAction, canUndo, QStringLiteral("undo"));
-    }
+    emit redoUndoStatusChanged(canRedo, canUndo);
 }
 
 void DocContainer::updateSaveButtonStatus(bool modified)
 {
-    if (TopView* top = topView())
-        setActionState(top->m_pSaveAction, modified, QStringLiteral("save"));
+    emit saveStatusChanged(modified);
 }
 
 void DocContainer::updateDocumentStatus(bool modified)

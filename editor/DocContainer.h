@@ -13,7 +13,6 @@ class DocumentView;
 class MainWidget;
 class QMessageBox;
 class QTabWidget;
-class TopView;
 
 // The folder the open and save dialogs start in: the user's documents folder until a file is
 // chosen in one of them, then that file's folder.
@@ -145,7 +144,13 @@ public slots:
     void downloadElfProgram(QString l_ProgramName);
     void onDownElfFile(QString p_ElfFile, QString p_CodeFile);
 
-private:
-    TopView* topView() const;
+signals:
+    // The states of the top bar's undo, redo and save actions; the main content widget, which
+    // owns both, shows them.
+    void redoUndoStatusChanged(bool canRedo, bool canUndo);
+    void saveStatusChanged(bool modified);
+
+public:
+    // Tells the states of the current document again (the tab's modified marker too when asked).
     void refreshActions(bool refreshTabMarker);
 };

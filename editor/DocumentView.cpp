@@ -2,7 +2,7 @@
 
 #include "core/LogCategories.h"
 #include "project/ProjectIO.h"
-#include "project/Scratch.h"
+#include "runtime/Scratch.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
 #include "editor/EditorContainer.h"

@@ -110,7 +110,7 @@ void MoveCommand::redo()
 
     // Only the root item's children are written back into the sprite.
     if (!m_target && m_op != Delete && !m_block->parentItem()) {
-        if (ScriptsPane* pane = m_block->getScriptsPane()) {
+        if (ScriptCanvas* pane = m_block->getScriptsPane()) {
             pane->addChild(m_block);
             m_block->setPos(m_pos);
         }

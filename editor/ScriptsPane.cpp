@@ -2,6 +2,7 @@
 
 #include "core/CommonHelper.h"
 #include "core/LogCategories.h"
+#include "core/ProjectType.h"
 #include "scene/Menu.h"
 #include "scene/QGraphicsTextField.h"
 #include "widgets/MessageDialog.h"
@@ -24,10 +25,9 @@
 #include "editor/MoveCommand.h"
 #include "editor/QWidgetUtils.h"
 #include "editor/TrashPane.h"
-#include "editor/ScratchComment.h"
+#include "blocks/ScratchComment.h"
 #include "editor/ZoomToolBar.h"
 #include "editor/naviview.h"
-#include "net/ConnectorInstance.h"
 #include "runtime/Executor.h"
 
 #include <QDateTime>
@@ -60,11 +60,6 @@ const QStringList s_reporterMenus = {
     QStringLiteral("spriteOrMouse"), QStringLiteral("location"),     QStringLiteral("spriteOrStage"),
     QStringLiteral("touching"),
 };
-
-bool projectTypeRunsNothing(int type)
-{
-    return type == 8 || type == 73 || type == 75;
-}
 
 QString now()
 {
@@ -347,18 +342,6 @@ CanvasScene* ScriptsPane::canvasScene() const
     return static_cast<CanvasScene*>(scene());
 }
 
-ScriptsPane* ScriptsPane::of(const QGraphicsItem* item)
-{
-    if (!item || !item->scene())
-        return nullptr;
-    const QList<QGraphicsView*> views = item->scene()->views();
-    for (QGraphicsView* view : views) {
-        if (auto* pane = qobject_cast<ScriptsPane*>(view))
-            return pane;
-    }
-    return nullptr;
-}
-
 // Loading and writing back
 
 void ScriptsPane::viewScriptsFor(ScratchObj* obj)
@@ -515,7 +498,7 @@ void ScriptsPane::mouseDoubleClickEvent(QMouseEvent* event)
             field->selectAllText();
         return;
     }
-    if (projectTypeRunsNothing(CommonHelper::getInstance()->getProjectType()))
+    if (isCoreZModel(CommonHelper::getInstance()->getProjectType()))
         return;
     if (Block* block = findMouseTarget(item))
         runStack(block);
@@ -523,25 +506,23 @@ void ScriptsPane::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ScriptsPane::runStack(Block* block)
 {
-    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
-    const Net::Connector* connector = facade->getConnector();
-    if (!connector || !connector->m_bConnected) {
+    switch (Executor::runRefusal(true)) {
+    case Executor::RunRefusal::NotLinked:
         MessageDialog::information(tr("运行前请先连接机器人"), nullptr);
         return;
-    }
-    if (facade->m_connectType != Net::CONNECT_WIFI) {
+    case Executor::RunRefusal::WiredLink:
         MessageDialog::information(tr("有线连接不支持在线运行"), nullptr);
         return;
-    }
-    if (!connector->m_bProgramState) {
+    case Executor::RunRefusal::NotProgramming:
         MessageDialog::information(tr("请开启机器人的编程状态"), nullptr);
         return;
-    }
-    Executor* executor = Executor::getInstance();
-    if (!executor) {
+    case Executor::RunRefusal::NoExecutor:
         qCWarning(lcEditor) << "no executor to run" << block;
         return;
+    case Executor::RunRefusal::None:
+        break;
     }
+    Executor* executor = Executor::getInstance();
     if (executor->m_status == Executor::Running)
         executor->stop();
     else

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "blocks/ScriptCanvas.h"
+
 #include <QGraphicsObject>
-#include <QGraphicsView>
 #include <QList>
 #include <QPoint>
 #include <QPointF>
@@ -15,7 +16,6 @@ class EditorHost;
 class MainWidget;
 class QMouseEvent;
 class QPushButton;
-class QUndoCommand;
 class Scratch;
 class ScratchObj;
 class TrashPane;
@@ -51,7 +51,7 @@ private:
 //
 // The shown object owns the stacks only while they are written back into it (saveScripts); when
 // the canvas goes first, it hands them over to the object instead of deleting them.
-class ScriptsPane : public QGraphicsView
+class ScriptsPane : public ScriptCanvas
 {
     Q_OBJECT
 public:
@@ -90,11 +90,9 @@ public:
     // The widget's picture; the canvas's own grab() takes an item into a drag.
     using QWidget::grab;
 
-    // Makes the item a child of the root item; its pos() becomes its scene position.
-    void addChild(QGraphicsItem* item);
-    // Undoable addition and deletion of a whole stack (duplicate, context-menu delete).
-    void addBlock(Block* block);
-    void deleteBlock(Block* block);
+    void addChild(QGraphicsItem* item) override;
+    void addBlock(Block* block) override;
+    void deleteBlock(Block* block) override;
 
     // Puts an object's stacks and comments on the canvas, after writing back those of the object
     // shown so far; stored "main:" stacks hang their blocks under the fixed main hat.
@@ -116,10 +114,8 @@ public:
     void updateFeedbackShape(Block* block);
     void addFeedbackShape();
 
-    // The cursor position of the last press, in viewport pixels.
-    QPoint pressPoint() const { return m_pressPoint; }
-    // Whether the scripts shown belong to the stage; copies of stacks are read with it.
-    bool showsStage() const { return m_showsStage; }
+    QPoint pressPoint() const override { return m_pressPoint; }
+    bool showsStage() const override { return m_showsStage; }
     void setShowsStage(bool stage) { m_showsStage = stage; }
 
     RootItem* rootItem() const { return m_pRoot; }
@@ -129,11 +125,9 @@ public:
     QGraphicsItem* carriedItem() const { return carriedObj; }
     int gesture() const { return m_gesture; }
 
-    // The green outline on the block that a running script carries out; hidden while no block
-    // runs. The executor hides it when the script ends.
-    BaseShape* runFeedbackItem() const { return m_pRunFeedback; }
-    // Moves the outline onto the block, shaped like it, and shows it.
-    void updateRunFeedback(Block* block);
+    // The executor hides the run-feedback outline when the script ends.
+    BaseShape* runFeedbackItem() const override { return m_pRunFeedback; }
+    void updateRunFeedback(Block* block) override;
 
     // Zoom: each step multiplies the scale, kept within MinScale … MaxScale, about the view's
     // centre. The factor is taken as given; the anchor is always the view's centre.
@@ -159,16 +153,8 @@ public:
     QPushButton* eyeButton() const { return m_pEye; }
     naviview* navigationView() const { return m_pNaviView; }
 
-    // The canvas of an item: the first view of its scene that is a ScriptsPane, or null.
-    static ScriptsPane* of(const QGraphicsItem* item);
-
     QList<possibleTarget_t> possibleTargets;
     possibleTarget_t nearestTarget;
-
-signals:
-    void addUndoCommand(QUndoCommand* p_pUndoCommand);
-    void undo();
-    void redo();
 
 public slots:
     void onZoomIn();

@@ -1,6 +1,6 @@
 #include "project/ListWatcher.h"
 
-#include "project/JsonRead.h"
+#include "core/JsonRead.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,12 +1,12 @@
 #include "project/ProjectIO.h"
 
 #include "core/Log.h"
-#include "project/JsonTextWriter.h"
+#include "core/JsonTextWriter.h"
 #include "project/Sb2EntryName.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
 #include "project/ZipIO.h"
-#include "runtime/encodeBin.h"
+#include "project/encodeBin.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

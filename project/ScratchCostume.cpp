@@ -1,6 +1,6 @@
 #include "project/ScratchCostume.h"
 
-#include "project/JsonRead.h"
+#include "core/JsonRead.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,12 +2,12 @@
 
 #include "core/LogCategories.h"
 #include "blocks/Block.h"
-#include "editor/ScratchComment.h"
-#include "project/BlockIO.h"
-#include "project/JsonRead.h"
-#include "project/JsonTextWriter.h"
+#include "blocks/ScratchComment.h"
+#include "blocks/BlockIO.h"
+#include "core/JsonRead.h"
+#include "core/JsonTextWriter.h"
 #include "project/ListWatcher.h"
-#include "runtime/Variable.h"
+#include "project/Variable.h"
 
 #include <QJsonObject>
 

@@ -1,6 +1,6 @@
 #include "project/ScratchSound.h"
 
-#include "project/JsonRead.h"
+#include "core/JsonRead.h"
 
 #include <QJsonObject>
 

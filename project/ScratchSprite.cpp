@@ -1,6 +1,6 @@
 #include "project/ScratchSprite.h"
 
-#include "project/JsonRead.h"
+#include "core/JsonRead.h"
 
 ScratchSprite::ScratchSprite(QObject* p_pParent)
     : ScratchObj(p_pParent)

@@ -1,7 +1,7 @@
 #include "project/ScratchStage.h"
 
-#include "project/BlockIO.h"
-#include "project/JsonRead.h"
+#include "blocks/BlockIO.h"
+#include "core/JsonRead.h"
 #include "project/ScratchSprite.h"
 
 #include <QJsonObject>

@@ -4,9 +4,9 @@
 #include "blocks/Block.h"
 #include "blocks/ToolTipView.h"
 #include "core/LogCategories.h"
-#include "editor/ScriptsPane.h"
+#include "blocks/ScriptCanvas.h"
 #include "net/ConnectorInstance.h"
-#include "project/Scratch.h"
+#include "runtime/Scratch.h"
 #include "runtime/Interpreter.h"
 #include "runtime/RobotCommand.h"
 
@@ -154,6 +154,21 @@ void Executor::stop()
     destroyCoroutine();
 }
 
+Executor::RunRefusal Executor::runRefusal(bool wifiOnly)
+{
+    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+    const Net::Connector* connector = facade->getConnector();
+    if (!connector || !connector->m_bConnected)
+        return RunRefusal::NotLinked;
+    if (wifiOnly && facade->m_connectType != Net::CONNECT_WIFI)
+        return RunRefusal::WiredLink;
+    if (!connector->m_bProgramState)
+        return RunRefusal::NotProgramming;
+    if (!getInstance())
+        return RunRefusal::NoExecutor;
+    return RunRefusal::None;
+}
+
 void Executor::stopAndSwitchOffRobot()
 {
     if (m_status != Running)
@@ -271,7 +286,7 @@ void Executor::resumeWait(int ms)
 void Executor::runFeedBackHandle()
 {
     if (m_pFeedbackBlock) {
-        if (ScriptsPane* pane = m_pFeedbackBlock->getScriptsPane())
+        if (ScriptCanvas* pane = m_pFeedbackBlock->getScriptsPane())
             pane->updateRunFeedback(m_pFeedbackBlock);
     }
     m_pFeedbackBlock = nullptr;
@@ -325,7 +340,7 @@ void Executor::showResult(Block* top, const QVariant& result)
         ToolTipView::showToolTip(text, top);
     }
     if (top) {
-        if (ScriptsPane* pane = top->getScriptsPane())
+        if (ScriptCanvas* pane = top->getScriptsPane())
             pane->runFeedbackItem()->setVisible(false);
     }
     m_pTimer->start(m_timing.idleMs);

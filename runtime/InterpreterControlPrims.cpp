@@ -6,11 +6,11 @@
 #include "blocks/Block.h"
 #include "blocks/Specs.h"
 #include "core/LogCategories.h"
-#include "project/Scratch.h"
+#include "runtime/Scratch.h"
 #include "project/ScratchObj.h"
 #include "project/ScratchRuntime.h"
 #include "runtime/Executor.h"
-#include "runtime/Variable.h"
+#include "project/Variable.h"
 
 #include <utility>
 

@@ -22,6 +22,7 @@
 #include "widgets/ProgressDialog.h"
 #include "widgets/RunButton.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGraphicsPathItem>
 #include <QMap>
@@ -32,6 +33,16 @@
 #include <cmath>
 
 namespace {
+
+// Enables or disables a top-bar action and shows the matching picture.
+void setActionState(QAction* action, bool enabled, const QString& icon)
+{
+    static const QString folder = QStringLiteral(":/topview/res/images/topview/");
+    if (!action)
+        return;
+    action->setEnabled(enabled);
+    action->setIcon(QIcon(folder + icon + (enabled ? QString() : QStringLiteral("-disable")) + QStringLiteral(".png")));
+}
 
 // Share of the widget's height and width: the top bar's height, the tabs' top and left edge.
 constexpr double s_topViewHeight = 169.0 / 1078.0;
@@ -90,6 +101,7 @@ MainWidget::MainWidget(Scratch*, QWidget* parent)
 
     m_pDocContainer = new DocContainer(this, this);
     m_pDocContainer->setObjectName(QStringLiteral("RZMView"));
+    wireDocumentActions();
     WRITE_LOG(-1, QStringLiteral(" MainWidget DocContainer end "));
 
     connect(m_pBlockPalette, &BlockPalette::preferredWidthChanged, this, &MainWidget::placePieces);
@@ -109,6 +121,27 @@ MainWidget::~MainWidget()
     delete m_pBlockPalette;
     delete m_pDocContainer;
     delete m_pDragBlock;
+}
+
+void MainWidget::wireDocumentActions()
+{
+    DocContainer* docs = m_pDocContainer;
+    connect(m_pTopView->m_pNewAction, &QAction::triggered, docs, &DocContainer::newActionTriggered);
+    connect(m_pTopView->m_pOpenAction, &QAction::triggered, docs, &DocContainer::openActionTriggered);
+    connect(m_pTopView->m_pSaveAction, &QAction::triggered, docs, &DocContainer::saveActionTriggered);
+    connect(m_pTopView->m_pSaveAsAction, &QAction::triggered, docs, &DocContainer::saveAsActionTriggered);
+    connect(m_pTopView->m_pCloseAction, &QAction::triggered, docs, &DocContainer::closeActionTriggered);
+    connect(m_pTopView->m_pUndoAction, &QAction::triggered, docs, &DocContainer::undoActionTriggered);
+    connect(m_pTopView->m_pRedoAction, &QAction::triggered, docs, &DocContainer::redoActionTriggered);
+    connect(m_pTopView->m_pHelpAction, &QAction::triggered, docs, &DocContainer::helpActionTriggered);
+    connect(docs, &DocContainer::redoUndoStatusChanged, this, [this](bool canRedo, bool canUndo) {
+        setActionState(m_pTopView->m_pRedoAction, canRedo, QStringLiteral("redo"));
+        setActionState(m_pTopView->m_pUndoAction, canUndo, QStringLiteral("undo"));
+    });
+    connect(docs, &DocContainer::saveStatusChanged, this,
+            [this](bool modified) { setActionState(m_pTopView->m_pSaveAction, modified, QStringLiteral("save")); });
+    // The first document was opened before the top bar listened.
+    docs->refreshActions(false);
 }
 
 void MainWidget::bindConnectorSlot()
@@ -192,21 +225,22 @@ void MainWidget::placePieces()
 
 void MainWidget::onRunScriptTriggered(bool p_bRun)
 {
-    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
-    const Net::Connector* connector = facade->getConnector();
-    if (!connector || !connector->m_bConnected) {
+    // The button is enabled on a Wi-Fi link only.
+    switch (Executor::runRefusal(false)) {
+    case Executor::RunRefusal::NotLinked:
         MessageDialog::information(tr("运行前请先连接机器人"), nullptr);
         return;
-    }
-    if (!connector->m_bProgramState) {
+    case Executor::RunRefusal::NotProgramming:
         MessageDialog::information(tr("请开启机器人的编程状态"), nullptr);
         return;
-    }
-    Executor* executor = Executor::getInstance();
-    if (!executor) {
+    case Executor::RunRefusal::NoExecutor:
         qCWarning(lcUi) << "no executor: nothing to run or stop";
         return;
+    case Executor::RunRefusal::WiredLink:
+    case Executor::RunRefusal::None:
+        break;
     }
+    Executor* executor = Executor::getInstance();
     m_pTopView->m_pRunButton->setRun(!p_bRun);
     if (executor->m_status == Executor::Idle) {
         ScriptsPane* pane = currentScriptPane();

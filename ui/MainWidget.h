@@ -84,6 +84,8 @@ private slots:
 private:
     void closeProgressDialog();
     void placePieces();
+    // Connects the top bar's document actions and the document tabs both ways.
+    void wireDocumentActions();
     static int columnTop(const QSize& size);
 
     // The canvas whose script runs: the status change applies to it even when another document

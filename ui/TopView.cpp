@@ -495,7 +495,7 @@ void TopView::setConnected(bool connected)
 
 bool TopView::isFirmwareModel(int p_projectType)
 {
-    return p_projectType == 8 || p_projectType == 73 || p_projectType == 75;
+    return isCoreZModel(p_projectType);
 }
 
 bool TopView::runButtonEnabled(int p_projectType, bool p_hasConnector, bool p_connected, int p_connectType)

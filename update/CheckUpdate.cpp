@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/LogCategories.h"
-#include "project/JsonRead.h"
+#include "core/JsonRead.h"
 #include "update/AsyncJob.h"
 #include "update/UpdateRequest.h"
 #include "update/UpdateSettings.h"

@@ -10,7 +10,7 @@
 #include "core/SandBox.h"
 #include "net/CRC32.h"
 #include "net/ConnectorInstance.h"
-#include "project/JsonRead.h"
+#include "core/JsonRead.h"
 #include "update/AsyncJob.h"
 #include "update/UpdateRequest.h"
 #include "update/UpdateSettings.h"

@@ -9,7 +9,7 @@
 #include "blocks/Block.h"
 #include "core/LanguageChanger.h"
 #include "editor/ScriptsPane.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

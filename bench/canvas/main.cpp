@@ -9,7 +9,7 @@
 // Run: build-rel/bench/bench_canvas [runs]
 #include "bench/BenchSupport.h"
 #include "blocks/Block.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 #include "editor/ScriptsPane.h"
 
 #include <QApplication>

@@ -9,8 +9,8 @@
 #include "bench/BenchSupport.h"
 #include "blocks/Block.h"
 #include "blocks/Specs.h"
-#include "project/BlockIO.h"
-#include "runtime/encodeBin.h"
+#include "blocks/BlockIO.h"
+#include "project/encodeBin.h"
 
 #include <QApplication>
 #include <QBuffer>

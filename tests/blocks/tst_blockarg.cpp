@@ -16,7 +16,7 @@
 #include "blocks/BlockShape2.h"
 #include "blocks/Specs.h"
 #include "blocks/ToolTipView.h"
-#include "editor/MenuEditCommand.h"
+#include "blocks/MenuEditCommand.h"
 
 #include <QGraphicsScene>
 #include <QJsonDocument>

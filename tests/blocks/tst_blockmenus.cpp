@@ -14,7 +14,7 @@
 #include "blocks/BlockMenus.h"
 #include "blocks/Speaker.h"
 #include "blocks/Specs.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>

@@ -10,7 +10,7 @@
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
 #include "blocks/BlockShape.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 
 #include <QDir>
 #include <QFile>

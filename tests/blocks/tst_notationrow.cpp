@@ -8,7 +8,7 @@
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
 #include "blocks/NotationRow.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 #include "project/ProjectIO.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"

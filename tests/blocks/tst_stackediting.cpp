@@ -10,7 +10,7 @@
 #include "blocks/BlockMenus.h"
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 
 #include <QGraphicsScene>
 #include <QJsonDocument>

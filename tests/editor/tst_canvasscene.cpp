@@ -7,9 +7,9 @@
 #include "scene/QGraphicsTextField.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 #include "editor/CanvasScene.h"
-#include "editor/ScratchComment.h"
+#include "blocks/ScratchComment.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>

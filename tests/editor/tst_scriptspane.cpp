@@ -18,7 +18,7 @@
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
 #include "project/ScratchSprite.h"
-#include "editor/ScratchComment.h"
+#include "blocks/ScratchComment.h"
 #include "net/ConnectorInstance.h"
 #include "runtime/Executor.h"
 

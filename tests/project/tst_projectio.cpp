@@ -2,15 +2,15 @@
 #include "TestSupport.h"
 
 #include "blocks/Block.h"
-#include "editor/ScratchComment.h"
-#include "project/BlockIO.h"
+#include "blocks/ScratchComment.h"
+#include "blocks/BlockIO.h"
 #include "project/ListWatcher.h"
 #include "project/ProjectIO.h"
 #include "project/Sb2EntryName.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
 #include "project/ZipIO.h"
-#include "runtime/Variable.h"
+#include "project/Variable.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -3,12 +3,12 @@
 
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
-#include "editor/ScratchComment.h"
-#include "project/BlockIO.h"
+#include "blocks/ScratchComment.h"
+#include "blocks/BlockIO.h"
 #include "project/ListWatcher.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
-#include "runtime/Variable.h"
+#include "project/Variable.h"
 
 #include <QJsonDocument>
 #include <QPointer>

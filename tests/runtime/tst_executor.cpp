@@ -8,7 +8,7 @@
 #include "blocks/Block.h"
 #include "blocks/BlockShape.h"
 #include "blocks/ToolTipView.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 #include "runtime/Executor.h"
 #include "runtime/Interpreter.h"
 #include "runtime/Session.h"

@@ -7,10 +7,10 @@
 #include "blocks/BaseShape.h"
 #include "blocks/Block.h"
 #include "blocks/Specs.h"
-#include "project/Scratch.h"
+#include "runtime/Scratch.h"
 #include "runtime/Executor.h"
 #include "runtime/Interpreter.h"
-#include "runtime/Variable.h"
+#include "project/Variable.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "blocks/Block.h"
-#include "project/Scratch.h"
+#include "runtime/Scratch.h"
 #include "runtime/Interpreter.h"
 #include "runtime/Primitives.h"
 

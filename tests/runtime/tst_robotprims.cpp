@@ -14,7 +14,7 @@
 #include "blocks/Specs.h"
 #include "net/Motor.h"
 #include "net/Protocol.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 #include "runtime/Executor.h"
 #include "runtime/Interpreter.h"
 

@@ -5,7 +5,7 @@
 #include "blocks/BlockMenus.h"
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

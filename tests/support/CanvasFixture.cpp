@@ -4,7 +4,7 @@
 #include "scene/QGraphicsImage.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -2,7 +2,7 @@
 
 #include "blocks/Block.h"
 #include "blocks/Specs.h"
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 #include "runtime/Interpreter.h"
 
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "BlockTestSupport.h"
 #include "TestSupport.h"
 
-#include "project/Scratch.h"
+#include "runtime/Scratch.h"
 #include "runtime/Executor.h"
 
 #include <QElapsedTimer>

@@ -4,14 +4,14 @@
 #include "blocks/BlockArgLimiter.h"
 #include "blocks/BlockMenus.h"
 #include "blocks/Specs.h"
-#include "editor/ScratchComment.h"
-#include "project/BlockIO.h"
+#include "blocks/ScratchComment.h"
+#include "blocks/BlockIO.h"
 #include "project/ListWatcher.h"
 #include "project/Sb2EntryName.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
 #include "project/ZipIO.h"
-#include "runtime/Variable.h"
+#include "project/Variable.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -7,8 +7,8 @@
 
 #include "blocks/Block.h"
 #include "blocks/Specs.h"
-#include "project/BlockIO.h"
-#include "runtime/encodeBin.h"
+#include "blocks/BlockIO.h"
+#include "project/encodeBin.h"
 
 #include <QDir>
 #include <QJsonDocument>

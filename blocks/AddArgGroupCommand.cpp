@@ -1,4 +1,4 @@
-#include "editor/AddArgGroupCommand.h"
+#include "blocks/AddArgGroupCommand.h"
 
 #include "blocks/Block.h"
 

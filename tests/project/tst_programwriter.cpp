@@ -3,7 +3,7 @@
 #include "ProgramDump.h"
 #include "TestSupport.h"
 
-#include "runtime/BinWriter.h"
+#include "project/BinWriter.h"
 
 #include <QBuffer>
 

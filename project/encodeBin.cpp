@@ -1,4 +1,4 @@
-#include "runtime/encodeBin.h"
+#include "project/encodeBin.h"
 
 #include "blocks/BlockMenus.h"
 #include "blocks/Specs.h"

@@ -1,4 +1,4 @@
-#include "runtime/Variable.h"
+#include "project/Variable.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

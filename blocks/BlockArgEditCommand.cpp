@@ -1,4 +1,4 @@
-#include "editor/BlockArgEditCommand.h"
+#include "blocks/BlockArgEditCommand.h"
 
 #include "blocks/BlockArg.h"
 

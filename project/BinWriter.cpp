@@ -1,4 +1,4 @@
-#include "runtime/BinWriter.h"
+#include "project/BinWriter.h"
 
 #include "core/LogCategories.h"
 

@@ -1,5 +1,5 @@
 // The compiler's handlers of the T0 robot blocks: opcodes 180 to 198.
-#include "runtime/encodeBin.h"
+#include "project/encodeBin.h"
 
 #include "blocks/Speaker.h"
 

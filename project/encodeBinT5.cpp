@@ -1,5 +1,5 @@
 // The compiler's handlers of the T5 robot blocks: opcodes 250 to 274.
-#include "runtime/encodeBin.h"
+#include "project/encodeBin.h"
 
 #include "blocks/Speaker.h"
 

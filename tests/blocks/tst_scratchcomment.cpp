@@ -9,7 +9,7 @@
 #include "project/ScratchStage.h"
 #include "editor/DocumentView.h"
 #include "editor/MoveCommand.h"
-#include "editor/ScratchComment.h"
+#include "blocks/ScratchComment.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>

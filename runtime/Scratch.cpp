@@ -1,5 +1,6 @@
-#include "project/Scratch.h"
+#include "runtime/Scratch.h"
 
+#include "blocks/BlockMenus.h"
 #include "runtime/Interpreter.h"
 
 Scratch* Scratch::app = nullptr;
@@ -8,6 +9,7 @@ Scratch::Scratch(QObject* p_pParent)
     : QObject(p_pParent)
 {
     app = this;
+    scratch::BlockMenus::s_app = this;
     m_pInterp = new Interpreter::Interpreter(this);
 }
 
@@ -17,6 +19,8 @@ Scratch::~Scratch()
     delete m_pInterp;
     if (app == this)
         app = nullptr;
+    if (scratch::BlockMenus::s_app == this)
+        scratch::BlockMenus::s_app = nullptr;
 }
 
 void Scratch::showBubble(const QString&, int, int, double)

@@ -1,4 +1,4 @@
-#include "project/BlockIO.h"
+#include "blocks/BlockIO.h"
 
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
@@ -6,7 +6,7 @@
 #include "blocks/BlockShape.h"
 #include "blocks/NotationRow.h"
 #include "blocks/Specs.h"
-#include "project/JsonTextWriter.h"
+#include "core/JsonTextWriter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 
 #include "blocks/Block.h"
-#include "project/JsonTextWriter.h"
+#include "core/JsonTextWriter.h"
 #include "project/ProjectIO.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"

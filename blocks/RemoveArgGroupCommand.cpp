@@ -1,4 +1,4 @@
-#include "editor/RemoveArgGroupCommand.h"
+#include "blocks/RemoveArgGroupCommand.h"
 
 #include "blocks/Block.h"
 

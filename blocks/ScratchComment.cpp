@@ -1,10 +1,10 @@
-#include "editor/ScratchComment.h"
+#include "blocks/ScratchComment.h"
 
 #include "core/LogCategories.h"
 #include "scene/QGraphicsShape.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
-#include "project/JsonRead.h"
+#include "core/JsonRead.h"
 
 #include <QGraphicsTextItem>
 

@@ -1,4 +1,4 @@
-#include "project/JsonRead.h"
+#include "core/JsonRead.h"
 
 #include <cmath>
 #include <limits>

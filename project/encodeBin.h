@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/BinWriter.h"
+#include "project/BinWriter.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "editor/MenuEditCommand.h"
+#include "blocks/MenuEditCommand.h"
 
 #include "blocks/BlockArg.h"
 
