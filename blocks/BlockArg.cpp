@@ -2,7 +2,6 @@
 
 #include "core/CSS.h"
 #include "core/LogCategories.h"
-#include "scene/QGraphicsImage.h"
 #include "scene/QGraphicsTextField.h"
 #include "scene/TextCentre.h"
 #include "blocks/ArgGroup.h"
@@ -17,9 +16,12 @@
 #include "blocks/ScriptCanvas.h"
 
 #include <QCoreApplication>
+#include <QBitmap>
 #include <QCursor>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
 
@@ -40,6 +42,26 @@ QPixmap menuIcon()
         QPixmapCache::insert(s_key, l_Icon);
     }
     return l_Icon;
+}
+
+// The menu arrow is the icon at this scale, this far down the slot.
+const qreal s_menuArrowScale = 0.7;
+const qreal s_menuArrowY = 7;
+
+// The arrow as the pointer meets it: the icon's opaque pixels, at the arrow's scale.
+const QPainterPath& menuArrowShape()
+{
+    static const QPainterPath s_shape = [] {
+        const QPixmap icon = menuIcon();
+        QPainterPath path;
+        const QBitmap mask = icon.mask();
+        if (mask.isNull())
+            path.addRect(QRectF(QPointF(0, 0), QSizeF(icon.size()) / icon.devicePixelRatio()));
+        else
+            path.addRegion(QRegion(mask));
+        return QTransform::fromScale(s_menuArrowScale, s_menuArrowScale).map(path);
+    }();
+    return s_shape;
 }
 
 bool isMenuKind(argType type)
@@ -99,13 +121,8 @@ BlockArg::BlockArg(QString type, int color, bool editable, QString menuName, QGr
     m_shape->setParentItem(this);
 
     if (isMenuKind(m_type)) {
-        QPixmap icon = menuIcon();
-        m_menuIcon = new QGraphicsImage(&icon, this);
-        m_menuIcon->setScale(0.7);
-        m_menuIcon->setPos(0, 7);
-        m_menuIcon->setData(MENU_ICON, 20);
-        if (m_type == ArgNumberMenu)
-            m_menuIcon->setCursor(Qt::PointingHandCursor);
+        m_hasMenuArrow = true;
+        m_menuArrowPoints = m_type == ArgNumberMenu;
     }
 
     m_settingValue = true;
@@ -251,8 +268,7 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
 
     centreText();
     const int width = widthForText();
-    if (m_menuIcon)
-        m_menuIcon->setPos(width - 14 + 2, m_menuIcon->y());
+    m_menuArrowX = width - 14 + 2;
     m_shape->setWidth(width);
     m_shape->update();
     if (m_layingOutLater)
@@ -397,8 +413,34 @@ void BlockArg::unsetCursor()
     QGraphicsItem::unsetCursor();
     if (m_textField)
         m_textField->unsetCursor();
-    if (m_menuIcon)
-        m_menuIcon->unsetCursor();
+    m_menuArrowPoints = false;
+}
+
+QPointF BlockArg::menuArrowPos() const
+{
+    return QPointF(m_menuArrowX, s_menuArrowY);
+}
+
+bool BlockArg::menuArrowMeets(const QRectF& sceneRect) const
+{
+    if (!m_hasMenuArrow)
+        return false;
+    QPainterPath pixel;
+    pixel.addRect(sceneRect);
+    const QPainterPath local = sceneTransform().inverted().map(pixel).translated(-menuArrowPos());
+    return menuArrowShape().intersects(local);
+}
+
+void BlockArg::paintMenuArrow(QPainter* painter, const QPointF& offset) const
+{
+    if (!m_hasMenuArrow)
+        return;
+    painter->save();
+    painter->translate(offset + menuArrowPos());
+    painter->scale(s_menuArrowScale, s_menuArrowScale);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter->drawPixmap(QPointF(0, 0), menuIcon());
+    painter->restore();
 }
 
 ScriptCanvas* BlockArg::getScriptsPane()

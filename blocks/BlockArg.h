@@ -15,7 +15,6 @@
 class BaseShape;
 class Block;
 class BlockArgLimiter;
-class QGraphicsImage;
 class QGraphicsSceneMouseEvent;
 class QGraphicsTextField;
 class ScriptCanvas;
@@ -65,8 +64,6 @@ public:
     static const quint8 NT_NOT_NUMBER = 0;
     static const quint8 NT_FLOAT = 1;
     static const quint8 NT_INT = 2;
-    // Data key under which the menu icon carries the value 20.
-    static const int MENU_ICON = 20;
 
     // Opens the multi-select port row of an "l" slot: cursor position on the screen, the block,
     // the slot's position in its argument row, the menu name. The port menu installs it.
@@ -89,6 +86,18 @@ public:
     bool isEditable();
     void beginEdit();
     void unsetCursor();
+
+    // The arrow of a menu slot, drawn by the slot's outline: no item of its own.
+    bool hasMenuArrow() const { return m_hasMenuArrow; }
+    // Its top left corner in the slot's coordinates.
+    QPointF menuArrowPos() const;
+    // Whether the arrow's picture meets a rectangle of the scene (a pointer's pixel).
+    bool menuArrowMeets(const QRectF& sceneRect) const;
+    // Whether the pointer over the arrow shows a pointing hand: number slots with a menu, until
+    // unsetCursor().
+    bool menuArrowPoints() const { return m_menuArrowPoints; }
+    // Draws the arrow; the offset takes the slot's coordinates to the painter's.
+    void paintMenuArrow(QPainter* painter, const QPointF& offset) const;
     ScriptCanvas* getScriptsPane();
     bool inputValidate(QString text);
     void addUndoCommand(QString oldText, QString newText);
@@ -110,12 +119,14 @@ public:
     QString m_completedText;
     QGraphicsTextField* m_textField = nullptr;
     QString m_menuName;
-    QGraphicsImage* m_menuIcon = nullptr;
     // Single-shot; its timeout runs onDelaySetTextValue. Made on first use (delayTimer()).
     std::unique_ptr<QTimer> m_delayTimer;
     argType m_type = ArgNone;
     BlockArgLimiter* m_limiter = nullptr;
     bool m_settingValue = false;
+    bool m_hasMenuArrow = false;
+    bool m_menuArrowPoints = false;
+    qreal m_menuArrowX = 0;
 
 public slots:
     void onFieldTextChanged(QGraphicsTextField* p_sender);

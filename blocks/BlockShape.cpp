@@ -2,6 +2,7 @@
 
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
+#include "blocks/BlockArg.h"
 #include "blocks/BlockShadow.h"
 
 #include <QPainter>
@@ -28,6 +29,8 @@ void BlockShape::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     paintOutline(painter);
     if (Block* block = asBlock(parentItem()))
         block->paintRowPictures(painter, -pos(), widget);
+    else if (const BlockArg* slot = asBlockArg(parentItem()))
+        slot->paintMenuArrow(painter, -pos());
 }
 
 void BlockShape::paintOutline(QPainter* painter)

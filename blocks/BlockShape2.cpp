@@ -1,5 +1,8 @@
 #include "blocks/BlockShape2.h"
 
+#include "blocks/ArgGroup.h"
+#include "blocks/BlockArg.h"
+
 #include <QPainter>
 
 BlockShape2::BlockShape2(SHAPE_TYPE type, int color)
@@ -19,7 +22,11 @@ QPainterPath BlockShape2::shape() const
 
 void BlockShape2::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    painter->save();
     paintOutline(painter);
+    painter->restore();
+    if (const BlockArg* slot = asBlockArg(parentItem()))
+        slot->paintMenuArrow(painter, -pos());
 }
 
 void BlockShape2::paintOutline(QPainter* painter)

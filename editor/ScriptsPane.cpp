@@ -455,9 +455,23 @@ QGraphicsItem* ScriptsPane::canvasItemAt(QPoint pixel) const
     return canvasScene()->itemsAt(this, pixel).value(0);
 }
 
+bool ScriptsPane::menuArrowAt(QGraphicsItem* item, QPoint pixel, bool pointing) const
+{
+    BlockArg* slot = asBlockArg(item->parentItem());
+    if (!slot || item != slot->m_shape || (pointing && !(slot->menuArrowPoints() && slot->isEnabled())))
+        return false;
+    const QTransform transform = viewportTransform();
+    return slot->menuArrowMeets(transform.inverted().mapRect(QRectF(pixel, QSizeF(1, 1))));
+}
+
 void ScriptsPane::updateCursor(QPoint pixel)
 {
     for (QGraphicsItem* item : canvasScene()->itemsAt(this, pixel)) {
+        // A slot's menu arrow is drawn by its outline, just above it.
+        if (menuArrowAt(item, pixel, true)) {
+            viewport()->setCursor(Qt::PointingHandCursor);
+            return;
+        }
         if (item->isEnabled() && item->hasCursor()) {
             viewport()->setCursor(item->cursor());
             return;
@@ -741,7 +755,7 @@ void ScriptsPane::handleClick(MouseEvent& ev)
         return;
     switch (arg->m_type) {
     case ArgNumberMenu:
-        if (item->data(BlockArg::MENU_ICON).toInt() == BlockArg::MENU_ICON) {
+        if (menuArrowAt(item, ev.event->localPos().toPoint(), false)) {
             arg->invokeMenu(nullptr);
             return;
         }

@@ -187,6 +187,9 @@ private:
     Block* findMouseTarget(QGraphicsItem* item) const;
     // The topmost item under the viewport pixel, found by the canvas's scene.
     QGraphicsItem* canvasItemAt(QPoint pixel) const;
+    // Whether the pixel meets the menu arrow of the slot whose outline the item is; pointing: only
+    // an arrow that shows a pointing hand.
+    bool menuArrowAt(QGraphicsItem* item, QPoint pixel, bool pointing) const;
     // The viewport's cursor: that of the topmost enabled item under the pixel with one, else
     // the arrow.
     void updateCursor(QPoint pixel);

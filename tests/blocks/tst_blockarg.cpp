@@ -132,11 +132,12 @@ private slots:
         QCOMPARE(slot.m_value, value);
         QCOMPARE(bool(slot.m_textField), field);
         QCOMPARE(slot.isEditable(), editable);
-        QCOMPARE(bool(slot.m_menuIcon), menuIcon);
+        QCOMPARE(slot.hasMenuArrow(), menuIcon);
         QCOMPARE(int(slot.m_numberKind), numberKind);
         if (menuIcon) {
             QCOMPARE(slot.m_menuName, QStringLiteral("menu"));
-            QCOMPARE(slot.m_menuIcon->data(BlockArg::MENU_ICON), QVariant(20));
+            // Over the arrow the pointer shows a hand on number slots; menu slots show it whole.
+            QCOMPARE(slot.menuArrowPoints(), kind == ArgNumberMenu);
         }
         // A menu slot's outline carries no drop shadow; the others keep theirs.
         QCOMPARE(!slot.m_shape->castsShadow(), dynamic_cast<BlockShape2*>(slot.m_shape) != nullptr);
@@ -169,8 +170,8 @@ private slots:
         const int width = slot.m_shape->m_width;
         QVERIFY(width > 30);
         QCOMPARE(width, int(slot.m_textField->boundingRect().width() + padding));
-        if (slot.m_menuIcon)
-            QCOMPARE(slot.m_menuIcon->x(), qreal(width - 12));
+        if (slot.hasMenuArrow())
+            QCOMPARE(slot.menuArrowPos(), QPointF(width - 12, 7));
     }
 
     // Chinese and Latin text alike stands in the middle of the slot's height (Chinese text is
@@ -394,7 +395,7 @@ private slots:
         // A long text widens the slot and keeps the arrow 12 from its right edge.
         const int width = color->m_shape->m_width;
         QCOMPARE(width, qMax(30, int(color->m_textField->boundingRect().width() + 6 + 13)));
-        QCOMPARE(color->m_menuIcon->x(), qreal(width - 12));
+        QCOMPARE(color->menuArrowPos(), QPointF(width - 12, 7));
         QVERIFY(width > 30);
     }
 
@@ -496,7 +497,7 @@ private slots:
     {
         BlockArg slot(QStringLiteral("d"), kColor, true, QStringLiteral("direction"), nullptr);
         QCOMPARE(findBlockArg(slot.m_textField), &slot);
-        QCOMPARE(findBlockArg(slot.m_menuIcon), &slot);
+        QCOMPARE(findBlockArg(slot.m_shape), &slot);
         QCOMPARE(findBlockArg(&slot), &slot);
         QVERIFY(!findBlockArg(nullptr));
         QGraphicsRectItem other;

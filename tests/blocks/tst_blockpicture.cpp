@@ -102,8 +102,8 @@ void describeItem(QGraphicsItem* item, int depth, QStringList& out)
         QString line = indent + BlockArg::typeToString(slot->m_type) + QStringLiteral(" slot ") + where;
         if (slot->m_textField)
             line += QStringLiteral(" text '%1' ").arg(slot->m_textField->toPlainText()) + point(slot->m_textField->pos());
-        if (slot->m_menuIcon)
-            line += QStringLiteral(" menu ") + point(slot->m_menuIcon->pos());
+        if (slot->hasMenuArrow())
+            line += QStringLiteral(" menu ") + point(slot->menuArrowPos());
         out << line;
     } else if (Block* reporter = asBlock(item)) {
         describeBlock(reporter, depth, out);

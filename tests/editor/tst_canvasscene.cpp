@@ -338,8 +338,9 @@ private slots:
     {
         QuorinTest::CanvasFixture canvas;
         canvas.show(QSize(700, 500));
-        Block* block = canvas.place(namedBlock(QStringLiteral("set"), QStringLiteral(" "), QStringLiteral("%n %m.led-color")),
+        Block* block = canvas.place(namedBlock(QStringLiteral("set"), QStringLiteral(" "), QStringLiteral("%n %m.led-color %d.direction")),
                                     100, 100);
+        block->blockArg(2, 0)->setArgValue(QStringLiteral("90"), QString());
         QWidget* viewport = canvas.pane.viewport();
         const struct
         {
@@ -349,6 +350,8 @@ private slots:
             {block->mapToScene(QPointF(3, 3)), Qt::OpenHandCursor},
             {block->blockArg(0, 0)->sceneBoundingRect().center(), Qt::IBeamCursor},
             {block->blockArg(1, 0)->sceneBoundingRect().center(), Qt::PointingHandCursor},
+            {QuorinTest::CanvasFixture::menuArrowCentre(block->blockArg(2, 0)), Qt::PointingHandCursor},
+            {block->blockArg(2, 0)->mapToScene(QPointF(4, 10)), Qt::IBeamCursor},
             {QPointF(600, 450), Qt::ArrowCursor},
         };
         for (const auto& c : cases) {

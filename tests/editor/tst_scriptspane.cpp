@@ -142,7 +142,7 @@ private slots:
 
         QPointF at = slot->sceneBoundingRect().center();
         if (where == QLatin1String("arrow"))
-            at = slot->m_menuIcon->sceneBoundingRect().center();
+            at = QuorinTest::CanvasFixture::menuArrowCentre(slot);
         else if (where == QLatin1String("left of arrow"))
             at = slot->mapToScene(QPointF(4, slot->boundingRect().center().y()));
         else if (where == QLatin1String("label")) {

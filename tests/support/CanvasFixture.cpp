@@ -94,10 +94,16 @@ void CanvasFixture::clickItem(const QGraphicsItem* item, Qt::MouseButton button)
     click(viewPoint(item->sceneBoundingRect().center()), button);
 }
 
+QPointF CanvasFixture::menuArrowCentre(const BlockArg* slot)
+{
+    // The arrow is the 14 x 8 menu icon at 0.7.
+    return slot->mapToScene(slot->menuArrowPos() + QPointF(4.9, 2.8));
+}
+
 void CanvasFixture::openSlotMenu(const BlockArg* slot)
 {
-    if (slot->m_type == ArgNumberMenu && slot->m_menuIcon)
-        clickItem(slot->m_menuIcon);
+    if (slot->m_type == ArgNumberMenu && slot->hasMenuArrow())
+        click(viewPoint(menuArrowCentre(slot)));
     else
         clickItem(slot);
 }

@@ -59,6 +59,8 @@ public:
     // The click that opens a slot's menu: on the arrow of a number slot with a menu, anywhere on
     // another menu slot.
     void openSlotMenu(const BlockArg* slot);
+    // The middle of a menu slot's arrow, in the scene.
+    static QPointF menuArrowCentre(const BlockArg* slot);
 
     // Drags the block, held at the grip (in its own coordinates), so that its top-left corner
     // ends at the scene point, and releases it there; the last move is repeated, as a hand
