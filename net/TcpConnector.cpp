@@ -257,6 +257,11 @@ void TcpConnector::reportLinkLost(const QString& text)
 {
     m_pHeartbeatTimer->stop();
     m_bConnected = false;
+    reportEndingTransfer(text);
+}
+
+void TcpConnector::reportEndingTransfer(const QString& text)
+{
     const bool transfer = endTransfer();
     const QPointer<TcpConnector> alive(this);
     emit onConnectErrorMessage(1, text);
@@ -282,11 +287,7 @@ bool TcpConnector::newConnect()
     abortSocket(m_pFileSocket);
     m_bConnected = false;
     m_bFileConnected = false;
-    const bool transfer = endTransfer();
-    const QPointer<TcpConnector> alive(this);
-    emit onConnectErrorMessage(1, message("建立连接失败"));
-    if (transfer && alive)
-        emit onSendFileErrorMessage(1, message("发送文件失败"));
+    reportEndingTransfer(message("建立连接失败"));
     return false;
 }
 

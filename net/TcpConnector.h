@@ -119,6 +119,8 @@ protected:
     // The link is down: the watchdog stops, and an upload under way ends with one failure report
     // after the link's own. Emits last.
     void reportLinkLost(const QString& text);
+    // Reports a link message; an upload under way ends with one failure report after it. Emits last.
+    void reportEndingTransfer(const QString& text);
 
     void broadcastResponseHandle(QByteArray* frame);
     void continueSendFileHandle(QByteArray* frame);
