@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <unzip.h>
 #include <zlib.h>
@@ -106,6 +108,15 @@ zlib_filefunc64_def memoryFunctions(ZipMemoryStream* p_Stream)
     return l_Functions;
 }
 
+// One thread deflates the pieces of every archive, in the order they are handed over; a pool of
+// its own, so that long jobs on the shared pool never hold a save back.
+QThreadPool& deflatePool()
+{
+    static QThreadPool s_Pool;
+    s_Pool.setMaxThreadCount(1);
+    return s_Pool;
+}
+
 bool isAscii(const QByteArray& p_Bytes)
 {
     for (const char l_Byte : p_Bytes) {
@@ -200,6 +211,8 @@ ZipIO::ZipIO(const QString& p_Path)
 
 ZipIO::~ZipIO()
 {
+    if (m_deflateRunning)
+        m_deflating.waitForFinished();
     if (m_zip)
         zipClose(m_zip, nullptr);
     // An uncommitted save leaves the destination as it was.
@@ -244,7 +257,7 @@ void ZipIO::ZipInfo(zip_fileinfo& p_Info, const QDateTime& p_Time)
 
 bool ZipIO::addEntry(const QString& p_Name, const QDateTime& p_Time)
 {
-    if (!m_zip || m_failed)
+    if (!m_zip || !awaitDeflate())
         return false;
     zip_fileinfo l_Info;
     ZipInfo(l_Info, p_Time);
@@ -266,7 +279,10 @@ bool ZipIO::WriteData(const QByteArray& p_Data, const QString& p_Name, bool)
 {
     if (!BeginData(p_Name))
         return false;
-    const bool l_Ok = AppendData(p_Data.constData(), p_Data.size());
+    // Data at hand has nothing to overlap with: deflated here, in the pieces AppendData makes.
+    bool l_Ok = true;
+    for (int l_Offset = 0; l_Ok && l_Offset < p_Data.size(); l_Offset += ChunkBytes)
+        l_Ok = deflatePiece(p_Data.constData() + l_Offset, qMin(ChunkBytes, p_Data.size() - l_Offset));
     return EndData() && l_Ok;
 }
 
@@ -274,6 +290,8 @@ bool ZipIO::BeginData(const QString& p_Name)
 {
     m_entryName = p_Name;
     m_pending.clear();
+    // Reserved, the buffers keep their memory when emptied and swapped.
+    m_pending.reserve(ChunkBytes);
     return addEntry(p_Name, QDateTime::currentDateTime());
 }
 
@@ -284,22 +302,12 @@ bool ZipIO::AppendData(const char* p_Data, int p_Size)
     // Deflated in whole pieces of ChunkBytes however the data arrives, so that the compressed
     // bytes never depend on how the caller cut the data.
     while (p_Size > 0) {
-        if (m_pending.isEmpty() && p_Size >= ChunkBytes) {
-            if (!deflatePiece(p_Data, ChunkBytes))
-                return false;
-            p_Data += ChunkBytes;
-            p_Size -= ChunkBytes;
-            continue;
-        }
         const int l_Count = qMin(ChunkBytes - m_pending.size(), p_Size);
         m_pending.append(p_Data, l_Count);
         p_Data += l_Count;
         p_Size -= l_Count;
-        if (m_pending.size() == ChunkBytes) {
-            if (!deflatePiece(m_pending.constData(), m_pending.size()))
-                return false;
-            m_pending.resize(0);
-        }
+        if (m_pending.size() == ChunkBytes && !handOverPending())
+            return false;
     }
     return true;
 }
@@ -308,22 +316,53 @@ bool ZipIO::EndData()
 {
     if (!m_zip)
         return false;
-    bool l_Ok = !m_failed && (m_pending.isEmpty() || deflatePiece(m_pending.constData(), m_pending.size()));
+    bool l_Ok = awaitDeflate() && (m_pending.isEmpty() || deflatePiece(m_pending.constData(), m_pending.size()));
     m_pending.clear();
     l_Ok = zipCloseFileInZip(m_zip) == ZIP_OK && l_Ok;
-    if (!l_Ok && !m_failed) {
-        WRITE_LOG(1, QStringLiteral("ZipIO: cannot write entry \"%1\"").arg(m_entryName));
-        m_failed = true;
-    }
+    if (!l_Ok && !m_failed)
+        failEntry();
     return l_Ok;
+}
+
+void ZipIO::failEntry()
+{
+    WRITE_LOG(1, QStringLiteral("ZipIO: cannot write entry \"%1\"").arg(m_entryName));
+    m_failed = true;
+}
+
+bool ZipIO::handOverPending()
+{
+    if (!awaitDeflate())
+        return false;
+    m_handed.reserve(ChunkBytes);
+    m_handed.swap(m_pending);
+    m_pending.resize(0);
+    const zipFile l_Zip = m_zip;
+    const char* l_Data = m_handed.constData();
+    const unsigned l_Size = unsigned(m_handed.size());
+    m_deflating = QtConcurrent::run(&deflatePool(), [l_Zip, l_Data, l_Size] {
+        return zipWriteInFileInZip(l_Zip, l_Data, l_Size) == ZIP_OK;
+    });
+    m_deflateRunning = true;
+    return true;
+}
+
+// Waits for the piece on the worker thread; false once any step of writing has failed.
+bool ZipIO::awaitDeflate()
+{
+    if (m_deflateRunning) {
+        m_deflateRunning = false;
+        if (!m_deflating.result() && !m_failed)
+            failEntry();
+    }
+    return !m_failed;
 }
 
 bool ZipIO::deflatePiece(const char* p_Data, int p_Size)
 {
     if (zipWriteInFileInZip(m_zip, p_Data, unsigned(p_Size)) == ZIP_OK)
         return true;
-    WRITE_LOG(1, QStringLiteral("ZipIO: cannot write entry \"%1\"").arg(m_entryName));
-    m_failed = true;
+    failEntry();
     return false;
 }
 
@@ -356,6 +395,7 @@ bool ZipIO::WriteFile(const QString& p_FilePath, const QString& p_Name, bool)
 
 bool ZipIO::Close()
 {
+    awaitDeflate();
     if (m_zip) {
         if (zipClose(m_zip, nullptr) != ZIP_OK)
             m_failed = true;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -42,7 +43,8 @@ public:
     bool WriteFile(const QString& p_FilePath, const QString& p_Name, bool = true);
     bool Close();
     // WriteData in steps, for data made while it is stored: BeginData, any number of
-    // AppendData, EndData. The entry comes out as WriteData with all the pieces in one.
+    // AppendData, EndData. The entry comes out as WriteData with all the pieces in one. Each full
+    // piece is deflated on a worker thread while the caller makes the next one.
     bool BeginData(const QString& p_Name);
     bool AppendData(const char* p_Data, int p_Size);
     bool EndData();
@@ -62,6 +64,9 @@ public:
 private:
     bool addEntry(const QString& p_Name, const QDateTime& p_Time);
     bool deflatePiece(const char* p_Data, int p_Size);
+    bool handOverPending();
+    void failEntry();
+    bool awaitDeflate();
 
     QString m_path;
     zipFile m_zip = nullptr;
@@ -69,7 +74,11 @@ private:
     std::unique_ptr<AtomicFile> m_file;
     // Set by the first failed step of writing; Close() then reports failure and saves nothing.
     bool m_failed = false;
-    // The entry being written by AppendData, and its bytes not deflated yet.
+    // The entry being written by AppendData, its bytes not deflated yet, and the piece being
+    // deflated on the worker thread (untouched here until awaitDeflate()).
     QString m_entryName;
     QByteArray m_pending;
+    QByteArray m_handed;
+    QFuture<bool> m_deflating;
+    bool m_deflateRunning = false;
 };

@@ -149,7 +149,8 @@ private slots:
 
     void piecesMakeTheSameEntry()
     {
-        const QByteArray l_Data = randomBytes(50000, 2).toHex() + QByteArray(70000, 'x');
+        // Several pieces: each full one is deflated on the worker thread while the next is made.
+        const QByteArray l_Data = randomBytes(150000, 2).toHex() + QByteArray(70000, 'x');
         const QList<int> l_Cuts = {1, 7, 65535, 65537, 3, 100000};
         for (int l_Attempt = 0; l_Attempt < 3; ++l_Attempt) {
             // Entries carry the time of writing to the second: both archives within one second.
