@@ -1,8 +1,5 @@
 #include "blocks/ArgGroup.h"
 
-#include "core/CSS.h"
-#include "scene/QGraphicsImage.h"
-#include "scene/QGraphicsLabel.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
 #include "blocks/BlockArgLimiter.h"
@@ -14,7 +11,6 @@
 
 #include <QGraphicsScene>
 #include <QPainter>
-#include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
 
@@ -66,30 +62,34 @@ ArgGroup::ArgGroup(Block* block)
 ArgGroup::~ArgGroup()
 {
     for (QGraphicsItem* item : qAsConst(m_setAside)) {
-        if (!m_items.contains(item))
+        if (indexOfItem(item) < 0)
             delete item;
     }
-    for (QGraphicsItem* item : qAsConst(m_items)) {
-        item->setParentItem(nullptr);
-        delete item;
+    deleteItems();
+}
+
+void ArgGroup::deleteItems()
+{
+    for (const RowPart& part : qAsConst(m_items)) {
+        if (QGraphicsItem* item = part.item()) {
+            item->setParentItem(nullptr);
+            delete item;
+        }
     }
 }
 
 void ArgGroup::setSpec(QString part, QString selector, QStringList defaultArgs)
 {
-    for (QGraphicsItem* item : qAsConst(m_items)) {
-        item->setParentItem(nullptr);
-        delete item;
-    }
+    deleteItems();
     m_items.clear();
     m_kinds.clear();
     m_args.clear();
 
     if (selector == Specs::PROCEDURE_DEF) {
-        m_items = {makeLabel(tr("define")), m_block->declarationBlock()};
+        m_items = {RowPart::label(tr("define")), RowPart(m_block->declarationBlock())};
         m_kinds = QStringList{s_label, s_declaration};
     } else if (selector == Specs::GET_VAR || selector == Specs::GET_LIST) {
-        m_items = {makeLabel(part)};
+        m_items = {RowPart::label(part)};
         m_kinds = QStringList{s_label};
     } else {
         if (m_block->m_shape) {
@@ -100,22 +100,19 @@ void ArgGroup::setSpec(QString part, QString selector, QStringList defaultArgs)
         addLabelsAndArgs(part, selector, outlineColor());
     }
 
-    for (QGraphicsItem* item : qAsConst(m_items))
+    for (const RowPart& item : qAsConst(m_items))
         adopt(item);
     if (!defaultArgs.isEmpty())
         setDefaultArgs(defaultArgs);
 }
 
-void ArgGroup::setItems(const QList<QGraphicsItem*>& items, const QStringList& kinds)
+void ArgGroup::setItems(const QVector<RowPart>& items, const QStringList& kinds)
 {
-    for (QGraphicsItem* item : qAsConst(m_items)) {
-        item->setParentItem(nullptr);
-        delete item;
-    }
+    deleteItems();
     m_items = items;
     m_kinds = kinds;
     m_args.clear();
-    for (QGraphicsItem* item : qAsConst(m_items))
+    for (const RowPart& item : qAsConst(m_items))
         adopt(item);
 }
 
@@ -132,13 +129,14 @@ void ArgGroup::addLabelsAndArgs(QString part, QString selector, int color)
     }
 }
 
-QList<QGraphicsItem*> ArgGroup::createLabelsAndArgs(QString part, int color)
+QVector<RowPart> ArgGroup::createLabelsAndArgs(QString part, int color)
 {
     m_kinds.clear();
-    QList<QGraphicsItem*> items;
+    QVector<RowPart> items;
     if (part.isEmpty())
         return items;
     const QStringList tokens = part.split(QLatin1Char(' '));
+    items.reserve(tokens.size());
     for (const QString& token : tokens) {
         if (token == QLatin1String("%x")) {
             m_block->m_isExtendable = true;
@@ -150,46 +148,35 @@ QList<QGraphicsItem*> ArgGroup::createLabelsAndArgs(QString part, int color)
     return items;
 }
 
-QGraphicsItem* ArgGroup::argOrLabelFor(QString token, int color)
+RowPart ArgGroup::argOrLabelFor(QString token, int color)
 {
     if (isSlotToken(token)) {
         // Menu names follow the third character, whatever it is; "%m" alone keeps itself.
         const QString menuName = token.right(token.size() - 3);
         switch (token.at(1).toLatin1()) {
-        case 'b': return new BlockArg(QStringLiteral("b"), color, false, QString(), nullptr);
-        case 'c': return new BlockArg(QStringLiteral("c"), color, false, QString(), nullptr);
-        case 'd': return new BlockArg(QStringLiteral("d"), color, true, menuName, nullptr);
-        case 'l': return new BlockArg(QStringLiteral("l"), color, false, menuName, nullptr);
-        case 'm': return new BlockArg(QStringLiteral("m"), color, false, menuName, nullptr);
-        case 'n': return new BlockArg(QStringLiteral("n"), color, true, QString(), nullptr);
-        case 's': return new BlockArg(QStringLiteral("s"), color, true, QString(), nullptr);
+        case 'b': return RowPart(new BlockArg(QStringLiteral("b"), color, false, QString(), nullptr));
+        case 'c': return RowPart(new BlockArg(QStringLiteral("c"), color, false, QString(), nullptr));
+        case 'd': return RowPart(new BlockArg(QStringLiteral("d"), color, true, menuName, nullptr));
+        case 'l': return RowPart(new BlockArg(QStringLiteral("l"), color, false, menuName, nullptr));
+        case 'm': return RowPart(new BlockArg(QStringLiteral("m"), color, false, menuName, nullptr));
+        case 'n': return RowPart(new BlockArg(QStringLiteral("n"), color, true, QString(), nullptr));
+        case 's': return RowPart(new BlockArg(QStringLiteral("s"), color, true, QString(), nullptr));
         default: break;
         }
     }
     if (token.startsWith(QLatin1Char('@'))) {
-        if (QPixmap* icon = Specs::IconNamed(iconName(token)))
-            return new QGraphicsImage(icon, nullptr);
+        if (const QPixmap* icon = Specs::IconNamed(iconName(token)))
+            return RowPart::icon(icon);
     }
-    return makeLabel(token);
-}
-
-QGraphicsLabel* ArgGroup::makeLabel(QString text)
-{
-    auto* label = new QGraphicsLabel(nullptr);
-    label->setFlag(QGraphicsItem::ItemIsSelectable, false);
-    label->setFlag(QGraphicsItem::ItemIsMovable, false);
-    // The font first: the text is then measured once, in its own font.
-    label->setFont(CSS::font());
-    label->setText(text);
-    label->setTextColor(Qt::white);
-    return label;
+    return RowPart::label(token);
 }
 
 void ArgGroup::collectArgs()
 {
     // Every change and every layout asks again: the list is rewritten in place, not made anew.
     int count = 0;
-    for (QGraphicsItem* item : qAsConst(m_items)) {
+    for (const RowPart& part : qAsConst(m_items)) {
+        QGraphicsItem* item = part.item();
         if (!asBlock(item) && !asBlockArg(item))
             continue;
         if (count < m_args.size()) {
@@ -245,77 +232,54 @@ void ArgGroup::UpdateLang(const spec_t& spec)
     if (newArgs != oldIdx.size())
         return;
 
-    // The row is rebuilt in the new order from its own items: arguments keep their values, limits,
-    // undo history and reporters; labels take their new texts; icons stay where the picture is
-    // the same. Only what is left over is deleted, and only what is missing is made.
-    QList<QGraphicsItem*> args;
-    QList<QGraphicsLabel*> labels;
-    QList<QGraphicsImage*> icons;
-    for (int i = 0; i < m_items.size(); ++i) {
-        QGraphicsItem* item = m_items.at(i);
-        if (oldIdx.contains(i))
-            args.append(item);
-        else if (auto* label = dynamic_cast<QGraphicsLabel*>(item))
-            labels.append(label);
-        else if (auto* icon = dynamic_cast<QGraphicsImage*>(item))
-            icons.append(icon);
-        else
-            delete item;
-    }
-    QList<QGraphicsItem*> items;
+    // The row is rebuilt in the new order: arguments keep their items, values, limits, undo
+    // history and reporters; labels and icons are made anew from the shared layouts and pictures.
+    QVector<RowPart> items;
+    items.reserve(tokens.size());
     QStringList kinds;
     int nextArg = 0;
     for (const QString& token : qAsConst(tokens)) {
-        const QString kind = tokenKind(token);
-        kinds.append(kind);
-        if (isSlotToken(token)) {
-            items.append(args.at(nextArg++));
-        } else if (kind == s_icon) {
-            const qint64 picture = Specs::IconNamed(iconName(token))->cacheKey();
-            const auto same = std::find_if(icons.begin(), icons.end(),
-                                           [picture](QGraphicsImage* icon) { return icon->pixmap().cacheKey() == picture; });
-            if (same != icons.end()) {
-                items.append(*same);
-                icons.erase(same);
-            } else {
-                items.append(argOrLabelFor(token, spec.color));
-            }
-        } else if (!labels.isEmpty()) {
-            QGraphicsLabel* label = labels.takeFirst();
-            if (label->text() != token)
-                label->setText(token);
-            items.append(label);
-        } else {
-            items.append(makeLabel(token));
-        }
+        kinds.append(tokenKind(token));
+        if (isSlotToken(token))
+            items.append(m_items.at(oldIdx.at(nextArg++)));
+        else
+            items.append(argOrLabelFor(token, spec.color));
     }
-    for (QGraphicsItem* item : qAsConst(labels))
-        delete item;
-    for (QGraphicsItem* item : qAsConst(icons))
-        delete item;
     m_items = items;
     m_kinds = kinds;
     // A row held for redo keeps its items out of the block until it is inserted again.
     if (m_block->m_labelGroup == this || m_block->m_argGroups.contains(this)) {
-        for (QGraphicsItem* item : qAsConst(m_items))
+        for (const RowPart& item : qAsConst(m_items))
             adopt(item);
     }
     collectArgs();
 }
 
-QList<int> ArgGroup::getArgsIndex(QList<QGraphicsItem*>& items)
+QList<int> ArgGroup::getArgsIndex(const QVector<RowPart>& items)
 {
     QList<int> positions;
     for (int i = 0; i < items.size(); ++i) {
-        if (asBlock(items.at(i)) || asBlockArg(items.at(i)))
+        QGraphicsItem* item = items.at(i).item();
+        if (asBlock(item) || asBlockArg(item))
             positions.append(i);
     }
     return positions;
 }
 
+int ArgGroup::indexOfItem(const QGraphicsItem* item) const
+{
+    if (!item)
+        return -1;
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i).item() == item)
+            return i;
+    }
+    return -1;
+}
+
 QString ArgGroup::argType(QGraphicsItem* item)
 {
-    const int position = m_items.indexOf(item);
+    const int position = indexOfItem(item);
     return position < 0 ? QString() : m_kinds.value(position);
 }
 
@@ -330,13 +294,14 @@ void ArgGroup::setArg(int index, Block* reporter)
     if (index < 0 || index >= m_args.size() || !reporter)
         return;
     QGraphicsItem* displaced = m_args.at(index);
-    m_items[m_items.indexOf(displaced)] = reporter;
+    const int position = indexOfItem(displaced);
+    m_items[position] = RowPart(reporter);
     m_args[index] = reporter;
     displaced->setParentItem(nullptr);
     // A slot that a reporter replaces here was never shown or edited: nothing refers to it.
     if (asBlockArg(displaced))
         delete displaced;
-    adopt(reporter);
+    adopt(m_items.at(position));
 }
 
 void ArgGroup::setArg(int index, QVariant value)
@@ -364,17 +329,17 @@ void ArgGroup::linkageMenuHandle(BlockArg* slot)
 
 void ArgGroup::removeBlock(Block* reporter)
 {
-    const int d = m_items.indexOf(reporter);
+    const int d = indexOfItem(reporter);
     if (d < 0)
         return;
     collectArgs();
     const int g = m_args.indexOf(reporter);
 
-    QGraphicsItem* slot = m_setAside.value(g, nullptr);
-    if (!slot) {
+    RowPart slot(m_setAside.value(g, nullptr));
+    if (!slot.item()) {
         slot = argOrLabelFor(m_kinds.value(d), outlineColor());
         // A fresh slot checks its input like the one it stands for.
-        BlockArg* fresh = asBlockArg(slot);
+        BlockArg* fresh = asBlockArg(slot.item());
         if (fresh && fresh->isEditable()) {
             if (BlockArgLimiter* limiter = BlockArgLimiter::create(m_block->m_op, g))
                 fresh->m_limiter = limiter;
@@ -386,13 +351,13 @@ void ArgGroup::removeBlock(Block* reporter)
 
 void ArgGroup::replaceArgWithBlockBegin(QGraphicsItem* item, Block* reporter, ScriptCanvas*)
 {
-    const int d = m_items.indexOf(item);
+    const int d = indexOfItem(item);
     if (d < 0)
         return;
     collectArgs();
     item->setParentItem(nullptr);
-    m_items[d] = reporter;
-    adopt(reporter);
+    m_items[d] = RowPart(reporter);
+    adopt(m_items.at(d));
 }
 
 void ArgGroup::replaceArgWithBlockEnd(QGraphicsItem* item, ScriptCanvas* pane, int index)
@@ -417,7 +382,7 @@ void ArgGroup::replaceArgWithBlockEnd(QGraphicsItem* item, ScriptCanvas* pane, i
         if (index == -1)
             return;
         QGraphicsItem* earlier = m_setAside.value(index, nullptr);
-        if (earlier && earlier != slot && !m_items.contains(earlier))
+        if (earlier && earlier != slot && indexOfItem(earlier) < 0)
             delete earlier;
         m_setAside.insert(index, slot);
         if (slot->scene())
@@ -439,7 +404,10 @@ Block* ArgGroup::owningBlock()
 
 void ArgGroup::removeArgs()
 {
-    for (QGraphicsItem* item : qAsConst(m_items)) {
+    for (const RowPart& part : qAsConst(m_items)) {
+        QGraphicsItem* item = part.item();
+        if (!item)
+            continue;
         if (item->scene())
             item->scene()->removeItem(item);
         // Outside a scene the items would otherwise stay inside the block.
@@ -450,7 +418,7 @@ void ArgGroup::removeArgs()
 
 void ArgGroup::appendArgs()
 {
-    for (QGraphicsItem* item : qAsConst(m_items))
+    for (const RowPart& item : qAsConst(m_items))
         adopt(item);
 }
 
@@ -482,15 +450,15 @@ int ArgGroup::width()
 {
     if (m_items.isEmpty())
         return 0;
-    QGraphicsItem* last = m_items.last();
-    return static_cast<int>(last->x() - m_x + last->boundingRect().width());
+    const RowPart& last = m_items.last();
+    return static_cast<int>(last.x() - m_x + last.boundingRect().width());
 }
 
 int ArgGroup::height()
 {
     int height = 0;
-    for (QGraphicsItem* item : qAsConst(m_items))
-        height = qMax(height, static_cast<int>(item->boundingRect().height()));
+    for (const RowPart& item : qAsConst(m_items))
+        height = qMax(height, static_cast<int>(item.boundingRect().height()));
     return height;
 }
 
@@ -504,7 +472,7 @@ QVector<BlockLayout::Item> ArgGroup::measureItems()
     QVector<BlockLayout::Item> measures;
     measures.reserve(m_items.size());
     for (int i = 0; i < m_items.size(); ++i) {
-        const QRectF bounds = m_items.at(i)->boundingRect();
+        const QRectF bounds = m_items.at(i).boundingRect();
         measures.append({m_kinds.value(i), bounds.width(), bounds.height()});
     }
     return measures;
@@ -524,12 +492,13 @@ void ArgGroup::placeItems(const QVector<BlockLayout::Item>& measures)
         return;
     const BlockLayout::Row row = rowLayout(measures);
     for (int i = 0; i < m_items.size(); ++i)
-        m_items.at(i)->setPos(row.positions.at(i));
+        m_items[i].setPos(row.positions.at(i));
     collectArgs();
 }
 
-int ArgGroup::indentAjustmentFor(QGraphicsItem* item)
+int ArgGroup::indentAjustmentFor(const RowPart& part)
 {
+    QGraphicsItem* item = part.item();
     QString letter;
     if (Block* reporter = asBlock(item))
         letter = reporter->m_type;
@@ -543,32 +512,18 @@ int ArgGroup::outlineColor() const
     return m_block->m_shape ? static_cast<int>(m_block->m_shape->m_color.rgb() & 0xFFFFFF) : -1;
 }
 
-bool ArgGroup::drawnByBlock(QGraphicsItem* item)
-{
-    // In a row only labels are simple text items and only icons are pixmap items.
-    const int type = item->type();
-    return type == QGraphicsSimpleTextItem::Type || type == QGraphicsPixmapItem::Type;
-}
-
-void ArgGroup::paintDrawnItems(QPainter* painter, const QPointF& offset, QWidget* widget) const
+void ArgGroup::paintDrawnItems(QPainter* painter, const QPointF& offset) const
 {
     const QTransform base = painter->worldTransform();
-    QStyleOptionGraphicsItem option;
     painter->save();
-    for (QGraphicsItem* item : m_items) {
-        if (!drawnByBlock(item) || !item->isVisible())
-            continue;
-        const QPointF at = offset + item->pos();
-        painter->setWorldTransform(QTransform::fromTranslate(at.x(), at.y()) * base);
-        option.exposedRect = item->boundingRect();
-        item->paint(painter, &option, widget);
-    }
+    for (const RowPart& part : m_items)
+        part.paint(painter, offset, base);
     painter->restore();
 }
 
-void ArgGroup::adopt(QGraphicsItem* item)
+void ArgGroup::adopt(const RowPart& part)
 {
-    QGraphicsItem* parent = drawnByBlock(item) ? nullptr : m_block;
-    if (item->parentItem() != parent)
-        item->setParentItem(parent);
+    QGraphicsItem* item = part.item();
+    if (item && item->parentItem() != m_block)
+        item->setParentItem(m_block);
 }

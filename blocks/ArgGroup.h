@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/BlockLayout.h"
+#include "blocks/RowPart.h"
 
 #include <QGraphicsItem>
 #include <QList>
@@ -10,21 +11,21 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <functional>
 
 class Block;
 class BlockArg;
-class QGraphicsLabel;
 class QPainter;
 class ScriptCanvas;
 
 // One row of a block: the labels, icons and argument slots of one spec part, in spec order, and
 // the reporters dropped into its slots. The row is no graphics item: its slots and reporters are
-// child items of the block; its labels and icons are items outside the scene, placed in the
-// block's coordinates and drawn by the block's outline, since a block has several of them and each
-// item of a scene costs memory and time whenever the scene is built, painted or emptied. The row
-// keeps the lists and the offset that the layout adds to the positions. Its block owns it (a
+// child items of the block; its labels and icons are records (RowPart), placed in the block's
+// coordinates and drawn by the block's outline, since a block has several of them and each item
+// costs memory and time whenever the scene is built, painted or emptied. The row keeps the lists
+// and the offset that the layout adds to the positions. Its block owns it (a
 // block has two or more rows, so the row is no QObject either).
 class ArgGroup
 {
@@ -41,18 +42,18 @@ public:
     ~ArgGroup();
 
     void setSpec(QString part, QString selector, QStringList defaultArgs);
-    // Replaces the row's items by ready-made ones, which become children of the block.
-    void setItems(const QList<QGraphicsItem*>& items, const QStringList& kinds);
+    // Replaces the row's parts by ready-made ones, whose items become children of the block.
+    void setItems(const QVector<RowPart>& items, const QStringList& kinds);
     void addLabelsAndArgs(QString part, QString selector, int color);
-    QList<QGraphicsItem*> createLabelsAndArgs(QString part, int color);
-    QGraphicsItem* argOrLabelFor(QString token, int color);
-    // A row label: white text in the interface font.
-    static QGraphicsLabel* makeLabel(QString text);
+    QVector<RowPart> createLabelsAndArgs(QString part, int color);
+    RowPart argOrLabelFor(QString token, int color);
 
     void collectArgs();
     void setDefaultArgs(QStringList& defaultArgs);
     void UpdateLang(const spec_t& spec);
-    static QList<int> getArgsIndex(QList<QGraphicsItem*>& items);
+    static QList<int> getArgsIndex(const QVector<RowPart>& items);
+    // The position of the item among the row's parts, or -1.
+    int indexOfItem(const QGraphicsItem* item) const;
 
     QString argType(QGraphicsItem* item);
     BlockArg* blockArg(int index);
@@ -75,7 +76,7 @@ public:
     int width();
     int height();
     void fixArgLayout();
-    int indentAjustmentFor(QGraphicsItem* item);
+    int indentAjustmentFor(const RowPart& part);
     // The two halves of fixArgLayout, for a block that lays out all its rows: the items as the
     // layout sees them (each bounding rectangle read once), and their placement from the row's
     // offset. Measures do not depend on the offset, so one measure serves every placement.
@@ -86,14 +87,12 @@ public:
     // The shown text of a special default value ("_mouse_" and the like); empty for any other.
     static QString defaultValueLabel(const QString& value);
 
-    // Whether the row item is a label or an icon, which the block draws.
-    static bool drawnByBlock(QGraphicsItem* item);
     // Draws the row's labels and icons; the offset takes the block's coordinates to the painter's.
-    void paintDrawnItems(QPainter* painter, const QPointF& offset, QWidget* widget) const;
+    void paintDrawnItems(QPainter* painter, const QPointF& offset) const;
 
     QList<QGraphicsItem*> m_args;
     QStringList m_kinds;
-    QList<QGraphicsItem*> m_items;
+    QVector<RowPart> m_items;
     QMap<int, QGraphicsItem*> m_setAside;
     Block* m_block;
     qreal m_x = 0;
@@ -101,7 +100,8 @@ public:
 
 private:
     int outlineColor() const;
-    void adopt(QGraphicsItem* item);
+    void adopt(const RowPart& part);
+    void deleteItems();
 };
 
 // The block or the argument slot that an item is, or null.

@@ -4,7 +4,6 @@
 #include "core/LanguageChanger.h"
 #include "core/LogCategories.h"
 #include "scene/IconButton.h"
-#include "scene/QGraphicsLabel.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/BlockArg.h"
 #include "blocks/BlockLayout.h"
@@ -12,6 +11,7 @@
 #include "blocks/BlockShape.h"
 #include "blocks/MultiMenu.h"
 #include "blocks/NotationRow.h"
+#include "blocks/RowPart.h"
 #include "blocks/Specs.h"
 #include "blocks/AddArgGroupCommand.h"
 #include "blocks/RemoveArgGroupCommand.h"
@@ -116,8 +116,7 @@ Block::Block(QString spec, QString type, int color, QString op, QStringList defa
     m_shape->setParentItem(this);
 
     if (m_type == QLatin1String("e")) {
-        m_elseLabel = makeLabel(tr("else"));
-        m_elseLabel->setParentItem(this);
+        m_elseLabel = std::make_unique<RowPart>(RowPart::label(tr("else")));
     }
 
     m_defaultArgs = defaultArgs;
@@ -179,11 +178,6 @@ void Block::setSpec(QString spec, QStringList defaultArgs)
     fixArgLayout();
 }
 
-QGraphicsLabel* Block::makeLabel(QString text)
-{
-    return ArgGroup::makeLabel(std::move(text));
-}
-
 void Block::changeOperator(QString op)
 {
     m_op = op;
@@ -220,7 +214,7 @@ BlockArg* Block::blockArg(int argIndex, int groupIndex)
 QString Block::argType(QGraphicsItem* item)
 {
     for (ArgGroup* group : qAsConst(m_argGroups)) {
-        if (group->m_items.contains(item))
+        if (group->indexOfItem(item) >= 0)
             return group->argType(item);
     }
     return QString();
@@ -300,12 +294,17 @@ void Block::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
 {
 }
 
-void Block::paintRowPictures(QPainter* painter, const QPointF& offset, QWidget* widget)
+void Block::paintRowPictures(QPainter* painter, const QPointF& offset)
 {
     if (m_labelGroup)
-        m_labelGroup->paintDrawnItems(painter, offset, widget);
+        m_labelGroup->paintDrawnItems(painter, offset);
     for (ArgGroup* group : qAsConst(m_argGroups))
-        group->paintDrawnItems(painter, offset, widget);
+        group->paintDrawnItems(painter, offset);
+    if (m_elseLabel) {
+        painter->save();
+        m_elseLabel->paint(painter, offset, painter->worldTransform());
+        painter->restore();
+    }
 }
 
 void Block::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
@@ -373,8 +372,8 @@ void Block::languageChanged(LanguageChanger*)
     for (ArgGroup* group : qAsConst(m_removedArgGroups))
         group->UpdateLang(spec);
 
-    if (auto* label = static_cast<QGraphicsLabel*>(m_elseLabel))
-        label->setText(tr("else"));
+    if (m_elseLabel)
+        m_elseLabel->setText(tr("else"));
 
     fixExpressionLayout();
     if (m_op == Specs::MAIN && m_labelGroup && !m_labelGroup->m_items.isEmpty())
@@ -383,8 +382,8 @@ void Block::languageChanged(LanguageChanger*)
 
 void Block::centreTitle()
 {
-    QGraphicsItem* first = m_labelGroup->m_items.first();
-    first->setX(boundingRect().width() * 0.5 - first->boundingRect().width() * 0.5);
+    RowPart& first = m_labelGroup->m_items.first();
+    first.setX(boundingRect().width() * 0.5 - first.boundingRect().width() * 0.5);
 }
 
 // Layout
@@ -579,8 +578,8 @@ void Block::layOutRows()
         if (b->m_labelGroup)
             rows.prepend(b->m_labelGroup);
         for (ArgGroup* row : qAsConst(rows)) {
-            for (QGraphicsItem* item : qAsConst(row->m_items)) {
-                if (Block* reporter = asBlock(item))
+            for (const RowPart& part : qAsConst(row->m_items)) {
+                if (Block* reporter = asBlock(part.item()))
                     reporter->layOutRows();
             }
         }
@@ -722,7 +721,7 @@ void Block::removeBlock(Block* child)
         m_subStack2 = nullptr;
     if (child->m_isReporter) {
         for (ArgGroup* group : qAsConst(m_argGroups)) {
-            if (group->m_items.contains(child)) {
+            if (group->indexOfItem(child) >= 0) {
                 group->removeBlock(child);
                 break;
             }
@@ -735,7 +734,7 @@ void Block::removeBlock(Block* child)
 void Block::replaceArgWithBlock(QGraphicsItem* item, Block* reporter, ScriptCanvas* pane)
 {
     for (ArgGroup* group : qAsConst(m_argGroups)) {
-        if (!group->m_items.contains(item))
+        if (group->indexOfItem(item) < 0)
             continue;
         group->collectArgs();
         const int position = group->m_args.indexOf(item);

@@ -12,13 +12,14 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class ArgGroup;
 class BlockArg;
 class BlockShape;
 class IconButton;
-class QGraphicsLabel;
 class QGraphicsSceneMouseEvent;
+class RowPart;
 class ScriptCanvas;
 
 // A block of a script or of the palette, built from its row of the Specs tables: an outline chosen
@@ -48,8 +49,6 @@ public:
     ~Block() override;
 
     void setSpec(QString spec, QStringList defaultArgs);
-    // A row label: white text in the interface font, neither selectable nor movable.
-    static QGraphicsLabel* makeLabel(QString text);
     void changeOperator(QString op);
 
     QGraphicsItem* arg(ArgsIndex index);
@@ -74,10 +73,10 @@ public:
     int type() const override { return Type; }
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-    // The labels and icons of the block's rows (ArgGroup::drawnByBlock), which are no items of the
-    // scene: drawn by the outline over itself. The offset takes the block's coordinates to the
-    // painter's.
-    void paintRowPictures(QPainter* painter, const QPointF& offset, QWidget* widget);
+    // The labels and icons of the block's rows and its else label, which are records and no items
+    // of the scene: drawn by the outline over itself. The offset takes the block's coordinates to
+    // the painter's.
+    void paintRowPictures(QPainter* painter, const QPointF& offset);
     void languageChanged(LanguageChanger* changer) override;
 
     void menu(QGraphicsSceneMouseEvent* event);
@@ -167,7 +166,8 @@ public:
     const int m_minCommandWidth = 36;
     const int m_minHatWidth = 80;
     const int m_minLoopWidth = 80;
-    QGraphicsItem* m_elseLabel = nullptr;
+    // The label between the substacks of an if/else block.
+    std::unique_ptr<RowPart> m_elseLabel;
     QList<IconButton*> m_iconButtons;
     int m_indentTop = 2;
     int m_indentBottom = 3;

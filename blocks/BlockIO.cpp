@@ -240,7 +240,8 @@ void emitOwnForm(Block* block, Out& out)
     for (ArgGroup* group : qAsConst(block->m_argGroups)) {
         out.begin();
         // The row's items in order; its labels and icons hold no value.
-        for (QGraphicsItem* item : qAsConst(group->m_items)) {
+        for (const RowPart& part : qAsConst(group->m_items)) {
+            QGraphicsItem* item = part.item();
             if (BlockArg* slot = asBlockArg(item)) {
                 if (slot->m_value.userType() == QMetaType::QString)
                     out.value(slot->m_value.toString());

@@ -22,13 +22,13 @@ QPainterPath BlockShape::shape() const
     return outlinePath();
 }
 
-void BlockShape::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
+void BlockShape::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     if (castsShadow())
         BlockShadow::paint(painter, *this);
     paintOutline(painter);
     if (Block* block = asBlock(parentItem()))
-        block->paintRowPictures(painter, -pos(), widget);
+        block->paintRowPictures(painter, -pos());
     else if (const BlockArg* slot = asBlockArg(parentItem()))
         slot->paintMenuArrow(painter, -pos());
 }

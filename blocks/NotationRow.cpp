@@ -1,6 +1,5 @@
 #include "blocks/NotationRow.h"
 
-#include "scene/QGraphicsLabel.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/BaseShape.h"
 #include "blocks/Block.h"
@@ -187,7 +186,7 @@ void NotationRow::layOut(Block* block, const QJsonArray& values, int first)
     if (!block->m_labelGroup || !block->m_shape)
         return;
     const int color = block->m_shape->m_color.rgb() & 0xFFFFFF;
-    QList<QGraphicsItem*> items;
+    QVector<RowPart> items;
     QStringList kinds;
     int next = first;
     for (const QString& token : tokensOf(block->m_spec)) {
@@ -199,13 +198,13 @@ void NotationRow::layOut(Block* block, const QJsonArray& values, int first)
         const QJsonValue value = values.at(next++);
         const QChar kind = token.at(1);
         if (value.isArray()) {
-            items.append(ArgGroup::makeLabel(text(value)));
+            items.append(RowPart::label(text(value)));
         } else if (kind == QLatin1Char('b')) {
-            items.append(new BlockArg(QStringLiteral("b"), color, false, QString(), nullptr));
+            items.append(RowPart(new BlockArg(QStringLiteral("b"), color, false, QString(), nullptr)));
         } else if (kind == QLatin1Char('c')) {
             auto* slot = new BlockArg(QStringLiteral("c"), color, false, QString(), nullptr);
             slot->setArgValue(value.toVariant(), QString());
-            items.append(slot);
+            items.append(RowPart(slot));
         } else {
             // A number slot that is not editable shows its text; texts and menus keep a
             // rectangular outline.
@@ -213,7 +212,7 @@ void NotationRow::layOut(Block* block, const QJsonArray& values, int first)
             if (kind != QLatin1Char('n') && kind != QLatin1Char('d'))
                 slot->m_shape->setShape(RectShape);
             slot->setArgValue(QVariant(plainValue(value)), QString());
-            items.append(slot);
+            items.append(RowPart(slot));
         }
         kinds.append(QStringLiteral("label"));
     }

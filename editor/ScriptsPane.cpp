@@ -175,8 +175,8 @@ void ScriptsPane::InitMain()
     m_pMainBlock->setPos(s_mainPlace);
     m_pMainBlock->setFlag(QGraphicsItem::ItemIsMovable, false);
     if (m_pMainBlock->m_labelGroup && !m_pMainBlock->m_labelGroup->m_items.isEmpty()) {
-        QGraphicsItem* first = m_pMainBlock->m_labelGroup->m_items.first();
-        first->setX(m_pMainBlock->boundingRect().width() * 0.5 - first->boundingRect().width() * 0.5);
+        RowPart& first = m_pMainBlock->m_labelGroup->m_items.first();
+        first.setX(m_pMainBlock->boundingRect().width() * 0.5 - first.boundingRect().width() * 0.5);
     }
 }
 
@@ -876,7 +876,8 @@ void ScriptsPane::findReporterTargetsIn(Block* top)
 {
     for (Block* b = top; b; b = b->m_nextBlock) {
         for (ArgGroup* group : qAsConst(b->m_argGroups)) {
-            for (QGraphicsItem* item : qAsConst(group->m_items)) {
+            for (const RowPart& part : qAsConst(group->m_items)) {
+                QGraphicsItem* item = part.item();
                 if (Block* reporter = asBlock(item)) {
                     possibleTargets.append({reporter->scenePos(), reporter, 0});
                     findReporterTargetsIn(reporter);

@@ -3,8 +3,7 @@
 
 #include "core/CSS.h"
 #include "core/LanguageChanger.h"
-#include "scene/QGraphicsImage.h"
-#include "scene/QGraphicsLabel.h"
+#include "scene/TextLayoutCache.h"
 #include "scene/QGraphicsTextField.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
@@ -12,6 +11,7 @@
 #include "blocks/BlockArgLimiter.h"
 #include "blocks/BlockMenus.h"
 #include "blocks/BlockShape.h"
+#include "blocks/RowPart.h"
 #include "blocks/Speaker.h"
 #include "blocks/Specs.h"
 
@@ -29,14 +29,15 @@ namespace {
 const int kColor = 0x4A6CD4;
 
 
-// One item of a row in words: "label 'text'", "icon", or "<letter> slot" with "editable" and the
+// One part of a row in words: "label 'text'", "icon", or "<letter> slot" with "editable" and the
 // menu name in brackets where it has one.
-QString describe(QGraphicsItem* item)
+QString describe(const RowPart& part)
 {
-    if (auto* label = dynamic_cast<QGraphicsLabel*>(item))
-        return QStringLiteral("label '%1'").arg(label->text());
-    if (dynamic_cast<QGraphicsImage*>(item))
+    if (part.isLabel())
+        return QStringLiteral("label '%1'").arg(part.text());
+    if (part.isIcon())
         return QStringLiteral("icon");
+    QGraphicsItem* item = part.item();
     if (BlockArg* slot = asBlockArg(item)) {
         QString text = BlockArg::typeToString(slot->m_type) + QStringLiteral(" slot");
         if (slot->isEditable())
@@ -53,8 +54,8 @@ QString describe(QGraphicsItem* item)
 QStringList describeRow(ArgGroup* row)
 {
     QStringList items;
-    for (QGraphicsItem* item : qAsConst(row->m_items))
-        items.append(describe(item));
+    for (const RowPart& part : qAsConst(row->m_items))
+        items.append(describe(part));
     return items;
 }
 
@@ -139,39 +140,44 @@ private slots:
                  indents);
     }
 
-    // The block's labels, the else label among them: white text in the interface font that
-    // neither selects nor moves apart from its block.
+    // The block's labels, the else label among them: records of their text in the interface font,
+    // with no item of their own.
     void labels()
     {
-        std::unique_ptr<QGraphicsLabel> label(Block::makeLabel(QStringLiteral("then")));
-        QVERIFY(!label->parentItem());
-        QCOMPARE(label->text(), QStringLiteral("then"));
-        QCOMPARE(label->font(), CSS::font());
-        QCOMPARE(label->pen().style(), Qt::NoPen);
-        QCOMPARE(label->brush(), QBrush(Qt::white));
-        QVERIFY(!(label->flags() & (QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIsMovable)));
+        const RowPart label = RowPart::label(QStringLiteral("then"));
+        QVERIFY(label.isLabel() && label.isDrawn());
+        QVERIFY(!label.item());
+        QCOMPARE(label.text(), QStringLiteral("then"));
+        const TextLayoutCache::Handle layout = TextLayoutCache::layout(QStringLiteral("then"), CSS::font(), TextLayoutCache::Lines);
+        QCOMPARE(label.boundingRect(), layout->rect);
+        QVERIFY(!label.boundingRect().isEmpty());
+        // An empty text shows nothing and takes no room, as an empty label item did.
+        RowPart emptied = label;
+        emptied.setText(QString());
+        QCOMPARE(emptied.text(), QString());
+        QCOMPARE(emptied.boundingRect(), QRectF());
+        QCOMPARE(label.text(), QStringLiteral("then"));
 
         Block ifElse(QuorinTest::jsonSpec(QStringLiteral("if"), QStringLiteral("%b")), QStringLiteral("e"), kColor,
                      QStringLiteral("doIfElse"), {});
-        auto* elseLabel = dynamic_cast<QGraphicsLabel*>(ifElse.m_elseLabel);
-        QVERIFY(elseLabel);
-        QCOMPARE(elseLabel->parentItem(), &ifElse);
-        QCOMPARE(elseLabel->font(), label->font());
-        QCOMPARE(elseLabel->brush(), label->brush());
+        QVERIFY(ifElse.m_elseLabel);
+        QVERIFY(ifElse.m_elseLabel->isLabel());
+        QCOMPARE(ifElse.m_elseLabel->text(), QStringLiteral("else"));
+        for (QGraphicsItem* child : ifElse.childItems())
+            QVERIFY(child == ifElse.m_shape || asBlockArg(child));
     }
 
-    // Row labels and icons are no items of the scene: the block's outline draws each where it
-    // stands, and a hidden one is not drawn.
+    // Row labels and icons and the else label are no items of the scene: the block's outline draws
+    // each where it stands, in white for a label.
     void rowLabelsAndIconsAreDrawnByTheBlock()
     {
         QGraphicsScene scene;
-        auto* block = new Block(QuorinTest::jsonSpec(QStringLiteral("@icon-openmotor start"), QStringLiteral("%n")),
-                                QStringLiteral(" "), kColor, QStringLiteral("someOp"), {});
+        auto* block = new Block(QuorinTest::jsonSpec(QStringLiteral("@icon-openmotor start"), QStringLiteral("%b")),
+                                QStringLiteral("e"), kColor, QStringLiteral("someOp"), {});
         scene.addItem(block);
-        const QList<QGraphicsItem*> row = block->m_labelGroup->m_items;
         QCOMPARE(describeRow(block->m_labelGroup), (QStringList{QStringLiteral("icon"), QStringLiteral("label 'start'")}));
-        for (QGraphicsItem* item : row)
-            QVERIFY(!scene.items().contains(item));
+        for (QGraphicsItem* item : scene.items())
+            QVERIFY(item == block || item == block->m_shape || asBlockArg(item) || asBlockArg(item->parentItem()));
 
         const QRectF shown = block->sceneBoundingRect();
         auto render = [&] {
@@ -182,22 +188,34 @@ private slots:
             return image;
         };
         const QImage all = render();
-        for (QGraphicsItem* item : row) {
-            item->setVisible(false);
+        QVector<RowPart*> parts;
+        for (RowPart& part : block->m_labelGroup->m_items)
+            parts.append(&part);
+        parts.append(block->m_elseLabel.get());
+        for (RowPart* part : qAsConst(parts)) {
+            // Without the part: an empty label in its place.
+            const RowPart kept = *part;
+            *part = RowPart::label(QString());
+            part->setPos(kept.pos());
             const QImage without = render();
-            item->setVisible(true);
-            // Only the pixels under the hidden item change.
-            const QRect area = QRectF(item->pos() - shown.topLeft() + block->scenePos(), item->boundingRect().size())
+            *part = kept;
+            // Only the pixels under the part change; a label's own are white.
+            const QRect area = QRectF(kept.pos() - shown.topLeft() + block->scenePos(), kept.boundingRect().size())
                                    .toAlignedRect();
             int inside = 0;
             int outside = 0;
+            int white = 0;
             for (int y = 0; y < all.height(); ++y) {
                 for (int x = 0; x < all.width(); ++x) {
                     if (all.pixel(x, y) != without.pixel(x, y))
                         ++(area.contains(x, y) ? inside : outside);
+                    if (all.pixel(x, y) != without.pixel(x, y) && all.pixel(x, y) == qRgb(255, 255, 255))
+                        ++white;
                 }
             }
             QVERIFY2(inside > 10 && outside == 0, qPrintable(QStringLiteral("%1 inside, %2 outside").arg(inside).arg(outside)));
+            if (kept.isLabel())
+                QVERIFY(white > 0);
         }
     }
 
@@ -265,10 +283,11 @@ private slots:
         QCOMPARE(row->m_kinds, kinds);
         QCOMPARE(block.m_isExtendable, extendable);
         QCOMPARE(block.m_iconButtons.size(), extendable ? 1 : 0);
-        // Slots are items of the block; labels and icons are drawn by it.
-        for (QGraphicsItem* item : qAsConst(row->m_items)) {
-            const bool drawn = describe(item).startsWith(QLatin1String("label")) || describe(item) == QLatin1String("icon");
-            QCOMPARE(item->parentItem(), drawn ? nullptr : &block);
+        // Slots are items of the block; labels and icons are records drawn by it.
+        for (const RowPart& part : qAsConst(row->m_items)) {
+            const bool drawn = describe(part).startsWith(QLatin1String("label")) || describe(part) == QLatin1String("icon");
+            QCOMPARE(part.isDrawn(), drawn);
+            QCOMPARE(part.item() ? part.item()->parentItem() : nullptr, drawn ? nullptr : &block);
         }
         QCOMPARE(describeRow(block.m_labelGroup), QStringList{QStringLiteral("label 'label'")});
     }
@@ -347,7 +366,7 @@ private slots:
         Block variable(QStringLiteral("score"), QStringLiteral("r"), Specs::variableColor, Specs::GET_VAR, {});
         QCOMPARE(describeRow(variable.m_labelGroup), QStringList{QStringLiteral("label 'score'")});
         QCOMPARE(variable.ArgsLength(), 0);
-        QVERIFY(variable.boundingRect().width() > variable.m_labelGroup->m_items.first()->boundingRect().width());
+        QVERIFY(variable.boundingRect().width() > variable.m_labelGroup->m_items.first().boundingRect().width());
     }
 
     void rightClickOnDeclarationOpensTheHatsMenu()
@@ -363,7 +382,7 @@ private slots:
         auto* hat = new Block(QStringLiteral("jump"), QStringLiteral("p"), Specs::procedureColor,
                               Specs::PROCEDURE_DEF, {});
         scene.addItem(hat);
-        Block* declaration = asBlock(hat->m_argGroups.at(0)->m_items.at(1));
+        Block* declaration = asBlock(hat->m_argGroups.at(0)->m_items.at(1).item());
         QVERIFY(declaration);
         QVERIFY(declaration->isEmbeddedInProcHat());
 
@@ -421,42 +440,52 @@ private slots:
         QCOMPARE(args->m_kinds.at(2), QStringLiteral("%n"));
     }
 
-    // A switch changes label texts in place, keeps icons whose picture stays and leaves the slots
-    // and their shown texts alone.
+    // A switch gives labels their new texts, keeps the icons' pictures and leaves the slots and
+    // their shown texts alone.
     void languageSwitchKeepsTheRowItems()
     {
         setLanguage(LanguageChanger::English);
         const QStringList row = Specs::getSpec(QStringLiteral("t5_startMotor:"));
         Block block(row.at(0), row.at(1), Specs::blockColor(row.at(2).toInt()), row.at(3), row.mid(4));
-        const auto itemsOf = [&block](const QString& kind) {
-            QList<QGraphicsItem*> items;
+        const auto partsOf = [&block](const QString& kind) {
+            QVector<RowPart> parts;
             for (ArgGroup* group : QList<ArgGroup*>{block.m_labelGroup} + block.m_argGroups) {
                 for (int i = 0; i < group->m_items.size(); ++i) {
-                    if (group->m_kinds.value(i) == kind || (kind == QLatin1String("slot") && asBlockArg(group->m_items.at(i))))
-                        items.append(group->m_items.at(i));
+                    if (group->m_kinds.value(i) == kind || (kind == QLatin1String("slot") && asBlockArg(group->m_items.at(i).item())))
+                        parts.append(group->m_items.at(i));
                 }
             }
+            return parts;
+        };
+        const auto itemsOf = [&partsOf](const QString& kind) {
+            QList<QGraphicsItem*> items;
+            for (const RowPart& part : partsOf(kind))
+                items.append(part.item());
             return items;
         };
-        const QList<QGraphicsItem*> labels = itemsOf(QStringLiteral("label"));
-        const QList<QGraphicsItem*> icons = itemsOf(QStringLiteral("icon"));
+        const auto picturesOf = [&partsOf] {
+            QList<const QPixmap*> pictures;
+            for (const RowPart& part : partsOf(QStringLiteral("icon")))
+                pictures.append(part.picture());
+            return pictures;
+        };
+        const QList<const QPixmap*> icons = picturesOf();
         const QList<QGraphicsItem*> slotItems = itemsOf(QStringLiteral("slot"));
         QCOMPARE(icons.size(), 1);
+        QVERIFY(icons.first());
         QCOMPARE(slotItems.size(), 4);
         BlockArg* speed = asBlockArg(slotItems.last());
         QGraphicsTextField* field = speed->m_textField;
 
         setLanguage(LanguageChanger::SChinese);
-        QCOMPARE(itemsOf(QStringLiteral("icon")), icons);
+        QCOMPARE(picturesOf(), icons);
         QCOMPARE(itemsOf(QStringLiteral("slot")), slotItems);
         QCOMPARE(speed->m_textField, field);
         QCOMPARE(field->toPlainText(), QStringLiteral("30"));
-        const QList<QGraphicsItem*> chinese = itemsOf(QStringLiteral("label"));
-        const int kept = qMin(chinese.size(), labels.size());
-        QCOMPARE(chinese.mid(0, kept), labels.mid(0, kept));
-        QCOMPARE(static_cast<QGraphicsLabel*>(chinese.first())->text(), QStringLiteral("启动"));
-        for (QGraphicsItem* item : chinese + icons)
-            QVERIFY(!item->parentItem());
+        const QVector<RowPart> chinese = partsOf(QStringLiteral("label"));
+        QCOMPARE(chinese.first().text(), QStringLiteral("启动"));
+        for (const RowPart& part : chinese + partsOf(QStringLiteral("icon")))
+            QVERIFY(part.isDrawn() && !part.item());
         for (QGraphicsItem* item : slotItems)
             QCOMPARE(item->parentItem(), &block);
         setLanguage(LanguageChanger::English);
@@ -489,13 +518,13 @@ private slots:
                      QStringLiteral("doIfElse"), {});
         const QStringList mainRow = Specs::getSpec(Specs::MAIN);
         Block main(mainRow.at(0), mainRow.at(1), 0x25BDFC, Specs::MAIN, {});
-        QCOMPARE(static_cast<QGraphicsLabel*>(ifElse.m_elseLabel)->text(), QStringLiteral("否则"));
+        QCOMPARE(ifElse.m_elseLabel->text(), QStringLiteral("否则"));
 
         setLanguage(LanguageChanger::English);
         QCOMPARE(describeRow(unknown.m_labelGroup), QStringList{QStringLiteral("label '启动'")});
-        QCOMPARE(static_cast<QGraphicsLabel*>(ifElse.m_elseLabel)->text(), QStringLiteral("else"));
-        QGraphicsItem* title = main.m_labelGroup->m_items.first();
-        QCOMPARE(title->x(), main.boundingRect().width() * 0.5 - title->boundingRect().width() * 0.5);
+        QCOMPARE(ifElse.m_elseLabel->text(), QStringLiteral("else"));
+        const RowPart& title = main.m_labelGroup->m_items.first();
+        QCOMPARE(title.x(), main.boundingRect().width() * 0.5 - title.boundingRect().width() * 0.5);
     }
 
     void linkageMenuSwitchesTheSecondMenu()

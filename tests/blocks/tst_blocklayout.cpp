@@ -221,14 +221,14 @@ private slots:
     {
         std::unique_ptr<Block> block(newBlock(QStringLiteral(" "), QString(), QStringLiteral("x %n")));
         ArgGroup* row = block->m_argGroups.at(0);
-        QVERIFY(row->m_items.at(0)->boundingRect().width() < 20);
-        QCOMPARE(row->m_items.at(0)->x(), 4.0);
-        QCOMPARE(row->m_items.at(1)->x(), 30.0);
+        QVERIFY(row->m_items.at(0).boundingRect().width() < 20);
+        QCOMPARE(row->m_items.at(0).x(), 4.0);
+        QCOMPARE(row->m_items.at(1).x(), 30.0);
 
         // The argument row starts beside the label row.
         std::unique_ptr<Block> labelled(newBlock(QStringLiteral(" "), QStringLiteral("wait"), QStringLiteral("%n")));
         const int labelWidth = labelled->m_labelGroup->width();
-        QCOMPARE(labelled->m_argGroups.at(0)->m_items.at(0)->x(), qreal(labelWidth + 4));
+        QCOMPARE(labelled->m_argGroups.at(0)->m_items.at(0).x(), qreal(labelWidth + 4));
         QCOMPARE(labelled->m_shape->m_width, qMax(36, labelWidth + labelled->m_argGroups.at(0)->width()) + 3 + 4);
     }
 

@@ -338,7 +338,7 @@ private slots:
                               Specs::PROCEDURE_DEF, {});
         m_canvas->pane.addChild(hat);
         hat->setPos(100, 100);
-        Block* declaration = asBlock(hat->m_argGroups.at(0)->m_items.at(1));
+        Block* declaration = asBlock(hat->m_argGroups.at(0)->m_items.at(1).item());
         QVERIFY(declaration);
         auto* parameter =
             new Block(QStringLiteral("n"), QStringLiteral("r"), Specs::parameterColor, Specs::GET_PARAM, {});

@@ -2,8 +2,6 @@
 #include "BlockTestSupport.h"
 
 #include "core/LanguageChanger.h"
-#include "scene/QGraphicsImage.h"
-#include "scene/QGraphicsLabel.h"
 #include "scene/QGraphicsTextField.h"
 #include "scene/IconButton.h"
 #include "blocks/ArgGroup.h"
@@ -90,13 +88,14 @@ QString point(const QPointF& p)
 
 void describeBlock(Block* block, int depth, QStringList& out);
 
-void describeItem(QGraphicsItem* item, int depth, QStringList& out)
+void describePart(const RowPart& part, int depth, QStringList& out)
 {
     const QString indent(depth * 2, QLatin1Char(' '));
-    const QString where = point(item->pos()) + QLatin1Char(' ') + rect(item->boundingRect());
-    if (auto* label = dynamic_cast<QGraphicsLabel*>(item)) {
-        out << indent + QStringLiteral("label '%1' ").arg(label->text()) + where;
-    } else if (dynamic_cast<QGraphicsImage*>(item)) {
+    const QString where = point(part.pos()) + QLatin1Char(' ') + rect(part.boundingRect());
+    QGraphicsItem* item = part.item();
+    if (part.isLabel()) {
+        out << indent + QStringLiteral("label '%1' ").arg(part.text()) + where;
+    } else if (part.isIcon()) {
         out << indent + QStringLiteral("icon ") + where;
     } else if (BlockArg* slot = asBlockArg(item)) {
         QString line = indent + BlockArg::typeToString(slot->m_type) + QStringLiteral(" slot ") + where;
@@ -132,11 +131,11 @@ void describeBlock(Block* first, int depth, QStringList& out)
         rows << block->m_argGroups;
         for (ArgGroup* row : qAsConst(rows)) {
             out << indent + QStringLiteral(" row ") + point(QPointF(row->m_x, row->m_y));
-            for (QGraphicsItem* item : qAsConst(row->m_items))
-                describeItem(item, depth + 1, out);
+            for (const RowPart& part : qAsConst(row->m_items))
+                describePart(part, depth + 1, out);
         }
         if (block->m_elseLabel)
-            describeItem(block->m_elseLabel, depth + 1, out);
+            describePart(*block->m_elseLabel, depth + 1, out);
         for (IconButton* button : qAsConst(block->m_iconButtons))
             out << indent + QStringLiteral(" button ") + point(button->pos());
         if (block->m_subStack1) {

@@ -360,13 +360,13 @@ private slots:
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
         const QStringList english = labelsOf(block->m_argGroups.first());
         QVERIFY(english != chinese);
-        for (QGraphicsItem* item : qAsConst(added->m_items))
-            QVERIFY(item->parentItem() != block); // held rows stay out of the block
+        for (const RowPart& part : qAsConst(added->m_items))
+            QVERIFY(!part.item() || part.item()->parentItem() != block); // held rows stay out of the block
         m_canvas->stack.redo();
         QCOMPARE(block->m_argGroups.at(1), added);
         QCOMPARE(labelsOf(added), english);
-        for (QGraphicsItem* item : qAsConst(added->m_items))
-            QCOMPARE(item->parentItem(), dynamic_cast<QGraphicsLabel*>(item) ? nullptr : block);
+        for (const RowPart& part : qAsConst(added->m_items))
+            QVERIFY(part.isDrawn() || part.item()->parentItem() == block);
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
     }
 
@@ -449,9 +449,9 @@ private:
     static QStringList labelsOf(ArgGroup* group)
     {
         QStringList labels;
-        for (QGraphicsItem* item : qAsConst(group->m_items)) {
-            if (auto* label = dynamic_cast<QGraphicsLabel*>(item))
-                labels.append(label->text());
+        for (const RowPart& part : qAsConst(group->m_items)) {
+            if (part.isLabel())
+                labels.append(part.text());
         }
         return labels;
     }

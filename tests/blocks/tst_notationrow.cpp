@@ -1,8 +1,6 @@
 #include "BlockTestSupport.h"
 #include "TestSupport.h"
 
-#include "scene/QGraphicsImage.h"
-#include "scene/QGraphicsLabel.h"
 #include "scene/QGraphicsTextField.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
@@ -23,11 +21,11 @@ namespace {
 QString shownRow(Block* p_pBlock)
 {
     QStringList l_Shown;
-    for (QGraphicsItem* l_pItem : qAsConst(p_pBlock->m_labelGroup->m_items)) {
-        if (BlockArg* l_pSlot = asBlockArg(l_pItem))
+    for (const RowPart& l_Part : qAsConst(p_pBlock->m_labelGroup->m_items)) {
+        if (BlockArg* l_pSlot = asBlockArg(l_Part.item()))
             l_Shown.append(QStringLiteral("[%1]").arg(l_pSlot->m_textField ? l_pSlot->m_textField->toPlainText() : QString()));
-        else if (auto* l_pLabel = dynamic_cast<QGraphicsLabel*>(l_pItem))
-            l_Shown.append(l_pLabel->text());
+        else if (l_Part.isLabel())
+            l_Shown.append(l_Part.text());
         else
             l_Shown.append(QStringLiteral("@"));
     }
@@ -100,8 +98,8 @@ private slots:
         if (!NotationRow::isNotation(l_pBlock->m_spec))
             QSKIP("this row is not kept in the notation");
         QCOMPARE(shownRow(l_pBlock.get()), shown);
-        for (QGraphicsItem* l_pItem : qAsConst(l_pBlock->m_labelGroup->m_items)) {
-            if (BlockArg* l_pSlot = asBlockArg(l_pItem))
+        for (const RowPart& l_Part : qAsConst(l_pBlock->m_labelGroup->m_items)) {
+            if (BlockArg* l_pSlot = asBlockArg(l_Part.item()))
                 QVERIFY(!l_pSlot->isEditable());
         }
         QVERIFY(l_pBlock->boundingRect().width() > 60);

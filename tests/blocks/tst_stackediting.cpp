@@ -383,7 +383,7 @@ private slots:
         auto* hat = new Block(QStringLiteral("jump"), QStringLiteral("p"), Specs::procedureColor, Specs::PROCEDURE_DEF,
                               {});
         pane.addChild(hat);
-        Block* declaration = asBlock(hat->m_argGroups.at(0)->m_items.at(1));
+        Block* declaration = asBlock(hat->m_argGroups.at(0)->m_items.at(1).item());
         QCOMPARE(declaration->m_op, QStringLiteral("proc_declaration"));
 
         hat->duplicateStack(10, 40);

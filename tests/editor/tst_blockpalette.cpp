@@ -332,7 +332,7 @@ private slots:
         QVERIFY(block);
         QPoint at = m_editor->palettePoint(block) + QPoint(6, 6);
         if (where == QLatin1String("slot"))
-            at = m_editor->m_pPalette->mapFromScene(block->m_argGroups.first()->m_items.last()->sceneBoundingRect().center());
+            at = m_editor->m_pPalette->mapFromScene(block->m_argGroups.first()->m_items.last().item()->sceneBoundingRect().center());
         else if (where == QLatin1String("header"))
             at = m_editor->m_pPalette->mapFromScene(headers(m_editor->m_pPalette).at(3)->scenePos() + QPointF(15, 15));
         const int canvasItems = m_editor->m_pCanvas->scene()->items().size();

@@ -171,7 +171,7 @@ private slots:
     {
         std::unique_ptr<Block> hat(
             new Block(QStringLiteral("jump"), QStringLiteral("p"), Specs::procedureColor, Specs::PROCEDURE_DEF, {}));
-        Block* declaration = asBlock(hat->m_argGroups.at(0)->m_items.at(1));
+        Block* declaration = asBlock(hat->m_argGroups.at(0)->m_items.at(1).item());
         QVERIFY(declaration && declaration->isEmbeddedInProcHat());
         std::unique_ptr<Block> reporter(namedBlock(QStringLiteral("R"), QStringLiteral("r")));
         QVERIFY(!m_canvas->pane.dropCompatible(reporter.get(), declaration));

@@ -94,8 +94,8 @@ private slots:
         QCOMPARE(main->parentItem(), pane.rootItem());
         QCOMPARE(main->pos(), QPointF(200, 100));
         QVERIFY(!(main->flags() & QGraphicsItem::ItemIsMovable));
-        const QGraphicsItem* word = main->m_labelGroup->m_items.first();
-        QCOMPARE(word->x(), main->boundingRect().width() * 0.5 - word->boundingRect().width() * 0.5);
+        const RowPart& word = main->m_labelGroup->m_items.first();
+        QCOMPARE(word.x(), main->boundingRect().width() * 0.5 - word.boundingRect().width() * 0.5);
 
         BaseShape* outline = pane.feedbackShape();
         QCOMPARE(outline->parentItem(), pane.rootItem());
@@ -147,8 +147,8 @@ private slots:
             at = slot->mapToScene(QPointF(4, slot->boundingRect().center().y()));
         else if (where == QLatin1String("label")) {
             // Labels are drawn by their block, in its coordinates.
-            const QGraphicsItem* label = block->m_labelGroup->m_items.first();
-            at = block->mapToScene(label->pos() + label->boundingRect().center());
+            const RowPart& label = block->m_labelGroup->m_items.first();
+            at = block->mapToScene(label.pos() + label.boundingRect().center());
         }
         m_canvas->click(m_canvas->viewPoint(at), Qt::MouseButton(button));
 

@@ -31,8 +31,8 @@ QString chain(Block* first)
         QString part = b->m_op;
         QStringList reporters;
         for (ArgGroup* group : qAsConst(b->m_argGroups)) {
-            for (QGraphicsItem* item : qAsConst(group->m_items)) {
-                if (Block* reporter = asBlock(item))
+            for (const RowPart& part : qAsConst(group->m_items)) {
+                if (Block* reporter = asBlock(part.item()))
                     reporters.append(chain(reporter));
             }
         }
