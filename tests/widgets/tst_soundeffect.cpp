@@ -14,6 +14,14 @@ namespace {
 
 using QuorinTest::RecordingPlayer;
 
+#ifdef Q_OS_LINUX
+bool mediaFrameworkLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt5Multimedia.so");
+}
+#endif
+
 QJsonObject storedConfig()
 {
     QFile file(Config::configFilePath());
@@ -135,18 +143,40 @@ private slots:
     }
 
     // Without an audio device the real player only fails quietly in the media framework.
-    // The real player is made when the first sound plays, not at start-up.
+    // The real player is made when the first sound plays, not at start-up, and only then is the
+    // media framework loaded.
     void realPlayerWithoutAudioDeviceDoesNotBlock()
     {
         SoundEffect::initialize();
         QVERIFY(SoundEffect::isEnable());
         QVERIFY(g_SoundEffect->findChildren<SoundPlayer*>().isEmpty());
+#ifdef Q_OS_LINUX
+        QVERIFY(!mediaFrameworkLoaded());
+#endif
         SoundEffect::playConnectEffect();
         QCOMPARE(g_SoundEffect->findChildren<SoundPlayer*>().size(), 1);
+#ifdef Q_OS_LINUX
+        QVERIFY(mediaFrameworkLoaded());
+#endif
         SoundEffect::playDeleteEffect();
         QTest::qWait(100);
         SoundEffect::finalization();
         QVERIFY(!g_SoundEffect);
+    }
+
+    // Without its module the player stays silent, and the log says why.
+    void missingMediaModuleGivesASilentPlayer()
+    {
+        MessageCapture messages;
+        QObject owner;
+        SoundPlayer* player =
+            SoundPlayer::createPlayerFromModule(m_sandbox->filePath(QStringLiteral("quorin_media")), &owner);
+        QVERIFY(player);
+        QCOMPARE(player->parent(), &owner);
+        player->setMedia(SoundEffect::DeleteSound);
+        player->setVolume(100);
+        player->play();
+        QVERIFY(messages.contains(QStringLiteral("no sound player")));
     }
 };
 
