@@ -464,6 +464,28 @@ bool ScriptsPane::menuArrowAt(QGraphicsItem* item, QPoint pixel, bool pointing) 
     return slot->menuArrowMeets(transform.inverted().mapRect(QRectF(pixel, QSizeF(1, 1))));
 }
 
+BlockArg* ScriptsPane::slotTextAt(QGraphicsItem* item, QPoint pixel) const
+{
+    if (!item)
+        return nullptr;
+    const QRectF rect = viewportTransform().inverted().mapRect(QRectF(pixel, QSizeF(1, 1)));
+    if (BlockArg* slot = findBlockArg(item))
+        return slot->ownTextMeets(rect) ? slot : nullptr;
+    Block* block = asBlock(item);
+    if (!block) {
+        block = asBlock(item->parentItem());
+        if (!block || item != block->m_shape)
+            return nullptr;
+    }
+    // A slot's text may reach beyond its outline, over its block.
+    for (QGraphicsItem* child : block->childItems()) {
+        BlockArg* slot = asBlockArg(child);
+        if (slot && slot->ownTextMeets(rect))
+            return slot;
+    }
+    return nullptr;
+}
+
 void ScriptsPane::updateCursor(QPoint pixel)
 {
     for (QGraphicsItem* item : canvasScene()->itemsAt(this, pixel)) {
@@ -506,12 +528,16 @@ void ScriptsPane::mouseReleaseEvent(QMouseEvent* event)
 void ScriptsPane::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QGraphicsView::mouseDoubleClickEvent(event);
-    QGraphicsItem* item = canvasItemAt(event->localPos().toPoint());
+    const QPoint pixel = event->localPos().toPoint();
+    QGraphicsItem* item = canvasItemAt(pixel);
     if (auto* field = qobject_cast<QGraphicsTextField*>(item ? item->toGraphicsObject() : nullptr)) {
         if (field->textInteractionFlags() & Qt::TextEditable)
             field->selectAllText();
         return;
     }
+    // A slot's own text takes it as a field that cannot be edited would.
+    if (slotTextAt(item, pixel))
+        return;
     if (isCoreZModel(CommonHelper::getInstance()->getProjectType()))
         return;
     if (Block* block = findMouseTarget(item))
@@ -749,13 +775,16 @@ void ScriptsPane::handleClick(MouseEvent& ev)
     // Another button's click belongs to the block itself (its context menu).
     if (ev.event->button() != Qt::LeftButton)
         return;
-    QGraphicsItem* item = canvasItemAt(ev.event->localPos().toPoint());
-    BlockArg* arg = findBlockArg(item);
+    const QPoint pixel = ev.event->localPos().toPoint();
+    QGraphicsItem* item = canvasItemAt(pixel);
+    // The slot's own text lies above its outline and arrow, and may reach beyond them.
+    BlockArg* textSlot = slotTextAt(item, pixel);
+    BlockArg* arg = textSlot ? textSlot : findBlockArg(item);
     if (!arg)
         return;
     switch (arg->m_type) {
     case ArgNumberMenu:
-        if (menuArrowAt(item, ev.event->localPos().toPoint(), false)) {
+        if (!textSlot && menuArrowAt(item, pixel, false)) {
             arg->invokeMenu(nullptr);
             return;
         }

@@ -10,6 +10,7 @@
 #include <QSizeF>
 
 class BaseShape;
+class BlockArg;
 class Block;
 class CanvasScene;
 class EditorHost;
@@ -190,6 +191,10 @@ private:
     // Whether the pixel meets the menu arrow of the slot whose outline the item is; pointing: only
     // an arrow that shows a pointing hand.
     bool menuArrowAt(QGraphicsItem* item, QPoint pixel, bool pointing) const;
+    // The slot whose own drawn text (a slot without a field) lies under the pixel where its field
+    // would be the topmost item: the item is that slot, its outline, or the block that holds it
+    // or that block's outline.
+    BlockArg* slotTextAt(QGraphicsItem* item, QPoint pixel) const;
     // The viewport's cursor: that of the topmost enabled item under the pixel with one, else
     // the arrow.
     void updateCursor(QPoint pixel);

@@ -25,7 +25,7 @@ QString shownRow(Block* p_pBlock)
     QStringList l_Shown;
     for (QGraphicsItem* l_pItem : qAsConst(p_pBlock->m_labelGroup->m_items)) {
         if (BlockArg* l_pSlot = asBlockArg(l_pItem))
-            l_Shown.append(QStringLiteral("[%1]").arg(l_pSlot->m_textField ? l_pSlot->m_textField->toPlainText() : QString()));
+            l_Shown.append(QStringLiteral("[%1]").arg(l_pSlot->shownText()));
         else if (auto* l_pLabel = dynamic_cast<QGraphicsLabel*>(l_pItem))
             l_Shown.append(l_pLabel->text());
         else
