@@ -129,10 +129,10 @@ BlockArg::BlockArg(QString type, int color, bool editable, QString menuName, QGr
         m_showsText = true;
         if (editable) {
             m_shape->setColor(0xFFFFFF);
-            makeTextField(true);
-        } else {
-            centreText();
+            m_editable = true;
+            m_textIBeam = true;
         }
+        centreText();
     } else {
         m_shape->update();
     }
@@ -174,13 +174,20 @@ QString BlockArg::typeToString(argType type)
     return QString();
 }
 
-void BlockArg::makeTextField(bool editable)
+QGraphicsTextField* BlockArg::textField()
+{
+    if (!m_textField && m_editable)
+        makeTextField();
+    return m_textField;
+}
+
+void BlockArg::makeTextField()
 {
     m_textField = new QGraphicsTextField();
-    m_textField->setEditable(editable);
+    m_textField->setEditable(m_editable);
     m_textField->setFont(CSS::font());
-    m_textField->setTextColor(textColor(editable));
-    if (editable)
+    m_textField->setTextColor(textColor(m_editable));
+    if (textShowsIBeam())
         m_textField->setCursor(Qt::IBeamCursor);
     if (!m_text.isEmpty())
         m_textField->setPlainText(m_text);
@@ -368,7 +375,7 @@ void BlockArg::setArgValue(QVariant value, QString label)
         // lay it out again.
         m_layingOutLater = true;
         if (!m_textField && !QGraphicsTextField::showsAsOneLine(shown))
-            makeTextField(false);
+            makeTextField();
         if (m_textField) {
             if (m_textField->toPlainText() != shown)
                 m_textField->setPlainText(shown);
@@ -422,21 +429,23 @@ int BlockArg::ArgValueMenuIndex()
 
 bool BlockArg::isEditable()
 {
-    return m_textField && (m_textField->textInteractionFlags() & Qt::TextEditable);
+    return m_editable;
 }
 
 void BlockArg::beginEdit()
 {
-    if (!m_textField)
+    QGraphicsTextField* field = textField();
+    if (!field)
         return;
-    m_textField->setFocus();
-    m_textField->beginEdit();
+    field->setFocus();
+    field->beginEdit();
     qCDebug(lcBlocks) << " BlockArg::beginEdit ";
 }
 
 void BlockArg::unsetCursor()
 {
     QGraphicsItem::unsetCursor();
+    m_textIBeam = false;
     if (m_textField)
         m_textField->unsetCursor();
     m_menuArrowPoints = false;
@@ -511,7 +520,7 @@ void BlockArg::paintText(QPainter* painter, const QPointF& offset) const
         return;
     painter->save();
     painter->translate(offset + m_textPos);
-    QGraphicsTextField::paintLine(painter, textLayout(), textColor(false));
+    QGraphicsTextField::paintLine(painter, textLayout(), textColor(m_editable));
     painter->restore();
 }
 
@@ -547,9 +556,9 @@ void BlockArg::onDelaySetTextValue()
             }
         }
     }
-    if (m_textField) {
-        m_textField->setFocus();
-        m_textField->beginEdit();
+    if (QGraphicsTextField* field = textField()) {
+        field->setFocus();
+        field->beginEdit();
     }
 }
 

@@ -58,9 +58,9 @@ using RefusalEvent = Event<1100, QString>;
 
 // One argument slot of a block: a number, text, truth value, colour or menu choice, checked
 // against the input limits of its block and position, and edited with one undo step per accepted
-// change. An editable slot shows its text in an in-place text field; the others draw it with
-// their outline from the shared text layouts, as an unedited field would, and make a field only
-// for a text that needs a document (more than one line).
+// change in an in-place text field. Until it is edited (or shows a text that only a document lays
+// out: more than one line) a slot has no field: it draws its text with its outline from the
+// shared text layouts, as an unedited field would.
 class BlockArg : public QGraphicsObject, public LanguageListener
 {
     Q_OBJECT
@@ -103,6 +103,12 @@ public:
     void paintMenuArrow(QPainter* painter, const QPointF& offset) const;
     // Whether the slot shows a text: numbers, texts and menus.
     bool showsText() const { return m_showsText; }
+    // The field of a slot that can be edited, made on first use; else the field made for a text
+    // of several lines, or null.
+    QGraphicsTextField* textField();
+    // Whether the pointer over the text shows an I-beam: slots that can be edited, until
+    // unsetCursor().
+    bool textShowsIBeam() const { return m_editable && m_textIBeam; }
     QString shownText() const;
     // The text's extent in the slot's coordinates: its field's, or where a field would lie.
     QRectF textRect() const;
@@ -130,6 +136,7 @@ public:
     QVariant m_value;
     QString m_text;
     QString m_completedText;
+    // Null until first needed: see textField().
     QGraphicsTextField* m_textField = nullptr;
     QString m_menuName;
     // Single-shot; its timeout runs onDelaySetTextValue. Made on first use (delayTimer()).
@@ -140,6 +147,8 @@ public:
     bool m_hasMenuArrow = false;
     bool m_menuArrowPoints = false;
     bool m_showsText = false;
+    bool m_editable = false;
+    bool m_textIBeam = false;
     qreal m_menuArrowX = 0;
 
 public slots:
@@ -162,7 +171,7 @@ private:
     QPointF m_textPos;
     mutable TextLayoutCache::Handle m_textLayout;
 
-    void makeTextField(bool editable);
+    void makeTextField();
     // The field's signals to the slot's slots: connected once the field has made its document.
     void connectTextField();
     // Takes a new text as the slot's: checks it, sets the value from it and sizes the slot.

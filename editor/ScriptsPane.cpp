@@ -414,6 +414,9 @@ void ScriptsPane::mousePressEvent(QMouseEvent* event)
     m_pNaviView->hide();
     m_pEye->setChecked(false);
     ToolTipView::hideAll();
+    // A press on the text of a slot that can be edited goes to its field: made now if not yet.
+    if (BlockArg* slot = slotTextAt(canvasItemAt(event->pos()), event->pos()))
+        slot->textField();
     QGraphicsView::mousePressEvent(event);
     viewport()->setCursor(Qt::ClosedHandCursor);
     MouseEvent ev;
@@ -488,7 +491,15 @@ BlockArg* ScriptsPane::slotTextAt(QGraphicsItem* item, QPoint pixel) const
 
 void ScriptsPane::updateCursor(QPoint pixel)
 {
-    for (QGraphicsItem* item : canvasScene()->itemsAt(this, pixel)) {
+    const QList<QGraphicsItem*> under = canvasScene()->itemsAt(this, pixel);
+    // A slot's own text lies above its outline and arrow, as its field would.
+    if (BlockArg* slot = slotTextAt(under.value(0), pixel)) {
+        if (slot->textShowsIBeam() && slot->isEnabled()) {
+            viewport()->setCursor(Qt::IBeamCursor);
+            return;
+        }
+    }
+    for (QGraphicsItem* item : under) {
         // A slot's menu arrow is drawn by its outline, just above it.
         if (menuArrowAt(item, pixel, true)) {
             viewport()->setCursor(Qt::PointingHandCursor);
@@ -535,9 +546,12 @@ void ScriptsPane::mouseDoubleClickEvent(QMouseEvent* event)
             field->selectAllText();
         return;
     }
-    // A slot's own text takes it as a field that cannot be edited would.
-    if (slotTextAt(item, pixel))
+    // A slot's own text takes it as its field would.
+    if (BlockArg* slot = slotTextAt(item, pixel)) {
+        if (slot->isEditable())
+            slot->textField()->selectAllText();
         return;
+    }
     if (isCoreZModel(CommonHelper::getInstance()->getProjectType()))
         return;
     if (Block* block = findMouseTarget(item))
@@ -796,7 +810,7 @@ void ScriptsPane::handleClick(MouseEvent& ev)
     default:
         break;
     }
-    if (arg->isEditable() && !arg->m_textField->hasFocus())
+    if (arg->isEditable() && !(arg->m_textField && arg->m_textField->hasFocus()))
         arg->beginEdit();
 }
 

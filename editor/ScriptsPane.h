@@ -195,8 +195,8 @@ private:
     // would be the topmost item: the item is that slot, its outline, or the block that holds it
     // or that block's outline.
     BlockArg* slotTextAt(QGraphicsItem* item, QPoint pixel) const;
-    // The viewport's cursor: that of the topmost enabled item under the pixel with one, else
-    // the arrow.
+    // The viewport's cursor: that of the topmost enabled item under the pixel with one (a slot's
+    // own text shows what its field would), else the arrow.
     void updateCursor(QPoint pixel);
     void handleDrag(MouseEvent& ev);
     void grab(QGraphicsItem* item, MouseEvent* ev);

@@ -444,7 +444,7 @@ private slots:
         QCOMPARE(icons.size(), 1);
         QCOMPARE(slotItems.size(), 4);
         BlockArg* speed = asBlockArg(slotItems.last());
-        QGraphicsTextField* field = speed->m_textField;
+        QGraphicsTextField* field = speed->textField();
 
         setLanguage(LanguageChanger::SChinese);
         QCOMPARE(itemsOf(QStringLiteral("icon")), icons);

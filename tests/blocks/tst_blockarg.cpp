@@ -131,7 +131,15 @@ private slots:
         QCOMPARE(QSize(slot.m_shape->m_width, slot.m_shape->m_topHeight), size);
         QCOMPARE(slot.m_value, value);
         QCOMPARE(slot.showsText(), text);
-        QCOMPARE(bool(slot.m_textField), editable);
+        // The field is made when first needed, for slots that can be edited.
+        QVERIFY(!slot.m_textField);
+        QCOMPARE(slot.textShowsIBeam(), editable);
+        QCOMPARE(bool(slot.textField()), editable);
+        if (editable) {
+            QCOMPARE(slot.textField()->parentItem(), &slot);
+            QVERIFY(slot.textField()->textInteractionFlags() & Qt::TextEditable);
+            QCOMPARE(slot.textField()->cursor().shape(), Qt::IBeamCursor);
+        }
         QCOMPARE(slot.isEditable(), editable);
         QCOMPARE(slot.hasMenuArrow(), menuIcon);
         QCOMPARE(int(slot.m_numberKind), numberKind);
@@ -338,13 +346,13 @@ private slots:
         m_canvas->pane.addChild(block);
         BlockArg* slot = block->blockArg(0, 0);
         slot->setArgValue(QVariant(7), QString());
-        QCOMPARE(slot->m_textField->toPlainText(), QStringLiteral("7"));
+        QCOMPARE(slot->shownText(), QStringLiteral("7"));
         QCOMPARE(slot->m_value, QVariant(7));
         QCOMPARE(slot->m_value.type(), QVariant::Int);
         QCOMPARE(m_canvas->stack.count(), 0);
 
         slot->setArgValue(QVariant(), QString());
-        QCOMPARE(slot->m_textField->toPlainText(), QString());
+        QCOMPARE(slot->shownText(), QString());
         QVERIFY(slot->m_value.isNull());
     }
 
@@ -517,7 +525,7 @@ private slots:
     void findBlockArgWalksUp()
     {
         BlockArg slot(QStringLiteral("d"), kColor, true, QStringLiteral("direction"), nullptr);
-        QCOMPARE(findBlockArg(slot.m_textField), &slot);
+        QCOMPARE(findBlockArg(slot.textField()), &slot);
         QCOMPARE(findBlockArg(slot.m_shape), &slot);
         QCOMPARE(findBlockArg(&slot), &slot);
         QVERIFY(!findBlockArg(nullptr));

@@ -124,6 +124,8 @@ private slots:
         QTest::newRow("menu slot") << "%m.led-color" << "slot" << int(Qt::LeftButton) << false << "led-color";
         QTest::newRow("menu text below the outline") << "%m.led-color" << "text below the outline"
                                                      << int(Qt::LeftButton) << false << "led-color";
+        QTest::newRow("text slot's text below the outline")
+            << "%s" << "text below the outline" << int(Qt::LeftButton) << true << "";
         QTest::newRow("label") << "%n" << "label" << int(Qt::LeftButton) << false << "";
         QTest::newRow("right click on a slot") << "%m.led-color" << "slot" << int(Qt::RightButton) << false
                                                << "context";
@@ -172,6 +174,34 @@ private slots:
         }
         QCOMPARE(m_canvas->stack.count(), 0);
         QCOMPARE(block->pos(), QPointF(400, 300));
+    }
+
+    // A click on a slot's text puts the caret where it went down, as in any text field; a click
+    // on the slot beside its text puts it at the end.
+    void clickPlacesTheCaret_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("on the first letter") << "first letter" << 0;
+        QTest::newRow("beside the text") << "beside" << 2;
+    }
+    void clickPlacesTheCaret()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, caret);
+        Block* block = namedBlock(QStringLiteral("set"), QStringLiteral(" "), QStringLiteral("%s"));
+        m_canvas->place(block, 400, 300);
+        BlockArg* slot = block->blockArg(0, 0);
+        slot->setArgValue(QStringLiteral("ab"), QString());
+        const QRectF text = slot->textRect();
+        const QPointF at = where == QLatin1String("first letter")
+                               ? QPointF(text.left() + 3, text.center().y())
+                               : QPointF(slot->boundingRect().right() - 4, text.center().y());
+        QVERIFY(where != QLatin1String("beside") || at.x() > text.right());
+        m_canvas->click(m_canvas->viewPoint(slot->mapToScene(at)));
+        QVERIFY(slot->m_textField);
+        QCOMPARE(m_canvas->pane.scene()->focusItem(), slot->m_textField);
+        QCOMPARE(slot->m_textField->getCursorPosition(), caret);
     }
 
     void pressesThatDragNoBlock()
