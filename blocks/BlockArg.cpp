@@ -125,22 +125,17 @@ BlockArg::BlockArg(QString type, int color, bool editable, QString menuName, QGr
         m_menuArrowPoints = m_type == ArgNumberMenu;
     }
 
-    m_settingValue = true;
     if (editable || m_numberKind != NT_NOT_NUMBER || m_type == ArgMenu || m_type == ArgMultiMenu) {
-        makeTextField();
+        m_showsText = true;
         if (editable) {
             m_shape->setColor(0xFFFFFF);
-            m_textField->setEditable(true);
-            m_textField->setCursor(Qt::IBeamCursor);
-        } else if (m_type == ArgMenu || m_type == ArgMultiMenu) {
-            m_textField->setTextColor(CSS::white());
+            m_editable = true;
+            m_textIBeam = true;
         }
-        m_textField->setParentItem(this);
-        onFieldTextChanged(m_textField);
+        centreText();
     } else {
         m_shape->update();
     }
-    m_settingValue = false;
 }
 
 BlockArg::~BlockArg() = default;
@@ -179,16 +174,36 @@ QString BlockArg::typeToString(argType type)
     return QString();
 }
 
-QGraphicsTextItem* BlockArg::makeTextField()
+QGraphicsTextField* BlockArg::textField()
+{
+    if (!m_textField && m_editable)
+        makeTextField();
+    return m_textField;
+}
+
+void BlockArg::makeTextField()
 {
     m_textField = new QGraphicsTextField();
-    m_textField->setEditable(false);
+    m_textField->setEditable(m_editable);
     m_textField->setFont(CSS::font());
+    m_textField->setTextColor(textColor(m_editable));
+    if (textShowsIBeam())
+        m_textField->setCursor(Qt::IBeamCursor);
+    if (!m_text.isEmpty())
+        m_textField->setPlainText(m_text);
+    m_textLayout.reset();
     centreText();
-    m_textField->setTextColor(QColor(67, 67, 67));
     // Until the field is edited only setArgValue changes its text, and handles the change itself.
     m_textField->whenDocumentMade([this] { connectTextField(); });
-    return m_textField;
+    m_textField->setParentItem(this);
+}
+
+QColor BlockArg::textColor(bool editable) const
+{
+    // White on the slot's colour for menus; dark grey on the white of editable slots.
+    if (!editable && (m_type == ArgMenu || m_type == ArgMultiMenu))
+        return CSS::white();
+    return QColor(67, 67, 67);
 }
 
 void BlockArg::connectTextField()
@@ -214,9 +229,12 @@ void BlockArg::centreText()
     // Across: the kind's inset. Up and down: the middle of the text's capitals or Chinese
     // characters on the middle of the slot, for the fonts that draw this text.
     const qreal slotHeight = m_shape ? m_shape->m_topHeight : 20;
-    const qreal middle = QGraphicsTextField::DocumentMargin
-        + TextCentre::offset(m_textField->font(), m_textField->toPlainText());
-    m_textField->setPos(argTextInsets(m_type).at(0), qRound(slotHeight / 2 - middle));
+    const qreal middle = QGraphicsTextField::DocumentMargin + TextCentre::offset(CSS::font(), shownText());
+    const QPointF pos(argTextInsets(m_type).at(0), qRound(slotHeight / 2 - middle));
+    if (m_textField)
+        m_textField->setPos(pos);
+    else
+        m_textPos = pos;
 }
 
 QList<int> BlockArg::argTextInsets(argType type)
@@ -230,24 +248,32 @@ QList<int> BlockArg::argTextInsets(argType type)
 
 void BlockArg::onFieldTextChanged(QGraphicsTextField*)
 {
-    const QString text = m_textField->toPlainText();
+    takeText(m_textField->toPlainText());
+}
+
+void BlockArg::takeText(const QString& text)
+{
     if (text == m_text)
         return;
-    qCDebug(lcBlocksTrace) << "----BlockArg::onFieldTextChanged---------------------------------";
+    qCDebug(lcBlocksTrace) << "----BlockArg::takeText---------------------------------";
     const QString oldText = m_text;
     const QVariant oldValue = m_value;
 
     if (!inputValidate(text)) {
         if (!m_limiter->m_message.isEmpty())
             QCoreApplication::postEvent(this, new RefusalEvent(m_limiter->m_message));
-        m_textField->setFocus();
-        m_textField->setPlainText(m_text);
-        m_textField->beginEdit();
+        if (m_textField) {
+            m_textField->setFocus();
+            m_textField->setPlainText(m_text);
+            m_textField->beginEdit();
+        }
         return;
     }
 
     m_text = text;
-    qCDebug(lcBlocksTrace) << "BlockArg::onFieldTextChanged " << text;
+    if (!m_textField)
+        m_textLayout = QGraphicsTextField::lineLayout(m_text, CSS::font());
+    qCDebug(lcBlocksTrace) << "BlockArg::takeText " << text;
     if (m_numberKind != NT_NOT_NUMBER) {
         if (text.contains(QLatin1Char('.'))) {
             m_numberKind = NT_FLOAT;
@@ -260,7 +286,8 @@ void BlockArg::onFieldTextChanged(QGraphicsTextField*)
         m_value = text;
     }
 
-    if (!m_settingValue) {
+    // Only typing into the field changes the text outside setArgValue.
+    if (!m_settingValue && m_textField) {
         const int cursor = m_textField->getCursorPosition();
         addUndoCommand(oldText, text, oldValue);
         m_textField->setCursorPosition(qMin(cursor, m_textField->toPlainText().size()));
@@ -288,7 +315,7 @@ int BlockArg::widthForText() const
     case ArgNumber: extra = 3; break;
     default: break;
     }
-    const int width = static_cast<int>(m_textField->boundingRect().width() + 6 + extra);
+    const int width = static_cast<int>(textRect().width() + 6 + extra);
     return qMax(width, s_minWidth);
 }
 
@@ -339,7 +366,7 @@ void BlockArg::setArgValue(QVariant value, QString label)
     m_settingValue = true;
     m_value = value;
 
-    if (m_textField) {
+    if (m_showsText) {
         QString shown = label.isEmpty() ? (value.isNull() ? QString() : value.toString()) : label;
         if (!m_menuName.isEmpty() && label.isEmpty() && value.type() == QVariant::String && !shown.isEmpty()
             && scratch::BlockMenus::canTranslate(m_menuName, shown))
@@ -347,9 +374,15 @@ void BlockArg::setArgValue(QVariant value, QString label)
         // The block is laid out once, below. Setting the text the field shows already would only
         // lay it out again.
         m_layingOutLater = true;
-        if (m_textField->toPlainText() != shown)
-            m_textField->setPlainText(shown);
-        onFieldTextChanged(m_textField);
+        if (!m_textField && !QGraphicsTextField::showsAsOneLine(shown))
+            makeTextField();
+        if (m_textField) {
+            if (m_textField->toPlainText() != shown)
+                m_textField->setPlainText(shown);
+            onFieldTextChanged(m_textField);
+        } else {
+            takeText(shown);
+        }
         m_layingOutLater = false;
         m_value = value;
     } else if (m_shape) {
@@ -396,21 +429,23 @@ int BlockArg::ArgValueMenuIndex()
 
 bool BlockArg::isEditable()
 {
-    return m_textField && (m_textField->textInteractionFlags() & Qt::TextEditable);
+    return m_editable;
 }
 
 void BlockArg::beginEdit()
 {
-    if (!m_textField)
+    QGraphicsTextField* field = textField();
+    if (!field)
         return;
-    m_textField->setFocus();
-    m_textField->beginEdit();
+    field->setFocus();
+    field->beginEdit();
     qCDebug(lcBlocks) << " BlockArg::beginEdit ";
 }
 
 void BlockArg::unsetCursor()
 {
     QGraphicsItem::unsetCursor();
+    m_textIBeam = false;
     if (m_textField)
         m_textField->unsetCursor();
     m_menuArrowPoints = false;
@@ -440,6 +475,52 @@ void BlockArg::paintMenuArrow(QPainter* painter, const QPointF& offset) const
     painter->scale(s_menuArrowScale, s_menuArrowScale);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter->drawPixmap(QPointF(0, 0), menuIcon());
+    painter->restore();
+}
+
+QString BlockArg::shownText() const
+{
+    return m_textField ? m_textField->toPlainText() : m_text;
+}
+
+const TextLayoutCache::Layout& BlockArg::textLayout() const
+{
+    if (!m_textLayout)
+        m_textLayout = QGraphicsTextField::lineLayout(m_text, CSS::font());
+    return *m_textLayout;
+}
+
+QRectF BlockArg::textRect() const
+{
+    if (m_textField)
+        return m_textField->mapRectToParent(m_textField->boundingRect());
+    if (!m_showsText)
+        return QRectF();
+    return QRectF(m_textPos, QGraphicsTextField::lineSize(textLayout()));
+}
+
+bool BlockArg::ownTextMeets(const QRectF& sceneRect) const
+{
+    if (m_textField || !m_showsText)
+        return false;
+    // As the scene meets a field: its bounds, then its shape (the same rectangle).
+    const QRectF text = textRect();
+    if (!sceneRect.intersects(sceneTransform().mapRect(text)))
+        return false;
+    QPainterPath pixel;
+    pixel.addRect(sceneRect);
+    QPainterPath shape;
+    shape.addRect(text);
+    return shape.intersects(sceneTransform().inverted().map(pixel));
+}
+
+void BlockArg::paintText(QPainter* painter, const QPointF& offset) const
+{
+    if (m_textField || !m_showsText)
+        return;
+    painter->save();
+    painter->translate(offset + m_textPos);
+    QGraphicsTextField::paintLine(painter, textLayout(), textColor(m_editable));
     painter->restore();
 }
 
@@ -475,9 +556,9 @@ void BlockArg::onDelaySetTextValue()
             }
         }
     }
-    if (m_textField) {
-        m_textField->setFocus();
-        m_textField->beginEdit();
+    if (QGraphicsTextField* field = textField()) {
+        field->setFocus();
+        field->beginEdit();
     }
 }
 

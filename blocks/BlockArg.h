@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/LanguageListener.h"
+#include "scene/TextLayoutCache.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QGraphicsObject>
 #include <QPointF>
@@ -54,9 +56,11 @@ private:
 // The message of an input limit that refused a typed text; shown in a speech bubble on arrival.
 using RefusalEvent = Event<1100, QString>;
 
-// One argument slot of a block: a number, text, truth value, colour or menu choice, shown in an
-// in-place text field, checked against the input limits of its block and position, and edited
-// with one undo step per accepted change.
+// One argument slot of a block: a number, text, truth value, colour or menu choice, checked
+// against the input limits of its block and position, and edited with one undo step per accepted
+// change in an in-place text field. Until it is edited (or shows a text that only a document lays
+// out: more than one line) a slot has no field: it draws its text with its outline from the
+// shared text layouts, as an unedited field would.
 class BlockArg : public QGraphicsObject, public LanguageListener
 {
     Q_OBJECT
@@ -76,7 +80,6 @@ public:
     static argType stringToType(QString type);
     static QString typeToString(argType type);
 
-    QGraphicsTextItem* makeTextField();
     QTimer* delayTimer();
     static QList<int> argTextInsets(argType type);
 
@@ -98,6 +101,22 @@ public:
     bool menuArrowPoints() const { return m_menuArrowPoints; }
     // Draws the arrow; the offset takes the slot's coordinates to the painter's.
     void paintMenuArrow(QPainter* painter, const QPointF& offset) const;
+    // Whether the slot shows a text: numbers, texts and menus.
+    bool showsText() const { return m_showsText; }
+    // The field of a slot that can be edited, made on first use; else the field made for a text
+    // of several lines, or null.
+    QGraphicsTextField* textField();
+    // Whether the pointer over the text shows an I-beam: slots that can be edited, until
+    // unsetCursor().
+    bool textShowsIBeam() const { return m_editable && m_textIBeam; }
+    QString shownText() const;
+    // The text's extent in the slot's coordinates: its field's, or where a field would lie.
+    QRectF textRect() const;
+    // Whether the text the slot draws itself (it has no field) meets a rectangle of the scene.
+    bool ownTextMeets(const QRectF& sceneRect) const;
+    // Draws the text unless a field shows it; the offset takes the slot's coordinates to the
+    // painter's.
+    void paintText(QPainter* painter, const QPointF& offset) const;
     ScriptCanvas* getScriptsPane();
     bool inputValidate(QString text);
     void addUndoCommand(QString oldText, QString newText);
@@ -117,6 +136,7 @@ public:
     QVariant m_value;
     QString m_text;
     QString m_completedText;
+    // Null until first needed: see textField().
     QGraphicsTextField* m_textField = nullptr;
     QString m_menuName;
     // Single-shot; its timeout runs onDelaySetTextValue. Made on first use (delayTimer()).
@@ -126,6 +146,9 @@ public:
     bool m_settingValue = false;
     bool m_hasMenuArrow = false;
     bool m_menuArrowPoints = false;
+    bool m_showsText = false;
+    bool m_editable = false;
+    bool m_textIBeam = false;
     qreal m_menuArrowX = 0;
 
 public slots:
@@ -143,11 +166,21 @@ private:
     // Set while setArgValue changes the text: it lays the block out once when done.
     bool m_layingOutLater = false;
 
+    // Where the slot draws its text while it has no field: the top left of the field it stands
+    // for, and the layout of m_text.
+    QPointF m_textPos;
+    mutable TextLayoutCache::Handle m_textLayout;
+
+    void makeTextField();
     // The field's signals to the slot's slots: connected once the field has made its document.
     void connectTextField();
-    // Width of the slot for the field's current text, at least 30.
+    // Takes a new text as the slot's: checks it, sets the value from it and sizes the slot.
+    void takeText(const QString& text);
+    const TextLayoutCache::Layout& textLayout() const;
+    QColor textColor(bool editable) const;
+    // Width of the slot for the text shown, at least 30.
     int widthForText() const;
-    // Places the field so that its text stands in the middle of the slot.
+    // Places the text (its field) so that it stands in the middle of the slot.
     void centreText();
 };
 

@@ -29,8 +29,10 @@ void BlockShape::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     paintOutline(painter);
     if (Block* block = asBlock(parentItem()))
         block->paintRowPictures(painter, -pos());
-    else if (const BlockArg* slot = asBlockArg(parentItem()))
+    else if (const BlockArg* slot = asBlockArg(parentItem())) {
         slot->paintMenuArrow(painter, -pos());
+        slot->paintText(painter, -pos());
+    }
 }
 
 void BlockShape::paintOutline(QPainter* painter)

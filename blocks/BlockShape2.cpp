@@ -25,8 +25,10 @@ void BlockShape2::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     painter->save();
     paintOutline(painter);
     painter->restore();
-    if (const BlockArg* slot = asBlockArg(parentItem()))
+    if (const BlockArg* slot = asBlockArg(parentItem())) {
         slot->paintMenuArrow(painter, -pos());
+        slot->paintText(painter, -pos());
+    }
 }
 
 void BlockShape2::paintOutline(QPainter* painter)

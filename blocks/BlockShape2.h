@@ -5,7 +5,8 @@
 class QPainter;
 
 // The flat outline of menu slots: a rounded rectangle painted directly, without margin around
-// its extent and without shadow. Only type 1 is painted.
+// its extent and without shadow. Only type 1 is painted. It draws its slot's menu arrow and the
+// text the slot shows without a field.
 class BlockShape2 : public BaseShape
 {
 public:

@@ -414,6 +414,9 @@ void ScriptsPane::mousePressEvent(QMouseEvent* event)
     m_pNaviView->hide();
     m_pEye->setChecked(false);
     ToolTipView::hideAll();
+    // A press on the text of a slot that can be edited goes to its field: made now if not yet.
+    if (BlockArg* slot = slotTextAt(canvasItemAt(event->pos()), event->pos()))
+        slot->textField();
     QGraphicsView::mousePressEvent(event);
     viewport()->setCursor(Qt::ClosedHandCursor);
     MouseEvent ev;
@@ -464,9 +467,39 @@ bool ScriptsPane::menuArrowAt(QGraphicsItem* item, QPoint pixel, bool pointing) 
     return slot->menuArrowMeets(transform.inverted().mapRect(QRectF(pixel, QSizeF(1, 1))));
 }
 
+BlockArg* ScriptsPane::slotTextAt(QGraphicsItem* item, QPoint pixel) const
+{
+    if (!item)
+        return nullptr;
+    const QRectF rect = viewportTransform().inverted().mapRect(QRectF(pixel, QSizeF(1, 1)));
+    if (BlockArg* slot = findBlockArg(item))
+        return slot->ownTextMeets(rect) ? slot : nullptr;
+    Block* block = asBlock(item);
+    if (!block) {
+        block = asBlock(item->parentItem());
+        if (!block || item != block->m_shape)
+            return nullptr;
+    }
+    // A slot's text may reach beyond its outline, over its block.
+    for (QGraphicsItem* child : block->childItems()) {
+        BlockArg* slot = asBlockArg(child);
+        if (slot && slot->ownTextMeets(rect))
+            return slot;
+    }
+    return nullptr;
+}
+
 void ScriptsPane::updateCursor(QPoint pixel)
 {
-    for (QGraphicsItem* item : canvasScene()->itemsAt(this, pixel)) {
+    const QList<QGraphicsItem*> under = canvasScene()->itemsAt(this, pixel);
+    // A slot's own text lies above its outline and arrow, as its field would.
+    if (BlockArg* slot = slotTextAt(under.value(0), pixel)) {
+        if (slot->textShowsIBeam() && slot->isEnabled()) {
+            viewport()->setCursor(Qt::IBeamCursor);
+            return;
+        }
+    }
+    for (QGraphicsItem* item : under) {
         // A slot's menu arrow is drawn by its outline, just above it.
         if (menuArrowAt(item, pixel, true)) {
             viewport()->setCursor(Qt::PointingHandCursor);
@@ -506,10 +539,17 @@ void ScriptsPane::mouseReleaseEvent(QMouseEvent* event)
 void ScriptsPane::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QGraphicsView::mouseDoubleClickEvent(event);
-    QGraphicsItem* item = canvasItemAt(event->localPos().toPoint());
+    const QPoint pixel = event->localPos().toPoint();
+    QGraphicsItem* item = canvasItemAt(pixel);
     if (auto* field = qobject_cast<QGraphicsTextField*>(item ? item->toGraphicsObject() : nullptr)) {
         if (field->textInteractionFlags() & Qt::TextEditable)
             field->selectAllText();
+        return;
+    }
+    // A slot's own text takes it as its field would.
+    if (BlockArg* slot = slotTextAt(item, pixel)) {
+        if (slot->isEditable())
+            slot->textField()->selectAllText();
         return;
     }
     if (isCoreZModel(CommonHelper::getInstance()->getProjectType()))
@@ -749,13 +789,16 @@ void ScriptsPane::handleClick(MouseEvent& ev)
     // Another button's click belongs to the block itself (its context menu).
     if (ev.event->button() != Qt::LeftButton)
         return;
-    QGraphicsItem* item = canvasItemAt(ev.event->localPos().toPoint());
-    BlockArg* arg = findBlockArg(item);
+    const QPoint pixel = ev.event->localPos().toPoint();
+    QGraphicsItem* item = canvasItemAt(pixel);
+    // The slot's own text lies above its outline and arrow, and may reach beyond them.
+    BlockArg* textSlot = slotTextAt(item, pixel);
+    BlockArg* arg = textSlot ? textSlot : findBlockArg(item);
     if (!arg)
         return;
     switch (arg->m_type) {
     case ArgNumberMenu:
-        if (menuArrowAt(item, ev.event->localPos().toPoint(), false)) {
+        if (!textSlot && menuArrowAt(item, pixel, false)) {
             arg->invokeMenu(nullptr);
             return;
         }
@@ -767,7 +810,7 @@ void ScriptsPane::handleClick(MouseEvent& ev)
     default:
         break;
     }
-    if (arg->isEditable() && !arg->m_textField->hasFocus())
+    if (arg->isEditable() && !(arg->m_textField && arg->m_textField->hasFocus()))
         arg->beginEdit();
 }
 

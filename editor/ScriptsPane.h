@@ -10,6 +10,7 @@
 #include <QSizeF>
 
 class BaseShape;
+class BlockArg;
 class Block;
 class CanvasScene;
 class EditorHost;
@@ -190,8 +191,12 @@ private:
     // Whether the pixel meets the menu arrow of the slot whose outline the item is; pointing: only
     // an arrow that shows a pointing hand.
     bool menuArrowAt(QGraphicsItem* item, QPoint pixel, bool pointing) const;
-    // The viewport's cursor: that of the topmost enabled item under the pixel with one, else
-    // the arrow.
+    // The slot whose own drawn text (a slot without a field) lies under the pixel where its field
+    // would be the topmost item: the item is that slot, its outline, or the block that holds it
+    // or that block's outline.
+    BlockArg* slotTextAt(QGraphicsItem* item, QPoint pixel) const;
+    // The viewport's cursor: that of the topmost enabled item under the pixel with one (a slot's
+    // own text shows what its field would), else the arrow.
     void updateCursor(QPoint pixel);
     void handleDrag(MouseEvent& ev);
     void grab(QGraphicsItem* item, MouseEvent* ev);

@@ -16,10 +16,11 @@ namespace {
 
 const qreal kDocumentMargin = QGraphicsTextField::DocumentMargin;
 
-// Whether the document would show the text as one left-to-right line of the same characters:
-// line and paragraph breaks, frame marks, objects and no-break spaces it stores or returns changed,
-// and a right-to-left paragraph it aligns by its own width.
-bool showsAsOneLine(const QString& text)
+} // namespace
+
+// Line and paragraph breaks, frame marks, objects and no-break spaces the document stores or
+// returns changed, and it aligns a right-to-left paragraph by its own width.
+bool QGraphicsTextField::showsAsOneLine(const QString& text)
 {
     for (const QChar c : text) {
         const ushort u = c.unicode();
@@ -30,13 +31,25 @@ bool showsAsOneLine(const QString& text)
     return !text.isRightToLeft();
 }
 
+// The text as the document lays it out: one unwrapped line.
+TextLayoutCache::Handle QGraphicsTextField::lineLayout(const QString& text, const QFont& font)
+{
+    return TextLayoutCache::layout(text, font, TextLayoutCache::SingleLine);
+}
+
 // The document's size around its one line.
-QSizeF documentSize(const TextLayoutCache::Layout& layout)
+QSizeF QGraphicsTextField::lineSize(const TextLayoutCache::Layout& layout)
 {
     return layout.rect.size() + QSizeF(2 * kDocumentMargin, 2 * kDocumentMargin);
 }
 
-} // namespace
+void QGraphicsTextField::paintLine(QPainter* painter, const TextLayoutCache::Layout& layout, const QColor& color)
+{
+    painter->save();
+    painter->setPen(color);
+    layout.layout.draw(painter, QPointF(kDocumentMargin, kDocumentMargin));
+    painter->restore();
+}
 
 QGraphicsTextField::QGraphicsTextField()
     : QGraphicsTextItem(nullptr)
@@ -82,10 +95,9 @@ void QGraphicsTextField::whenDocumentMade(std::function<void()> handler)
     m_onDocumentMade = std::move(handler);
 }
 
-// The text as the document lays it out: one unwrapped line.
 TextLayoutCache::Handle QGraphicsTextField::layoutText() const
 {
-    return TextLayoutCache::layout(m_text, m_font, TextLayoutCache::SingleLine);
+    return lineLayout(m_text, m_font);
 }
 
 void QGraphicsTextField::textLayoutChanged()
@@ -93,7 +105,7 @@ void QGraphicsTextField::textLayoutChanged()
     // Laid out now only when the size was asked for before: its change must be announced.
     if (m_layout) {
         TextLayoutCache::Handle layout = layoutText();
-        if (documentSize(*layout) != documentSize(*m_layout))
+        if (lineSize(*layout) != lineSize(*m_layout))
             prepareGeometryChange();
         m_layout = std::move(layout);
     }
@@ -106,7 +118,7 @@ QRectF QGraphicsTextField::boundingRect() const
         return QGraphicsTextItem::boundingRect();
     if (!m_layout)
         m_layout = layoutText();
-    return QRectF(QPointF(0, 0), documentSize(*m_layout));
+    return QRectF(QPointF(0, 0), lineSize(*m_layout));
 }
 
 QPainterPath QGraphicsTextField::shape() const
@@ -305,10 +317,7 @@ void QGraphicsTextField::paint(QPainter* painter, const QStyleOptionGraphicsItem
     if (!m_hasDocument) {
         if (!m_layout)
             m_layout = layoutText();
-        painter->save();
-        painter->setPen(m_color);
-        m_layout->layout.draw(painter, QPointF(kDocumentMargin, kDocumentMargin));
-        painter->restore();
+        paintLine(painter, *m_layout, m_color);
     }
     QGraphicsTextItem::paint(painter, &unfocused, widget);
 }

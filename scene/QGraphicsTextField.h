@@ -29,6 +29,15 @@ public:
     QGraphicsTextField();
     ~QGraphicsTextField() override;
 
+    // One line of unedited text as a field without a document shows it, for owners that show
+    // such a text without a field: whether the document would show the text so, its shared
+    // layout, the field's size around it, and the text drawn with the field's top left at the
+    // painter's origin.
+    static bool showsAsOneLine(const QString& text);
+    static TextLayoutCache::Handle lineLayout(const QString& text, const QFont& font);
+    static QSizeF lineSize(const TextLayoutCache::Layout& layout);
+    static void paintLine(QPainter* painter, const TextLayoutCache::Layout& layout, const QColor& color);
+
     void setEditable(bool editable);
     void setTextColor(QColor color);
 

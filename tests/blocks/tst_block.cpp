@@ -475,7 +475,7 @@ private slots:
         QVERIFY(icons.first());
         QCOMPARE(slotItems.size(), 4);
         BlockArg* speed = asBlockArg(slotItems.last());
-        QGraphicsTextField* field = speed->m_textField;
+        QGraphicsTextField* field = speed->textField();
 
         setLanguage(LanguageChanger::SChinese);
         QCOMPARE(picturesOf(), icons);

@@ -88,7 +88,7 @@ private slots:
         QTest::addColumn<QString>("outline"); // class and type
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QVariant>("value");
-        QTest::addColumn<bool>("field");
+        QTest::addColumn<bool>("text"); // shows a text (in a field when editable)
         QTest::addColumn<bool>("menuIcon");
         QTest::addColumn<int>("numberKind");
 
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QString, outline);
         QFETCH(QSize, size);
         QFETCH(QVariant, value);
-        QFETCH(bool, field);
+        QFETCH(bool, text);
         QFETCH(bool, menuIcon);
         QFETCH(int, numberKind);
 
@@ -130,7 +130,16 @@ private slots:
         QCOMPARE(shapeClass + QLatin1Char(' ') + QString::number(slot.m_shape->m_shapeType), outline);
         QCOMPARE(QSize(slot.m_shape->m_width, slot.m_shape->m_topHeight), size);
         QCOMPARE(slot.m_value, value);
-        QCOMPARE(bool(slot.m_textField), field);
+        QCOMPARE(slot.showsText(), text);
+        // The field is made when first needed, for slots that can be edited.
+        QVERIFY(!slot.m_textField);
+        QCOMPARE(slot.textShowsIBeam(), editable);
+        QCOMPARE(bool(slot.textField()), editable);
+        if (editable) {
+            QCOMPARE(slot.textField()->parentItem(), &slot);
+            QVERIFY(slot.textField()->textInteractionFlags() & Qt::TextEditable);
+            QCOMPARE(slot.textField()->cursor().shape(), Qt::IBeamCursor);
+        }
         QCOMPARE(slot.isEditable(), editable);
         QCOMPARE(slot.hasMenuArrow(), menuIcon);
         QCOMPARE(int(slot.m_numberKind), numberKind);
@@ -169,7 +178,7 @@ private slots:
         slot.setArgValue(QStringLiteral("a text wider than thirty"), QString());
         const int width = slot.m_shape->m_width;
         QVERIFY(width > 30);
-        QCOMPARE(width, int(slot.m_textField->boundingRect().width() + padding));
+        QCOMPARE(width, int(slot.textRect().width() + padding));
         if (slot.hasMenuArrow())
             QCOMPARE(slot.menuArrowPos(), QPointF(width - 12, 7));
     }
@@ -194,7 +203,7 @@ private slots:
         if (QString(QTest::currentDataTag()).endsWith(QLatin1String("after Chinese")))
             slot.setArgValue(QStringLiteral("中中"), QString());
         slot.setArgValue(text, QString());
-        const QRectF field = slot.m_textField->mapRectToParent(slot.m_textField->boundingRect());
+        const QRectF field = slot.textRect();
         const bool white = letter == QLatin1String("m");
         const QPair<int, int> margins = QuorinTest::inkMargins(&slot, field.adjusted(2, 0, -2, 0), [white](QRgb c) {
             // The text colours: white on menus, rgb(67, 67, 67) on the white of editable slots.
@@ -214,6 +223,7 @@ private slots:
         BlockArg unknown(QStringLiteral("x"), kColor, true, QString(), nullptr);
         QVERIFY(!unknown.m_shape);
         QVERIFY(!unknown.m_textField);
+        QVERIFY(!unknown.showsText());
         QCOMPARE(unknown.boundingRect(), QRectF());
 
         BlockArg bare(QStringLiteral("n"), -1, true, QString(), nullptr);
@@ -336,13 +346,13 @@ private slots:
         m_canvas->pane.addChild(block);
         BlockArg* slot = block->blockArg(0, 0);
         slot->setArgValue(QVariant(7), QString());
-        QCOMPARE(slot->m_textField->toPlainText(), QStringLiteral("7"));
+        QCOMPARE(slot->shownText(), QStringLiteral("7"));
         QCOMPARE(slot->m_value, QVariant(7));
         QCOMPARE(slot->m_value.type(), QVariant::Int);
         QCOMPARE(m_canvas->stack.count(), 0);
 
         slot->setArgValue(QVariant(), QString());
-        QCOMPARE(slot->m_textField->toPlainText(), QString());
+        QCOMPARE(slot->shownText(), QString());
         QVERIFY(slot->m_value.isNull());
     }
 
@@ -394,9 +404,28 @@ private slots:
 
         // A long text widens the slot and keeps the arrow 12 from its right edge.
         const int width = color->m_shape->m_width;
-        QCOMPARE(width, qMax(30, int(color->m_textField->boundingRect().width() + 6 + 13)));
+        QCOMPARE(width, qMax(30, int(color->textRect().width() + 6 + 13)));
         QCOMPARE(color->menuArrowPos(), QPointF(width - 12, 7));
         QVERIFY(width > 30);
+    }
+
+    // A slot that cannot be edited draws a one-line text itself; a text of several lines, which
+    // only a document lays out, gets a field, which the slot is then measured by.
+    void textOfSeveralLinesGetsAField()
+    {
+        BlockArg slot(QStringLiteral("m"), kColor, false, QStringLiteral("menu"), nullptr);
+        slot.setArgValue(QStringLiteral("one"), QString());
+        QVERIFY(!slot.m_textField);
+        const qreal oneLine = slot.textRect().height();
+
+        slot.setArgValue(QStringLiteral("one\ntwo"), QString());
+        QVERIFY(slot.m_textField);
+        QVERIFY(!slot.isEditable());
+        QCOMPARE(slot.shownText(), QStringLiteral("one\ntwo"));
+        QCOMPARE(slot.m_text, QStringLiteral("one\ntwo"));
+        QVERIFY(slot.textRect().height() > oneLine);
+        QCOMPARE(slot.m_shape->m_width, qMax(30, int(slot.m_textField->boundingRect().width() + 6 + 13)));
+        QCOMPARE(slot.m_textField->defaultTextColor(), QColor(Qt::white));
     }
 
     void menuIndexOfOtherKinds()
@@ -496,7 +525,7 @@ private slots:
     void findBlockArgWalksUp()
     {
         BlockArg slot(QStringLiteral("d"), kColor, true, QStringLiteral("direction"), nullptr);
-        QCOMPARE(findBlockArg(slot.m_textField), &slot);
+        QCOMPARE(findBlockArg(slot.textField()), &slot);
         QCOMPARE(findBlockArg(slot.m_shape), &slot);
         QCOMPARE(findBlockArg(&slot), &slot);
         QVERIFY(!findBlockArg(nullptr));

@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(read->m_defaultArgs, fresh->m_defaultArgs);
         QCOMPARE(read->m_defaultArgs, (QStringList{QStringLiteral("A"), QStringLiteral("30")}));
         BlockArg* speed = read->blockArg(1, 0);
-        QCOMPARE(speed->m_textField->toPlainText(), speed->m_value.toString());
+        QCOMPARE(speed->shownText(), speed->m_value.toString());
 
         read->addArgGroup();
         QCOMPARE(firstRowValues(read.get()), values);

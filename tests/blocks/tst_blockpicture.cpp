@@ -99,8 +99,8 @@ void describePart(const RowPart& part, int depth, QStringList& out)
         out << indent + QStringLiteral("icon ") + where;
     } else if (BlockArg* slot = asBlockArg(item)) {
         QString line = indent + BlockArg::typeToString(slot->m_type) + QStringLiteral(" slot ") + where;
-        if (slot->m_textField)
-            line += QStringLiteral(" text '%1' ").arg(slot->m_textField->toPlainText()) + point(slot->m_textField->pos());
+        if (slot->showsText())
+            line += QStringLiteral(" text '%1' ").arg(slot->shownText()) + point(slot->textRect().topLeft());
         if (slot->hasMenuArrow())
             line += QStringLiteral(" menu ") + point(slot->menuArrowPos());
         out << line;

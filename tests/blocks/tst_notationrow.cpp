@@ -23,7 +23,7 @@ QString shownRow(Block* p_pBlock)
     QStringList l_Shown;
     for (const RowPart& l_Part : qAsConst(p_pBlock->m_labelGroup->m_items)) {
         if (BlockArg* l_pSlot = asBlockArg(l_Part.item()))
-            l_Shown.append(QStringLiteral("[%1]").arg(l_pSlot->m_textField ? l_pSlot->m_textField->toPlainText() : QString()));
+            l_Shown.append(QStringLiteral("[%1]").arg(l_pSlot->shownText()));
         else if (l_Part.isLabel())
             l_Shown.append(l_Part.text());
         else

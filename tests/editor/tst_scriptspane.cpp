@@ -109,7 +109,8 @@ private slots:
     void clicksOnSlots_data()
     {
         QTest::addColumn<QString>("args");
-        QTest::addColumn<QString>("where"); // "slot", "arrow", "left of arrow", "label"
+        // "slot", "arrow", "left of arrow", "label", "text below the outline"
+        QTest::addColumn<QString>("where");
         QTest::addColumn<int>("button");
         QTest::addColumn<bool>("editing");
         QTest::addColumn<QString>("menu"); // title of the menu that opens; empty: none
@@ -121,6 +122,10 @@ private slots:
         QTest::newRow("number of a number menu") << "%d.direction" << "left of arrow" << int(Qt::LeftButton) << true
                                                  << "";
         QTest::newRow("menu slot") << "%m.led-color" << "slot" << int(Qt::LeftButton) << false << "led-color";
+        QTest::newRow("menu text below the outline") << "%m.led-color" << "text below the outline"
+                                                     << int(Qt::LeftButton) << false << "led-color";
+        QTest::newRow("text slot's text below the outline")
+            << "%s" << "text below the outline" << int(Qt::LeftButton) << true << "";
         QTest::newRow("label") << "%n" << "label" << int(Qt::LeftButton) << false << "";
         QTest::newRow("right click on a slot") << "%m.led-color" << "slot" << int(Qt::RightButton) << false
                                                << "context";
@@ -145,7 +150,13 @@ private slots:
             at = QuorinTest::CanvasFixture::menuArrowCentre(slot);
         else if (where == QLatin1String("left of arrow"))
             at = slot->mapToScene(QPointF(4, slot->boundingRect().center().y()));
-        else if (where == QLatin1String("label")) {
+        else if (where == QLatin1String("text below the outline")) {
+            // Chinese text stands taller than the slot: its bottom lies on the block.
+            slot->setArgValue(QStringLiteral("红"), QStringLiteral("红色"));
+            const QRectF text = slot->textRect();
+            at = slot->mapToScene(QPointF(text.center().x(), text.bottom() - 1));
+            QVERIFY(!slot->sceneBoundingRect().contains(at));
+        } else if (where == QLatin1String("label")) {
             // Labels are drawn by their block, in its coordinates.
             const RowPart& label = block->m_labelGroup->m_items.first();
             at = block->mapToScene(label.pos() + label.boundingRect().center());
@@ -163,6 +174,34 @@ private slots:
         }
         QCOMPARE(m_canvas->stack.count(), 0);
         QCOMPARE(block->pos(), QPointF(400, 300));
+    }
+
+    // A click on a slot's text puts the caret where it went down, as in any text field; a click
+    // on the slot beside its text puts it at the end.
+    void clickPlacesTheCaret_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("on the first letter") << "first letter" << 0;
+        QTest::newRow("beside the text") << "beside" << 2;
+    }
+    void clickPlacesTheCaret()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, caret);
+        Block* block = namedBlock(QStringLiteral("set"), QStringLiteral(" "), QStringLiteral("%s"));
+        m_canvas->place(block, 400, 300);
+        BlockArg* slot = block->blockArg(0, 0);
+        slot->setArgValue(QStringLiteral("ab"), QString());
+        const QRectF text = slot->textRect();
+        const QPointF at = where == QLatin1String("first letter")
+                               ? QPointF(text.left() + 3, text.center().y())
+                               : QPointF(slot->boundingRect().right() - 4, text.center().y());
+        QVERIFY(where != QLatin1String("beside") || at.x() > text.right());
+        m_canvas->click(m_canvas->viewPoint(slot->mapToScene(at)));
+        QVERIFY(slot->m_textField);
+        QCOMPARE(m_canvas->pane.scene()->focusItem(), slot->m_textField);
+        QCOMPARE(slot->m_textField->getCursorPosition(), caret);
     }
 
     void pressesThatDragNoBlock()
@@ -404,22 +443,39 @@ private slots:
         facade->unlink();
     }
 
-    void doubleClickInAFieldSelectsItsText()
+    // A double-click on a slot's text belongs to the slot: a field that can be edited selects its
+    // text, and the stack does not run.
+    void doubleClickOnASlotsText_data()
     {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("text slot") << "%s" << "hello";
+        QTest::newRow("menu slot") << "%m.led-color" << "";
+    }
+    void doubleClickOnASlotsText()
+    {
+        QFETCH(QString, args);
+        QFETCH(QString, selected);
         CommonHelper::getInstance()->setProjectType(27);
         FakeConnectorFactory links;
         Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
         links.last()->m_bConnected = true;
-        Block* block = namedBlock(QStringLiteral("say"), QStringLiteral(" "), QStringLiteral("%s"));
+        links.last()->m_bProgramState = true;
+        Block* block = namedBlock(QStringLiteral("say"), QStringLiteral(" "), args);
         m_canvas->place(block, 400, 300);
         BlockArg* slot = block->blockArg(0, 0);
         slot->setArgValue(QStringLiteral("hello"), QString());
-        m_canvas->clickItem(slot);
-        QCOMPARE(m_canvas->pane.scene()->focusItem(), slot->m_textField);
+        if (slot->isEditable()) {
+            m_canvas->clickItem(slot);
+            QCOMPARE(m_canvas->pane.scene()->focusItem(), slot->m_textField);
+        }
 
-        m_canvas->doubleClick(m_canvas->viewPoint(slot->m_textField->sceneBoundingRect().center()));
-        QCOMPARE(slot->m_textField->textCursor().selectedText(), QStringLiteral("hello"));
+        m_canvas->doubleClick(m_canvas->viewPoint(slot->mapToScene(slot->textRect().center())));
+        if (!selected.isEmpty())
+            QCOMPARE(slot->m_textField->textCursor().selectedText(), selected);
         QCOMPARE(Executor::getInstance()->m_status, int(Executor::Idle));
+        QCOMPARE(toastTexts(&m_toastHost), QStringList());
+        Menu::removeMenusFrom(&m_canvas->pane);
         Net::ConnectorInstance::getInstance()->unlink();
     }
 
