@@ -271,8 +271,7 @@ void BlockArg::takeText(const QString& text)
     }
 
     m_text = text;
-    if (!m_textField)
-        m_textLayout = QGraphicsTextField::lineLayout(m_text, CSS::font());
+    m_textLayout.reset();
     qCDebug(lcBlocksTrace) << "BlockArg::takeText " << text;
     if (m_numberKind != NT_NOT_NUMBER) {
         if (text.contains(QLatin1Char('.'))) {

@@ -110,10 +110,14 @@ zlib_filefunc64_def memoryFunctions(ZipMemoryStream* p_Stream)
 
 // One thread deflates the pieces of every archive, in the order they are handed over; a pool of
 // its own, so that long jobs on the shared pool never hold a save back.
+struct DeflatePool : QThreadPool
+{
+    DeflatePool() { setMaxThreadCount(1); }
+};
+
 QThreadPool& deflatePool()
 {
-    static QThreadPool s_Pool;
-    s_Pool.setMaxThreadCount(1);
+    static DeflatePool s_Pool;
     return s_Pool;
 }
 
