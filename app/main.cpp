@@ -20,6 +20,9 @@ int main(int argc, char** argv)
 {
     WRITE_LOG(-1, QStringLiteral(" main begin "));
 
+    // Nothing here draws with OpenGL: plain raster windows spare loading the GL driver at start.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+
     ScratchApp app(argc, argv);
     if (app.isAnotherInstanceRunning())
         return 0;
