@@ -1,6 +1,7 @@
 // The bare Qt program that bench_startup compares start-up with: an empty main window shown
 // maximized; once it has been painted, the steady clock in microseconds goes to standard output
-// and the program quits.
+// and the program quits. With "--raster" its windows are raster-only, as the application's are
+// (on X11 a default window loads the GL driver).
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
@@ -33,6 +34,8 @@ protected:
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--raster") == 0)
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QMainWindow window;
     FirstPaint probe;
