@@ -16,19 +16,29 @@
 #include "blocks/BlockIO.h"
 #include "ui/RobotTypeSelect.h"
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
 int main(int argc, char** argv)
 {
     WRITE_LOG(-1, QStringLiteral(" main begin "));
+    // Reading the system's font configuration takes a while and needs nothing of Qt: it runs
+    // while the application connects to the display, and is awaited before the first font.
+    std::thread fontConfiguration([] { FcInit(); });
 
     // Nothing here draws with OpenGL: plain raster windows spare loading the GL driver at start.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
 
     ScratchApp app(argc, argv);
-    if (app.isAnotherInstanceRunning())
+    if (app.isAnotherInstanceRunning()) {
+        fontConfiguration.join();
         return 0;
+    }
 
     initResources();
     SandBoxPath = QCoreApplication::applicationDirPath();
+    fontConfiguration.join();
     CSS::initialize();
 
     Specs specs;
