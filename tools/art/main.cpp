@@ -7,6 +7,48 @@
 #include <QImage>
 #include <QTextStream>
 
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Writes the picture as an 8-bit RGBA PNG whose rows are stored unfiltered, at the strongest
+// compression: the application decodes such files several times faster at start-up than
+// adaptively filtered ones, and they are no larger for this kind of artwork.
+bool savePng(const QImage& picture, const QString& path)
+{
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(QFile::encodeName(path).constData(), "wb"),
+                                                      &std::fclose);
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, rgba.width(), rgba.height(), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < rgba.height(); ++y)
+        png_write_row(png, rgba.constScanLine(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
@@ -38,7 +80,7 @@ int main(int argc, char** argv)
                                               : file.path() + QLatin1Char('/') + file.completeBaseName()
                                                     + QStringLiteral("@2x.") + file.suffix();
             QDir().mkpath(file.absolutePath());
-            if (!image.save(target)) {
+            if (!savePng(image, target)) {
                 QTextStream(stderr) << "cannot write " << target << "\n";
                 return 1;
             }
