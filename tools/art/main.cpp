@@ -15,8 +15,8 @@
 namespace {
 
 // Writes the picture as an 8-bit RGBA PNG whose rows are stored unfiltered, at the strongest
-// compression: the application decodes such files several times faster at start-up than
-// adaptively filtered ones, and they are no larger for this kind of artwork.
+// compression: the application decodes such files faster at start-up than adaptively filtered
+// ones (no Paeth unfiltering), and for this kind of artwork they are no larger.
 bool savePng(const QImage& picture, const QString& path)
 {
     const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
