@@ -217,7 +217,8 @@ char* JsonTextWriter::escapedUnit(char* p_pOut, char16_t p_Unit)
 }
 
 // Control characters, quote and backslash escaped; everything else as UTF-8, except lone
-// surrogates, which have no UTF-8 form and are written as \u escapes.
+// surrogates, which have no UTF-8 form, and U+FEFF, which Qt's reader drops from the start of a
+// raw string: both are written as \u escapes.
 void JsonTextWriter::string(const QString& p_String)
 {
     // No code unit takes more than six bytes (an escape); written in place.
@@ -264,6 +265,8 @@ void JsonTextWriter::string(const QString& p_String)
             } else {
                 l_pOut = escapedUnit(l_pOut, l_Code);
             }
+        } else if (l_Code == 0xFEFF) {
+            l_pOut = escapedUnit(l_pOut, l_Code);
         } else {
             *l_pOut++ = char(0xE0 | (l_Code >> 12));
             *l_pOut++ = char(0x80 | ((l_Code >> 6) & 0x3F));

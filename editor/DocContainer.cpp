@@ -299,8 +299,11 @@ DocumentView* DocContainer::openDocument(QString path)
     view->setGeometry(QRect(0, 0, width(), height()));
     if (!view->load(path)) {
         // A tab without a project would take edits that no save could ever keep.
+        const bool l_NoSprite = view->m_loadFoundNoSprite;
         delete view;
-        MessageDialog::warning(tr("无法打开文件 %1").arg(fileNameOf(path)), nullptr);
+        MessageDialog::warning(l_NoSprite ? tr("无法打开文件 %1：项目中没有可显示的角色").arg(fileNameOf(path))
+                                          : tr("无法打开文件 %1").arg(fileNameOf(path)),
+                               nullptr);
         if (m_pTabWidget->count() == 0)
             newDocument();
         return nullptr;

@@ -107,6 +107,7 @@ bool DocumentView::load(QString p_Path)
 
 bool DocumentView::loadProject(QString p_Path)
 {
+    m_loadFoundNoSprite = false;
     if (!QFileInfo(p_Path).isFile()) {
         qCWarning(lcEditor) << "no project file at" << p_Path;
         return false;
@@ -115,6 +116,7 @@ bool DocumentView::loadProject(QString p_Path)
     ScratchStage* l_pStage = l_IO.decodeProjectFromZipFile(p_Path);
     if (!l_pStage || l_pStage->m_sprites.isEmpty()) {
         qCWarning(lcEditor) << "no project with a sprite in" << p_Path;
+        m_loadFoundNoSprite = l_pStage != nullptr;
         delete l_pStage;
         return false;
     }

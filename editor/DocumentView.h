@@ -64,6 +64,8 @@ public:
     QString m_path;
     // The name of the last downloaded program; never written into the project.
     QString m_programName;
+    // Set when the last load failed on a project without any sprite to show.
+    bool m_loadFoundNoSprite = false;
 
 signals:
     void canUndoChanged(bool canUndo);

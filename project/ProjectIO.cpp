@@ -160,8 +160,8 @@ void ProjectIO::recordImagesAndSounds(const QList<ScratchObj*>& p_Objects, bool 
     m_images.clear();
     m_sounds.clear();
     // One table per kind: an image and a sound never share an entry, whatever their md5 texts.
-    QMap<QString, int> l_ImageIds;
-    QMap<QString, int> l_SoundIds;
+    QMultiHash<QString, int> l_ImageIds;
+    QMultiHash<QString, int> l_SoundIds;
 
     if (p_pStage && !p_WithoutPenLayer)
         p_pStage->m_penLayerID = recordAsset(p_pStage->m_penLayerData, p_pStage->m_penLayerMD5, m_images, l_ImageIds);
@@ -181,13 +181,17 @@ void ProjectIO::recordImagesAndSounds(const QList<ScratchObj*>& p_Objects, bool 
 }
 
 int ProjectIO::recordAsset(const QByteArray& p_Bytes, const QString& p_MD5, QMap<int, QByteArray>& p_Assets,
-                           QMap<QString, int>& p_IdsByMD5)
+                           QMultiHash<QString, int>& p_IdsByMD5)
 {
+    // An md5 text is only a name the record carries: two records share an entry when their bytes
+    // are the same too, so a record whose entry was missing never stands in for one with data.
     // An empty md5 text names no content: such media are never taken for one another.
     if (!p_MD5.isEmpty()) {
-        const auto l_Known = p_IdsByMD5.constFind(p_MD5);
-        if (l_Known != p_IdsByMD5.constEnd())
-            return l_Known.value();
+        for (auto l_Known = p_IdsByMD5.constFind(p_MD5); l_Known != p_IdsByMD5.constEnd() && l_Known.key() == p_MD5;
+             ++l_Known) {
+            if (p_Assets.value(l_Known.value()) == p_Bytes)
+                return l_Known.value();
+        }
     }
     const int l_Id = p_Assets.size();
     p_Assets.insert(l_Id, p_Bytes);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QMultiHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,7 @@ class ZipIO;
 // Reads and writes .sb2 files: a zip archive with the stage record as "project.json" and one
 // entry per distinct image and sound, named by id and extension ("0.png", "3.svg", "0.wav").
 // Images and sounds are numbered apart, each from 0, in order of first appearance; records with
-// the same md5 text share one entry. One ProjectIO serves one load or one save.
+// the same md5 text and the same bytes share one entry. One ProjectIO serves one load or one save.
 class ProjectIO : public QObject
 {
     Q_OBJECT
@@ -64,7 +65,7 @@ private:
     // unless left out, comes first and so takes image 0.
     void recordImagesAndSounds(const QList<ScratchObj*>& p_Objects, bool p_WithoutPenLayer, ScratchStage* p_pStage);
     static int recordAsset(const QByteArray& p_Bytes, const QString& p_MD5, QMap<int, QByteArray>& p_Assets,
-                           QMap<QString, int>& p_IdsByMD5);
+                           QMultiHash<QString, int>& p_IdsByMD5);
     bool writeArchive(const QString& p_Path, const QString& p_JsonName, const JsonSerializable& p_Record);
     static bool addJSONData(const QString& p_Name, const JsonSerializable& p_Record, ZipIO& p_Zip);
     bool addImagesAndSounds(ZipIO& p_Zip) const;

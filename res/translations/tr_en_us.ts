@@ -183,6 +183,10 @@
         <source>无法打开文件 %1</source>
         <translation>Cannot open the file %1</translation>
     </message>
+    <message>
+        <source>无法打开文件 %1：项目中没有可显示的角色</source>
+        <translation>Cannot open the file %1: the project has no sprite to show</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

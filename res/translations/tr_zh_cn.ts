@@ -183,6 +183,10 @@
         <source>无法打开文件 %1</source>
         <translation>无法打开文件 %1</translation>
     </message>
+    <message>
+        <source>无法打开文件 %1：项目中没有可显示的角色</source>
+        <translation>无法打开文件 %1：项目中没有可显示的角色</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -27,10 +27,17 @@ QString everyCodeUnit()
     return l_Text;
 }
 
+// Qt's own text of a document, but for U+FEFF, which the writer escapes: Qt writes it raw and
+// then drops it from the start of a string when reading.
+QByteArray qtForm(const QJsonDocument& p_Document)
+{
+    return p_Document.toJson().replace("\xEF\xBB\xBF", "\\ufeff");
+}
+
 } // namespace
 
-// JsonTextWriter::indented must give exactly the bytes of QJsonDocument::toJson(): project files are
-// written with it.
+// JsonTextWriter::indented must give exactly the bytes of QJsonDocument::toJson() but for U+FEFF:
+// project files are written with it.
 class TestJsonText : public QObject
 {
     Q_OBJECT
@@ -73,9 +80,9 @@ private slots:
         // As a member, in arrays and objects one and two levels down, and as the whole text.
         const QJsonArray l_Array{value, QJsonArray{value, QJsonObject{{QStringLiteral("v"), value}}}};
         const QJsonObject l_Object{{QStringLiteral("v"), value}, {QStringLiteral("a"), l_Array}};
-        QCOMPARE(JsonTextWriter::indented(l_Object), QJsonDocument(l_Object).toJson());
+        QCOMPARE(JsonTextWriter::indented(l_Object), qtForm(QJsonDocument(l_Object)));
         if (value.isObject())
-            QCOMPARE(JsonTextWriter::indented(value.toObject()), QJsonDocument(value.toObject()).toJson());
+            QCOMPARE(JsonTextWriter::indented(value.toObject()), qtForm(QJsonDocument(value.toObject())));
     }
 
     // Every fixture's project.json as read, and the record that a save writes after the stacks
@@ -92,7 +99,7 @@ private slots:
                 if (!l_Entry.name.endsWith(QLatin1String(".json")))
                     continue;
                 const QJsonObject l_Read = QJsonDocument::fromJson(l_Entry.data).object();
-                QVERIFY2(JsonTextWriter::indented(l_Read) == QJsonDocument(l_Read).toJson(), qPrintable(l_File));
+                QVERIFY2(JsonTextWriter::indented(l_Read) == qtForm(QJsonDocument(l_Read)), qPrintable(l_File));
 
                 ScratchStage l_Stage;
                 l_Stage.readJSON(l_Read);
@@ -100,7 +107,7 @@ private slots:
                     l_pObject->scripts();
                 QJsonObject l_Written;
                 l_Stage.writeJSON(l_Written);
-                const QByteArray l_Text = QJsonDocument(l_Written).toJson();
+                const QByteArray l_Text = qtForm(QJsonDocument(l_Written));
                 QVERIFY2(JsonTextWriter::indented(l_Written) == l_Text, qPrintable(l_File));
                 QCOMPARE(piecesOf(l_Written), l_Text);
             }
@@ -151,7 +158,7 @@ private slots:
         const QJsonObject l_Expected{{QStringLiteral("a"), QJsonArray{0, QJsonArray{1, QJsonArray{2}}}},
                                      {QStringLiteral("b"), QJsonArray{1, QJsonArray{2}}},
                                      {QStringLiteral("c"), l_LookAlike}};
-        QCOMPARE(l_Writer.text(), QJsonDocument(l_Expected).toJson());
+        QCOMPARE(l_Writer.text(), qtForm(QJsonDocument(l_Expected)));
     }
 
     // The text handed on in pieces is the whole text; a refused piece ends the writing.
@@ -161,7 +168,7 @@ private slots:
         for (int i = 0; i < 20000; ++i)
             l_Long.append(QJsonArray{i, QStringLiteral("item %1").arg(i), QJsonObject{{QStringLiteral("k"), i}}});
         const QJsonObject l_Record{{QStringLiteral("long"), l_Long}, {QStringLiteral("short"), 1}};
-        const QByteArray l_Text = QJsonDocument(l_Record).toJson();
+        const QByteArray l_Text = qtForm(QJsonDocument(l_Record));
         QVERIFY(l_Text.size() > 10 * JsonTextWriter::PieceBytes);
         QCOMPARE(piecesOf(l_Record), l_Text);
         // Every piece but the last is whole pieces long: the archive deflates it as it comes.
@@ -185,7 +192,7 @@ private:
     {
         QJsonObject l_Json;
         p_Record.writeJSON(l_Json);
-        return QJsonDocument(l_Json).toJson();
+        return qtForm(QJsonDocument(l_Json));
     }
 
     static QByteArray jsonEntry(const QString& p_Path)

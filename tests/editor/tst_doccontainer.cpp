@@ -275,18 +275,24 @@ private slots:
     }
 
     // A file that holds no readable project is named in a warning and opens no tab, so that no
-    // edits are made that no save could keep; the window keeps a document all the same.
+    // edits are made that no save could keep; the window keeps a document all the same. A project
+    // of the stage alone is readable, and the warning says why it does not open.
     void unreadableFileOpensNoTab_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("not a zip archive") << "not a zip";
-        QTest::newRow("truncated project") << "truncated";
-        QTest::newRow("archive without a project") << "no project";
-        QTest::newRow("missing file") << "missing";
+        QTest::addColumn<QString>("message");
+        const QString cannotOpen = DocContainer::tr("无法打开文件 %1").arg("broken.sb2");
+        QTest::newRow("not a zip archive") << "not a zip" << cannotOpen;
+        QTest::newRow("truncated project") << "truncated" << cannotOpen;
+        QTest::newRow("archive without a project") << "no project" << cannotOpen;
+        QTest::newRow("missing file") << "missing" << cannotOpen;
+        QTest::newRow("stage without sprites")
+            << "stage only" << DocContainer::tr("无法打开文件 %1：项目中没有可显示的角色").arg("broken.sb2");
     }
     void unreadableFileOpensNoTab()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, message);
         const QString good = projectFile(QStringLiteral("good.sb2"), kTypeT5);
         const QString path = m_dir->filePath(QStringLiteral("broken.sb2"));
         if (damage == QLatin1String("not a zip")) {
@@ -297,6 +303,12 @@ private slots:
         } else if (damage == QLatin1String("no project")) {
             ZipIO zip(path);
             QVERIFY(zip.Open() && zip.WriteData("text", QStringLiteral("notes.txt")) && zip.Close());
+        } else if (damage == QLatin1String("stage only")) {
+            ZipIO zip(path);
+            QVERIFY(zip.Open()
+                    && zip.WriteData(R"({"children": [], "scripts": [[0, 0, [["whenGreenFlag"]]]]})",
+                                     QStringLiteral("project.json"))
+                    && zip.Close());
         }
         DocumentView* before = doc(0);
 
@@ -305,7 +317,7 @@ private slots:
         deliver();
         QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2"});
         QCOMPARE(m_docs->currentDocument(), before);
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("无法打开文件 %1").arg("broken.sb2")});
+        QCOMPARE(toasts(), QStringList{message});
         QVERIFY(!m_docs->tryOpenDocument(path));
 
         // Even a container left empty by closing every document gets one back.

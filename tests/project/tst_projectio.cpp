@@ -350,8 +350,51 @@ private slots:
         QCOMPARE(archiveValue(l_Saved, path), after);
     }
 
+    // A text that begins with U+FEFF keeps it through a save and a reopen, as a name, a value and
+    // a block's slot, whether the stacks were built or written as read.
+    void leadingByteOrderMarkKept_data()
+    {
+        QTest::addColumn<bool>("build");
+        QTest::newRow("as read") << false;
+        QTest::newRow("built") << true;
+    }
+    void leadingByteOrderMarkKept()
+    {
+        QFETCH(bool, build);
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Original = l_Dir.filePath(QStringLiteral("original.sb2"));
+        const QString l_Saved = l_Dir.filePath(QStringLiteral("saved.sb2"));
+        QVERIFY(writeFile(l_Original, archiveOf({{QStringLiteral("project.json"), R"({"children": [{
+            "objName": "\ufeffA", "costumes": [{}],
+            "variables": [{"name": "\ufeffv", "value": "\ufeffx"}],
+            "lists": [{"listName": "\ufeffl", "contents": ["\ufeffi"]}],
+            "scripts": [[0, 0, [["whenGreenFlag"], ["say:", "\ufeffhi"]]]]}]})"}})));
+        const QStringList l_Paths{"children/0/objName", "children/0/variables/0/name", "children/0/variables/0/value",
+                                  "children/0/lists/0/listName", "children/0/lists/0/contents/0",
+                                  "children/0/scripts/0/2/1/1"};
+        const QJsonObject l_Read = projectJsonOf(l_Original);
+        for (const QString& l_Path : l_Paths)
+            QVERIFY2(QuorinTest::valueAt(l_Read, l_Path.split(QLatin1Char('/'))).toString().startsWith(QChar(0xFEFF)),
+                     qPrintable(l_Path));
+
+        std::unique_ptr<ScratchStage> l_pStage = open(l_Original);
+        QVERIFY(l_pStage);
+        if (build) {
+            for (ScratchObj* l_pObject : l_pStage->allObjects())
+                l_pObject->scripts();
+        }
+        QVERIFY(save(l_pStage.get(), l_Saved));
+        const QJsonObject l_Written = projectJsonOf(l_Saved);
+        for (const QString& l_Path : l_Paths)
+            QCOMPARE(QuorinTest::valueAt(l_Written, l_Path.split(QLatin1Char('/'))),
+                     QuorinTest::valueAt(l_Read, l_Path.split(QLatin1Char('/'))));
+        std::unique_ptr<ScratchStage> l_pAgain = open(l_Saved);
+        QVERIFY(l_pAgain);
+        QCOMPARE(l_pAgain->m_sprites.at(0)->m_objName, QString(QChar(0xFEFF)) + QLatin1Char('A'));
+    }
+
     // Images and sounds are numbered in tables of their own; records share an entry only
-    // when they carry the same non-empty md5 text.
+    // when they carry the same non-empty md5 text and the same bytes.
     void mediaTables()
     {
         QuorinTest::SandboxScope l_Dir;
@@ -380,6 +423,41 @@ private slots:
         const QList<QByteArray> l_SoundBytes{l_Wav1, l_Wav2, l_Wav1};
         for (int i = 0; i < l_SoundBytes.size(); ++i)
             QCOMPARE(l_pSprite->m_sounds.at(i).soundData, l_SoundBytes.at(i));
+    }
+
+    // Records that carry the same md5 text but other bytes keep their own bytes: a record whose
+    // entry was missing (no bytes) does not take the entry of one with bytes, nor the reverse.
+    void sameMd5OtherBytes()
+    {
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("md5.sb2"));
+        const QByteArray l_Png1 = QuorinTest::pngBytes(11);
+        const QByteArray l_Png2 = QuorinTest::pngBytes(12);
+        const QByteArray l_Wav = QuorinTest::wavBytes(4);
+        const QString l_Same = QStringLiteral("83a9787d4cb6f3b7632b4ddfebf74367.wav");
+        const QList<QByteArray> l_Images{QByteArray(), l_Png1, l_Png2, l_Png1};
+        const QList<QByteArray> l_Sounds{QByteArray(), l_Wav, QByteArray(), l_Wav};
+        QList<ScratchCostume> l_Costumes;
+        for (const QByteArray& l_Bytes : l_Images)
+            l_Costumes.append(costume(l_Bytes, QStringLiteral("same.png")));
+        QList<ScratchSound> l_SoundRecords;
+        for (const QByteArray& l_Bytes : l_Sounds)
+            l_SoundRecords.append(sound(l_Bytes, l_Same));
+        std::unique_ptr<ScratchStage> l_pStage = mediaStage(l_Costumes, l_SoundRecords);
+        QVERIFY(save(l_pStage.get(), l_Path));
+
+        std::unique_ptr<ScratchStage> l_pRead = open(l_Path);
+        QVERIFY(l_pRead);
+        const ScratchSprite* l_pSprite = l_pRead->m_sprites.at(0);
+        for (int i = 0; i < l_Images.size(); ++i)
+            QCOMPARE(l_pSprite->m_costumes.at(i).baseLayerData, l_Images.at(i));
+        for (int i = 0; i < l_Sounds.size(); ++i)
+            QCOMPARE(l_pSprite->m_sounds.at(i).soundData, l_Sounds.at(i));
+        // Equal bytes still share one entry.
+        QCOMPARE(l_pSprite->m_costumes.at(3).baseLayerID, l_pSprite->m_costumes.at(1).baseLayerID);
+        QCOMPARE(l_pSprite->m_sounds.at(3).soundID, l_pSprite->m_sounds.at(1).soundID);
+        QCOMPARE(l_pSprite->m_sounds.at(2).soundID, l_pSprite->m_sounds.at(0).soundID);
+        QCOMPARE(l_pSprite->m_sounds.at(3).md5, l_Same);
     }
 
     // Saving keeps the pen layer: the same document saved twice, and a saved document
