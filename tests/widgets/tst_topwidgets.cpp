@@ -6,6 +6,7 @@
 #include "widgets/RobotInfo.h"
 #include "widgets/RunButton.h"
 
+#include <QDirIterator>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -246,6 +247,27 @@ private slots:
         QString sharp = picture;
         sharp.insert(sharp.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
         QCOMPARE(QImage(sharp).size(), shown * 2);
+    }
+
+    // Every built-in picture has its twin at twice the size: without it a screen of high density
+    // shows the picture enlarged, blurred or blocky.
+    void everyPictureHasItsTwin()
+    {
+        QStringList l_Missing;
+        int l_Pictures = 0;
+        QDirIterator l_It(QStringLiteral(":/"), {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+        while (l_It.hasNext()) {
+            const QString l_Picture = l_It.next();
+            if (!l_Picture.contains(QLatin1String("/res/images/")) || l_Picture.endsWith(QLatin1String("@2x.png")))
+                continue;
+            ++l_Pictures;
+            QString l_Twin = l_Picture;
+            l_Twin.insert(l_Twin.size() - 4, QStringLiteral("@2x"));
+            if (QImage(l_Twin).size() != QImage(l_Picture).size() * 2)
+                l_Missing << l_Picture;
+        }
+        QVERIFY(l_Pictures > 100);
+        QVERIFY2(l_Missing.isEmpty(), qPrintable(l_Missing.join(QLatin1Char('\n'))));
     }
 
     // Between the two bars of the application's mark only the ground and the white tab show.
