@@ -1,6 +1,7 @@
 // The request side of scratch::BlockMenus: which menu a block or slot opens, and what a choice does.
 #include "blocks/BlockMenus.h"
 
+#include "core/LanguageChanger.h"
 #include "scene/Menu.h"
 #include "scene/MenuItem.h"
 #include "blocks/ArgGroup.h"
@@ -337,6 +338,10 @@ void BlockMenus::showMenu(Menu* menu)
         if (!menu->isVisible())
             menu->deleteLater();
     });
+    // Its words and its place belong to the language it opened in, and the block is laid out
+    // anew in the next: a switch closes it.
+    connect(LanguageChanger::getInstance(), &LanguageChanger::listenersAboutToSwitch, menu,
+            [menu] { menu->hide(); });
     connect(menu, &QObject::destroyed, this, [this] {
         if (--m_shownMenus == 0)
             deleteLater();

@@ -2,10 +2,12 @@
 
 #include "core/Config.h"
 #include "core/LanguageListener.h"
+#include "core/Log.h"
 #include "core/LogCategories.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -33,6 +35,16 @@ QString LanguageChanger::translationFile(int language)
     }
 }
 
+QString LanguageChanger::qtTranslationFile(int language)
+{
+    // Only the base module's texts reach the user: its dialogs and buttons.
+    switch (language) {
+    case SChinese: return QStringLiteral("qtbase_zh_CN.qm");
+    case TChinese: return QStringLiteral("qtbase_zh_TW.qm");
+    default: return QString();
+    }
+}
+
 void LanguageChanger::setLanguage(eLanguage language)
 {
     m_language = language;
@@ -40,7 +52,22 @@ void LanguageChanger::setLanguage(eLanguage language)
 
     if (!m_pTranslator)
         m_pTranslator = new QTranslator(this);
+    if (!m_pQtTranslator)
+        m_pQtTranslator = new QTranslator(this);
     QCoreApplication::removeTranslator(m_pTranslator);
+    QCoreApplication::removeTranslator(m_pQtTranslator);
+
+    // Installed first, so that the program's own catalogue is asked before it.
+    const QString qtFile = qtTranslationFile(language);
+    if (!qtFile.isEmpty()) {
+        const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+        if (m_pQtTranslator->load(qtFile, folder))
+            QCoreApplication::installTranslator(m_pQtTranslator);
+        else
+            WRITE_LOG(1, QStringLiteral("LanguageChanger: %1 not found in %2; Qt's dialogs stay in English")
+                             .arg(qtFile, folder));
+    }
+
     if (!m_pTranslator->load(QStringLiteral(":/res/translations/") + translationFile(language)))
         qCDebug(lcCore) << "LanguageChanger: translation not loaded for" << language;
     QCoreApplication::installTranslator(m_pTranslator);

@@ -35,6 +35,9 @@ public:
 
     // Translation file for a language value; any value outside 1..3 gives English.
     static QString translationFile(int language);
+    // Qt's own translation of its dialogs and standard buttons for a language value, from Qt's
+    // translations folder; empty where Qt's English texts stand.
+    static QString qtTranslationFile(int language);
 
     static const QStringList s_languageCodes;
 
@@ -69,6 +72,8 @@ private:
     QHash<LanguageListener*, size_t> m_positions;
     QSet<LanguageListener*> m_pendingRemovals;
     QTranslator* m_pTranslator = nullptr;
+    // Qt's texts (file dialogs, standard buttons), switched with the interface language.
+    QTranslator* m_pQtTranslator = nullptr;
     // Walks in progress. A listener may run a nested event loop (a dialog, the credential
     // store); erasure waits for the walk so that positions never shift under it.
     int m_walkDepth = 0;

@@ -40,6 +40,10 @@ const CategoryList s_categoryLists[] = {
 };
 // clang-format on
 
+// Every other model (the other series, Tarsel codes without a model number) has no robot blocks
+// here: it gets the categories any model runs, the same whatever was shown before.
+const std::initializer_list<int> s_commonCategories = {6, 8};
+
 // Headers and blocks start this far down; an anchor's offset is its header's y less this.
 const int s_topY = 55;
 const int s_leftX = 20;
@@ -137,14 +141,12 @@ QVector<int> BlockPalette::categoriesOf(int projectType)
         if (std::find(types.begin(), types.end(), projectType) != types.end())
             return QVector<int>(list.categories.begin(), list.categories.end());
     }
-    return {};
+    return QVector<int>(s_commonCategories.begin(), s_commonCategories.end());
 }
 
 void BlockPalette::loadAllBlocks(int projectType)
 {
     QVector<int> categories = categoriesOf(projectType);
-    if (categories.isEmpty())
-        return;
     loadAllBlocks(categories);
 }
 
@@ -172,6 +174,8 @@ void BlockPalette::loadAllBlocks(QVector<int>& categories)
     }
     m_lastCatHeight = m_catAnchors.isEmpty() ? m_nextY : m_nextY - m_catAnchors.last().offset;
     sceneResize();
+    // The sections changed under the scroll position, which may have stayed where it was.
+    emitCurrentCatChanged(verticalScrollBar()->value());
     qCDebug(lcEditor) << "palette loaded" << m_catAnchors.size() << "categories, height" << m_nextY << "width"
                       << contentWidth();
     emit preferredWidthChanged();

@@ -39,7 +39,8 @@ public:
     // `parent` is the main content widget.
     explicit BlockPalette(QWidget* parent);
 
-    // The categories of a robot model in palette order; empty for a type that has none.
+    // The categories of a robot model in palette order; the common ones for a model without
+    // robot blocks.
     static QVector<int> categoriesOf(int projectType);
     // The section index that a scroll value shows, over the sections' offsets.
     static int categoryIndexAt(const QList<CatAnchor>& anchors, int scrollValue);

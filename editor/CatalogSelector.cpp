@@ -2,12 +2,15 @@
 
 #include "core/CommonHelper.h"
 #include "blocks/Specs.h"
+#include "editor/BlockPalette.h"
 #include "editor/CatalogItem.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +33,12 @@ const ItemRow s_itemRows[] = {
 
 // Names wider than this make the shared font smaller.
 const int s_maxNameWidth = 80;
+
+// The robot families' motion, sound and light, and sensing categories: 201-203, 211-213, 221-223.
+bool isRobotCategory(int id)
+{
+    return id > 200 && id < 300;
+}
 
 } // namespace
 
@@ -60,8 +69,60 @@ void CatalogSelector::Initialize()
     layout->addStretch(3);
     fitNames();
 
-    setSelected(m_items.first(), true);
+    showSectionsOf(CommonHelper::getInstance()->getProjectType());
+    connect(CommonHelper::getInstance(), &CommonHelper::projectTypeChanged, this,
+            &CatalogSelector::onProjectTypeChanged);
+
+    if (CatalogItem* first = itemOfSection(0))
+        setSelected(first, true);
     m_pBackground->setGeometry(0, 0, width(), height());
+}
+
+QVector<int> CatalogSelector::sectionsOf(const QVector<int>& paletteCategories)
+{
+    QVector<int> sections;
+    for (const ItemRow& row : s_itemRows) {
+        int section = -1;
+        for (int i = 0; i < paletteCategories.size() && section < 0; ++i) {
+            const int id = paletteCategories.at(i);
+            if (id == row.id || (isRobotCategory(id) && isRobotCategory(row.id) && id % 10 == row.id % 10))
+                section = i;
+        }
+        sections.append(section);
+    }
+    return sections;
+}
+
+void CatalogSelector::onProjectTypeChanged(int p_type)
+{
+    // The selection keeps its section where the new palette has it. The palette reports its
+    // own section after reloading too, before or after this, whichever connection runs first.
+    const int current = std::max(sectionOf(m_pSelectedItem), 0);
+    showSectionsOf(p_type);
+    CatalogItem* item = itemOfSection(current);
+    if (!item)
+        item = itemOfSection(0);
+    if (item)
+        setSelected(item, false);
+}
+
+void CatalogSelector::showSectionsOf(int projectType)
+{
+    m_sections = sectionsOf(BlockPalette::categoriesOf(projectType));
+    for (int i = 0; i < m_items.size(); ++i)
+        m_items.at(i)->setHidden(m_sections.at(i) < 0);
+}
+
+int CatalogSelector::sectionOf(CatalogItem* item) const
+{
+    const int index = m_items.indexOf(item);
+    return index < 0 ? -1 : m_sections.value(index, -1);
+}
+
+CatalogItem* CatalogSelector::itemOfSection(int section) const
+{
+    const int index = section < 0 ? -1 : m_sections.indexOf(section);
+    return index < 0 ? nullptr : m_items.at(index);
 }
 
 void CatalogSelector::setSelected(CatalogItem* item, bool emitSignal)
@@ -82,7 +143,7 @@ void CatalogSelector::setSelected(CatalogItem* item, bool emitSignal)
         item->m_pArrowButton->setChecked(true);
     item->setChecked(true);
     if (emitSignal)
-        emit selectedItemChanged(m_items.indexOf(item));
+        emit selectedItemChanged(sectionOf(item));
 }
 
 void CatalogSelector::onButtonClicked(bool)
@@ -93,17 +154,23 @@ void CatalogSelector::onButtonClicked(bool)
 
 void CatalogSelector::onCurrentCatChanged(int p_Index)
 {
-    if (p_Index < 0 || p_Index >= m_items.size())
-        return;
-    setSelected(m_items.at(p_Index), false);
+    if (CatalogItem* item = itemOfSection(p_Index))
+        setSelected(item, false);
 }
 
 void CatalogSelector::wheelEvent(QWheelEvent* e)
 {
-    const int current = m_items.indexOf(m_pSelectedItem);
-    const int last = m_items.size() - 1;
+    QList<CatalogItem*> shown;
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_sections.at(i) >= 0)
+            shown.append(m_items.at(i));
+    }
+    if (shown.isEmpty())
+        return;
+    const int current = shown.indexOf(m_pSelectedItem);
+    const int last = shown.size() - 1;
     const int step = e->angleDelta().y() <= 0 ? 1 : -1;
-    setSelected(m_items.at(clamp(current + step, 0, last)), true);
+    setSelected(shown.at(clamp(current + step, 0, last)), true);
 }
 
 void CatalogSelector::resizeEvent(QResizeEvent* event)

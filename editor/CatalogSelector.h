@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class CatalogItem;
@@ -11,7 +12,8 @@ class CatalogItem;
 // The column of category buttons beside the block palette. A click or a wheel turn selects a
 // category and asks the palette to scroll to it; when the palette reports the category at its
 // top, the column follows without reporting back. It works with section indexes, so the same
-// five buttons serve every robot family.
+// five buttons serve every robot family; a palette without robot categories shows only the
+// buttons of the sections it has.
 class CatalogSelector : public QWidget, public LanguageListener
 {
     Q_OBJECT
@@ -21,6 +23,11 @@ public:
     void Initialize();
     void setSelected(CatalogItem* item, bool emitSignal);
     void languageChanged(LanguageChanger* changer) override;
+
+    // For each button, the index of the palette section it stands for, or -1 where the palette
+    // has none: a robot button stands for its family's category at the same place (211 or 221
+    // for 201), every other button for its own category.
+    static QVector<int> sectionsOf(const QVector<int>& paletteCategories);
 
     void updateFontSize();
     void getCatalogNames(QStringList& names);
@@ -35,6 +42,8 @@ signals:
 public slots:
     void onButtonClicked(bool checked = false);
     void onCurrentCatChanged(int p_Index);
+    // Shows the buttons of the sections that the model's palette holds.
+    void onProjectTypeChanged(int p_type);
 
 protected:
     void wheelEvent(QWheelEvent* e) override;
@@ -43,8 +52,13 @@ protected:
 private:
     // Gives every button the column's names, to which the buttons fit their font.
     void fitNames();
+    void showSectionsOf(int projectType);
+    int sectionOf(CatalogItem* item) const;
+    CatalogItem* itemOfSection(int section) const;
 
     QWidget* m_pBackground = nullptr;
     QList<CatalogItem*> m_items;
     CatalogItem* m_pSelectedItem = nullptr;
+    // Per button, the palette section it scrolls to; -1 for a hidden button.
+    QVector<int> m_sections;
 };

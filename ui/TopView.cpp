@@ -55,6 +55,26 @@ const ToolBarRow kToolBarRows[] = {
     {&TopView::m_pHelpAction, "m_pHelpAction", "help.png", QT_TRANSLATE_NOOP("TopView", "帮助"), QKeySequence::UnknownKey, true},
 };
 
+// The keys of a tool-bar action: Save As and Redo get theirs on every platform, since Qt's
+// standard lists for them are empty or differ outside the large desktops; the platform's own
+// keys follow.
+QList<QKeySequence> shortcutsFor(QKeySequence::StandardKey key)
+{
+    QList<QKeySequence> keys;
+    switch (key) {
+    case QKeySequence::SaveAs: keys = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}; break;
+    case QKeySequence::Redo:
+        keys = {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+        break;
+    default: break;
+    }
+    for (const QKeySequence& platformKey : QKeySequence::keyBindings(key)) {
+        if (!keys.contains(platformKey))
+            keys.append(platformKey);
+    }
+    return keys;
+}
+
 struct MenuRow
 {
     QAction* TopView::*member;
@@ -274,7 +294,7 @@ void TopView::InitToolBar(QToolBar* bar)
         action->setObjectName(QLatin1String(row.name));
         action->setFont(font);
         if (row.shortcut != QKeySequence::UnknownKey)
-            action->setShortcuts(row.shortcut);
+            action->setShortcuts(shortcutsFor(row.shortcut));
         bar->addAction(action);
         m_actions.append(action);
         this->*row.member = action;

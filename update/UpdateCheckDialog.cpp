@@ -49,7 +49,7 @@ UpdateCheckDialog::UpdateCheckDialog(QWidget* parent)
     m_pStatusLabel->setObjectName(QStringLiteral("UpdateCheckDialog-status"));
     m_pGifWidget = row->m_pGifWidget;
 
-    m_pVersionLabel = new QLabel(tr("当前版本:") + g_scratchVersion, m_pContentWidget);
+    m_pVersionLabel = new QLabel(tr("当前版本: %1").arg(g_scratchVersion), m_pContentWidget);
     m_pVersionLabel->setObjectName(QStringLiteral("UpdateCheckDialog-version"));
     m_pVersionLabel->setAlignment(Qt::AlignCenter);
     QFont versionFont = CSS::font();
@@ -76,7 +76,7 @@ void UpdateCheckDialog::check()
     m_pTitleLabel->setText(tr("新版本检测"));
     m_pStatusLabel->setText(tr("正在检测新版本"));
     setButtonRow({tr("确定")});
-    m_pVersionLabel->setText(tr("当前版本:") + g_scratchVersion);
+    m_pVersionLabel->setText(tr("当前版本: %1").arg(g_scratchVersion));
 
     m_error = false;
     m_needUpdate = false;

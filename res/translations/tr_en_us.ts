@@ -1332,19 +1332,15 @@
     <name>UpdateCheckDialog</name>
     <message>
         <source>新版本检测</source>
-        <translation>New version detected</translation>
+        <translation>Check for updates</translation>
     </message>
     <message>
         <source>正在检测新版本</source>
-        <translation>Checking new version</translation>
-    </message>
-    <message>
-        <source>当前版本:</source>
-        <translation>Current version:</translation>
+        <translation>Checking for a new version</translation>
     </message>
     <message>
         <source>检查更新失败.</source>
-        <translation>Updates check failed</translation>
+        <translation>Update check failed</translation>
     </message>
     <message>
         <source>检查到新版本，点击确定下载最新版.</source>
@@ -1361,6 +1357,10 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>当前版本: %1</source>
+        <translation>Current version: %1</translation>
     </message>
 </context>
 <context>

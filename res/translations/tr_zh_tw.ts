@@ -1339,10 +1339,6 @@
         <translation>正在檢查新版本</translation>
     </message>
     <message>
-        <source>当前版本:</source>
-        <translation>目前版本:</translation>
-    </message>
-    <message>
         <source>检查更新失败.</source>
         <translation>檢查更新失敗.</translation>
     </message>
@@ -1361,6 +1357,10 @@
     <message>
         <source>取消</source>
         <translation>取消</translation>
+    </message>
+    <message>
+        <source>当前版本: %1</source>
+        <translation>目前版本: %1</translation>
     </message>
 </context>
 <context>

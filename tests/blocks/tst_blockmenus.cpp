@@ -530,6 +530,35 @@ private slots:
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
     }
 
+    // A menu open when the language changes would keep the old words at the slot's old place:
+    // it closes, and the next one opens in the new language under the slot where it is now.
+    void openMenuClosesOnLanguageSwitch()
+    {
+        Block* block = slotBlock(QStringLiteral("%m.led-color"), QStringLiteral("红"));
+        m_canvas->pane.addChild(block);
+        block->setPos(60, 40);
+        BlockArg* slot = block->blockArg(0, 0);
+        m_canvas->openSlotMenu(slot);
+        QPointer<Menu> menu = g_menus.last();
+        QCOMPARE(labelsOf(menu), (QStringList{"Red", "Green", "Blue"}));
+        QVERIFY(menu->isVisible());
+
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        QVERIFY(!menu || !menu->isVisible());
+        flushEvents();
+        QVERIFY(!menu);
+        QCOMPARE(m_canvas->stack.count(), 0);
+
+        m_canvas->openSlotMenu(slot);
+        Menu* reopened = g_menus.last();
+        QVERIFY(reopened->isVisible());
+        QCOMPARE(labelsOf(reopened), (QStringList{"红", "绿", "蓝"}));
+        const QPointF corner = slot->mapToScene(QPointF(0, slot->boundingRect().height()));
+        QCOMPARE(reopened->pos(), QPointF(int(corner.x() - 9), int(corner.y())));
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+        flushEvents();
+    }
+
 private:
     // A real right click on the middle of the block's outline; returns the viewport point.
     QPoint rightClick(Block* block)

@@ -6,8 +6,13 @@
 #include "core/LanguageListener.h"
 #include "core/ProjectType.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QXmlStreamReader>
 
 #include <functional>
@@ -388,6 +393,42 @@ private slots:
         }
         QVERIFY(!ts.hasError());
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(" | "))));
+    }
+
+    // Qt's own dialogs speak the interface language, and an open one switches with it: the
+    // file dialogs' labels and buttons, as the non-native dialog shows them.
+    void qtDialogsFollowTheLanguage()
+    {
+        QFileDialog dialog(nullptr, QStringLiteral("caption"), QString(), QStringLiteral("*.sb2"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        auto* fileName = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(lookIn && fileName && buttons);
+        // Look in, file name, Save (the save dialog's accept button), Open, Cancel.
+        auto texts = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+            QStringList shown{lookIn->text(), fileName->text()};
+            for (auto mode : {QFileDialog::AcceptSave, QFileDialog::AcceptOpen}) {
+                dialog.setAcceptMode(mode);
+                for (QAbstractButton* button : buttons->buttons()) {
+                    if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                        shown << button->text();
+                }
+            }
+            shown << buttons->button(QDialogButtonBox::Cancel)->text();
+            return shown;
+        };
+
+        const QStringList english{"Look in:", "File &name:", "&Save", "&Open", "Cancel"};
+        changer()->setLanguage(LanguageChanger::English);
+        QCOMPARE(texts(), english);
+        changer()->setLanguage(LanguageChanger::SChinese);
+        QCOMPARE(texts(), (QStringList{"查找范围：", "文件名称(&N)：", "保存(&S)", "打开(&O)", "取消"}));
+        changer()->setLanguage(LanguageChanger::TChinese);
+        QCOMPARE(texts(), (QStringList{"尋找於：", "檔名(&N)：", "儲存(&S)", "開啟(&O)", "取消"}));
+        changer()->setLanguage(LanguageChanger::English);
+        QCOMPARE(texts(), english);
     }
 
 private:

@@ -97,8 +97,8 @@ private slots:
         QTest::newRow("type 27") << 27 << QList<int>{211, 212, 213, 6, 8};
         QTest::newRow("type 30") << 30 << QList<int>{211, 212, 213, 6, 8};
         QTest::newRow("type 10") << 10 << QList<int>{221, 222, 223, 6, 8};
-        // No list of its own: the palette keeps the model shown before (27).
-        QTest::newRow("type 12") << 12 << QList<int>{211, 212, 213, 6, 8};
+        // No robot blocks of its own: the categories every model runs.
+        QTest::newRow("type 12") << 12 << QList<int>{6, 8};
     }
 
     void categoriesOfEachRobotFamily()
@@ -253,6 +253,88 @@ private slots:
         bar->setValue(0);
         QCOMPARE(selector->selectedItem(), selector->items().at(0));
         QCOMPARE(selected.count(), 0);
+    }
+
+    // A model without robot blocks of its own (another series, a Tarsel code without a model
+    // number) gets the common categories, whatever model was shown before; the selector shows
+    // their two buttons, and both still lead to their sections.
+    void modelsWithoutRobotBlocksGetTheCommonPalette_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("projectType");
+        for (int before : {8, 27, 10}) {
+            for (int type : {12, 77, 35, 43, 55, 74, 170}) {
+                QTest::newRow(qPrintable(QStringLiteral("type %1 after %2").arg(type).arg(before)))
+                    << before << type;
+            }
+        }
+    }
+    void modelsWithoutRobotBlocksGetTheCommonPalette()
+    {
+        QFETCH(int, before);
+        QFETCH(int, projectType);
+        auto selector = std::make_unique<CatalogSelector>(nullptr);
+        BlockPalette* palette = m_editor->m_pPalette;
+        connect(selector.get(), &CatalogSelector::selectedItemChanged, palette, &BlockPalette::onSelectedCatChanged);
+        connect(palette, &BlockPalette::currentCatChanged, selector.get(), &CatalogSelector::onCurrentCatChanged);
+        selector->resize(176, 600);
+        selector->show();
+        m_editor->showAndWait();
+
+        QScrollBar* bar = palette->verticalScrollBar();
+        // The selected button is the one of the section at the palette's top.
+        auto selectedSection = [&selector] {
+            int section = -1;
+            for (CatalogItem* item : selector->items()) {
+                if (item->isVisible())
+                    ++section;
+                if (item == selector->selectedItem())
+                    return section;
+            }
+            return -2;
+        };
+
+        CommonHelper::getInstance()->setProjectType(before);
+        QCOMPARE(headerIds(palette).size(), 5);
+        // The palette was left on its control section.
+        QTest::mouseClick(selector->items().at(3), Qt::LeftButton);
+
+        CommonHelper::getInstance()->setProjectType(projectType);
+        QCOMPARE(headerIds(palette), (QList<int>{6, 8}));
+        for (Block* block : paletteBlocks(palette)) {
+            const int category = Specs::getSpec(block->m_op).at(Specs::cat_index).toInt();
+            QVERIFY2(category == 6 || category == 8, qPrintable(block->m_op));
+        }
+        QList<bool> shown;
+        for (CatalogItem* item : selector->items())
+            shown.append(item->isVisible());
+        QCOMPARE(shown, (QList<bool>{false, false, false, true, true}));
+        QCOMPARE(selectedSection(), BlockPalette::categoryIndexAt(palette->catAnchors(), bar->value()));
+
+        bar->setValue(0);
+        QCOMPARE(selector->selectedItem(), selector->items().at(3));
+        bar->setValue(palette->catAnchors().at(1).offset);
+        QCOMPARE(selector->selectedItem(), selector->items().at(4));
+        QSignalSpy selected(selector.get(), &CatalogSelector::selectedItemChanged);
+        QTest::mouseClick(selector->items().at(3), Qt::LeftButton);
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.first().first().toInt(), 0);
+        QVERIFY(qAbs(bar->value() - palette->catAnchors().at(0).offset) <= 9);
+        QCOMPARE(selector->selectedItem(), selector->items().at(3));
+        QTest::mouseClick(selector->items().at(4), Qt::LeftButton);
+        QCOMPARE(selected.count(), 2);
+        QCOMPARE(selected.last().first().toInt(), 1);
+        QVERIFY(qAbs(bar->value() - palette->catAnchors().at(1).offset) <= 9);
+        QCOMPARE(selector->selectedItem(), selector->items().at(4));
+
+        // Back to a robot model: every button, each leading to its own section again.
+        CommonHelper::getInstance()->setProjectType(before);
+        QCOMPARE(headerIds(palette).size(), 5);
+        for (CatalogItem* item : selector->items())
+            QVERIFY(item->isVisible());
+        QCOMPARE(selectedSection(), BlockPalette::categoryIndexAt(palette->catAnchors(), bar->value()));
+        QTest::mouseClick(selector->items().at(2), Qt::LeftButton);
+        QVERIFY(qAbs(bar->value() - palette->catAnchors().at(2).offset) <= 9);
     }
 
     // Even with a tall window the last section can come to the top.

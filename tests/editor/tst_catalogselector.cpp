@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "BlockTestSupport.h"
 
+#include "core/CommonHelper.h"
 #include "core/LanguageChanger.h"
 #include "blocks/Specs.h"
 #include "editor/CatalogItem.h"
@@ -37,6 +38,7 @@ private slots:
 
     void init()
     {
+        CommonHelper::getInstance()->setProjectType(27);
         m_selector = std::make_unique<CatalogSelector>(nullptr);
         m_selector->resize(176, 600);
         m_selector->show();
@@ -123,6 +125,60 @@ private slots:
         for (int index : {-1, 5, 40})
             m_selector->onCurrentCatChanged(index);
         QCOMPARE(m_selector->selectedItem(), m_selector->items().at(3));
+        QCOMPARE(selected.count(), 0);
+    }
+
+    // Which palette section each button leads to, for the palettes of the robot families and
+    // for the common palette of the models without robot blocks.
+    void sectionsOfPalettes_data()
+    {
+        QTest::addColumn<QVector<int>>("palette");
+        QTest::addColumn<QVector<int>>("sections");
+        QTest::newRow("Tarsel 0") << QVector<int>{201, 202, 203, 6, 8} << QVector<int>{0, 1, 2, 3, 4};
+        QTest::newRow("Tarsel 5") << QVector<int>{211, 212, 213, 6, 8} << QVector<int>{0, 1, 2, 3, 4};
+        QTest::newRow("Tarsel 9") << QVector<int>{221, 222, 223, 6, 8} << QVector<int>{0, 1, 2, 3, 4};
+        QTest::newRow("common") << QVector<int>{6, 8} << QVector<int>{-1, -1, -1, 0, 1};
+        QTest::newRow("none") << QVector<int>{} << QVector<int>{-1, -1, -1, -1, -1};
+    }
+    void sectionsOfPalettes()
+    {
+        QFETCH(QVector<int>, palette);
+        QFETCH(QVector<int>, sections);
+        QCOMPARE(CatalogSelector::sectionsOf(palette), sections);
+    }
+
+    // With the common palette only its two buttons show; clicks, the wheel and the palette's
+    // reports go by section.
+    void commonPaletteButtons()
+    {
+        QSignalSpy selected(m_selector.get(), &CatalogSelector::selectedItemChanged);
+        CommonHelper::getInstance()->setProjectType(12);
+        const QList<CatalogItem*>& items = m_selector->items();
+        for (int i = 0; i < items.size(); ++i)
+            QCOMPARE(items.at(i)->isVisible(), i >= 3);
+        QCOMPARE(m_selector->selectedItem(), items.at(3));
+        QCOMPARE(selected.count(), 0);
+
+        turnWheel(m_selector.get(), -120);
+        QCOMPARE(m_selector->selectedItem(), items.at(4));
+        QCOMPARE(selected.takeFirst().first().toInt(), 1);
+        turnWheel(m_selector.get(), -120);
+        QCOMPARE(selected.count(), 0);
+        QTest::mouseClick(items.at(3), Qt::LeftButton);
+        QCOMPARE(selected.takeFirst().first().toInt(), 0);
+
+        m_selector->onCurrentCatChanged(1);
+        QCOMPARE(m_selector->selectedItem(), items.at(4));
+        m_selector->onCurrentCatChanged(2);
+        QCOMPARE(m_selector->selectedItem(), items.at(4));
+        QCOMPARE(selected.count(), 0);
+
+        // A robot model again: the section stays selected, under its own button; a palette,
+        // reloaded, reports its own section after this.
+        CommonHelper::getInstance()->setProjectType(8);
+        for (CatalogItem* item : items)
+            QVERIFY(item->isVisible());
+        QCOMPARE(m_selector->selectedItem(), items.at(1));
         QCOMPARE(selected.count(), 0);
     }
 

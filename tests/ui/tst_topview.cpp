@@ -23,6 +23,8 @@
 #include <QStackedLayout>
 #include <QToolButton>
 
+#include <memory>
+
 namespace {
 
 void setLanguage(LanguageChanger::eLanguage language)
@@ -275,7 +277,6 @@ private slots:
         }
         auto* overflow = top.m_pToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         QVERIFY(!overflow || !overflow->isVisible());
-        QCOMPARE(top.m_pSaveAsAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::SaveAs));
         QCOMPARE(top.m_pNewAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::New));
     }
 
@@ -295,8 +296,7 @@ private slots:
             QVERIFY(top.m_pToolBar->actions().contains(action));
         }
         QCOMPARE(top.m_pNewAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::New));
-        QCOMPARE(top.m_pSaveAsAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::SaveAs));
-        QCOMPARE(top.m_pRedoAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::Redo));
+        QCOMPARE(top.m_pUndoAction->shortcuts(), QKeySequence::keyBindings(QKeySequence::Undo));
         QVERIFY(top.m_pLangAction->shortcut().isEmpty());
         QVERIFY(top.m_pUndoAction->isEnabled());
         QVERIFY(top.m_pRedoAction->isEnabled());
@@ -311,6 +311,45 @@ private slots:
         QVERIFY(!top.m_pToolBar->actions().contains(top.m_pCloseAction));
         QVERIFY(top.actions().contains(top.m_pCloseAction));
         QCOMPARE(top.m_pCloseAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    }
+
+    // Save As and Redo have their keys on every platform, whatever Qt's standard lists hold
+    // there (outside the large desktops they are empty or differ), and the keys reach them.
+    void saveAsAndRedoKeys_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("save as, ctrl+shift+s") << "m_pSaveAsAction" << int(Qt::Key_S)
+                                               << int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("redo, ctrl+y") << "m_pRedoAction" << int(Qt::Key_Y) << int(Qt::ControlModifier);
+        QTest::newRow("redo, ctrl+shift+z") << "m_pRedoAction" << int(Qt::Key_Z)
+                                            << int(Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    void saveAsAndRedoKeys()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TopView top;
+        auto* target = top.findChild<QAction*>(action);
+        QVERIFY(target);
+        QVERIFY2(target->shortcuts().contains(QKeySequence(key | modifiers)),
+                 qPrintable(QKeySequence::listToString(target->shortcuts())));
+        // The platform's own keys stay too.
+        const auto standard = target == top.m_pRedoAction ? QKeySequence::Redo : QKeySequence::SaveAs;
+        for (const QKeySequence& platformKey : QKeySequence::keyBindings(standard))
+            QVERIFY(target->shortcuts().contains(platformKey));
+
+        QList<std::shared_ptr<QSignalSpy>> spies;
+        for (QAction* each : top.m_actions)
+            spies.append(std::make_shared<QSignalSpy>(each, &QAction::triggered));
+        top.show();
+        top.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&top));
+        QTest::keyClick(&top, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        for (int i = 0; i < top.m_actions.size(); ++i)
+            QCOMPARE(spies.at(i)->size(), top.m_actions.at(i) == target ? 1 : 0);
     }
 
     void closeShortcutTriggersWhileTheWindowIsActive()

@@ -4,6 +4,7 @@
 
 #include "core/AppVersion.h"
 #include "core/Config.h"
+#include "core/LanguageChanger.h"
 #include "update/CheckUpdate.h"
 #include "update/UpdateCheckDialog.h"
 #include "update/UpdateSettings.h"
@@ -77,7 +78,7 @@ public:
         QCOMPARE(m_pStatusLabel->text(), checkingText());
         QCOMPARE(buttonTexts(), QStringList({okText()}));
         QVERIFY(animationRunning());
-        QCOMPARE(m_pVersionLabel->text(), UpdateCheckDialog::tr("当前版本:") + g_scratchVersion);
+        QCOMPARE(m_pVersionLabel->text(), UpdateCheckDialog::tr("当前版本: %1").arg(g_scratchVersion));
     }
 };
 
@@ -170,7 +171,7 @@ private slots:
         QCOMPARE(dialog.buttonTexts(), buttons);
         QVERIFY(dialog.m_pGifWidget->isHidden());
         QCOMPARE(dialog.m_pGifWidget->m_pMovie->state(), QMovie::NotRunning);
-        QCOMPARE(dialog.m_pVersionLabel->text(), UpdateCheckDialog::tr("当前版本:") + g_scratchVersion);
+        QCOMPARE(dialog.m_pVersionLabel->text(), UpdateCheckDialog::tr("当前版本: %1").arg(g_scratchVersion));
 
         if (pressed < 0) {
             // The new row shows once the event loop has run, as it has when a user presses a key.
@@ -234,6 +235,37 @@ private slots:
         dialog.verifyChecking();
         QVERIFY(finished.wait(20000));
         QCOMPARE(dialog.m_pStatusLabel->text(), upToDateText());
+    }
+
+    // The title names what the dialog does, also when it reports a failure, and the version
+    // stands apart from its label.
+    void wordsInEveryLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("failed");
+        QTest::newRow("english") << int(LanguageChanger::English) << "Check for updates" << "Current version: "
+                                 << "Update check failed";
+        QTest::newRow("simplified") << int(LanguageChanger::SChinese) << "新版本检测" << "当前版本: "
+                                    << "检查更新失败.";
+        QTest::newRow("traditional") << int(LanguageChanger::TChinese) << "新版本檢查" << "目前版本: "
+                                     << "檢查更新失敗.";
+    }
+    void wordsInEveryLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, version);
+        QFETCH(QString, failed);
+        LanguageChanger::getInstance()->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        m_server->setJson(kUpdatePath, QuorinTest::json("{'code':200,'message':'no'}"));
+        ProbeUpdateDialog dialog;
+        QVERIFY(checkAndWait(dialog));
+        QCOMPARE(dialog.m_pTitleLabel->text(), title);
+        QCOMPARE(dialog.m_pStatusLabel->text(), failed);
+        QCOMPARE(dialog.m_pVersionLabel->text(), version + g_scratchVersion);
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
     }
 
     // The help menu's way: the one instance, checked and then run modally.
