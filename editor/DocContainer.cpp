@@ -364,11 +364,14 @@ bool DocContainer::saveDocument(DocumentView* p_pView)
 
 bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path)
 {
-    const bool saved = p_pView->save(path);
+    QString reason;
+    const bool saved = p_pView->save(path, &reason);
     if (saved)
         MessageDialog::information(tr("文件 %1 保存成功！").arg(fileNameOf(path)), nullptr);
-    else
+    else if (reason.isEmpty())
         MessageDialog::information(tr("保存文件失败"), nullptr);
+    else
+        MessageDialog::information(tr("保存文件失败：%1").arg(reason), nullptr);
     return saved;
 }
 

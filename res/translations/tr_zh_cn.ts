@@ -183,6 +183,10 @@
         <source>无法打开文件 %1</source>
         <translation>无法打开文件 %1</translation>
     </message>
+    <message>
+        <source>保存文件失败：%1</source>
+        <translation>保存文件失败：%1</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

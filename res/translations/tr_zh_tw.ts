@@ -183,6 +183,10 @@
         <source>无法打开文件 %1</source>
         <translation>無法開啟檔案 %1</translation>
     </message>
+    <message>
+        <source>保存文件失败：%1</source>
+        <translation>儲存檔案失敗：%1</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

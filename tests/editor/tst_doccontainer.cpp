@@ -48,6 +48,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <cerrno>
 #include <memory>
 
 using QuorinTest::blockFromRow;
@@ -414,7 +415,7 @@ private slots:
             QuorinTest::FileSizeLimit full(0);
             top()->m_pSaveAction->trigger();
         }
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败")});
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(qt_error_string(EFBIG))});
         QCOMPARE(QuorinTest::fileContents(path), old);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"kept.sb2"});
         QVERIFY(view->IsModified());
@@ -474,6 +475,57 @@ private slots:
         QCOMPARE(tabs()->tabText(1), QStringLiteral("scratch_2.sb2"));
     }
 
+    // A failed save gives the system's reason with its message, keeps the file it would have
+    // replaced and the edits; a failed Save As also leaves the document bound where it was.
+    void failedSaveSaysWhy_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("error");
+        QTest::newRow("disk full") << "disk full" << EFBIG;
+        QTest::newRow("read-only folder") << "read-only folder" << EACCES;
+        QTest::newRow("folder gone") << "folder gone" << ENOENT;
+    }
+    void failedSaveSaysWhy()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, error);
+        const QString folder = m_dir->filePath(QStringLiteral("work"));
+        const QString path = folder + QStringLiteral("/kept.sb2");
+        QVERIFY(QDir().mkpath(folder));
+        DocumentView* view = doc(0);
+        edit(view);
+        m_saveAnswers << path;
+        QVERIFY(m_docs->saveDocument(view));
+        const QByteArray old = QuorinTest::fileContents(path);
+
+        edit(view);
+        clearToasts();
+        {
+            std::unique_ptr<QuorinTest::FileSizeLimit> full;
+            std::unique_ptr<QuorinTest::ReadOnlyFolder> readOnly;
+            if (fault == QLatin1String("disk full"))
+                full = std::make_unique<QuorinTest::FileSizeLimit>(0);
+            else if (fault == QLatin1String("read-only folder"))
+                readOnly = std::make_unique<QuorinTest::ReadOnlyFolder>(folder);
+            else
+                QVERIFY(QDir(folder).removeRecursively());
+            top()->m_pSaveAction->trigger();
+            m_saveAnswers << folder + QStringLiteral("/other");
+            top()->m_pSaveAsAction->trigger();
+        }
+        const QString message = DocContainer::tr("保存文件失败：%1").arg(qt_error_string(error));
+        QCOMPARE(toasts(), (QStringList{message, message}));
+        QVERIFY(view->IsModified());
+        QCOMPARE(view->m_path, path);
+        QCOMPARE(tabTexts(), QStringList{"kept.sb2*"});
+        if (fault == QLatin1String("folder gone")) {
+            QVERIFY(!QFileInfo::exists(folder));
+        } else {
+            QCOMPARE(QuorinTest::fileContents(path), old);
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.sb2"});
+        }
+    }
+
     void failedSaveKeepsTheEditsAndBinds()
     {
         DocumentView* view = doc(0);
@@ -481,7 +533,7 @@ private slots:
         const QString path = m_dir->filePath(QStringLiteral("missing/x.sb2"));
         m_saveAnswers << path;
         QVERIFY(!m_docs->saveDocument(view));
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败")});
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(qt_error_string(ENOENT))});
         QVERIFY(view->IsModified());
         QCOMPARE(view->m_path, path);
         QCOMPARE(tabTexts(), QStringList{"x.sb2*"});
