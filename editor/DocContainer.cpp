@@ -169,6 +169,13 @@ void DocContainer::FileNameMgr::Remove(DocumentView* p_pView)
     m_fileNameMap.remove(qMax(0, numberOf(p_pView)));
 }
 
+void DocContainer::FileNameMgr::Forget(DocumentView* p_pView)
+{
+    const int held = numberOf(p_pView);
+    if (held >= 0)
+        m_fileNameMap.remove(held);
+}
+
 // ---- construction and queries ----
 
 DocContainer::DocContainer(MainWidget* mainWidget, QWidget* parent)
@@ -532,7 +539,14 @@ void DocContainer::saveAsActionTriggered(bool)
     if (path.isEmpty())
         return;
     g_lastFileDir = QFileInfo(path).path();
-    saveAsDocument(view, path);
+    // A failed write leaves the document where it was.
+    if (!saveAsDocument(view, path))
+        return;
+    // The document moves to the file written, so that a later Save goes there; the default name
+    // it may have held is free again, unless its new name carries one.
+    view->m_path = path;
+    m_fileNameMgr.Forget(view);
+    updateTabText(view, path);
 }
 
 void DocContainer::closeActionTriggered(bool)

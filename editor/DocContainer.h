@@ -55,6 +55,8 @@ public:
         // Moves the document's number to the one its file name carries, if it has that form.
         void UpdateFileName(DocumentView* p_pView);
         void Remove(DocumentView* p_pView);
+        // Releases the number the document holds, if any: its default name is shown no more.
+        void Forget(DocumentView* p_pView);
 
         QMap<int, DocumentView*> m_fileNameMap;
 

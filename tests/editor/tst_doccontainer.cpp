@@ -210,31 +210,37 @@ private slots:
     }
 
     // Which numbers the next two new documents get after the first document (scratch_1) was
-    // saved under a name, or a file of that name was opened beside it.
+    // saved under a name (Save binds it, Save As moves it there), or a file of that name was
+    // opened beside it.
     void numbersFollowFileNames_data()
     {
-        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("how"); // "save", "save as" or "open"
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QStringList>("next");
-        QTest::newRow("saved under another name") << false << "other.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
-        QTest::newRow("saved under a default name") << false << "scratch_7.sb2" << QStringList{"scratch_1.sb2", "scratch_2.sb2"};
-        QTest::newRow("opened default name") << true << "scratch_2.sb2" << QStringList{"scratch_3.sb2", "scratch_4.sb2"};
-        QTest::newRow("any last four characters") << true << "scratch_3.SB2" << QStringList{"scratch_2.sb2", "scratch_4.sb2"};
-        QTest::newRow("leading zero") << true << "scratch_02.sb2" << QStringList{"scratch_3.sb2", "scratch_4.sb2"};
-        QTest::newRow("prefix is case-sensitive") << true << "Scratch_2.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
-        QTest::newRow("no number") << true << "scratch_ab.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
+        QTest::newRow("saved under another name") << "save" << "other.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
+        QTest::newRow("saved under a default name") << "save" << "scratch_7.sb2" << QStringList{"scratch_1.sb2", "scratch_2.sb2"};
+        QTest::newRow("saved as another name") << "save as" << "other.sb2" << QStringList{"scratch_1.sb2", "scratch_2.sb2"};
+        QTest::newRow("saved as a default name") << "save as" << "scratch_2.sb2" << QStringList{"scratch_1.sb2", "scratch_3.sb2"};
+        QTest::newRow("opened default name") << "open" << "scratch_2.sb2" << QStringList{"scratch_3.sb2", "scratch_4.sb2"};
+        QTest::newRow("any last four characters") << "open" << "scratch_3.SB2" << QStringList{"scratch_2.sb2", "scratch_4.sb2"};
+        QTest::newRow("leading zero") << "open" << "scratch_02.sb2" << QStringList{"scratch_3.sb2", "scratch_4.sb2"};
+        QTest::newRow("prefix is case-sensitive") << "open" << "Scratch_2.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
+        QTest::newRow("no number") << "open" << "scratch_ab.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
     }
     void numbersFollowFileNames()
     {
-        QFETCH(bool, open);
+        QFETCH(QString, how);
         QFETCH(QString, fileName);
         QFETCH(QStringList, next);
-        if (open) {
+        if (how == QLatin1String("open")) {
             m_docs->openDocument(projectFile(fileName, kTypeT5));
         } else {
             edit(doc(0));
             m_saveAnswers << m_dir->filePath(fileName);
-            QVERIFY(m_docs->saveDocument(doc(0)));
+            if (how == QLatin1String("save"))
+                QVERIFY(m_docs->saveDocument(doc(0)));
+            else
+                top()->m_pSaveAsAction->trigger();
             QCOMPARE(tabs()->tabText(0), fileName);
         }
         const int before = tabs()->count();
@@ -429,7 +435,9 @@ private slots:
         QVERIFY(!view->IsModified());
     }
 
-    void saveBindsAndSaveAsDoesNot()
+    // Save binds a new document to the file it writes; Save As moves any document to the file it
+    // writes: its path, tab and tool tip name that file and it is no longer modified.
+    void saveAndSaveAsBindTheDocument()
     {
         DocumentView* view = doc(0);
         edit(view);
@@ -453,7 +461,7 @@ private slots:
         QCOMPARE(m_fileDialogCalls.size(), 1);
         QCOMPARE(tabTexts(), QStringList{"first.sb2"});
 
-        // Save As writes the other file and leaves the document where it was.
+        // Save As writes the other file and moves the document there.
         edit(view);
         QDir(m_dir->path()).mkdir(QStringLiteral("sub"));
         const QString copy = m_dir->filePath(QStringLiteral("sub/copy.sb2"));
@@ -462,17 +470,70 @@ private slots:
         QCOMPARE(m_fileDialogCalls.last().at(2), m_dir->path());
         QVERIFY(QFile::exists(copy));
         QCOMPARE(g_lastFileDir, m_dir->filePath(QStringLiteral("sub")));
-        QCOMPARE(view->m_path, first);
-        QCOMPARE(tabTexts(), QStringList{"first.sb2"});
+        QCOMPARE(view->m_path, copy);
+        QCOMPARE(tabTexts(), QStringList{"copy.sb2"});
+        QCOMPARE(tabs()->tabToolTip(0), copy);
         QVERIFY(!view->IsModified());
+        QVERIFY(actionShows(top()->m_pSaveAction, false, "save-disable"));
+        QCOMPARE(m_docs->getDocument(copy), view);
+        QVERIFY(!m_docs->getDocument(first));
 
-        // Save As of a new document: still unbound under its default name.
+        // Save As of a new document binds it as well.
         DocumentView* fresh = m_docs->newDocument();
         deliver();
-        m_saveAnswers << m_dir->filePath(QStringLiteral("fresh.sb2"));
+        m_saveAnswers << m_dir->filePath(QStringLiteral("fresh"));
         m_docs->saveAsActionTriggered(false);
-        QVERIFY(fresh->m_path.isEmpty());
-        QCOMPARE(tabs()->tabText(1), QStringLiteral("scratch_2.sb2"));
+        const QString freshPath = m_dir->filePath(QStringLiteral("fresh.sb2"));
+        QCOMPARE(fresh->m_path, freshPath);
+        QCOMPARE(tabs()->tabText(1), QStringLiteral("fresh.sb2"));
+        QCOMPARE(tabs()->tabToolTip(1), freshPath);
+    }
+
+    // The way the fault was met: a Scratch 2.0 project opened, saved as a copy, a script moved,
+    // then Save. The copy takes the change; the original stays as it was.
+    void saveAfterSaveAsWritesTheCopy()
+    {
+        const QString original = m_dir->filePath(QStringLiteral("lesson.sb2"));
+        const QByteArray originalBytes = QuorinTest::fileContents(QuorinTest::fixturesDir() + "/sb2/comments.sb2");
+        QVERIFY(QuorinTest::writeFile(original, originalBytes));
+        m_saveAnswers << original;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        QCOMPARE(view->m_path, original);
+
+        const QString copy = m_dir->filePath(QStringLiteral("lesson copy.sb2"));
+        m_saveAnswers << m_dir->filePath(QStringLiteral("lesson copy"));
+        top()->m_pSaveAsAction->trigger();
+        QCOMPARE(view->m_path, copy);
+        QCOMPARE(tabs()->tabText(tabs()->currentIndex()), QStringLiteral("lesson copy.sb2"));
+        QCOMPARE(tabs()->tabToolTip(tabs()->currentIndex()), copy);
+        const QByteArray copyBytes = QuorinTest::fileContents(copy);
+
+        Block* script = nullptr;
+        for (QGraphicsItem* item : view->m_pScriptPane->rootItem()->childItems()) {
+            Block* block = asBlock(item);
+            if (!script && block && block != view->m_pScriptPane->mainBlock())
+                script = block;
+        }
+        QVERIFY(script);
+        script->setPos(script->pos() + QPointF(40, 30));
+        edit(view);
+        const QStringList moved = QuorinTest::stacksOf(*view->m_pScriptPane);
+        clearToasts();
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson copy.sb2")});
+        QCOMPARE(m_fileDialogCalls.size(), 2); // open and save as
+        QCOMPARE(QuorinTest::fileContents(original), originalBytes);
+        QVERIFY(QuorinTest::fileContents(copy) != copyBytes);
+
+        m_docs->closeActionTriggered(false);
+        QVERIFY(m_prompts.isEmpty());
+        m_saveAnswers << copy;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        QCOMPARE(m_docs->currentDocument()->m_path, copy);
+        QCOMPARE(QuorinTest::stacksOf(*m_docs->currentDocument()->m_pScriptPane), moved);
     }
 
     // A failed save gives the system's reason with its message, keeps the file it would have
