@@ -69,6 +69,7 @@ public:
     using FileDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
                                              const QString& filter)>;
     using ClosePrompt = std::function<int(QMessageBox& box)>;
+    using ReplacePrompt = std::function<int(QMessageBox& box)>;
 
     DocContainer(MainWidget* mainWidget, QWidget* parent);
     ~DocContainer() override;
@@ -97,6 +98,10 @@ public:
     // write failed.
     bool saveDocument(DocumentView* p_pView);
     bool saveAsDocument(DocumentView* p_pView, QString path);
+    // The file a save goes to, asked in the save dialog (the proposal names its folder and,
+    // optionally, the file) with the project suffix added; when that file exists, the user is
+    // asked whether to replace it. Empty when the user cancelled either question.
+    QString askSavePath(const QString& p_Proposal);
     // False when the document stays open: the user cancelled, or chose to save and no file
     // was written.
     bool closeDocument(int index);
@@ -125,6 +130,7 @@ public:
     FileDialog m_getOpenFileName;
     FileDialog m_getSaveFileName;
     ClosePrompt m_execClosePrompt;
+    ReplacePrompt m_execReplacePrompt;
 
 public slots:
     void newActionTriggered(bool checked = false);

@@ -187,6 +187,18 @@
         <source>保存文件失败：%1</source>
         <translation>Save file failure: %1</translation>
     </message>
+    <message>
+        <source>文件 %1 已经存在。</source>
+        <translation>The file %1 already exists.</translation>
+    </message>
+    <message>
+        <source>要替换它吗？</source>
+        <translation>Do you want to replace it?</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

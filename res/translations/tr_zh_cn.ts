@@ -187,6 +187,18 @@
         <source>保存文件失败：%1</source>
         <translation>保存文件失败：%1</translation>
     </message>
+    <message>
+        <source>文件 %1 已经存在。</source>
+        <translation>文件 %1 已经存在。</translation>
+    </message>
+    <message>
+        <source>要替换它吗？</source>
+        <translation>要替换它吗？</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>替换</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -187,6 +187,18 @@
         <source>保存文件失败：%1</source>
         <translation>儲存檔案失敗：%1</translation>
     </message>
+    <message>
+        <source>文件 %1 已经存在。</source>
+        <translation>檔案 %1 已經存在。</translation>
+    </message>
+    <message>
+        <source>要替换它吗？</source>
+        <translation>要取代它嗎？</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>取代</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -154,6 +154,7 @@ private slots:
         MessageDialog::setDefaultParent(m_main.get());
         m_docs = m_main->m_pDocContainer;
         m_realSaveDialog = m_docs->m_getSaveFileName;
+        m_realReplacePrompt = m_docs->m_execReplacePrompt;
         deliver();
 
         m_saveAnswers.clear();
@@ -167,6 +168,11 @@ private slots:
         m_docs->m_getOpenFileName = [this](QWidget*, const QString& caption, const QString& dir, const QString& filter) {
             m_fileDialogCalls.append({QStringLiteral("open"), caption, dir, filter});
             return m_saveAnswers.isEmpty() ? QString() : m_saveAnswers.takeFirst();
+        };
+        // Nothing is expected to exist where a test saves, unless it answers the question itself.
+        m_docs->m_execReplacePrompt = [](QMessageBox& box) {
+            qWarning("unexpected question: %s", qPrintable(box.text()));
+            return int(QMessageBox::No);
         };
         m_docs->m_execClosePrompt = [this](QMessageBox& box) {
             PromptRecord record;
@@ -360,31 +366,125 @@ private slots:
         QVERIFY(m_docs->openDocument(m_dir->filePath(QStringLiteral("as/") + written)));
     }
 
-    // The save dialog itself adds the suffix, so that its question about replacing a file is
-    // asked of the name that will be written.
-    void saveDialogAddsTheSuffix()
+    // A typed name gets the project suffix; when a file of the name written exists, the user is
+    // asked about that file before anything is written, and only Replace writes: in Save of a new
+    // document and in Save As.
+    void replacingAFileIsAskedFirst_data()
     {
-        QVERIFY(QuorinTest::writeFile(m_dir->filePath(QStringLiteral("blink.sb2")), "old"));
-        QStringList asked;
-        DialogPresser presser([&asked](QWidget* modal) {
+        QTest::addColumn<QString>("how"); // "save" or "save as"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer"); // 0: no question is expected
+        QTest::newRow("save, a dot in the name, cancel") << "save" << "lesson.v2" << int(QMessageBox::No);
+        QTest::newRow("save, a dot in the name, replace") << "save" << "lesson.v2" << int(QMessageBox::Yes);
+        QTest::newRow("save as, a dot in the name, cancel") << "save as" << "lesson.v2" << int(QMessageBox::No);
+        QTest::newRow("save as, a dot in the name, replace") << "save as" << "lesson.v2" << int(QMessageBox::Yes);
+        QTest::newRow("save as, the full name, cancel") << "save as" << "lesson.v2.sb2" << int(QMessageBox::No);
+        QTest::newRow("save as, question closed otherwise") << "save as" << "lesson.v2" << int(QMessageBox::Escape);
+        QTest::newRow("save as, a new name") << "save as" << "lesson.v3" << 0;
+    }
+    void replacingAFileIsAskedFirst()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        const QString existing = m_dir->filePath(QStringLiteral("lesson.v2.sb2"));
+        const QByteArray old = "a project of the same name";
+        QVERIFY(QuorinTest::writeFile(existing, old));
+        QByteArray atQuestion;
+        m_docs->m_execReplacePrompt = [&](QMessageBox& box) {
+            PromptRecord record;
+            record.text = box.text();
+            record.informativeText = box.informativeText();
+            record.title = box.windowTitle();
+            for (QAbstractButton* button : box.buttons())
+                record.buttons.append(button->text());
+            record.saveIsDefault = box.defaultButton() == box.button(QMessageBox::Yes);
+            m_prompts.append(record);
+            atQuestion = QuorinTest::fileContents(existing);
+            return answer;
+        };
+        DocumentView* view = doc(0);
+        edit(view);
+        m_saveAnswers << m_dir->filePath(typed);
+        (how == QLatin1String("save") ? top()->m_pSaveAction : top()->m_pSaveAsAction)->trigger();
+
+        const bool asked = answer != 0;
+        const bool replaced = answer == int(QMessageBox::Yes);
+        QCOMPARE(m_prompts.size(), asked ? 1 : 0);
+        if (asked) {
+            const PromptRecord& prompt = m_prompts.first();
+            QCOMPARE(prompt.text, DocContainer::tr("文件 %1 已经存在。").arg("lesson.v2.sb2"));
+            QCOMPARE(prompt.informativeText, DocContainer::tr("要替换它吗？"));
+            QCOMPARE(prompt.title, DocContainer::tr("Save File"));
+            QCOMPARE(prompt.buttons.size(), 2);
+            QVERIFY(prompt.buttons.contains(DocContainer::tr("替换")));
+            QVERIFY(prompt.buttons.contains(DocContainer::tr("取消")));
+            QVERIFY(!prompt.saveIsDefault);
+            QCOMPARE(atQuestion, old);
+        }
+        const QString written = asked ? existing : m_dir->filePath(QStringLiteral("lesson.v3.sb2"));
+        if (asked && !replaced) {
+            QCOMPARE(QuorinTest::fileContents(existing), old);
+            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lesson.v2.sb2"});
+            QVERIFY(view->m_path.isEmpty());
+            QVERIFY(view->IsModified());
+            QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2*"});
+            QVERIFY(toasts().isEmpty());
+        } else {
+            QCOMPARE(QuorinTest::fileContents(existing) == old, !replaced);
+            QVERIFY(m_docs->openDocument(written));
+            QCOMPARE(view->m_path, written);
+            QVERIFY(!view->IsModified());
+        }
+    }
+
+    // The same through the real save dialog and question, with "lesson.v2.sb2" there: whether the
+    // name is typed with the suffix or without, one question is asked, of lesson.v2.sb2, and its
+    // Cancel leaves that file byte for byte.
+    void replacingAFileIsAskedThroughTheRealDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a dot in the name") << "lesson.v2";
+        QTest::newRow("the full name") << "lesson.v2.sb2";
+    }
+    void replacingAFileIsAskedThroughTheRealDialog()
+    {
+        QFETCH(QString, typed);
+        const QString existing = m_dir->filePath(QStringLiteral("lesson.v2.sb2"));
+        const QByteArray old = "a project of the same name";
+        QVERIFY(QuorinTest::writeFile(existing, old));
+        m_docs->m_getSaveFileName = m_realSaveDialog;
+        m_docs->m_execReplacePrompt = m_realReplacePrompt;
+        bool nameTyped = false;
+        QStringList questions;
+        DialogPresser presser([&](QWidget* modal) {
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-                // Later: the question it asks runs a modal loop of its own, which the presser
-                // must be free to answer.
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name)
+                    return false;
+                name->clear();
+                QTest::keyClicks(name, typed);
+                nameTyped = true;
+                // Later: a question asked by the dialog runs a modal loop of its own, which the
+                // presser must be free to answer.
                 QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
                 return true;
             }
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                asked << box->text();
-                box->button(QMessageBox::Yes)->click();
+                questions << box->text();
+                box->button(QMessageBox::No)->click();
                 return true;
             }
             return false;
         });
-        const QString chosen = m_realSaveDialog(nullptr, QStringLiteral("Save File"), m_dir->filePath(QStringLiteral("blink")),
-                                                QStringLiteral("sb2 (*.sb2)"));
-        QCOMPARE(chosen, m_dir->filePath(QStringLiteral("blink.sb2")));
-        QCOMPARE(asked.size(), 1);
-        QVERIFY(asked.first().contains(QStringLiteral("blink.sb2")));
+        edit(doc(0));
+        top()->m_pSaveAsAction->trigger();
+        QVERIFY(nameTyped);
+        QCOMPARE(questions, QStringList{DocContainer::tr("文件 %1 已经存在。").arg("lesson.v2.sb2")});
+        QCOMPARE(QuorinTest::fileContents(existing), old);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lesson.v2.sb2"});
+        QVERIFY(doc(0)->m_path.isEmpty());
+        QVERIFY(doc(0)->IsModified());
     }
 
     // A save onto a full disk says so and leaves the file it would have replaced byte for byte,
@@ -1098,6 +1198,7 @@ private:
     DocContainer* m_docs = nullptr;
 
     DocContainer::FileDialog m_realSaveDialog;
+    DocContainer::ReplacePrompt m_realReplacePrompt;
     QStringList m_saveAnswers;
     QList<QStringList> m_fileDialogCalls;
     QList<int> m_promptAnswers;
