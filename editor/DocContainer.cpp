@@ -92,13 +92,9 @@ QString askOpenFileName(QWidget* parent, const QString& caption, const QString& 
 
 QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    QFileDialog dialog(parent, caption, dir, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // Added by the dialog, the suffix is covered by its question about replacing a file.
-    dialog.setDefaultSuffix(g_projectFileSuffix.mid(1));
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
+    // The dialog would ask about replacing the name as typed, which the project suffix may still
+    // be added to ("lesson.v2" becomes "lesson.v2.sb2"): the caller asks about the file written.
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 // A project file name as the open dialog's filter and the window's project check know it: a
@@ -111,6 +107,11 @@ QString withProjectSuffix(const QString& path)
 }
 
 int execClosePrompt(QMessageBox& box)
+{
+    return box.exec();
+}
+
+int execReplacePrompt(QMessageBox& box)
 {
     return box.exec();
 }
@@ -169,6 +170,13 @@ void DocContainer::FileNameMgr::Remove(DocumentView* p_pView)
     m_fileNameMap.remove(qMax(0, numberOf(p_pView)));
 }
 
+void DocContainer::FileNameMgr::Forget(DocumentView* p_pView)
+{
+    const int held = numberOf(p_pView);
+    if (held >= 0)
+        m_fileNameMap.remove(held);
+}
+
 // ---- construction and queries ----
 
 DocContainer::DocContainer(MainWidget* mainWidget, QWidget* parent)
@@ -178,6 +186,7 @@ DocContainer::DocContainer(MainWidget* mainWidget, QWidget* parent)
     , m_getOpenFileName(&askOpenFileName)
     , m_getSaveFileName(&askSaveFileName)
     , m_execClosePrompt(&execClosePrompt)
+    , m_execReplacePrompt(&execReplacePrompt)
 {
     WRITE_LOG(-1, QStringLiteral(" DocContainer  begin "));
     if (g_lastFileDir.isEmpty())
@@ -352,11 +361,9 @@ bool DocContainer::saveDocument(DocumentView* p_pView)
         return false;
     QString path = p_pView->m_path;
     if (path.isEmpty()) {
-        const QString proposal = g_lastFileDir + QLatin1Char('/') + withoutMarker(tabText(p_pView));
-        path = withProjectSuffix(m_getSaveFileName(this, tr("Save File"), proposal, kFileFilter));
+        path = askSavePath(g_lastFileDir + QLatin1Char('/') + withoutMarker(tabText(p_pView)));
         if (path.isEmpty())
             return false;
-        g_lastFileDir = QFileInfo(path).path();
     }
     // Bound before the write: a failed write still leaves the document bound to its file.
     p_pView->m_path = path;
@@ -367,12 +374,39 @@ bool DocContainer::saveDocument(DocumentView* p_pView)
 
 bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path)
 {
-    const bool saved = p_pView->save(path);
+    QString reason;
+    const bool saved = p_pView->save(path, &reason);
     if (saved)
         MessageDialog::information(tr("文件 %1 保存成功！").arg(fileNameOf(path)), nullptr);
-    else
+    else if (reason.isEmpty())
         MessageDialog::information(tr("保存文件失败"), nullptr);
+    else
+        MessageDialog::information(tr("保存文件失败：%1").arg(reason), nullptr);
     return saved;
+}
+
+QString DocContainer::askSavePath(const QString& p_Proposal)
+{
+    const QString chosen = m_getSaveFileName(this, tr("Save File"), p_Proposal, kFileFilter);
+    if (chosen.isEmpty())
+        return QString();
+    g_lastFileDir = QFileInfo(chosen).path();
+    const QString path = withProjectSuffix(chosen);
+    const QFileInfo target(path);
+    if (target.exists() && !target.isDir()) {
+        QMessageBox box(this);
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(tr("Save File"));
+        box.setText(tr("文件 %1 已经存在。").arg(target.fileName()));
+        box.setInformativeText(tr("要替换它吗？"));
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.button(QMessageBox::Yes)->setText(tr("替换"));
+        box.button(QMessageBox::No)->setText(tr("取消"));
+        box.setDefaultButton(QMessageBox::No);
+        if (m_execReplacePrompt(box) != QMessageBox::Yes)
+            return QString();
+    }
+    return path;
 }
 
 // ---- closing ----
@@ -528,11 +562,17 @@ void DocContainer::saveAsActionTriggered(bool)
     DocumentView* view = currentDocument();
     if (!view)
         return;
-    const QString path = withProjectSuffix(m_getSaveFileName(this, tr("Save File"), g_lastFileDir, kFileFilter));
+    const QString path = askSavePath(g_lastFileDir);
     if (path.isEmpty())
         return;
-    g_lastFileDir = QFileInfo(path).path();
-    saveAsDocument(view, path);
+    // A failed write leaves the document where it was.
+    if (!saveAsDocument(view, path))
+        return;
+    // The document moves to the file written, so that a later Save goes there; the default name
+    // it may have held is free again, unless its new name carries one.
+    view->m_path = path;
+    m_fileNameMgr.Forget(view);
+    updateTabText(view, path);
 }
 
 void DocContainer::closeActionTriggered(bool)

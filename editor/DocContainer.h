@@ -55,6 +55,8 @@ public:
         // Moves the document's number to the one its file name carries, if it has that form.
         void UpdateFileName(DocumentView* p_pView);
         void Remove(DocumentView* p_pView);
+        // Releases the number the document holds, if any: its default name is shown no more.
+        void Forget(DocumentView* p_pView);
 
         QMap<int, DocumentView*> m_fileNameMap;
 
@@ -67,6 +69,7 @@ public:
     using FileDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
                                              const QString& filter)>;
     using ClosePrompt = std::function<int(QMessageBox& box)>;
+    using ReplacePrompt = std::function<int(QMessageBox& box)>;
 
     DocContainer(MainWidget* mainWidget, QWidget* parent);
     ~DocContainer() override;
@@ -95,6 +98,10 @@ public:
     // write failed.
     bool saveDocument(DocumentView* p_pView);
     bool saveAsDocument(DocumentView* p_pView, QString path);
+    // The file a save goes to, asked in the save dialog (the proposal names its folder and,
+    // optionally, the file) with the project suffix added; when that file exists, the user is
+    // asked whether to replace it. Empty when the user cancelled either question.
+    QString askSavePath(const QString& p_Proposal);
     // False when the document stays open: the user cancelled, or chose to save and no file
     // was written.
     bool closeDocument(int index);
@@ -123,6 +130,7 @@ public:
     FileDialog m_getOpenFileName;
     FileDialog m_getSaveFileName;
     ClosePrompt m_execClosePrompt;
+    ReplacePrompt m_execReplacePrompt;
 
 public slots:
     void newActionTriggered(bool checked = false);

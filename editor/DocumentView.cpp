@@ -133,16 +133,18 @@ bool DocumentView::loadProject(QString p_Path)
     return true;
 }
 
-bool DocumentView::save(QString p_Path)
+bool DocumentView::save(QString p_Path, QString* p_pReason)
 {
-    if (!saveProject(p_Path))
+    if (!saveProject(p_Path, p_pReason))
         return false;
     m_pUndoStack->clear();
     return true;
 }
 
-bool DocumentView::saveProject(QString p_Path)
+bool DocumentView::saveProject(QString p_Path, QString* p_pReason)
 {
+    if (p_pReason)
+        p_pReason->clear();
     if (!m_pStage) {
         qCWarning(lcEditor) << "nothing to save to" << p_Path;
         return false;
@@ -150,7 +152,11 @@ bool DocumentView::saveProject(QString p_Path)
     if (m_pScriptPane)
         m_pScriptPane->saveScripts(true);
     ProjectIO l_IO(nullptr, nullptr);
-    return l_IO.encodeProjectAsZipFile(m_pStage, p_Path);
+    if (l_IO.encodeProjectAsZipFile(m_pStage, p_Path))
+        return true;
+    if (p_pReason)
+        *p_pReason = l_IO.errorString();
+    return false;
 }
 
 bool DocumentView::IsModified() const

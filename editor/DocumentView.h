@@ -34,9 +34,10 @@ public:
     bool load(QString p_Path);
     bool loadProject(QString p_Path);
     // Writes the project to the path and empties the undo history; the path the document is
-    // bound to stays as it is.
-    bool save(QString p_Path);
-    bool saveProject(QString p_Path);
+    // bound to stays as it is. When it fails, p_pReason (if given) receives why the file could
+    // not be written, in the system's words, or an empty text when there was nothing to write.
+    bool save(QString p_Path, QString* p_pReason = nullptr);
+    bool saveProject(QString p_Path, QString* p_pReason = nullptr);
     bool IsModified() const;
 
     // The MD5 of the project's JSON text in 32 lower-case hex digits; empty without a project.

@@ -202,14 +202,17 @@ int ProjectIO::recordAsset(const QByteArray& p_Bytes, const QString& p_MD5, QMap
 
 bool ProjectIO::writeArchive(const QString& p_Path, const QString& p_JsonName, const JsonSerializable& p_Record)
 {
+    m_errorString.clear();
     if (p_Path.isEmpty()) // a ZipIO without a path would only write into memory
         return false;
     ZipIO l_Zip(p_Path);
     // A ZipIO that is not closed successfully discards what it wrote; the file stays as it was.
     const bool l_Ok = l_Zip.Open() && addJSONData(p_JsonName, p_Record, l_Zip) && addImagesAndSounds(l_Zip)
         && l_Zip.Close();
-    if (!l_Ok)
+    if (!l_Ok) {
+        m_errorString = l_Zip.errorString();
         WRITE_LOG(1, QStringLiteral("ProjectIO: could not save %1").arg(p_Path));
+    }
     return l_Ok;
 }
 

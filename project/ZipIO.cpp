@@ -230,6 +230,7 @@ bool ZipIO::Open()
         m_file = std::make_unique<AtomicFile>(m_path);
         if (!m_file->open()) {
             qCDebug(lcProject) << "打开文件失败:" << m_path << m_file->errorString();
+            m_errorString = m_file->errorString();
             m_failed = true;
             return false;
         }
@@ -411,7 +412,8 @@ bool ZipIO::Close()
         if (!m_failed && m_memory) {
             const QByteArray& l_Archive = m_memory->bytes;
             if (!m_file->write(l_Archive) || !m_file->commit()) {
-                WRITE_LOG(1, QStringLiteral("ZipIO: cannot save %1: %2").arg(m_path, m_file->errorString()));
+                m_errorString = m_file->errorString();
+                WRITE_LOG(1, QStringLiteral("ZipIO: cannot save %1: %2").arg(m_path, m_errorString));
                 m_failed = true;
             }
         } else if (m_failed) {

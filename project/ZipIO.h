@@ -51,6 +51,9 @@ public:
 
     // The finished archive of a ZipIO made without a path, after Close().
     QByteArray archiveData() const;
+    // Why the file could not be opened or saved, in the system's words; empty when it could, or
+    // when writing failed inside the archive.
+    QString errorString() const { return m_errorString; }
 
     // Sets a minizip time stamp from a local date and time.
     static void ZipInfo(zip_fileinfo& p_Info, const QDateTime& p_Time);
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<AtomicFile> m_file;
     // Set by the first failed step of writing; Close() then reports failure and saves nothing.
     bool m_failed = false;
+    QString m_errorString;
     // The entry being written by AppendData, its bytes not deflated yet, and the piece being
     // deflated on the worker thread (untouched here until awaitDeflate()).
     QString m_entryName;

@@ -187,6 +187,22 @@
         <source>无法打开文件 %1：项目中没有可显示的角色</source>
         <translation>Cannot open the file %1: the project has no sprite to show</translation>
     </message>
+    <message>
+        <source>保存文件失败：%1</source>
+        <translation>Save file failure: %1</translation>
+    </message>
+    <message>
+        <source>文件 %1 已经存在。</source>
+        <translation>The file %1 already exists.</translation>
+    </message>
+    <message>
+        <source>要替换它吗？</source>
+        <translation>Do you want to replace it?</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>
@@ -1361,6 +1377,10 @@
     <message>
         <source>当前版本: %1</source>
         <translation>Current version: %1</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>Current version:</translation>
     </message>
 </context>
 <context>

@@ -187,6 +187,22 @@
         <source>无法打开文件 %1：项目中没有可显示的角色</source>
         <translation>无法打开文件 %1：项目中没有可显示的角色</translation>
     </message>
+    <message>
+        <source>保存文件失败：%1</source>
+        <translation>保存文件失败：%1</translation>
+    </message>
+    <message>
+        <source>文件 %1 已经存在。</source>
+        <translation>文件 %1 已经存在。</translation>
+    </message>
+    <message>
+        <source>要替换它吗？</source>
+        <translation>要替换它吗？</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>替换</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>
@@ -1361,6 +1377,10 @@
     <message>
         <source>当前版本: %1</source>
         <translation>当前版本: %1</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>当前版本:</translation>
     </message>
 </context>
 <context>

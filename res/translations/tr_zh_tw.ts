@@ -187,6 +187,22 @@
         <source>无法打开文件 %1：项目中没有可显示的角色</source>
         <translation>無法開啟檔案 %1：專案中沒有可顯示的角色</translation>
     </message>
+    <message>
+        <source>保存文件失败：%1</source>
+        <translation>儲存檔案失敗：%1</translation>
+    </message>
+    <message>
+        <source>文件 %1 已经存在。</source>
+        <translation>檔案 %1 已經存在。</translation>
+    </message>
+    <message>
+        <source>要替换它吗？</source>
+        <translation>要取代它嗎？</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>取代</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>
@@ -1361,6 +1377,10 @@
     <message>
         <source>当前版本: %1</source>
         <translation>目前版本: %1</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>目前版本:</translation>
     </message>
 </context>
 <context>

@@ -48,6 +48,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <cerrno>
 #include <memory>
 
 using QuorinTest::blockFromRow;
@@ -153,6 +154,7 @@ private slots:
         MessageDialog::setDefaultParent(m_main.get());
         m_docs = m_main->m_pDocContainer;
         m_realSaveDialog = m_docs->m_getSaveFileName;
+        m_realReplacePrompt = m_docs->m_execReplacePrompt;
         deliver();
 
         m_saveAnswers.clear();
@@ -166,6 +168,11 @@ private slots:
         m_docs->m_getOpenFileName = [this](QWidget*, const QString& caption, const QString& dir, const QString& filter) {
             m_fileDialogCalls.append({QStringLiteral("open"), caption, dir, filter});
             return m_saveAnswers.isEmpty() ? QString() : m_saveAnswers.takeFirst();
+        };
+        // Nothing is expected to exist where a test saves, unless it answers the question itself.
+        m_docs->m_execReplacePrompt = [](QMessageBox& box) {
+            qWarning("unexpected question: %s", qPrintable(box.text()));
+            return int(QMessageBox::No);
         };
         m_docs->m_execClosePrompt = [this](QMessageBox& box) {
             PromptRecord record;
@@ -209,31 +216,37 @@ private slots:
     }
 
     // Which numbers the next two new documents get after the first document (scratch_1) was
-    // saved under a name, or a file of that name was opened beside it.
+    // saved under a name (Save binds it, Save As moves it there), or a file of that name was
+    // opened beside it.
     void numbersFollowFileNames_data()
     {
-        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("how"); // "save", "save as" or "open"
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QStringList>("next");
-        QTest::newRow("saved under another name") << false << "other.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
-        QTest::newRow("saved under a default name") << false << "scratch_7.sb2" << QStringList{"scratch_1.sb2", "scratch_2.sb2"};
-        QTest::newRow("opened default name") << true << "scratch_2.sb2" << QStringList{"scratch_3.sb2", "scratch_4.sb2"};
-        QTest::newRow("any last four characters") << true << "scratch_3.SB2" << QStringList{"scratch_2.sb2", "scratch_4.sb2"};
-        QTest::newRow("leading zero") << true << "scratch_02.sb2" << QStringList{"scratch_3.sb2", "scratch_4.sb2"};
-        QTest::newRow("prefix is case-sensitive") << true << "Scratch_2.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
-        QTest::newRow("no number") << true << "scratch_ab.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
+        QTest::newRow("saved under another name") << "save" << "other.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
+        QTest::newRow("saved under a default name") << "save" << "scratch_7.sb2" << QStringList{"scratch_1.sb2", "scratch_2.sb2"};
+        QTest::newRow("saved as another name") << "save as" << "other.sb2" << QStringList{"scratch_1.sb2", "scratch_2.sb2"};
+        QTest::newRow("saved as a default name") << "save as" << "scratch_2.sb2" << QStringList{"scratch_1.sb2", "scratch_3.sb2"};
+        QTest::newRow("opened default name") << "open" << "scratch_2.sb2" << QStringList{"scratch_3.sb2", "scratch_4.sb2"};
+        QTest::newRow("any last four characters") << "open" << "scratch_3.SB2" << QStringList{"scratch_2.sb2", "scratch_4.sb2"};
+        QTest::newRow("leading zero") << "open" << "scratch_02.sb2" << QStringList{"scratch_3.sb2", "scratch_4.sb2"};
+        QTest::newRow("prefix is case-sensitive") << "open" << "Scratch_2.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
+        QTest::newRow("no number") << "open" << "scratch_ab.sb2" << QStringList{"scratch_2.sb2", "scratch_3.sb2"};
     }
     void numbersFollowFileNames()
     {
-        QFETCH(bool, open);
+        QFETCH(QString, how);
         QFETCH(QString, fileName);
         QFETCH(QStringList, next);
-        if (open) {
+        if (how == QLatin1String("open")) {
             m_docs->openDocument(projectFile(fileName, kTypeT5));
         } else {
             edit(doc(0));
             m_saveAnswers << m_dir->filePath(fileName);
-            QVERIFY(m_docs->saveDocument(doc(0)));
+            if (how == QLatin1String("save"))
+                QVERIFY(m_docs->saveDocument(doc(0)));
+            else
+                top()->m_pSaveAsAction->trigger();
             QCOMPARE(tabs()->tabText(0), fileName);
         }
         const int before = tabs()->count();
@@ -365,31 +378,125 @@ private slots:
         QVERIFY(m_docs->openDocument(m_dir->filePath(QStringLiteral("as/") + written)));
     }
 
-    // The save dialog itself adds the suffix, so that its question about replacing a file is
-    // asked of the name that will be written.
-    void saveDialogAddsTheSuffix()
+    // A typed name gets the project suffix; when a file of the name written exists, the user is
+    // asked about that file before anything is written, and only Replace writes: in Save of a new
+    // document and in Save As.
+    void replacingAFileIsAskedFirst_data()
     {
-        QVERIFY(QuorinTest::writeFile(m_dir->filePath(QStringLiteral("blink.sb2")), "old"));
-        QStringList asked;
-        DialogPresser presser([&asked](QWidget* modal) {
+        QTest::addColumn<QString>("how"); // "save" or "save as"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer"); // 0: no question is expected
+        QTest::newRow("save, a dot in the name, cancel") << "save" << "lesson.v2" << int(QMessageBox::No);
+        QTest::newRow("save, a dot in the name, replace") << "save" << "lesson.v2" << int(QMessageBox::Yes);
+        QTest::newRow("save as, a dot in the name, cancel") << "save as" << "lesson.v2" << int(QMessageBox::No);
+        QTest::newRow("save as, a dot in the name, replace") << "save as" << "lesson.v2" << int(QMessageBox::Yes);
+        QTest::newRow("save as, the full name, cancel") << "save as" << "lesson.v2.sb2" << int(QMessageBox::No);
+        QTest::newRow("save as, question closed otherwise") << "save as" << "lesson.v2" << int(QMessageBox::Escape);
+        QTest::newRow("save as, a new name") << "save as" << "lesson.v3" << 0;
+    }
+    void replacingAFileIsAskedFirst()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        const QString existing = m_dir->filePath(QStringLiteral("lesson.v2.sb2"));
+        const QByteArray old = "a project of the same name";
+        QVERIFY(QuorinTest::writeFile(existing, old));
+        QByteArray atQuestion;
+        m_docs->m_execReplacePrompt = [&](QMessageBox& box) {
+            PromptRecord record;
+            record.text = box.text();
+            record.informativeText = box.informativeText();
+            record.title = box.windowTitle();
+            for (QAbstractButton* button : box.buttons())
+                record.buttons.append(button->text());
+            record.saveIsDefault = box.defaultButton() == box.button(QMessageBox::Yes);
+            m_prompts.append(record);
+            atQuestion = QuorinTest::fileContents(existing);
+            return answer;
+        };
+        DocumentView* view = doc(0);
+        edit(view);
+        m_saveAnswers << m_dir->filePath(typed);
+        (how == QLatin1String("save") ? top()->m_pSaveAction : top()->m_pSaveAsAction)->trigger();
+
+        const bool asked = answer != 0;
+        const bool replaced = answer == int(QMessageBox::Yes);
+        QCOMPARE(m_prompts.size(), asked ? 1 : 0);
+        if (asked) {
+            const PromptRecord& prompt = m_prompts.first();
+            QCOMPARE(prompt.text, DocContainer::tr("文件 %1 已经存在。").arg("lesson.v2.sb2"));
+            QCOMPARE(prompt.informativeText, DocContainer::tr("要替换它吗？"));
+            QCOMPARE(prompt.title, DocContainer::tr("Save File"));
+            QCOMPARE(prompt.buttons.size(), 2);
+            QVERIFY(prompt.buttons.contains(DocContainer::tr("替换")));
+            QVERIFY(prompt.buttons.contains(DocContainer::tr("取消")));
+            QVERIFY(!prompt.saveIsDefault);
+            QCOMPARE(atQuestion, old);
+        }
+        const QString written = asked ? existing : m_dir->filePath(QStringLiteral("lesson.v3.sb2"));
+        if (asked && !replaced) {
+            QCOMPARE(QuorinTest::fileContents(existing), old);
+            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lesson.v2.sb2"});
+            QVERIFY(view->m_path.isEmpty());
+            QVERIFY(view->IsModified());
+            QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2*"});
+            QVERIFY(toasts().isEmpty());
+        } else {
+            QCOMPARE(QuorinTest::fileContents(existing) == old, !replaced);
+            QVERIFY(m_docs->openDocument(written));
+            QCOMPARE(view->m_path, written);
+            QVERIFY(!view->IsModified());
+        }
+    }
+
+    // The same through the real save dialog and question, with "lesson.v2.sb2" there: whether the
+    // name is typed with the suffix or without, one question is asked, of lesson.v2.sb2, and its
+    // Cancel leaves that file byte for byte.
+    void replacingAFileIsAskedThroughTheRealDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a dot in the name") << "lesson.v2";
+        QTest::newRow("the full name") << "lesson.v2.sb2";
+    }
+    void replacingAFileIsAskedThroughTheRealDialog()
+    {
+        QFETCH(QString, typed);
+        const QString existing = m_dir->filePath(QStringLiteral("lesson.v2.sb2"));
+        const QByteArray old = "a project of the same name";
+        QVERIFY(QuorinTest::writeFile(existing, old));
+        m_docs->m_getSaveFileName = m_realSaveDialog;
+        m_docs->m_execReplacePrompt = m_realReplacePrompt;
+        bool nameTyped = false;
+        QStringList questions;
+        DialogPresser presser([&](QWidget* modal) {
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-                // Later: the question it asks runs a modal loop of its own, which the presser
-                // must be free to answer.
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name)
+                    return false;
+                name->clear();
+                QTest::keyClicks(name, typed);
+                nameTyped = true;
+                // Later: a question asked by the dialog runs a modal loop of its own, which the
+                // presser must be free to answer.
                 QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
                 return true;
             }
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                asked << box->text();
-                box->button(QMessageBox::Yes)->click();
+                questions << box->text();
+                box->button(QMessageBox::No)->click();
                 return true;
             }
             return false;
         });
-        const QString chosen = m_realSaveDialog(nullptr, QStringLiteral("Save File"), m_dir->filePath(QStringLiteral("blink")),
-                                                QStringLiteral("sb2 (*.sb2)"));
-        QCOMPARE(chosen, m_dir->filePath(QStringLiteral("blink.sb2")));
-        QCOMPARE(asked.size(), 1);
-        QVERIFY(asked.first().contains(QStringLiteral("blink.sb2")));
+        edit(doc(0));
+        top()->m_pSaveAsAction->trigger();
+        QVERIFY(nameTyped);
+        QCOMPARE(questions, QStringList{DocContainer::tr("文件 %1 已经存在。").arg("lesson.v2.sb2")});
+        QCOMPARE(QuorinTest::fileContents(existing), old);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lesson.v2.sb2"});
+        QVERIFY(doc(0)->m_path.isEmpty());
+        QVERIFY(doc(0)->IsModified());
     }
 
     // A save onto a full disk says so and leaves the file it would have replaced byte for byte,
@@ -426,7 +533,7 @@ private slots:
             QuorinTest::FileSizeLimit full(0);
             top()->m_pSaveAction->trigger();
         }
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败")});
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(qt_error_string(EFBIG))});
         QCOMPARE(QuorinTest::fileContents(path), old);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"kept.sb2"});
         QVERIFY(view->IsModified());
@@ -440,7 +547,9 @@ private slots:
         QVERIFY(!view->IsModified());
     }
 
-    void saveBindsAndSaveAsDoesNot()
+    // Save binds a new document to the file it writes; Save As moves any document to the file it
+    // writes: its path, tab and tool tip name that file and it is no longer modified.
+    void saveAndSaveAsBindTheDocument()
     {
         DocumentView* view = doc(0);
         edit(view);
@@ -464,7 +573,7 @@ private slots:
         QCOMPARE(m_fileDialogCalls.size(), 1);
         QCOMPARE(tabTexts(), QStringList{"first.sb2"});
 
-        // Save As writes the other file and leaves the document where it was.
+        // Save As writes the other file and moves the document there.
         edit(view);
         QDir(m_dir->path()).mkdir(QStringLiteral("sub"));
         const QString copy = m_dir->filePath(QStringLiteral("sub/copy.sb2"));
@@ -473,17 +582,121 @@ private slots:
         QCOMPARE(m_fileDialogCalls.last().at(2), m_dir->path());
         QVERIFY(QFile::exists(copy));
         QCOMPARE(g_lastFileDir, m_dir->filePath(QStringLiteral("sub")));
-        QCOMPARE(view->m_path, first);
-        QCOMPARE(tabTexts(), QStringList{"first.sb2"});
+        QCOMPARE(view->m_path, copy);
+        QCOMPARE(tabTexts(), QStringList{"copy.sb2"});
+        QCOMPARE(tabs()->tabToolTip(0), copy);
         QVERIFY(!view->IsModified());
+        QVERIFY(actionShows(top()->m_pSaveAction, false, "save-disable"));
+        QCOMPARE(m_docs->getDocument(copy), view);
+        QVERIFY(!m_docs->getDocument(first));
 
-        // Save As of a new document: still unbound under its default name.
+        // Save As of a new document binds it as well.
         DocumentView* fresh = m_docs->newDocument();
         deliver();
-        m_saveAnswers << m_dir->filePath(QStringLiteral("fresh.sb2"));
+        m_saveAnswers << m_dir->filePath(QStringLiteral("fresh"));
         m_docs->saveAsActionTriggered(false);
-        QVERIFY(fresh->m_path.isEmpty());
-        QCOMPARE(tabs()->tabText(1), QStringLiteral("scratch_2.sb2"));
+        const QString freshPath = m_dir->filePath(QStringLiteral("fresh.sb2"));
+        QCOMPARE(fresh->m_path, freshPath);
+        QCOMPARE(tabs()->tabText(1), QStringLiteral("fresh.sb2"));
+        QCOMPARE(tabs()->tabToolTip(1), freshPath);
+    }
+
+    // The way the fault was met: a Scratch 2.0 project opened, saved as a copy, a script moved,
+    // then Save. The copy takes the change; the original stays as it was.
+    void saveAfterSaveAsWritesTheCopy()
+    {
+        const QString original = m_dir->filePath(QStringLiteral("lesson.sb2"));
+        const QByteArray originalBytes = QuorinTest::fileContents(QuorinTest::fixturesDir() + "/sb2/comments.sb2");
+        QVERIFY(QuorinTest::writeFile(original, originalBytes));
+        m_saveAnswers << original;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        QCOMPARE(view->m_path, original);
+
+        const QString copy = m_dir->filePath(QStringLiteral("lesson copy.sb2"));
+        m_saveAnswers << m_dir->filePath(QStringLiteral("lesson copy"));
+        top()->m_pSaveAsAction->trigger();
+        QCOMPARE(view->m_path, copy);
+        QCOMPARE(tabs()->tabText(tabs()->currentIndex()), QStringLiteral("lesson copy.sb2"));
+        QCOMPARE(tabs()->tabToolTip(tabs()->currentIndex()), copy);
+        const QByteArray copyBytes = QuorinTest::fileContents(copy);
+
+        Block* script = nullptr;
+        for (QGraphicsItem* item : view->m_pScriptPane->rootItem()->childItems()) {
+            Block* block = asBlock(item);
+            if (!script && block && block != view->m_pScriptPane->mainBlock())
+                script = block;
+        }
+        QVERIFY(script);
+        script->setPos(script->pos() + QPointF(40, 30));
+        edit(view);
+        const QStringList moved = QuorinTest::stacksOf(*view->m_pScriptPane);
+        clearToasts();
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson copy.sb2")});
+        QCOMPARE(m_fileDialogCalls.size(), 2); // open and save as
+        QCOMPARE(QuorinTest::fileContents(original), originalBytes);
+        QVERIFY(QuorinTest::fileContents(copy) != copyBytes);
+
+        m_docs->closeActionTriggered(false);
+        QVERIFY(m_prompts.isEmpty());
+        m_saveAnswers << copy;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        QCOMPARE(m_docs->currentDocument()->m_path, copy);
+        QCOMPARE(QuorinTest::stacksOf(*m_docs->currentDocument()->m_pScriptPane), moved);
+    }
+
+    // A failed save gives the system's reason with its message, keeps the file it would have
+    // replaced and the edits; a failed Save As also leaves the document bound where it was.
+    void failedSaveSaysWhy_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("error");
+        QTest::newRow("disk full") << "disk full" << EFBIG;
+        QTest::newRow("read-only folder") << "read-only folder" << EACCES;
+        QTest::newRow("folder gone") << "folder gone" << ENOENT;
+    }
+    void failedSaveSaysWhy()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, error);
+        const QString folder = m_dir->filePath(QStringLiteral("work"));
+        const QString path = folder + QStringLiteral("/kept.sb2");
+        QVERIFY(QDir().mkpath(folder));
+        DocumentView* view = doc(0);
+        edit(view);
+        m_saveAnswers << path;
+        QVERIFY(m_docs->saveDocument(view));
+        const QByteArray old = QuorinTest::fileContents(path);
+
+        edit(view);
+        clearToasts();
+        {
+            std::unique_ptr<QuorinTest::FileSizeLimit> full;
+            std::unique_ptr<QuorinTest::ReadOnlyFolder> readOnly;
+            if (fault == QLatin1String("disk full"))
+                full = std::make_unique<QuorinTest::FileSizeLimit>(0);
+            else if (fault == QLatin1String("read-only folder"))
+                readOnly = std::make_unique<QuorinTest::ReadOnlyFolder>(folder);
+            else
+                QVERIFY(QDir(folder).removeRecursively());
+            top()->m_pSaveAction->trigger();
+            m_saveAnswers << folder + QStringLiteral("/other");
+            top()->m_pSaveAsAction->trigger();
+        }
+        const QString message = DocContainer::tr("保存文件失败：%1").arg(qt_error_string(error));
+        QCOMPARE(toasts(), (QStringList{message, message}));
+        QVERIFY(view->IsModified());
+        QCOMPARE(view->m_path, path);
+        QCOMPARE(tabTexts(), QStringList{"kept.sb2*"});
+        if (fault == QLatin1String("folder gone")) {
+            QVERIFY(!QFileInfo::exists(folder));
+        } else {
+            QCOMPARE(QuorinTest::fileContents(path), old);
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.sb2"});
+        }
     }
 
     void failedSaveKeepsTheEditsAndBinds()
@@ -493,7 +706,7 @@ private slots:
         const QString path = m_dir->filePath(QStringLiteral("missing/x.sb2"));
         m_saveAnswers << path;
         QVERIFY(!m_docs->saveDocument(view));
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败")});
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(qt_error_string(ENOENT))});
         QVERIFY(view->IsModified());
         QCOMPARE(view->m_path, path);
         QCOMPARE(tabTexts(), QStringList{"x.sb2*"});
@@ -997,6 +1210,7 @@ private:
     DocContainer* m_docs = nullptr;
 
     DocContainer::FileDialog m_realSaveDialog;
+    DocContainer::ReplacePrompt m_realReplacePrompt;
     QStringList m_saveAnswers;
     QList<QStringList> m_fileDialogCalls;
     QList<int> m_promptAnswers;

@@ -14,6 +14,10 @@
 
 #include <csignal>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace QuorinTest {
 
 namespace {
@@ -111,6 +115,41 @@ FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &m_previous);
     std::signal(SIGXFSZ, m_previousHandler);
+}
+
+namespace {
+
+// Sets or clears the override of file permission checks in the calling thread's effective
+// capabilities; false when the system refuses.
+bool setPermissionOverride(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const quint32 bit = 1u << (CAP_DAC_OVERRIDE % 32);
+    quint32& effective = data[CAP_DAC_OVERRIDE / 32].effective;
+    effective = on ? (effective | bit) : (effective & ~bit);
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& path)
+    : m_path(path)
+    , m_previous(QFile::permissions(path))
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    if (geteuid() == 0)
+        m_privilegeDropped = setPermissionOverride(false);
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (m_privilegeDropped)
+        setPermissionOverride(true);
+    QFile::setPermissions(m_path, m_previous);
 }
 
 QByteArray json(const char* text)

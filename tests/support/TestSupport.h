@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QFileDevice>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,6 +59,23 @@ public:
 private:
     rlimit m_previous{};
     void (*m_previousHandler)(int) = nullptr;
+};
+
+// Makes a folder read-only while it lives: nothing can be created, replaced or removed in it.
+// Root passes over permission bits, so for root the calling thread also gives up that privilege
+// (its capability to override file permissions) until the scope ends.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString& path);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    QString m_path;
+    QFileDevice::Permissions m_previous;
+    bool m_privilegeDropped = false;
 };
 
 // JSON text written with single quotes for readability in C++ sources: every ' becomes ".
