@@ -74,17 +74,6 @@ int robotTypeOf(DocumentView* p_pView)
     return p_pView && p_pView->m_pStage ? p_pView->m_pStage->m_quorin.robotType : 0;
 }
 
-// A document that was emptied has no undo history left.
-bool canUndo(DocumentView* p_pView)
-{
-    return p_pView->m_pUndoStack && p_pView->m_pUndoStack->canUndo();
-}
-
-bool canRedo(DocumentView* p_pView)
-{
-    return p_pView->m_pUndoStack && p_pView->m_pUndoStack->canRedo();
-}
-
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -443,9 +432,10 @@ void DocContainer::removeDocument(DocumentView* p_pView)
     m_previousDocuments.removeAll(p_pView);
     m_fileNameMgr.Remove(p_pView);
     const int index = m_pTabWidget->indexOf(p_pView);
-    // A running script may use blocks of this document.
-    if (Executor* executor = Executor::getInstance())
-        executor->stop();
+    // The run holds pointers into this document's blocks: it ends, and the robot switches its
+    // devices off, before they go.
+    if (p_pView->runsScript())
+        Executor::getInstance()->stopAndSwitchOffRobot();
     p_pView->Clear();
     m_pTabWidget->removeTab(index);
     qCDebug(lcEditor) << "DocContainer::removeDocument" << p_pView;
@@ -490,6 +480,9 @@ void DocContainer::documentCurrentChanged(int index)
         return;
     const int type = robotTypeOf(view);
     if (type != 0 && type != CommonHelper::getInstance()->getProjectType()) {
+        // The link goes with the model: a running script stops while the robot still hears.
+        if (Executor* executor = Executor::getInstance())
+            executor->stopAndSwitchOffRobot();
         CommonHelper::getInstance()->setProjectType(type);
         Net::ConnectorInstance::getInstance()->unlink();
     }
@@ -501,7 +494,7 @@ void DocContainer::refreshActions(bool refreshTabMarker)
     DocumentView* view = currentDocument();
     if (!view)
         return;
-    updateRedoUndoStatus(canRedo(view), canUndo(view));
+    updateRedoUndoStatus(view->canRedo(), view->canUndo());
     updateSaveButtonStatus(view->IsModified());
     if (refreshTabMarker)
         updateDocumentStatus(view->IsModified());
@@ -587,7 +580,7 @@ void DocContainer::undoActionTriggered(bool checked)
     qCDebug(lcEditor) << "DocContainer::undoActionTriggered" << checked;
     if (DocumentView* view = currentDocument()) {
         view->undo();
-        updateRedoUndoStatus(canRedo(view), canUndo(view));
+        updateRedoUndoStatus(view->canRedo(), view->canUndo());
     }
 }
 
@@ -596,7 +589,7 @@ void DocContainer::redoActionTriggered(bool checked)
     qCDebug(lcEditor) << "DocContainer::redoActionTriggered" << checked;
     if (DocumentView* view = currentDocument()) {
         view->redo();
-        updateRedoUndoStatus(canRedo(view), canUndo(view));
+        updateRedoUndoStatus(view->canRedo(), view->canUndo());
     }
 }
 

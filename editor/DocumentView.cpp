@@ -18,10 +18,11 @@
 
 namespace {
 
+// A silent stop would leave the robot's motors and LED as the script left them.
 void stopRunningScript()
 {
     if (Executor* l_pExecutor = Executor::getInstance())
-        l_pExecutor->stop();
+        l_pExecutor->stopAndSwitchOffRobot();
 }
 
 } // namespace
@@ -164,8 +165,26 @@ bool DocumentView::IsModified() const
     return m_pUndoStack && !m_pUndoStack->isClean();
 }
 
+bool DocumentView::runsScript() const
+{
+    const Executor* l_pExecutor = Executor::getInstance();
+    return l_pExecutor && m_pScriptPane && l_pExecutor->runningCanvas() == m_pScriptPane;
+}
+
+bool DocumentView::canUndo() const
+{
+    return m_pUndoStack && m_pUndoStack->canUndo() && !runsScript();
+}
+
+bool DocumentView::canRedo() const
+{
+    return m_pUndoStack && m_pUndoStack->canRedo() && !runsScript();
+}
+
 void DocumentView::addUndoCommand(QUndoCommand* p_pCommand)
 {
+    // The edit has been made already (a dropped stack is detached): it is kept, and the run that
+    // may hold its blocks ends first.
     stopRunningScript();
     if (!m_pUndoStack) {
         delete p_pCommand;
@@ -176,7 +195,7 @@ void DocumentView::addUndoCommand(QUndoCommand* p_pCommand)
 
 void DocumentView::undo()
 {
-    if (!m_pUndoStack || !m_pUndoStack->canUndo())
+    if (!canUndo())
         return;
     stopRunningScript();
     m_pUndoStack->undo();
@@ -184,7 +203,7 @@ void DocumentView::undo()
 
 void DocumentView::redo()
 {
-    if (!m_pUndoStack || !m_pUndoStack->canRedo())
+    if (!canRedo())
         return;
     stopRunningScript();
     m_pUndoStack->redo();

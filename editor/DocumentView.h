@@ -13,8 +13,10 @@ class ScratchStage;
 class ScriptsPane;
 
 // One open project: its script canvas in the editor frame, its stage with the sprites, and the
-// undo history of the canvas's edits. It reads and writes its .sb2 file, shows the first
-// sprite's scripts, and stops a running script before any edit, undo or redo takes effect.
+// undo history of the canvas's edits. It reads and writes its .sb2 file and shows the first
+// sprite's scripts. While one of its scripts runs it keeps its undo history where it is; any
+// other edit, and an undo or redo of another document, stops the running script first as the
+// stop button does.
 //
 // The document is modified while its undo history is away from the state of the last load or
 // save; once that state has fallen off the undo limit it stays modified until it is saved.
@@ -39,6 +41,12 @@ public:
     bool save(QString p_Path, QString* p_pReason = nullptr);
     bool saveProject(QString p_Path, QString* p_pReason = nullptr);
     bool IsModified() const;
+    // Whether the script that runs is on this document's canvas.
+    bool runsScript() const;
+    // Whether undo and redo would act now: there is a step to take and no script of this
+    // document runs.
+    bool canUndo() const;
+    bool canRedo() const;
 
     // The MD5 of the project's JSON text in 32 lower-case hex digits; empty without a project.
     QString genHashCode();

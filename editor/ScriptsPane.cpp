@@ -578,7 +578,7 @@ void ScriptsPane::runStack(Block* block)
     }
     Executor* executor = Executor::getInstance();
     if (executor->m_status == Executor::Running)
-        executor->stop();
+        executor->stopAndSwitchOffRobot();
     else
         executor->run(block->topBlock());
 }

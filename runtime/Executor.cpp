@@ -3,6 +3,7 @@
 #include "blocks/BaseShape.h"
 #include "blocks/Block.h"
 #include "blocks/ToolTipView.h"
+#include "core/CommonHelper.h"
 #include "core/LogCategories.h"
 #include "blocks/ScriptCanvas.h"
 #include "net/ConnectorInstance.h"
@@ -122,6 +123,8 @@ void Executor::run(Block* block)
     if (m_status == Idle) {
         createCoroutine();
         watchScript(block);
+        m_pRunningCanvas = block ? block->getScriptsPane() : nullptr;
+        m_runProjectType = CommonHelper::getInstance()->getProjectType();
         m_response.clear();
         m_awaitingReply = false;
     }
@@ -173,8 +176,14 @@ void Executor::stopAndSwitchOffRobot()
 {
     if (m_status != Running)
         return;
+    const int projectType = m_runProjectType;
     stop();
-    RobotCommand::sendCloseDeviceFrames();
+    RobotCommand::sendCloseDeviceFrames(projectType);
+}
+
+ScriptCanvas* Executor::runningCanvas() const
+{
+    return m_status == Running ? m_pRunningCanvas.data() : nullptr;
 }
 
 void Executor::createCoroutine()
@@ -192,6 +201,7 @@ void Executor::destroyCoroutine()
     m_pFeedbackBlock = nullptr;
     m_awaitingReply = false;
     m_pScriptWatch.reset();
+    m_pRunningCanvas = nullptr;
     setStatus(Idle);
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 #include <boost/coroutine2/coroutine.hpp>
@@ -14,6 +15,7 @@
 class Block;
 class QTimer;
 class Scratch;
+class ScriptCanvas;
 
 // Runs one script at a time online, on the GUI thread inside a stackful coroutine. Whenever the
 // script waits (the run-feedback outline, a pause, a robot reply) the coroutine yields back to
@@ -65,8 +67,12 @@ public:
     // Ends the run at once, unwinding the script's stack; harmless when idle.
     void stop();
     // Stops a running script as the stop button does: the run ends, then the robot is told to
-    // switch its devices off. Nothing when idle.
+    // switch its devices off, in the frames of the robot model the run was started for. Nothing
+    // when idle.
     void stopAndSwitchOffRobot();
+    // The canvas that shows the running script; null while idle and for a script on no canvas.
+    // Nothing may change that canvas's blocks while the run holds them.
+    ScriptCanvas* runningCanvas() const;
     void createCoroutine();
     void destroyCoroutine();
     // Resumes the suspended run. Nothing calls it.
@@ -135,6 +141,9 @@ private:
     bool m_inCoroutine = false;
     // Holds the connections to the running script's blocks; gone with the run.
     std::unique_ptr<QObject> m_pScriptWatch;
+    // Where the run started: its canvas, and the project type its robot frames are built for.
+    QPointer<ScriptCanvas> m_pRunningCanvas;
+    int m_runProjectType = 0;
     Timing m_timing;
 
     static Executor* m_pInstance;

@@ -169,8 +169,13 @@ QList<QByteArray> closeDeviceFrames(int projectType)
 
 void sendCloseDeviceFrames()
 {
+    sendCloseDeviceFrames(CommonHelper::getInstance()->getProjectType());
+}
+
+void sendCloseDeviceFrames(int projectType)
+{
     Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
-    for (QByteArray& frame : closeDeviceFrames(CommonHelper::getInstance()->getProjectType()))
+    for (QByteArray& frame : closeDeviceFrames(projectType))
         facade->sendPacket(&frame, Net::CHANNEL_COMMAND_DATAGRAM);
 }
 

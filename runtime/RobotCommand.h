@@ -102,8 +102,9 @@ QVariant secondsOf(const QVariant& milliseconds);
 // speaker, LED, display (the "close-type" menu), each under the next session id, built for the
 // robot model of the project type; none for the models that take no device commands online.
 QList<QByteArray> closeDeviceFrames(int projectType);
-// Hands the close frames of the current project type to the facade, as command datagrams. Nothing
-// waits for a reply.
+// Hands the close frames of the project type (the current one when none is given) to the facade,
+// as command datagrams. Nothing waits for a reply.
 void sendCloseDeviceFrames();
+void sendCloseDeviceFrames(int projectType);
 
 } // namespace RobotCommand

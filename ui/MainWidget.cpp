@@ -267,8 +267,11 @@ void MainWidget::onScriptRunStatusChanged(int p_status)
     const bool running = p_status == Executor::Running;
     m_pTopView->m_pRunButton->setRun(!running);
     // A run started from the canvas itself (a double click) has not been recorded.
-    if (running && !m_pRunningPane)
-        m_pRunningPane = currentScriptPane();
+    if (running && !m_pRunningPane) {
+        Executor* executor = Executor::getInstance();
+        auto* ran = executor ? qobject_cast<ScriptsPane*>(executor->runningCanvas()) : nullptr;
+        m_pRunningPane = ran ? ran : currentScriptPane();
+    }
     ScriptsPane* pane = m_pRunningPane ? m_pRunningPane.data() : currentScriptPane();
     if (pane) {
         pane->setEnabled(!running);
@@ -278,6 +281,14 @@ void MainWidget::onScriptRunStatusChanged(int p_status)
     m_pBlockPalette->setEnabled(!running);
     if (!running)
         m_pRunningPane = nullptr;
+    // Undo and redo of the document that runs are off for the length of the run.
+    m_pDocContainer->refreshActions(false);
+}
+
+void MainWidget::stopRunBeforeUnlink()
+{
+    if (Executor* executor = Executor::getInstance())
+        executor->stopAndSwitchOffRobot();
 }
 
 // Link and robot switch.
@@ -286,6 +297,7 @@ void MainWidget::onLinkButtonClicked()
 {
     WRITE_LOG(-1, QStringLiteral("MainWidget::onLinkButtonClicked begin  %1").arg(1));
     if (m_pTopView->m_pLinkStack->currentIndex() == 0) {
+        stopRunBeforeUnlink();
         Net::ConnectorInstance::getInstance()->unlink();
         m_pTopView->setConnected(false);
         return;
@@ -365,6 +377,7 @@ void MainWidget::onRobotSwitchTriggered()
 void MainWidget::onRobotTypeSelected(int p_RobotType)
 {
     if (p_RobotType != m_pDocContainer->currentRobotType()) {
+        stopRunBeforeUnlink();
         m_pTopView->setConnected(false);
         Net::ConnectorInstance::getInstance()->unlink();
     }

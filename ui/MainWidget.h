@@ -83,6 +83,9 @@ private slots:
 
 private:
     void closeProgressDialog();
+    // A script running on the robot stops as the stop button stops it, while the link that
+    // carries the close frames is still there.
+    void stopRunBeforeUnlink();
     void placePieces();
     // Connects the top bar's document actions and the document tabs both ways.
     void wireDocumentActions();

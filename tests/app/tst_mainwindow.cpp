@@ -1,8 +1,13 @@
+#include "BlockTestSupport.h"
 #include "DocumentPaths.h"
+#include "FacadeLinkRig.h"
+#include "LinkTestSupport.h"
+#include "RunFixture.h"
 #include "TestSupport.h"
 #include "Toasts.h"
 
 #include "app/MainWindow.h"
+#include "blocks/Block.h"
 #include "core/CommonHelper.h"
 #include "core/Config.h"
 #include "ui/RobotTypeSelect.h"
@@ -10,18 +15,23 @@
 #include "core/LanguageChanger.h"
 #include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
+#include "editor/ScriptsPane.h"
 #include "runtime/Executor.h"
 #include "ui/MainWidget.h"
 #include "ui/TopView.h"
+#include "widgets/RunButton.h"
 
 #include <QAction>
 #include <QFileOpenEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QStackedLayout>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <memory>
 
 namespace {
 // A project file at the path, a copy of the built-in empty project.
@@ -52,6 +62,7 @@ private slots:
     {
         delete m_window;
         m_window = nullptr;
+        m_tables.reset();
     }
 
     void frame()
@@ -197,8 +208,43 @@ private slots:
         QVERIFY(QuorinTest::toastTexts(m_window).isEmpty());
     }
 
+    // Closing the window while a script runs on the robot: the script stops as the stop button
+    // stops it, with the frames that switch the robot's devices off, before the documents go.
+    void closingDuringARunSwitchesTheRobotOff()
+    {
+        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
+        delete m_window;
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
+        m_window = new MainWindow(nullptr);
+        m_window->show();
+        FacadeLinkRig rig(Net::CONNECT_WIFI);
+        QString error;
+        QVERIFY2(rig.link(&error), qPrintable(error));
+        TopView* top = m_window->mainWidget()->topView();
+        QTRY_COMPARE(top->m_pLinkStack->currentIndex(), 0);
+
+        // main → forever → Turn on LED → wait 1 secs
+        Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
+        Block* led = QuorinTest::blockFromRow(QStringLiteral("t5_led:"));
+        loop->insertBlockSub1(led);
+        led->insertBlock(QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:")));
+        m_window->mainWidget()->currentScriptPane()->mainBlock()->insertBlock(loop);
+        rig.robot()->clearReceived();
+        QTest::mouseClick(top->m_pRunButton->findChild<QPushButton*>(QStringLiteral("m_runButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QuorinTest::commandDatagrams(*rig.robot()) >= 1, 10000);
+        QCOMPARE(Executor::getInstance()->m_status, int(Executor::Running));
+
+        QVERIFY(m_window->close());
+        QCOMPARE(Executor::getInstance()->m_status, int(Executor::Idle));
+        QCOMPARE(m_window->mainWidget()->m_pDocContainer->m_pTabWidget->count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.robot()->receivedWithWord(QuorinTest::closeDeviceWord()).size(), 4, 10000);
+        QVERIFY2(QuorinTest::endsSwitchedOff(*rig.robot(), &error), qPrintable(error));
+    }
+
 private:
     MainWindow* m_window = nullptr;
+    // Made by the tests that build blocks; they go after the window.
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
 };
 
 QUORIN_TEST_MAIN(TestMainWindow)

@@ -3,6 +3,8 @@
 #include "EditorFixture.h"
 #include "FakeConnector.h"
 #include "DialogPresser.h"
+#include "FrameCapture.h"
+#include "LinkTestSupport.h"
 #include "ProgramDump.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
@@ -20,6 +22,7 @@
 #include "blocks/ScratchComment.h"
 #include "editor/ScriptsPane.h"
 #include "net/ConnectorInstance.h"
+#include "net/Protocol.h"
 #include "project/ScratchCostume.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
@@ -940,20 +943,36 @@ private slots:
         QVERIFY(actionShows(top()->m_pSaveAction, true, "save"));
     }
 
+    // Closing documents whose scripts do not run leaves the run alone; closing the one that runs
+    // stops it first as the stop button does, with the frames that switch the robot's devices off.
     void closingStopsTheRunFirst()
     {
         QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QuorinTest::RunFixture run(true);
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        FakeConnector* robot = factory.last();
         DocumentView* view = m_docs->newDocument();
+        m_docs->newDocument();
         deliver();
         Block* main = view->m_pScriptPane->mainBlock();
         main->insertBlock(QuorinTest::stackFromJson(R"([["wait:elapsed:from:", "5"]])"));
         run.executor()->run(main);
         QCOMPARE(run.executor()->m_status, int(Executor::Running));
 
-        QVERIFY(m_docs->closeDocument(1));
+        QVERIFY(m_docs->closeDocument(2));
+        QVERIFY(m_docs->closeDocument(0));
+        QCOMPARE(run.executor()->m_status, int(Executor::Running));
+        QVERIFY(robot->packets.isEmpty());
+
+        QCOMPARE(doc(0), view);
+        QVERIFY(m_docs->closeDocument(0));
         QCOMPARE(run.executor()->m_status, int(Executor::Idle));
-        QCOMPARE(tabs()->count(), 1);
+        QCOMPARE(tabs()->count(), 0);
+        QCOMPARE(robot->packets.size(), 4);
+        const quint32 first = QuorinTest::FrameCapture::sessionOf(robot->packets.at(0).first);
+        for (int kind = 0; kind < 4; ++kind)
+            QCOMPARE(robot->packets.at(kind).first, QuorinTest::takeFrame(Net::Protocol::CloseDevice(int(first) + kind, kind)));
     }
 
     void downloadCompilesTheMainScriptOnly_data()

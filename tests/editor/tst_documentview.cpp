@@ -1,10 +1,16 @@
 #include "BlockTestSupport.h"
+#include "FakeConnector.h"
+#include "FrameCapture.h"
+#include "LinkTestSupport.h"
 #include "RunFixture.h"
 #include "SampleProject.h"
 #include "TestSupport.h"
 
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
+#include "core/CommonHelper.h"
+#include "net/ConnectorInstance.h"
+#include "net/Protocol.h"
 #include "project/ProjectIO.h"
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
@@ -60,6 +66,11 @@ private slots:
         std::unique_ptr<ScratchStage> l_pStage(QuorinTest::makeSampleStage());
         m_samplePath = m_sandbox.filePath(QStringLiteral("sample.sb2"));
         QVERIFY(ProjectIO().encodeProjectAsZipFile(l_pStage.get(), m_samplePath));
+    }
+
+    void cleanup()
+    {
+        Net::ConnectorInstance::getInstance()->unlink();
     }
 
     // The first sprite is shown; an edit saved and reopened is there, and everything else of the
@@ -194,6 +205,74 @@ private slots:
         l_Run.executor()->run(l_pScript.get());
         l_pView->undo();
         QCOMPARE(l_Run.executor()->m_status, Executor::Idle);
+    }
+
+    void aRunningScriptKeepsItsDocument_data()
+    {
+        QTest::addColumn<bool>("here");  // the edit is made to the document that runs
+        QTest::addColumn<QString>("edit"); // "edit", "undo" or "redo"
+        QTest::addColumn<int>("count");   // the counter after the edit
+        QTest::newRow("an edit of the document that runs") << true << "edit" << 2;
+        QTest::newRow("an edit of another document") << false << "edit" << 2;
+        QTest::newRow("undo of another document") << false << "undo" << 1;
+        QTest::newRow("redo of another document") << false << "redo" << 3;
+    }
+    // While a script of the document runs, its undo and redo are off and do nothing. An edit
+    // that comes all the same, or one of another document, stops the run first as the stop
+    // button does: the robot gets the frames that switch its devices off.
+    void aRunningScriptKeepsItsDocument()
+    {
+        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
+        QFETCH(bool, here);
+        QFETCH(QString, edit);
+        QFETCH(int, count);
+        QuorinTest::RunFixture l_Run(true);
+        CommonHelper::getInstance()->setProjectType(27);
+        FakeConnectorFactory l_Factory;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        FakeConnector* l_pRobot = l_Factory.last();
+        std::unique_ptr<DocumentView> l_pView = openView(m_samplePath);
+        std::unique_ptr<DocumentView> l_pOther = openView(m_samplePath);
+        int l_Count = 0;
+        // Each document: one step to undo, one to redo.
+        for (DocumentView* l_pDoc : {l_pView.get(), l_pOther.get()}) {
+            l_pDoc->addUndoCommand(new CountCommand(&l_Count));
+            l_pDoc->addUndoCommand(new CountCommand(&l_Count));
+            l_pDoc->undo();
+        }
+        QCOMPARE(l_Count, 2);
+        Block* l_pMain = l_pView->m_pScriptPane->mainBlock();
+        l_pMain->insertBlock(QuorinTest::stackFromJson(QStringLiteral(R"([["wait:elapsed:from:", 30]])")));
+
+        l_Run.executor()->run(l_pMain);
+        QVERIFY(l_pView->runsScript());
+        QVERIFY(!l_pOther->runsScript());
+        QVERIFY(!l_pView->canUndo());
+        QVERIFY(!l_pView->canRedo());
+        QVERIFY(l_pOther->canUndo());
+        l_pView->undo();
+        l_pView->redo();
+        QCOMPARE(l_Count, 2);
+        QCOMPARE(l_Run.executor()->m_status, Executor::Running);
+        QVERIFY(l_pRobot->packets.isEmpty());
+
+        DocumentView* l_pEdited = here ? l_pView.get() : l_pOther.get();
+        if (edit == QLatin1String("edit"))
+            l_pEdited->addUndoCommand(new QUndoCommand(QStringLiteral("edit")));
+        else if (edit == QLatin1String("undo"))
+            l_pEdited->undo();
+        else
+            l_pEdited->redo();
+        QCOMPARE(l_Count, count);
+        QCOMPARE(l_Run.executor()->m_status, Executor::Idle);
+        QVERIFY(!l_pView->runsScript());
+        QCOMPARE(l_pRobot->packets.size(), 4);
+        const quint32 l_First = QuorinTest::FrameCapture::sessionOf(l_pRobot->packets.at(0).first);
+        for (int l_Kind = 0; l_Kind < 4; ++l_Kind) {
+            QCOMPARE(l_pRobot->packets.at(l_Kind).first,
+                     QuorinTest::takeFrame(Net::Protocol::CloseDevice(int(l_First) + l_Kind, l_Kind)));
+        }
+        QVERIFY(l_pView->canUndo());
     }
 
     void loadFailures_data()

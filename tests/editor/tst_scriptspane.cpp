@@ -1,5 +1,7 @@
 #include "CanvasFixture.h"
 #include "FakeConnector.h"
+#include "FrameCapture.h"
+#include "LinkTestSupport.h"
 #include "RecordingPlayer.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
@@ -20,6 +22,7 @@
 #include "project/ScratchSprite.h"
 #include "blocks/ScratchComment.h"
 #include "net/ConnectorInstance.h"
+#include "net/Protocol.h"
 #include "runtime/Executor.h"
 
 #include <QGraphicsScene>
@@ -432,9 +435,19 @@ private slots:
         if (runs) {
             QVERIFY(status.wait(5000));
             QCOMPARE(status.takeFirst(), QVariantList{int(Executor::Running)});
-            // A double click while the script runs stops it.
+            // A double click while the script runs stops it as the stop button does: the robot
+            // gets the frames of its model that switch its devices off.
+            QVERIFY(links.last()->packets.isEmpty());
             m_canvas->doubleClick(onB);
             QCOMPARE(executor->m_status, int(Executor::Idle));
+            const QList<QPair<QByteArray, int>>& sent = links.last()->packets;
+            QCOMPARE(sent.size(), 4);
+            const int first = int(QuorinTest::FrameCapture::sessionOf(sent.first().first));
+            for (int kind = 0; kind < 4; ++kind) {
+                QCOMPARE(sent.at(kind).first,
+                         QuorinTest::takeFrame(projectType == 10 ? Net::Protocol::t9::CloseDevice(first + kind, kind)
+                                                                 : Net::Protocol::CloseDevice(first + kind, kind)));
+            }
             QVERIFY(status.wait(5000));
             QCOMPARE(status.takeFirst(), QVariantList{int(Executor::Idle)});
         }

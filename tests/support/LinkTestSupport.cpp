@@ -1,8 +1,11 @@
 #include "LinkTestSupport.h"
 
+#include "net/Protocol.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QtEndian>
 
 #include <memory>
 
@@ -32,6 +35,51 @@ quint16 freePort(int type)
     return ntohs(address.sin_port);
 }
 } // namespace
+
+int commandDatagrams(const RobotSimulator& robot)
+{
+    int count = 0;
+    for (const RobotSimulator::Received& received : robot.received())
+        count += received.channel == QLatin1String("udp") ? 1 : 0;
+    return count;
+}
+
+quint16 closeDeviceWord()
+{
+    return RobotSimulator::Received{QString(), takeFrame(Net::Protocol::CloseDevice(0, 0))}.word();
+}
+
+bool endsSwitchedOff(const RobotSimulator& robot, QString* why)
+{
+    QList<QByteArray> commands;
+    int closeFrames = 0;
+    for (const RobotSimulator::Received& received : robot.received()) {
+        if (received.channel != QLatin1String("udp"))
+            continue;
+        commands << received.frame;
+        closeFrames += received.word() == closeDeviceWord() ? 1 : 0;
+    }
+    if (closeFrames != 4 || commands.size() < 4) {
+        *why = QStringLiteral("%1 close-device frames among %2 command datagrams").arg(closeFrames).arg(commands.size());
+        return false;
+    }
+    const QList<QByteArray> last = commands.mid(commands.size() - 4);
+    if (last.first().size() < 15) {
+        *why = QStringLiteral("the fourth command datagram from the end holds no session id");
+        return false;
+    }
+    const quint32 first = qFromBigEndian<quint32>(last.first().constData() + 11);
+    for (int kind = 0; kind < 4; ++kind) {
+        if (last.at(kind) != takeFrame(Net::Protocol::CloseDevice(int(first) + kind, kind))) {
+            *why = QStringLiteral("command datagram %1 from the end is no close frame of device kind %2: %3")
+                       .arg(4 - kind)
+                       .arg(kind)
+                       .arg(QString::fromLatin1(last.at(kind).toHex(' ')));
+            return false;
+        }
+    }
+    return true;
+}
 
 QByteArray takeFrame(QByteArray* frame)
 {

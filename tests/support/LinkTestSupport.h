@@ -10,6 +10,15 @@ namespace QuorinTest {
 QByteArray takeFrame(QByteArray* frame);
 QByteArray takeFrame(Net::CByteBuffer* frame);
 
+// How many command datagrams (the device commands of a running script) the robot received.
+int commandDatagrams(const RobotSimulator& robot);
+// The command word of the close-device frames that switch a robot's devices off after a run.
+quint16 closeDeviceWord();
+// Whether the last command datagrams the robot received are the four close-device frames of the
+// general builder, for motors, speaker, LED and display under consecutive session ids, and there
+// are exactly four; the reason when they are not.
+bool endsSwitchedOff(const RobotSimulator& robot, QString* why);
+
 // A port nobody listens on now, found by binding port 0 on 127.0.0.1 (UDP or TCP).
 quint16 freeUdpPort();
 quint16 freeTcpPort();

@@ -27,6 +27,7 @@
 #include "widgets/ProgressDialog.h"
 #include "widgets/RunButton.h"
 
+#include <QAction>
 #include <QGraphicsPathItem>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,8 @@
 #include <QTabWidget>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <QtEndian>
 #include <QtTest>
 
@@ -298,6 +301,45 @@ private slots:
         QTRY_VERIFY(ran->isEnabled());
         QVERIFY(!ran->runFeedbackItem()->isVisible());
         QVERIFY(m_widget->blockPalette()->isEnabled());
+    }
+
+    // Undo and redo of the top bar are off while the current document's script runs, and follow
+    // each document as it becomes current; reaching the document tabs all the same, they change
+    // nothing.
+    void undoAndRedoAreOffForTheRunningDocument()
+    {
+        linkFake();
+        DocContainer* docs = m_widget->m_pDocContainer;
+        TopView* top = m_widget->topView();
+        DocumentView* running = docs->currentDocument();
+        running->addUndoCommand(new QUndoCommand(QStringLiteral("edit")));
+        running->addUndoCommand(new QUndoCommand(QStringLiteral("edit")));
+        running->undo();
+        DocumentView* other = docs->newDocument();
+        QTRY_COMPARE(docs->currentDocument(), other);
+        other->addUndoCommand(new QUndoCommand(QStringLiteral("edit")));
+        docs->setCurrentDocument(running);
+        QVERIFY(top->m_pUndoAction->isEnabled());
+        QVERIFY(top->m_pRedoAction->isEnabled());
+
+        running->m_pScriptPane->mainBlock()->insertBlock(QuorinTest::stackFromJson(R"([["wait:elapsed:from:", "60"]])"));
+        emit top->m_pRunButton->buttonClicked(true);
+        QTRY_VERIFY(!top->m_pUndoAction->isEnabled());
+        QVERIFY(!top->m_pRedoAction->isEnabled());
+        docs->undoActionTriggered();
+        docs->redoActionTriggered();
+        QCOMPARE(running->m_pUndoStack->index(), 1);
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Running));
+
+        docs->setCurrentDocument(other);
+        QVERIFY(top->m_pUndoAction->isEnabled());
+        QVERIFY(!top->m_pRedoAction->isEnabled());
+        docs->setCurrentDocument(running);
+        QVERIFY(!top->m_pUndoAction->isEnabled());
+
+        emit top->m_pRunButton->buttonClicked(false);
+        QTRY_VERIFY(top->m_pUndoAction->isEnabled());
+        QVERIFY(top->m_pRedoAction->isEnabled());
     }
 
     // --- link ---

@@ -15,6 +15,8 @@
 #include "blocks/BaseShape.h"
 #include "core/SandBox.h"
 #include "editor/BlockPalette.h"
+#include "editor/DocContainer.h"
+#include "editor/DocumentView.h"
 #include "editor/DragBlock.h"
 #include "editor/ScriptsPane.h"
 #include "net/CByteBuffer.h"
@@ -25,6 +27,7 @@
 #include "ui/MainWidget.h"
 #include "ui/RobotTypeSelect.h"
 #include "ui/SsidDialog.h"
+#include "ui/FableToolBar.h"
 #include "ui/TopView.h"
 #include "widgets/DownloadDialog.h"
 #include "widgets/MessageDialog.h"
@@ -33,9 +36,14 @@
 
 #include <QCursor>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QUndoStack>
 #include <QtEndian>
 #include <QtTest>
 
@@ -251,7 +259,219 @@ private slots:
         QCOMPARE(m_sim->files().keys(), QStringList{QStringLiteral("blink")});
     }
 
+
+    // While its script runs, the document takes no undo or redo, neither from the tool bar's
+    // buttons nor from their keys, and a language switch only retranslates it: the script runs on
+    // unchanged and the robot gets no close frames. Stopped, the document takes undo again.
+    void theRunningDocumentTakesNoUndo()
+    {
+        linkThroughTheDialog();
+        Blink blink;
+        buildBlinkScript(blink);
+        if (QTest::currentTestFailed())
+            return;
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        TopView* top = m_widget->topView();
+        // A step to redo: a block dropped beside the script and taken back.
+        Block* spare = dragFromPalette(QStringLiteral("t5_led:"), blink.main->scenePos() + QPointF(0, 350));
+        QVERIFY(spare);
+        QTRY_VERIFY(spare->isVisible() && spare->scene() == pane->scene());
+        top->m_pUndoAction->trigger();
+        QVERIFY(!spare->scene());
+        QUndoStack* history = m_widget->m_pDocContainer->currentDocument()->m_pUndoStack;
+        const int step = history->index();
+        QVERIFY(history->canUndo());
+        QVERIFY(history->canRedo());
+
+        m_sim->clearReceived();
+        clickRunButton();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedWithWord(blink.ledWord).size() >= 1, 10000);
+        QTRY_VERIFY(!top->m_pUndoAction->isEnabled());
+        QVERIFY(!top->m_pRedoAction->isEnabled());
+
+        activateWindow();
+        for (QAction* action : {top->m_pUndoAction, top->m_pRedoAction}) {
+            QTest::mouseClick(top->m_pToolBar->widgetForAction(action), Qt::LeftButton);
+            const QList<QKeySequence> keys = action->shortcuts();
+            for (const QKeySequence& key : keys)
+                QTest::keySequence(m_widget.get(), key);
+        }
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        // The loop goes round twice more.
+        const int lit = m_sim->receivedWithWord(blink.ledWord).size();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedWithWord(blink.ledWord).size() >= lit + 2, 10000);
+
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Running));
+        QVERIFY(!pane->isEnabled());
+        QCOMPARE(blink.main->m_nextBlock, blink.loop);
+        QCOMPARE(blink.loop->m_subStack1, blink.led);
+        QCOMPARE(blink.led->m_nextBlock, blink.wait);
+        QVERIFY(!spare->scene());
+        QCOMPARE(history->index(), step);
+        QVERIFY(m_sim->receivedWithWord(QuorinTest::closeDeviceWord()).isEmpty());
+
+        clickRunButton();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedWithWord(QuorinTest::closeDeviceWord()).size(), 4, 10000);
+        QTRY_VERIFY(top->m_pUndoAction->isEnabled());
+        QVERIFY(top->m_pRedoAction->isEnabled());
+        activateWindow();
+        QTest::keySequence(m_widget.get(), top->m_pUndoAction->shortcuts().value(0));
+        QVERIFY(!blink.led->m_nextBlock);
+        QCOMPARE(history->index(), step - 1);
+    }
+
+    void closingTheRunningDocument_data()
+    {
+        QTest::addColumn<bool>("shortcut"); // the close key, else the close button of its tab
+        QTest::newRow("close button of its tab") << false;
+        QTest::newRow("close key") << true;
+    }
+    // Closing the document whose script runs: the user is asked about its edits while the script
+    // runs on; then the run stops as the stop button stops it, and only then the document goes.
+    void closingTheRunningDocument()
+    {
+        QFETCH(bool, shortcut);
+        DocContainer* docs = m_widget->m_pDocContainer;
+        QPointer<DocumentView> running = docs->currentDocument();
+        if (!shortcut) {
+            // The close button of a last tab does nothing.
+            docs->newDocument();
+            QTRY_VERIFY(docs->currentDocument() != running);
+            docs->setCurrentDocument(running);
+        }
+        linkThroughTheDialog();
+        Blink blink;
+        buildBlinkScript(blink);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(running->IsModified());
+        m_sim->clearReceived();
+        clickRunButton();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedWithWord(blink.ledWord).size() >= 1, 10000);
+
+        bool askedWhileRunning = false;
+        docs->m_execClosePrompt = [this, &askedWhileRunning](QMessageBox&) {
+            askedWhileRunning = m_run->executor()->m_status == Executor::Running;
+            return int(QMessageBox::Discard);
+        };
+        int statusWhenDeleted = 0;
+        connect(running.data(), &QObject::destroyed, this,
+                [this, &statusWhenDeleted] { statusWhenDeleted = m_run->executor()->m_status; });
+        if (shortcut) {
+            activateWindow();
+            QTest::keyClick(m_widget.get(), Qt::Key_W, Qt::ControlModifier);
+        } else {
+            QTabBar* bar = docs->m_pTabWidget->tabBar();
+            const int index = docs->m_pTabWidget->indexOf(running);
+            QWidget* close = bar->tabButton(index, QTabBar::RightSide);
+            if (!close)
+                close = bar->tabButton(index, QTabBar::LeftSide);
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+        }
+        QVERIFY(askedWhileRunning);
+        QVERIFY(!running);
+        QCOMPARE(statusWhenDeleted, int(Executor::Idle));
+        QCOMPARE(docs->m_pTabWidget->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedWithWord(QuorinTest::closeDeviceWord()).size(), 4, 10000);
+        QString why;
+        QVERIFY2(QuorinTest::endsSwitchedOff(*m_sim, &why), qPrintable(why));
+        QTRY_VERIFY(m_widget->blockPalette()->isEnabled());
+        QVERIFY(m_widget->topView()->m_pRunButton->isRunFace());
+    }
+
+    void theLinkGoesDuringARun_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("another model picked in the robot dialog") << "robot dialog";
+        QTest::newRow("a tab of another model made current") << "tab";
+        QTest::newRow("disconnect button") << "disconnect";
+    }
+    // Whatever drops the link while a script runs stops the script first, as the stop button
+    // does: the robot gets the close frames of the model that ran while it can still hear them.
+    void theLinkGoesDuringARun()
+    {
+        QFETCH(QString, how);
+        // Another model's frames come from another builder (type 10's).
+        const int otherModel = 10;
+        DocContainer* docs = m_widget->m_pDocContainer;
+        DocumentView* running = docs->currentDocument();
+        if (how == QLatin1String("tab")) {
+            CommonHelper::getInstance()->setProjectType(otherModel);
+            docs->newDocument();
+            QTRY_VERIFY(docs->currentDocument() != running);
+            docs->setCurrentDocument(running);
+            QCOMPARE(CommonHelper::getInstance()->getProjectType(), 27);
+        }
+        linkThroughTheDialog();
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
+        Block* led = QuorinTest::blockFromRow(QStringLiteral("t5_led:"));
+        loop->insertBlockSub1(led);
+        led->insertBlock(QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:")));
+        pane->mainBlock()->insertBlock(loop);
+        m_sim->clearReceived();
+        clickRunButton();
+        QTRY_VERIFY_WITH_TIMEOUT(QuorinTest::commandDatagrams(*m_sim) >= 1, 10000);
+
+        TopView* top = m_widget->topView();
+        if (how == QLatin1String("robot dialog")) {
+            DialogPresser picker([otherModel](QWidget* modal) {
+                auto* dialog = qobject_cast<RobotTypeSelect*>(modal);
+                if (dialog)
+                    dialog->onRobotSpecSelected(otherModel);
+                return dialog != nullptr;
+            });
+            QTest::mouseClick(top->m_pRobotSwitch, Qt::LeftButton);
+            QCOMPARE(picker.handled(), 1);
+        } else if (how == QLatin1String("tab")) {
+            QTabBar* bar = docs->m_pTabWidget->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+        } else {
+            QTest::mouseClick(top->m_pLinkStack->currentWidget(), Qt::LeftButton);
+        }
+        QCOMPARE(CommonHelper::getInstance()->getProjectType(), how == QLatin1String("disconnect") ? 27 : otherModel);
+        QVERIFY(!Net::ConnectorInstance::getInstance()->getConnector());
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Idle));
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedWithWord(QuorinTest::closeDeviceWord()).size(), 4, 10000);
+        QString why;
+        QVERIFY2(QuorinTest::endsSwitchedOff(*m_sim, &why), qPrintable(why));
+        QCOMPARE(top->m_pLinkStack->currentIndex(), 1);
+        QTRY_VERIFY(pane->isEnabled());
+        QVERIFY(top->m_pRunButton->isRunFace());
+    }
+
 private:
+    // main → forever → Turn on LED → wait 1 secs, dropped from the palette.
+    struct Blink
+    {
+        Block* main = nullptr;
+        Block* loop = nullptr;
+        Block* led = nullptr;
+        Block* wait = nullptr;
+        quint16 ledWord = 0;
+    };
+    void buildBlinkScript(Blink& blink)
+    {
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        blink.main = pane->mainBlock();
+        const qreal notch = BaseShape::NotchDepth;
+        blink.loop = dragFromPalette(QStringLiteral("doForever"),
+                                     blink.main->scenePos() + QPointF(0, blink.main->boundingRect().height() - notch));
+        QVERIFY(blink.loop);
+        QTRY_COMPARE(blink.main->m_nextBlock, blink.loop);
+        blink.led = dragFromPalette(QStringLiteral("t5_led:"), blink.loop->scenePos() + QPointF(BaseShape::SubstackInset, 30));
+        QVERIFY(blink.led);
+        QTRY_COMPARE(blink.loop->m_subStack1, blink.led);
+        blink.wait = dragFromPalette(QStringLiteral("wait:elapsed:from:"),
+                                     blink.led->scenePos() + QPointF(0, blink.led->boundingRect().height() - notch));
+        QVERIFY(blink.wait);
+        QTRY_COMPARE(blink.led->m_nextBlock, blink.wait);
+        blink.ledWord = commandWord(QStringLiteral("t5_led:"));
+        QVERIFY(blink.ledWord != 0);
+    }
+
     // Drags a block of the palette onto the current canvas so that its top-left corner ends at
     // the scene point, through the palette's own mouse handling; answers the copy dropped.
     Block* dragFromPalette(const QString& op, QPointF sceneTopLeft)
@@ -298,6 +518,14 @@ private:
         QCOMPARE(top->m_pLinkStack->currentIndex(), 0);
         QVERIFY(toasts().contains(QStringLiteral("连接成功")));
         clearToasts();
+    }
+
+    // The window in front, as it is again for the user once a dialog or message has gone; its
+    // keys reach it only then.
+    void activateWindow()
+    {
+        QApplication::setActiveWindow(m_widget.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_widget.get()));
     }
 
     void clickRunButton()
