@@ -193,6 +193,8 @@ private slots:
                 QVERIFY(!box.intersects(toast->boxOnScreen()));
             boxes << toast->boxOnScreen();
             shown << toast;
+            // Held, so that only the toast closed below frees a place however slow the machine.
+            toast->findChild<QPropertyAnimation*>()->pause();
         }
         const int places = shown.size();
         QVERIFY2(places >= 3 && places < count, qPrintable(QString::number(places)));
