@@ -23,6 +23,7 @@ const char* const kFieldStyle = "border-image: url(:/save_dialog/res/images/save
 const char* const kTitleStyle = "color:rgb(37,37,40);font:bold;font-size:%1px;";
 const char* const kButtonStyle =
     "QPushButton{color:rgb(37,37,40);font-size:%1px;border-image: url(:/save_dialog/res/images/save_dialog/save_cancel.png);}"
+    "QPushButton:focus{color:rgb(23,124,200);text-decoration:underline;outline:none;}"
     "QPushButton:pressed{color:rgb(37,37,40);font-size:%1px;border-image: url(:/save_dialog/res/images/save_dialog/save_sure.png);}";
 
 // Design size of the panel; its height gains 40 pixels after scaling.
@@ -42,9 +43,9 @@ QSize availableScreenSize()
     return screen ? screen->availableGeometry().size() : QSize(800, 600);
 }
 
-bool isReturnRelease(QEvent* event)
+bool isReturn(QEvent* event, QEvent::Type type)
 {
-    if (event->type() != QEvent::KeyRelease)
+    if (event->type() != type)
         return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -66,7 +67,9 @@ QPushButton* createButton(const QString& text, const QRect& geometry, QWidget* p
 {
     auto* button = new QPushButton(text, panel);
     button->setGeometry(geometry);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it, a click keeps the focus where it is. Return in a field never presses it.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoDefault(false);
     button->setStyleSheet(QString::fromLatin1(kButtonStyle).arg(scaledFontSize(30)));
     return button;
 }
@@ -119,8 +122,11 @@ SsidDialog::SsidDialog(QString title, QString ssid, QString pwd, QWidget* parent
     m_pCancelButton->setObjectName(QStringLiteral("m_pCancelButton"));
     connect(m_pOkButton, &QPushButton::clicked, this, &SsidDialog::onComfrimBtnClicked);
     connect(m_pCancelButton, &QPushButton::clicked, this, &SsidDialog::onClose);
+    m_pOkButton->installEventFilter(this);
+    m_pCancelButton->installEventFilter(this);
 
-    setFocusPolicy(Qt::StrongFocus);
+    // No stop for Tab: focused, the window shows nothing.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QRect SsidDialog::scaled(int x, int y, int w, int h)
@@ -175,7 +181,13 @@ void SsidDialog::onClose()
 
 bool SsidDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == m_pSsidEdit || watched == m_pPwdEdit) && isReturnRelease(event)) {
+    // Return presses the button that has the focus, as Space does.
+    if ((watched == m_pOkButton || watched == m_pCancelButton) && isReturn(event, QEvent::KeyPress)) {
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            static_cast<QPushButton*>(watched)->click();
+        return true;
+    }
+    if ((watched == m_pSsidEdit || watched == m_pPwdEdit) && isReturn(event, QEvent::KeyRelease)) {
         // Run after the key handling is over, and only while the dialog still exists.
         QPointer<SsidDialog> self(this);
         if (watched == m_pSsidEdit) {

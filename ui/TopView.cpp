@@ -382,16 +382,36 @@ void TopView::onActionHovered()
     auto* action = qobject_cast<QAction*>(sender());
     if (!action || !action->menu() || action == m_pClosedOverAction)
         return;
-    m_hoverActionRect = m_pToolBar->actionGeometry(action);
-    action->menu()->popup(hoverMenuPosition());
-    m_pHoverMenu = action->menu();
-    m_pHoverMenu->installEventFilter(this);
+    popUpMenuOf(action);
 }
 
 void TopView::onActionTriggered(bool)
 {
-    if (m_pHoverMenu)
+    // A click opens the menu of the button clicked.
+    auto* action = qobject_cast<QAction*>(sender());
+    if (action && action->menu())
+        popUpMenuOf(action);
+    else if (m_pHoverMenu)
         m_pHoverMenu->popup(hoverMenuPosition());
+}
+
+void TopView::popUpMenuOf(QAction* action)
+{
+    QMenu* menu = action->menu();
+    if (m_pHoverMenu && m_pHoverMenu != menu && m_pHoverMenu->isVisible())
+        m_pHoverMenu->hide();
+    m_hoverActionRect = m_pToolBar->actionGeometry(action);
+    m_pHoverMenu = menu;
+    m_pHoverMenu->installEventFilter(this);
+    if (!menu->isVisible())
+        menu->popup(hoverMenuPosition());
+}
+
+QAction* TopView::menuActionAt(const QPoint& p_onBar) const
+{
+    const auto* button = qobject_cast<QToolButton*>(m_pToolBar->childAt(p_onBar));
+    QAction* action = button ? button->defaultAction() : nullptr;
+    return action && action->menu() ? action : nullptr;
 }
 
 bool TopView::eventFilter(QObject* object, QEvent* event)
@@ -404,16 +424,34 @@ bool TopView::eventFilter(QObject* object, QEvent* event)
     }
     if (type == QEvent::Leave && m_pClosedOverAction && object == m_pToolBar->widgetForAction(m_pClosedOverAction))
         m_pClosedOverAction = nullptr;
-    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
-                       || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    const bool mouse = press || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove;
     auto* widget = qobject_cast<QWidget*>(object);
-    if (!mouse || !widget || !m_pHoverMenu || !m_pHoverMenu->isVisible())
+    if (!mouse || !widget || !m_pHoverMenu || !m_pHoverMenu->isVisible()) {
+        if (type == QEvent::MouseButtonRelease)
+            m_swallowRelease = false;
         return QWidget::eventFilter(object, event);
+    }
 
+    // A click on a menu button while a hover menu is open reaches the open menu, which grabs the
+    // mouse. The menu would close, and where the window system does not hand that press on (X11)
+    // the click would open nothing: the click opens the button's own menu instead, and its
+    // release belongs to the click, never to a menu item.
+    if (object == m_pHoverMenu && type == QEvent::MouseButtonRelease && m_swallowRelease) {
+        m_swallowRelease = false;
+        return true;
+    }
     const QPoint global = widget->mapToGlobal(static_cast<QMouseEvent*>(event)->localPos().toPoint());
     if (m_pHoverMenu->geometry().contains(global))
         return false;
     const QPoint onBar = m_pToolBar->mapFromGlobal(global);
+    if (object == m_pHoverMenu && press) {
+        if (QAction* action = menuActionAt(onBar)) {
+            popUpMenuOf(action);
+            m_swallowRelease = true;
+            return true;
+        }
+    }
     if (m_hoverActionRect.contains(onBar))
         return false;
     // The pointer left the menu for another tool button: close the menu so that button reacts.

@@ -119,6 +119,10 @@ private:
     QWidget* createLeftPart();
     QWidget* createRightPart();
     QPoint hoverMenuPosition() const;
+    // Opens the action's menu below its button, closing the other menu, and makes it the hover menu.
+    void popUpMenuOf(QAction* action);
+    // The menu action of the tool button at a point of the tool bar, if any.
+    QAction* menuActionAt(const QPoint& p_onBar) const;
     void fitToolBar();
     void applyToolBarFit(const ToolBarFit& p_fit);
     void retranslate();
@@ -126,6 +130,8 @@ private:
     // The menu action whose menu closed while the pointer was on its button; hovering it opens
     // nothing until the pointer has left the button.
     QAction* m_pClosedOverAction = nullptr;
+    // A press on a menu button was taken from the open menu; its release goes with it.
+    bool m_swallowRelease = false;
     bool m_fittingToolBar = false;
     // The bar's width for each way tried, at the height m_measuredHeight and in the current
     // language: a change of width alone picks from them without trying again.

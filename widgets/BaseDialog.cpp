@@ -24,7 +24,8 @@ void BaseDialog::initContentView(const QString& title, const QStringList& button
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setGeometry(0, 0, screen.width(), screen.height());
-    setFocusPolicy(Qt::StrongFocus);
+    // No stop for Tab: focused, the window shows nothing.
+    setFocusPolicy(Qt::NoFocus);
 
     m_pInfoBackground = new QWidget(this);
     m_pInfoBackground->setObjectName(QStringLiteral("info-background"));

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -29,6 +30,7 @@ const char* const kCloseStyle =
     " QPushButton:pressed{border-image: url(:/connector_dialog/res/images/connector_dialog/close_pressed.png);}";
 const char* const kButtonStyle =
     "QPushButton{color:rgb(37,37,40);font-size:14px;border-image: url(:/base_dialog/res/images/base_dialog/button_normal.png);}"
+    "QPushButton:focus{color:rgb(23,124,200);outline:none;border-image: url(:/base_dialog/res/images/base_dialog/button_hover.png);}"
     "QPushButton:pressed{color:rgb(37,37,40);font-size:14px;border-image: url(:/base_dialog/res/images/base_dialog/button_pressed.png);}"
     "QPushButton:hover{color:rgb(37,37,40);font-size:14px;border-image: url(:/base_dialog/res/images/base_dialog/button_hover.png);}";
 
@@ -136,6 +138,7 @@ void DialogFrame::setButtons(const QStringList& buttons)
     for (const QString& text : buttons) {
         QPushButton* button = createButton(text, m_pButtonsWidget);
         connect(button, &QPushButton::clicked, this, &DialogFrame::onButtonClicked);
+        button->installEventFilter(this);
         m_pButtonsLayout->addWidget(button, 1);
         m_buttons.append(button);
     }
@@ -176,11 +179,38 @@ void DialogFrame::mousePressEvent(QMouseEvent* e)
 }
 
 
+void DialogFrame::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // The dialog holds the keys itself, so that opening puts the focus on no button.
+    if (!focusWidget())
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool DialogFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return presses the focused row button, not the default one. Return on a row button has no
+    // meaning of its own: row buttons are never what Return presses elsewhere (not auto-default).
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && m_buttons.contains(button) && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 QPushButton* DialogFrame::createButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setMaximumSize(100, 40);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it, a click keeps the focus where it is.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoDefault(false);
     button->setStyleSheet(QString::fromLatin1(kButtonStyle));
     button->setFont(CSS::font());
     button->raise();

@@ -17,6 +17,9 @@ class QVBoxLayout;
 // What BaseDialog and InternalDialog share: the drawn frame (a stretchable background picture, a
 // bold title over a thin rule, a small close button, an empty content area) in the middle cell
 // of a 3 x 3 grid, and the button row. A row button never closes the dialog by itself.
+// Keyboard: Tab reaches the row buttons, which show when they have the focus, and Return or Space
+// presses the one focused. The dialog opens with nothing focused unless a subclass says otherwise,
+// and is no stop of its own.
 class DialogFrame : public QDialog
 {
     Q_OBJECT
@@ -29,7 +32,7 @@ public:
     // Hides the close button for good.
     void hideCloseBtn();
 
-    // One push button of the button row, in the frame's button style.
+    // One push button of the button row, in the frame's button style; Tab reaches it.
     static QPushButton* createButton(const QString& text, QWidget* parent);
 
     // Stretches of the leading, middle and trailing grid cells that give the middle cell about
@@ -50,6 +53,8 @@ protected:
     void buildFrame(QWidget* host, const QString& title, const QStringList& buttons, const QString& closeToolTip);
     void cleanButtons();
     void mousePressEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QGridLayout* m_pGridLayout = nullptr;
     QVBoxLayout* m_pMainLayout = nullptr;

@@ -15,7 +15,8 @@ void InternalDialog::initContentView(const QString& title, const QStringList& bu
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setGeometry(0, 0, 100, 100);
-    setFocusPolicy(Qt::StrongFocus);
+    // No stop for Tab: focused, the window shows nothing.
+    setFocusPolicy(Qt::NoFocus);
 
     buildFrame(this, title, buttons, tr("关闭"));
 }

@@ -11,6 +11,8 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kInformationIcon = ":/messagedialog/res/images/messagedialog/mymessage_failed.png";
@@ -24,6 +26,22 @@ QSize availableScreenSize()
 }
 
 QPointer<QWidget> s_defaultParent;
+// Toasts on screen, and toasts waiting for a free place, oldest first.
+QList<QPointer<MessageDialog>> s_shown;
+QList<QPointer<MessageDialog>> s_waiting;
+
+void dropGone(QList<QPointer<MessageDialog>>& toasts)
+{
+    toasts.removeAll(QPointer<MessageDialog>());
+}
+
+QRect screenAreaAt(const QPoint& point)
+{
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
 
 void showToast(const char* icon, const QString& text, QWidget* parent)
 {
@@ -56,9 +74,19 @@ MessageDialog::MessageDialog(int style, QWidget* parent)
     m_pBackgroundLabel = new QLabel(m_pContainer);
     m_pBackgroundLabel->setObjectName(QStringLiteral("MessageDialog-box"));
     m_pBackgroundLabel->setScaledContents(true);
-    m_pBackgroundLabel->setGeometry(centre.x() - 180, centre.y() - 40, 360, 80);
+    m_homeBox = QRect(centre.x() - 180, centre.y() - 40, 360, 80);
+    m_pBackgroundLabel->setGeometry(m_homeBox);
     m_pBackgroundLabel->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(QString::fromLatin1(kBoxPicture)));
     m_pBackgroundLabel->lower();
+}
+
+MessageDialog::~MessageDialog()
+{
+    s_shown.removeAll(this);
+    s_waiting.removeAll(this);
+    // Later: this toast may be going with its parent, and the waiting ones with it.
+    if (!s_waiting.isEmpty() && qApp)
+        QMetaObject::invokeMethod(qApp, &MessageDialog::showWaiting, Qt::QueuedConnection);
 }
 
 void MessageDialog::setDefaultParent(QWidget* window)
@@ -97,20 +125,96 @@ QString MessageDialog::text() const
 
 void MessageDialog::showAnimation()
 {
+    if (m_pFade || isWaiting())
+        return;
+    // Where the window goes once shown, so that the box's place on screen is known beforehand.
+    if (!testAttribute(Qt::WA_Moved))
+        adjustPosition(parentWidget());
+    dropGone(s_waiting);
+    if (s_waiting.isEmpty() && takeFreePlace()) {
+        startShowing();
+        return;
+    }
+    for (const QPointer<MessageDialog>& waiting : qAsConst(s_waiting)) {
+        if (waiting->parentWidget() == parentWidget() && waiting->text() == text()) {
+            deleteLater();
+            return;
+        }
+    }
+    s_waiting.append(this);
+}
+
+QRect MessageDialog::boxOnScreen() const
+{
+    return QRect(m_pBackgroundLabel->mapToGlobal(QPoint(0, 0)), m_pBackgroundLabel->size());
+}
+
+bool MessageDialog::isWaiting() const
+{
+    return s_waiting.contains(const_cast<MessageDialog*>(this));
+}
+
+bool MessageDialog::takeFreePlace()
+{
+    dropGone(s_shown);
+    const QPoint origin = m_pBackgroundLabel->mapToGlobal(QPoint(0, 0)) - m_pBackgroundLabel->pos();
+    const QRect home = m_homeBox.translated(origin);
+    const QRect area = screenAreaAt(home.center());
+    const int step = m_homeBox.height() + StackGap;
+    auto isFree = [](const QRect& box) {
+        return std::none_of(s_shown.cbegin(), s_shown.cend(),
+                            [&box](const QPointer<MessageDialog>& t) { return t->boxOnScreen().intersects(box); });
+    };
+    // The middle first, whether on screen or not: with nothing else shown a toast always shows.
+    int offset = 0;
+    bool found = isFree(home);
+    for (int k = 1; !found && home.translated(0, k * step).bottom() <= area.bottom(); ++k) {
+        offset = k * step;
+        found = isFree(home.translated(0, offset));
+    }
+    for (int k = 1; !found && home.translated(0, -k * step).top() >= area.top(); ++k) {
+        offset = -k * step;
+        found = isFree(home.translated(0, offset));
+    }
+    if (!found)
+        return false;
+    m_pBackgroundLabel->setGeometry(m_homeBox.translated(0, offset));
+    if (m_pTextLabel) {
+        const QRect box = m_pBackgroundLabel->geometry();
+        m_pTextLabel->setGeometry(box.x() + 20, box.y(), box.width() - 40, box.height());
+    }
+    return true;
+}
+
+void MessageDialog::startShowing()
+{
     const QRect labels = m_pContainer->childrenRect();
     m_pContainer->setGeometry(0, 0, labels.right() + 1, labels.bottom() + 1);
     shapeForDesktop(DesktopCompositing::active());
     show();
+    s_shown.append(this);
 
     // A child of the toast: it goes with the toast and never touches it afterwards.
-    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
-    fade->setDuration(FadeMs);
-    fade->setKeyValueAt(0.0, 1.0);
-    fade->setKeyValueAt(0.5, 0.7);
-    fade->setKeyValueAt(1.0, 0.0);
-    fade->setEasingCurve(QEasingCurve::Linear);
-    connect(fade, &QPropertyAnimation::finished, this, &MessageDialog::Destory);
-    fade->start();
+    m_pFade = new QPropertyAnimation(this, "windowOpacity", this);
+    m_pFade->setDuration(FadeMs);
+    m_pFade->setKeyValueAt(0.0, 1.0);
+    m_pFade->setKeyValueAt(0.5, 0.7);
+    m_pFade->setKeyValueAt(1.0, 0.0);
+    m_pFade->setEasingCurve(QEasingCurve::Linear);
+    connect(m_pFade, &QPropertyAnimation::finished, this, &MessageDialog::Destory);
+    m_pFade->start();
+}
+
+void MessageDialog::showWaiting()
+{
+    dropGone(s_waiting);
+    const QList<QPointer<MessageDialog>> waiting = s_waiting;
+    for (const QPointer<MessageDialog>& toast : waiting) {
+        if (toast && toast->takeFreePlace()) {
+            s_waiting.removeAll(toast.data());
+            toast->startShowing();
+        }
+    }
 }
 
 void MessageDialog::shapeForDesktop(bool composited)

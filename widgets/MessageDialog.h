@@ -5,19 +5,25 @@
 #include <QPointer>
 
 class QLabel;
+class QPropertyAnimation;
 
 // The short-lived message: a white box with a centred, word-wrapped text over a window. It is
 // shown modelessly, fades out over two seconds and deletes itself; a press outside the box
 // closes it at once. Reached through information() and warning(); nobody keeps a pointer to it.
+// Toasts on screen together never cover each other: a new box takes the first free place below
+// the middle of its window (then above it); with no place free it waits, unshown, until one is.
 class MessageDialog : public QDialog
 {
     Q_OBJECT
 public:
     // Without a parent the toast is centred over the main window, else over the screen.
     MessageDialog(int style, QWidget* parent);
+    ~MessageDialog() override;
 
     void setMymessage(QPixmap icon, QString text);
-    // Shows the toast shaped for the desktop (DesktopCompositing) and starts its fade.
+    // Shows the toast shaped for the desktop (DesktopCompositing) and starts its fade, or leaves
+    // it waiting for a free place. A waiting toast with the text of one waiting already over the
+    // same window is dropped: the one before says it.
     void showAnimation();
     // Without compositing the window is cut to the box, whose surroundings would show black.
     void shapeForDesktop(bool composited);
@@ -31,6 +37,12 @@ public:
     static void warning(QString text, QWidget* parent);
 
     static constexpr int FadeMs = 2000;
+    // Between the boxes of toasts stacked one below the other.
+    static constexpr int StackGap = 8;
+
+    // The box in screen coordinates.
+    QRect boxOnScreen() const;
+    bool isWaiting() const;
 
 public slots:
     void Destory();
@@ -40,9 +52,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Moves the box (and its text) to the first free place; false when there is none.
+    bool takeFreePlace();
+    void startShowing();
+    static void showWaiting();
+
     QWidget* m_pContainer = nullptr;
     QLabel* m_pBackgroundLabel = nullptr;
     QLabel* m_pIconLabel = nullptr;
     QLabel* m_pTextLabel = nullptr;
     int m_style;
+    QPropertyAnimation* m_pFade = nullptr;
+    // The box's place in the middle of the parent, in toast coordinates.
+    QRect m_homeBox;
 };

@@ -241,6 +241,25 @@ private slots:
         QVERIFY2(QuorinTest::endsSwitchedOff(*rig.robot(), &error), qPrintable(error));
     }
 
+    // At start-up the damaged-settings message comes with what opening the command line says:
+    // both are on screen together, neither box over the other.
+    void startMessagesBothShow()
+    {
+        delete m_window;
+        m_window = nullptr;
+        Config::takeNotices();
+        QVERIFY(QuorinTest::writeFile(Config::configFilePath(), "{\"lang.default\": \"en\""));
+        Config::load();
+        m_window = new MainWindow(nullptr);
+        m_window->show();
+        m_window->doubleClickOpenFile({QStringLiteral("notes.txt")});
+        QTRY_COMPARE(QuorinTest::toastTexts(m_window).size(), 2);
+        const auto toasts = m_window->findChildren<MessageDialog*>();
+        QVERIFY(toasts.at(0)->isVisible() && toasts.at(1)->isVisible());
+        QVERIFY(!toasts.at(0)->boxOnScreen().intersects(toasts.at(1)->boxOnScreen()));
+        QuorinTest::clearToasts(m_window);
+    }
+
 private:
     MainWindow* m_window = nullptr;
     // Made by the tests that build blocks; they go after the window.

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QTabWidget>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -425,6 +426,24 @@ private slots:
         CommonHelper::getInstance()->setProjectType(30);
         emit facade()->versionCompatibleParse(true);
         QCOMPARE(toasts().size(), 2);
+    }
+
+    // Linked to an old controller, "connected" and the firmware warning come together: both are
+    // on screen at once, neither box over the other, each fading on its own.
+    void connectedAndOldControllerBothShow()
+    {
+        FakeConnector* robot = linkFake();
+        CommonHelper::getInstance()->setProjectType(25);
+        robot->m_nCoreboxVersion = 10180;
+        emit robot->onConnected();
+        emit facade()->versionCompatibleParse(true);
+        const QList<MessageDialog*> shown = m_widget->findChildren<MessageDialog*>();
+        const QString warning = MainWidget::oldControllerWarning(LanguageChanger::SChinese);
+        QCOMPARE(toasts(), (QStringList{QStringLiteral("连接成功"), warning}));
+        QVERIFY(shown.at(0)->isVisible() && shown.at(1)->isVisible());
+        QVERIFY(!shown.at(0)->boxOnScreen().intersects(shown.at(1)->boxOnScreen()));
+        for (MessageDialog* toast : shown)
+            QCOMPARE(toast->findChild<QPropertyAnimation*>()->state(), QAbstractAnimation::Running);
     }
 
     void oldControllerWarningText()

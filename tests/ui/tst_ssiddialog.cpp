@@ -1,3 +1,4 @@
+#include "FocusStops.h"
 #include "TestSupport.h"
 #include "Toasts.h"
 #include "WindowOpacityFilter.h"
@@ -115,6 +116,40 @@ private slots:
         dialog.m_pPwdEdit->setText(QStringLiteral("secret"));
         QTest::keyRelease(dialog.m_pPwdEdit, Qt::Key_Enter, Qt::KeypadModifier);
         QTRY_COMPARE(accepted.size(), 1);
+    }
+
+    // Tab goes round both fields and both buttons, each showing that it has the focus; the window
+    // itself is no stop. Return on a button presses it; in a field it still moves on or checks.
+    void tabReachesTheButtons()
+    {
+        SsidDialog dialog(QStringLiteral("title"), QString(), QStringLiteral("secret"));
+        QSignalSpy rejected(&dialog, &QDialog::rejected);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(QApplication::focusWidget(), dialog.m_pSsidEdit);
+
+        const QList<QuorinTest::FocusStop> stops = QuorinTest::tabStops(&dialog);
+        QPushButton* ok = button(&dialog, "m_pOkButton");
+        QPushButton* cancel = button(&dialog, "m_pCancelButton");
+        QCOMPARE(QuorinTest::widgetsOf(stops), (QList<QWidget*>{dialog.m_pPwdEdit, ok, cancel, dialog.m_pSsidEdit}));
+        for (const QuorinTest::FocusStop& stop : stops)
+            QVERIFY2(stop.shows(), qPrintable(stop.widget->objectName()));
+
+        // Return in the name field does not press a button.
+        dialog.m_pSsidEdit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dialog.m_pSsidEdit, Qt::Key_Return);
+        QTRY_COMPARE(dialog.focusWidget(), dialog.m_pPwdEdit);
+        QVERIFY(toastTexts(&dialog).isEmpty());
+
+        ok->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ok, Qt::Key_Return);
+        QCOMPARE(toastTexts(&dialog), QStringList{nameEmpty()});
+        QVERIFY(dialog.isVisible());
+        cancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QCOMPARE(rejected.size(), 1);
+        QVERIFY(!dialog.isVisible());
     }
 
     void returnStepsLapseWithTheDialog()

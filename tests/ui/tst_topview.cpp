@@ -21,7 +21,9 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <memory>
 
@@ -57,6 +59,20 @@ void moveOver(QMenu* menu, const QPoint& global)
     const QPoint local = menu->mapFromGlobal(global);
     QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(menu, &move);
+}
+
+// The pointer moved to a point of the top bar, as the window system reports it: the widgets
+// below it are entered and left, and an open popup gets the move.
+void pointerTo(TopView& top, const QPoint& onTop)
+{
+    QCursor::setPos(top.mapToGlobal(onTop));
+    QTest::mouseMove(top.windowHandle(), onTop);
+}
+
+QPoint centreOf(TopView& top, QAction* action)
+{
+    QWidget* button = top.m_pToolBar->widgetForAction(action);
+    return button->mapTo(&top, button->rect().center());
 }
 
 // The enter event a window gets from the window system when the pointer comes into it.
@@ -487,6 +503,78 @@ private slots:
         QCursor::setPos(button->mapToGlobal(button->rect().center()));
         action->hover();
         QVERIFY(menu->isVisible());
+        menu->hide();
+    }
+
+    // The first click on a menu button opens its menu, whatever came before. The pointer comes
+    // onto the button, whose menu opens on hover, and clicks: the press reaches the open menu.
+    void firstClickOpensItsMenu_data()
+    {
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<QString>("before");
+        for (const bool help : {false, true}) {
+            for (const char* before : {"nothing", "a dialog", "Escape, away and back", "Escape on the button",
+                                       "a menu choice", "the other menu, then no move"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 after %2").arg(help ? "help" : "language", before)))
+                    << help << QString::fromLatin1(before);
+            }
+        }
+    }
+    void firstClickOpensItsMenu()
+    {
+        QFETCH(bool, help);
+        QFETCH(QString, before);
+        TopView top;
+        top.setGeometry(-600, 0, 1400, 137);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QAction* action = help ? top.m_pHelpAction : top.m_pLangAction;
+        QAction* other = help ? top.m_pLangAction : top.m_pHelpAction;
+        QMenu* menu = action->menu();
+        // As under X11: a press that closes a popup goes no further, to nothing below it.
+        for (QAction* withMenu : {action, other})
+            withMenu->menu()->setAttribute(Qt::WA_NoMouseReplay);
+        const QPoint away = centreOf(top, top.m_pNewAction);
+        const QPoint on = centreOf(top, action);
+        pointerTo(top, away);
+
+        if (before == QLatin1String("a dialog")) {
+            QDialog dialog(&top);
+            QTimer::singleShot(0, &dialog, &QDialog::reject);
+            dialog.exec();
+        } else if (before.startsWith(QLatin1String("Escape"))) {
+            pointerTo(top, on);
+            QVERIFY(menu->isVisible());
+            QTest::keyClick(menu, Qt::Key_Escape);
+            QVERIFY(!menu->isVisible());
+            if (before == QLatin1String("Escape, away and back"))
+                pointerTo(top, away);
+        } else if (before == QLatin1String("a menu choice")) {
+            pointerTo(top, on);
+            QVERIFY(menu->isVisible());
+            const QPoint firstItem = menu->actionGeometry(menu->actions().constFirst()).center();
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, firstItem);
+            QVERIFY(!menu->isVisible());
+            pointerTo(top, away);
+        } else if (before.startsWith(QLatin1String("the other menu"))) {
+            pointerTo(top, centreOf(top, other));
+            QVERIFY(other->menu()->isVisible());
+        }
+        if (!before.endsWith(QLatin1String("no move")) && before != QLatin1String("Escape on the button"))
+            pointerTo(top, on);
+
+        // A menu is open (but for the button left after Escape), so the press reaches that menu.
+        // After a modal dialog the platform may not report the pointer entering the button.
+        if (before != QLatin1String("a dialog"))
+            QCOMPARE(QApplication::activePopupWidget() != nullptr, before != QLatin1String("Escape on the button"));
+        QSignalSpy chosen(menu, &QMenu::triggered);
+        QTest::mouseClick(top.windowHandle(), Qt::LeftButton, Qt::NoModifier, on);
+        QCoreApplication::processEvents();
+        QVERIFY(menu->isVisible());
+        QVERIFY(!other->menu()->isVisible());
+        const QRect buttonRect = top.m_pToolBar->actionGeometry(action);
+        QCOMPARE(menu->pos(), top.m_pToolBar->mapToGlobal(QPoint(buttonRect.left(), buttonRect.bottom() + 1)));
+        QCOMPARE(chosen.size(), 0);
         menu->hide();
     }
 

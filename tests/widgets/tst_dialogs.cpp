@@ -1,4 +1,5 @@
 #include "DialogPresser.h"
+#include "FocusStops.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
 #include "WindowOpacityFilter.h"
@@ -52,6 +53,7 @@ class ProbeDownloadDialog : public DownloadDialog
 {
 public:
     using DownloadDialog::DownloadDialog;
+    using BaseDialog::m_buttons;
     using BaseDialog::m_pCloseButton;
 };
 
@@ -146,7 +148,7 @@ private slots:
         QCOMPARE(buttonTexts(dialog.m_buttons), QStringList({"a", "b"}));
         QPushButton* button = dialog.m_buttons.at(0);
         QCOMPARE(button->maximumSize(), QSize(100, 40));
-        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(button->focusPolicy(), Qt::TabFocus);
         QVERIFY(button->styleSheet().contains(QLatin1String("button_normal.png")));
         QSignalSpy clicks(&dialog, &InternalDialog::buttonClicked);
         dialog.setButtons({QStringLiteral("only")});
@@ -241,6 +243,37 @@ private slots:
         QCOMPARE(downloads.size(), 1);
         QCOMPARE(downloads.at(0).at(0).toString(), QStringLiteral("walk"));
         QVERIFY(!dialog.isVisible());
+    }
+
+    // Tab goes round the name field and the two buttons, and each shows that it has the focus;
+    // the window itself is no stop. Return presses the button that has the focus.
+    void downloadDialogTabReachesTheButtons_data()
+    {
+        QTest::addColumn<int>("pressed");
+        QTest::newRow("download") << 0;
+        QTest::newRow("cancel") << 1;
+    }
+    void downloadDialogTabReachesTheButtons()
+    {
+        QFETCH(int, pressed);
+        ProbeDownloadDialog dialog;
+        QSignalSpy downloads(&dialog, &DownloadDialog::downloadFile);
+        dialog.m_pNameEdit->setText(QStringLiteral("walk"));
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+        const QList<QuorinTest::FocusStop> stops = QuorinTest::tabStops(&dialog);
+        QCOMPARE(QuorinTest::widgetsOf(stops),
+                 (QList<QWidget*>{dialog.m_buttons.at(0), dialog.m_buttons.at(1), dialog.m_pNameEdit}));
+        for (const QuorinTest::FocusStop& stop : stops)
+            QVERIFY2(stop.shows(), stop.widget->metaObject()->className());
+
+        QPushButton* button = dialog.m_buttons.at(pressed);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(downloads.size(), pressed == 0 ? 1 : 0);
     }
 
     void frameSitsInTheMiddleOfTheScreen()

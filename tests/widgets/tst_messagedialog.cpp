@@ -131,6 +131,87 @@ private slots:
         QVERIFY(secondLeftAfterFirst);
     }
 
+    // Messages that come together (the link's "connected" and the firmware warning, say) are both
+    // seen for their whole time: the second box takes the place below the first, never over it.
+    // One over the window and one over a widget inside it meet in the same middle.
+    void messagesShownTogetherStackWithoutCovering()
+    {
+        QWidget window;
+        window.setGeometry(0, 0, 800, 600);
+        auto* inner = new QWidget(&window);
+        inner->setGeometry(0, 0, 800, 600);
+        window.show();
+        MessageDialog::information(QStringLiteral("连接成功"), inner);
+        MessageDialog::information(QStringLiteral("firmware too old"), &window);
+        QPointer<MessageDialog> first = inner->findChild<MessageDialog*>();
+        QPointer<MessageDialog> second = window.findChild<MessageDialog*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(first && second);
+        QVERIFY(first->isVisible() && second->isVisible());
+        QVERIFY(!first->boxOnScreen().intersects(second->boxOnScreen()));
+        QCOMPARE(second->boxOnScreen().top(), first->boxOnScreen().bottom() + 1 + MessageDialog::StackGap);
+        // Each text stays on its own box, and a cut-down window shows that box.
+        for (MessageDialog* toast : {first.data(), second.data()}) {
+            const QRect box = childRect(toast, "MessageDialog-box");
+            QVERIFY(box.contains(childRect(toast, "MessageDialog-text")));
+            toast->shapeForDesktop(false);
+            QVERIFY(toast->mask().contains(box.center()));
+        }
+
+        // Both run their whole fade from the moment they showed; neither ends the other.
+        for (MessageDialog* toast : {first.data(), second.data()}) {
+            auto* fade = toast->findChild<QPropertyAnimation*>();
+            QVERIFY(fade);
+            QCOMPARE(fade->state(), QAbstractAnimation::Running);
+            QCOMPARE(fade->duration(), MessageDialog::FadeMs);
+            QVERIFY(fade->currentTime() < MessageDialog::FadeMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && second.isNull(), 60000);
+    }
+
+    // More toasts than the screen holds: the others wait unshown and take the places as they
+    // free, each then shown for its whole time. The same text waiting twice over one window is
+    // waited for once.
+    void toastsBeyondTheScreenWaitForAPlace()
+    {
+        QWidget window;
+        window.setGeometry(0, 0, 800, 600);
+        window.show();
+        const int count = 12;
+        for (int i = 0; i < count + 2; ++i)
+            MessageDialog::warning(i < count ? QString::number(i) : QStringLiteral("again"), &window);
+        deleteDeferred();
+        const auto toasts = window.findChildren<MessageDialog*>();
+        QList<QPointer<MessageDialog>> shown;
+        QList<QRect> boxes;
+        for (MessageDialog* toast : toasts) {
+            if (!toast->isVisible()) {
+                QVERIFY(toast->isWaiting());
+                continue;
+            }
+            QVERIFY(!toast->isWaiting());
+            for (const QRect& box : qAsConst(boxes))
+                QVERIFY(!box.intersects(toast->boxOnScreen()));
+            boxes << toast->boxOnScreen();
+            shown << toast;
+            // Held, so that only the toast closed below frees a place however slow the machine.
+            toast->findChild<QPropertyAnimation*>()->pause();
+        }
+        const int places = shown.size();
+        QVERIFY2(places >= 3 && places < count, qPrintable(QString::number(places)));
+        QCOMPARE(toasts.size(), count + 1);
+        QCOMPARE(toasts.last()->text(), QStringLiteral("again"));
+
+        QPointer<MessageDialog> waiting = toasts.at(places);
+        QVERIFY(waiting->isWaiting() && !waiting->isVisible());
+        const QRect freed = shown.at(1)->boxOnScreen();
+        shown.at(1)->close();
+        QTRY_VERIFY(waiting->isVisible());
+        QVERIFY(!waiting->isWaiting());
+        QCOMPARE(waiting->boxOnScreen(), freed);
+        QCOMPARE(waiting->findChild<QPropertyAnimation*>()->state(), QAbstractAnimation::Running);
+        qDeleteAll(window.findChildren<MessageDialog*>());
+    }
+
     // Where no compositing manager runs, the window is cut to the box (its rounded corners and
     // surroundings would show black), and a press outside the box still closes the toast.
     void withoutCompositingOnlyTheBoxShows()
