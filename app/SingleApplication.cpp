@@ -37,7 +37,7 @@ SingleApplication::SingleApplication(QObject* parent)
     : QObject(parent)
 {
     const QString serverName = QCoreApplication::applicationName();
-    qCDebug(lcApp) << "serverNamw = " << serverName;
+    qCDebug(lcApp) << "serverName = " << serverName;
 
     // Two starts at the same instant (several files opened together) take turns: otherwise the
     // later one can find the earlier one's socket not yet there, listen itself and so replace

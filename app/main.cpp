@@ -4,6 +4,7 @@
 #include "core/LanguageChanger.h"
 #include "blocks/LimiterLangListener.h"
 #include "core/Log.h"
+#include "app/FontConfigThread.h"
 #include "app/MainWindow.h"
 #include "core/Resources.h"
 #include "core/SandBox.h"
@@ -18,27 +19,23 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <thread>
-
 int main(int argc, char** argv)
 {
     WRITE_LOG(-1, QStringLiteral(" main begin "));
     // Reading the system's font configuration takes a while and needs nothing of Qt: it runs
     // while the application connects to the display, and is awaited before the first font.
-    std::thread fontConfiguration([] { FcInit(); });
+    FontConfigThread fontConfiguration([] { FcInit(); });
 
     // Nothing here draws with OpenGL: plain raster windows spare loading the GL driver at start.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
 
     ScratchApp app(argc, argv);
-    if (app.isAnotherInstanceRunning()) {
-        fontConfiguration.join();
+    if (app.isAnotherInstanceRunning())
         return 0;
-    }
 
     initResources();
     SandBoxPath = QCoreApplication::applicationDirPath();
-    fontConfiguration.join();
+    fontConfiguration.wait();
     CSS::initialize();
 
     Specs specs;

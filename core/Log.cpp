@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <utility>
+
 namespace Log {
 
 QString hexText(const QByteArray& bytes)
@@ -51,12 +53,27 @@ QString fileNameFor(const QDateTime& time)
         .arg(time.time().hour());
 }
 
+QString echoText(const QString& record)
+{
+    QString text = record;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
 } // namespace Log
 
 void _WRITE_LOG_FILE_(int level, QString file, QString line, QString message)
 {
+    _WRITE_LOG_FILE_(lcCore(), level, std::move(file), std::move(line), std::move(message));
+}
+
+void _WRITE_LOG_FILE_(const QLoggingCategory& echo, int level, QString file, QString line, QString message)
+{
     const QString record = Log::formatRecord(level, file, line, message, QDateTime::currentDateTime());
-    qCDebug(lcCore) << record;
+    if (echo.isDebugEnabled())
+        QMessageLogger(nullptr, 0, nullptr, echo.categoryName()).debug().noquote() << Log::echoText(record);
 
     // Before start-up has set the sandbox there is no place for the file: debug output only.
     if (SandBoxPath.isEmpty())

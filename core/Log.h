@@ -2,12 +2,17 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QString>
 
 // The one log facility: formats a record, prints it to the debug output and appends it to the
 // hourly file SandBoxPath/log/<y><M><d><h>.txt. Levels: 0 debug, 1 warning, 2 critical, 3 fatal,
 // anything else info.
 void _WRITE_LOG_FILE_(int level, QString file, QString line, QString message);
+// The same record, shown in the debug output under `echo` instead of quorin.core: per-event
+// records of hot paths pass a trace category, so that the terminal stays quiet by default while
+// the file keeps every record.
+void _WRITE_LOG_FILE_(const QLoggingCategory& echo, int level, QString file, QString line, QString message);
 
 // Hex dump of a frame on one line: QByteArray(0x..., size=N, data="0X01 0XFF").
 QDebug operator<<(QDebug debug, const QByteArray* bytes);
@@ -19,6 +24,8 @@ QString levelWord(int level);
 QString formatRecord(int level, const QString& file, const QString& line, const QString& message,
                      const QDateTime& time);
 QString fileNameFor(const QDateTime& time);
+// The record as the debug output shows it: its line ends as real line ends, none at the end.
+QString echoText(const QString& record);
 
 constexpr const char* baseName(const char* path)
 {
@@ -34,3 +41,7 @@ constexpr const char* baseName(const char* path)
 // Writes a record with the calling source file's name and line.
 #define WRITE_LOG(level, message) \
     _WRITE_LOG_FILE_((level), QString::fromUtf8(Log::baseName(__FILE__)), QString::number(__LINE__), (message))
+// The same, echoed to the debug output under `category` (a function such as lcEditorTrace).
+#define WRITE_LOG_AS(category, level, message)                                                         \
+    _WRITE_LOG_FILE_(category(), (level), QString::fromUtf8(Log::baseName(__FILE__)), QString::number(__LINE__), \
+                     (message))

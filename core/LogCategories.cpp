@@ -3,6 +3,7 @@
 Q_LOGGING_CATEGORY(lcCore, "quorin.core")
 Q_LOGGING_CATEGORY(lcCoreTrace, "quorin.core.trace", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcScene, "quorin.scene")
+Q_LOGGING_CATEGORY(lcSceneTrace, "quorin.scene.trace", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcWidgets, "quorin.widgets")
 Q_LOGGING_CATEGORY(lcBlocks, "quorin.blocks")
 Q_LOGGING_CATEGORY(lcBlocksTrace, "quorin.blocks.trace", QtWarningMsg)

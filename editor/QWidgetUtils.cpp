@@ -1,6 +1,7 @@
 #include "editor/QWidgetUtils.h"
 
 #include "core/Log.h"
+#include "core/LogCategories.h"
 #include "blocks/Block.h"
 #include "widgets/DeferredStyleSheet.h"
 
@@ -53,37 +54,37 @@ BlockRanderView::BlockRanderView()
 
 QPixmap* QWidgetUtils::readBlockPixmap2(Block* block, QTransform matrix)
 {
-    WRITE_LOG(0, QStringLiteral(" QWidgetUtils readBlockPixmap2  begin: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral(" QWidgetUtils readBlockPixmap2  begin: %1").arg(now()));
     static BlockRanderView& randerView = *createRenderView();
 
-    WRITE_LOG(0, QStringLiteral("  readBlockPixmap2 randerView.hide  begin: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("  readBlockPixmap2 randerView.hide  begin: %1").arg(now()));
     randerView.hide();
     randerView.setTransform(matrix);
 
-    WRITE_LOG(0, QStringLiteral("  readBlockPixmap2 blockRect().size  begin: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("  readBlockPixmap2 blockRect().size  begin: %1").arg(now()));
     const QSize screen = availableScreenSize();
-    WRITE_LOG(0, QStringLiteral("  readBlockPixmap2 blockRect().size  end: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("  readBlockPixmap2 blockRect().size  end: %1").arg(now()));
     const QSize size = blockPixmapSize(screen, matrix);
     const int width = size.width();
     const int height = size.height();
 
-    WRITE_LOG(0, QStringLiteral("readBlockPixmap2 new QPixmap begin: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("readBlockPixmap2 new QPixmap begin: %1").arg(now()));
     auto* pixmap = new QPixmap(size);
 
-    WRITE_LOG(0, QStringLiteral("readBlockPixmap2 pixmap->fill begin: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("readBlockPixmap2 pixmap->fill begin: %1").arg(now()));
     pixmap->fill(QColor(0, 0, 0, 0));
 
-    WRITE_LOG(0, QStringLiteral("readBlockPixmap2 new QPainter begin: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("readBlockPixmap2 new QPainter begin: %1").arg(now()));
     QPainter painter(pixmap);
-    WRITE_LOG(0, QStringLiteral("readBlockPixmap2 new QPainter end: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("readBlockPixmap2 new QPainter end: %1").arg(now()));
 
     randerView.scene()->addItem(block);
     const QPoint origin = randerView.mapFromScene(block->pos());
 
-    WRITE_LOG(0, QStringLiteral("readBlockPixmap2 randerView.render begin: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("readBlockPixmap2 randerView.render begin: %1").arg(now()));
     randerView.render(&painter, QRectF(0, 0, width, height),
                       QRect(origin.x() - s_margin, origin.y() - s_margin, width, height), Qt::KeepAspectRatio);
-    WRITE_LOG(0, QStringLiteral("readBlockPixmap2 randerView.render end: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("readBlockPixmap2 randerView.render end: %1").arg(now()));
 
     randerView.scene()->removeItem(block);
     painter.end();

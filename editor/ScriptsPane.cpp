@@ -829,11 +829,11 @@ void ScriptsPane::startDragImage(Block* block, QPoint globalTopLeft)
     }
     // Rendering takes the block out of the scene: until the drop it is seen only as the
     // overlay's image, which keeps its position at the scene point under the image.
-    WRITE_LOG(0, QStringLiteral("readBlockPixmap2 begin: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("readBlockPixmap2 begin: %1").arg(now()));
     QPixmap* pixmap = QWidgetUtils::readBlockPixmap2(block, transform());
-    WRITE_LOG(0, QStringLiteral("m_MainWidget->dragBlock().init begin: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("m_MainWidget->dragBlock().init begin: %1").arg(now()));
     editor->dragBlock().init(pixmap, block, globalTopLeft);
-    WRITE_LOG(0, QStringLiteral("m_MainWidget->dragBlock().init end: %1").arg(now()));
+    WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("m_MainWidget->dragBlock().init end: %1").arg(now()));
     delete pixmap;
 }
 
@@ -842,9 +842,9 @@ void ScriptsPane::moveDragImage(QPoint globalTopLeft)
     if (!m_pDragImageBlock)
         return;
     if (EditorHost* editor = host()) {
-        WRITE_LOG(0, QStringLiteral("m_MainWidget->dragBlock().setPos begin: %1").arg(now()));
+        WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("m_MainWidget->dragBlock().setPos begin: %1").arg(now()));
         editor->dragBlock().setPos(globalTopLeft);
-        WRITE_LOG(0, QStringLiteral("m_MainWidget->dragBlock().setPos end: %1").arg(now()));
+        WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("m_MainWidget->dragBlock().setPos end: %1").arg(now()));
         return;
     }
     const QPointF scenePoint = mapToScene(viewport()->mapFromGlobal(globalTopLeft));

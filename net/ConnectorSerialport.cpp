@@ -201,13 +201,13 @@ void ConnectorSerialport::sendHeartBeatRequest()
 {
     const std::unique_ptr<QByteArray> frame(Protocol::appInfo(QString(), QString()));
     const qint64 written = writeFrame(*frame);
-    qCDebug(lcLink) << "keeplivedata ret =" << written;
+    qCDebug(lcLinkTrace) << "keeplivedata ret =" << written;
     m_heartBeatTimer.start(m_settings.serialHeartbeatMs);
 }
 
 void ConnectorSerialport::onHeartBeatTimerTimeout()
 {
-    qCDebug(lcLink) << "m_heartBeatTimer =" << m_heartBeatTimer.timerId() << 0 << m_watchdogTimer.timerId()
+    qCDebug(lcLinkTrace) << "m_heartBeatTimer =" << m_heartBeatTimer.timerId() << 0 << m_watchdogTimer.timerId()
                     << m_watchdogTimer.isActive();
     if (m_nHeartbeatMisses <= 2) {
         ++m_nHeartbeatMisses;
@@ -262,7 +262,7 @@ void ConnectorSerialport::resumeHeartbeat()
 
 void ConnectorSerialport::heartbeatHandle(QByteArray* packet)
 {
-    qCDebug(lcLink) << "ConnectorSerialport::heartbeatHandle";
+    qCDebug(lcLinkTrace) << "ConnectorSerialport::heartbeatHandle";
     const QByteArray& frame = *packet;
     if (frame.size() < kHeartbeatReplySize) {
         qCDebug(lcLink) << "heartbeat reply of" << frame.size() << "bytes ignored: no version in it";
@@ -279,7 +279,7 @@ void ConnectorSerialport::heartbeatHandle(QByteArray* packet)
     for (int at = 11; at <= 14; ++at)
         parts << QStringLiteral("%1").arg(byteAt(frame, at), 2, 16, QLatin1Char('0')).toUpper();
     const QString version = parts.join(QLatin1Char('.'));
-    qCDebug(lcLink) << "controller version" << version;
+    qCDebug(lcLinkTrace) << "controller version" << version;
     m_strCoreboxVersion = version;
     m_nCoreboxVersion = static_cast<int>(qFromBigEndian<quint32>(frame.constData() + 11));
     m_nHeartbeatMisses = 0;
@@ -710,7 +710,7 @@ void ConnectorSerialport::getRealTimeData()
 
 void ConnectorSerialport::sendRealTimeRequestData()
 {
-    qCDebug(lcLink) << "ConnectorSerialport::sendRealTimeRequestData-------" << projectType() << 77;
+    qCDebug(lcLinkTrace) << "ConnectorSerialport::sendRealTimeRequestData-------" << projectType() << 77;
     m_nGrayRequestCount = 0;
     getGraySensorValue();
 }
@@ -718,7 +718,7 @@ void ConnectorSerialport::sendRealTimeRequestData()
 void ConnectorSerialport::sendQuery(const char* debugText, unsigned char command, unsigned char subCommand,
                                     const QByteArray& payload)
 {
-    qCDebug(lcLink) << debugText;
+    qCDebug(lcLinkTrace) << debugText;
     discardPending();
     const std::unique_ptr<QByteArray> frame(buildFrameBytes(typeByte(), command, subCommand, {bytesOf(payload)}));
     const qint64 written = writeFrame(*frame);
@@ -765,7 +765,7 @@ QStringList ConnectorSerialport::readSensorReply(const QByteArray& frame, int co
     for (int i = 0; i < count; ++i) {
         const int at = 11 + i * width;
         const int value = width == 2 ? qFromBigEndian<quint16>(frame.constData() + at) : byteAt(frame, at);
-        qCDebug(lcLink) << debugText << at << " = " << value;
+        qCDebug(lcLinkTrace) << debugText << at << " = " << value;
         values << QString::number(value);
     }
     return values;
@@ -794,7 +794,7 @@ void ConnectorSerialport::sensorValueHandle(QByteArray* packet)
 
 void ConnectorSerialport::collectValueHandle(QByteArray* packet)
 {
-    qCDebug(lcLink) << "ConnectorSerialport::collectValueHandle";
+    qCDebug(lcLinkTrace) << "ConnectorSerialport::collectValueHandle";
     m_nEnvironmentCount = 0;
     const QStringList values = readSensorReply(*packet, 5, 1, "collectValueHandle port");
     m_bReplyReceived = true;
@@ -803,7 +803,7 @@ void ConnectorSerialport::collectValueHandle(QByteArray* packet)
 
 void ConnectorSerialport::graySensorValueHandle(QByteArray* packet)
 {
-    qCDebug(lcLink) << "ConnectorSerialport::graySensorValueHandle";
+    qCDebug(lcLinkTrace) << "ConnectorSerialport::graySensorValueHandle";
     const QStringList values = readSensorReply(*packet, 5, 1, "graySensorValueHandle: ");
     m_bReplyReceived = true;
     emit onsendSensorValue(values);
@@ -839,7 +839,7 @@ void ConnectorSerialport::onSensorTimeout()
 
 void ConnectorSerialport::onRealTimeRequestTimeout()
 {
-    qCDebug(lcLink) << "m_realTimeRequestTimer" << m_realTimeRequestTimer.timerId();
+    qCDebug(lcLinkTrace) << "m_realTimeRequestTimer" << m_realTimeRequestTimer.timerId();
     if (m_bReplyReceived)
         return;
     if (m_nGrayRequestCount <= 2) {

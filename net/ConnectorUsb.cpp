@@ -140,7 +140,7 @@ void ConnectorUsb::sendPacket(QByteArray* frame, Net::Channel channel)
 {
     if (!frame)
         return;
-    qCDebug(lcLink) << "sendPacket:" << static_cast<const QByteArray*>(frame);
+    qCDebug(lcLinkTrace) << "sendPacket:" << static_cast<const QByteArray*>(frame);
     switch (channel) {
     case CHANNEL_COMMAND_DATAGRAM:
     case CHANNEL_COMMAND_SOCKET:

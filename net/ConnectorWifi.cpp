@@ -168,7 +168,7 @@ void ConnectorWifi::sendPacket(QByteArray* frame, Net::Channel channel)
 {
     if (!frame)
         return;
-    qCDebug(lcLink) << "sendPacket:" << static_cast<const QByteArray*>(frame);
+    qCDebug(lcLinkTrace) << "sendPacket:" << static_cast<const QByteArray*>(frame);
     switch (channel) {
     case CHANNEL_COMMAND_DATAGRAM:
         if (m_pUdpSocket->writeDatagram(*frame, m_robotAddress, m_settings.robotUdpPort) < 0)

@@ -93,19 +93,20 @@ int getGoConnectType(int projectType)
         result = row.typeByte < 0 ? projectType : row.typeByte;
         break;
     }
-    qCDebug(lcLink) << "getGoConnectType-----" << result << projectType;
+    qCDebug(lcLinkTrace) << "getGoConnectType-----" << result << projectType;
     return result;
 }
 
 QByteArray* appInfo(QString, QString)
 {
     const int subCommand = getSubCommandBit(CommonHelper::getInstance()->getProjectType());
-    return dumped("****************  keeplivedata.size() = ", appAnnouncement(static_cast<unsigned char>(subCommand), 3));
+    return dumped("****************  keeplivedata.size() = ", appAnnouncement(static_cast<unsigned char>(subCommand), 3),
+                  lcLinkTrace());
 }
 
 QByteArray* keeplivefeedback(QString, QString)
 {
-    return dumped("****************  keepfeedbackdata.size() = ", appAnnouncement(0x04, 2));
+    return dumped("****************  keepfeedbackdata.size() = ", appAnnouncement(0x04, 2), lcLinkTrace());
 }
 
 QByteArray* getApkVerCode()

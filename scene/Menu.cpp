@@ -74,9 +74,9 @@ void Menu::removeMenusFrom(QGraphicsView*)
     const QList<Menu*> menus = g_menus;
     for (Menu* menu : menus) {
         menu->hide();
-        qCDebug(lcScene) << "Menu::removeMenusFrom" << menu;
+        qCDebug(lcSceneTrace) << "Menu::removeMenusFrom" << menu;
     }
-    qCDebug(lcScene) << "Menu::removeMenusFrom";
+    qCDebug(lcSceneTrace) << "Menu::removeMenusFrom";
 }
 
 int Menu::itemIndex(MenuItem* row) const

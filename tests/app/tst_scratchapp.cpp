@@ -3,6 +3,7 @@
 #include "DocumentPaths.h"
 #include "FacadeLinkRig.h"
 #include "LinkTestSupport.h"
+#include "MessageCapture.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
 
@@ -35,9 +36,11 @@ private slots:
     void firstInstanceListens()
     {
         QVERIFY2(!app()->isAnotherInstanceRunning(), "another instance of this test runs");
+        MessageCapture messages;
         SingleApplication l_Second;
         QVERIFY(l_Second.m_bRunning);
         QVERIFY(!l_Second.m_pLocalServer);
+        QVERIFY(messages.contains(QStringLiteral("serverName = ")));
     }
 
     void fileOpenBeforeWindowIsKept()

@@ -135,11 +135,54 @@ private slots:
             names.insert(category->categoryName());
         }
         QCOMPARE(names.size(), layers.size());
-        for (const QLoggingCategory* trace : {&lcCoreTrace(), &lcBlocksTrace(), &lcLinkTrace(), &lcUiTrace()}) {
+        for (const QLoggingCategory* trace : {&lcCoreTrace(), &lcSceneTrace(), &lcBlocksTrace(), &lcEditorTrace(),
+                                              &lcLinkTrace(), &lcRuntimeTrace(), &lcUiTrace()}) {
             QVERIFY2(QByteArray(trace->categoryName()).endsWith(".trace"), trace->categoryName());
             QVERIFY2(!trace->isDebugEnabled(), trace->categoryName());
             QVERIFY2(trace->isWarningEnabled(), trace->categoryName());
         }
+    }
+
+    // The terminal shows a record as text on two lines, not as a quoted string with escapes; the
+    // file keeps its carriage returns.
+    void debugOutputShowsLineEnds()
+    {
+        if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+            QSKIP("QT_LOGGING_RULES is set");
+        QuorinTest::SandboxScope sandbox;
+        MessageCapture capture;
+        _WRITE_LOG_FILE_(-1, QStringLiteral("main.cpp"), QStringLiteral("25"), QStringLiteral(" main begin "));
+        QCOMPARE(capture.messages().size(), 1);
+        const QStringList lines = capture.messages().first().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("Info： File: main.cpp  line: 25  time: ")), qPrintable(lines[0]));
+        QCOMPARE(lines[1], QStringLiteral(" message:  main begin  "));
+        QVERIFY(!capture.messages().first().contains(QLatin1Char('\r')));
+        QCOMPARE(Log::echoText(QStringLiteral("a  \r\n message: b\r\nc \r\n")), QStringLiteral("a  \n message: b\nc "));
+    }
+
+    // A record echoed under a trace category reaches the file whatever the rules, the terminal
+    // only when the trace is switched on.
+    void traceRecordsKeepTheTerminalQuiet()
+    {
+        if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+            QSKIP("QT_LOGGING_RULES is set");
+        QuorinTest::SandboxScope sandbox;
+        MessageCapture capture;
+        WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("every move"));
+        QLoggingCategory::setFilterRules(QStringLiteral("quorin.editor.trace.debug=true"));
+        WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("traced move"));
+        QLoggingCategory::setFilterRules(QString());
+
+        QCOMPARE(capture.messages().size(), 1);
+        QVERIFY(capture.messages().first().endsWith(QStringLiteral(" message: traced move ")));
+        const QStringList files = QDir(sandbox.filePath(QStringLiteral("log"))).entryList(QDir::Files);
+        QString text;
+        for (const QString& name : files)
+            text += QString::fromUtf8(QuorinTest::fileContents(sandbox.filePath(QStringLiteral("log/") + name)));
+        QVERIFY(text.contains(QStringLiteral("Debug： File: tst_log.cpp  line: ")));
+        QVERIFY(text.contains(QStringLiteral("message: every move \r\n")));
+        QVERIFY(text.contains(QStringLiteral("message: traced move \r\n")));
     }
 
     void ruleSilencesOneLayer()

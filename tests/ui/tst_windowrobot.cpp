@@ -3,10 +3,12 @@
 #include "FrameCapture.h"
 #include "LinkTestSupport.h"
 #include "MemorySecretStore.h"
+#include "MessageCapture.h"
 #include "RobotSimulator.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
 #include "Toasts.h"
+#include "WindowOpacityFilter.h"
 
 #include "blocks/Block.h"
 #include "core/CommonHelper.h"
@@ -40,6 +42,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
@@ -82,6 +85,21 @@ bool nameTheProgramBlink(QWidget* modal)
     dialog->m_pNameEdit->setText(QStringLiteral("blink"));
     dialog->onButtonClicked(0);
     return true;
+}
+
+// The lines that came at least `times` times, numbers and addresses aside.
+QStringList linesRepeated(const QStringList& lines, int times)
+{
+    static const QRegularExpression numbers(QStringLiteral("0x[0-9a-fA-F]+|[0-9]+"));
+    QMap<QString, int> counts;
+    for (QString line : lines)
+        ++counts[line.replace(numbers, QStringLiteral("#"))];
+    QStringList repeated;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() >= times)
+            repeated << QStringLiteral("%1x %2").arg(it.value()).arg(it.key());
+    }
+    return repeated;
 }
 
 } // namespace
@@ -442,6 +460,59 @@ private slots:
         QVERIFY(top->m_pRunButton->isRunFace());
     }
 
+    // With the default rules the terminal gets no line for every heartbeat, mouse move or drag,
+    // and the log's records reach it with real line ends.
+    void terminalStaysQuiet()
+    {
+        if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+            QSKIP("QT_LOGGING_RULES is set");
+        const quint16 keepAliveWord =
+            RobotSimulator::Received{QString(), QuorinTest::takeFrame(Net::Protocol::keeplivefeedback(QString(), QString()))}
+                .word();
+        MessageCapture terminal;
+        // The offscreen platform's warning at every step of a toast's fade, which no desktop gives.
+        QuorinTest::dropWindowOpacityWarnings();
+        linkThroughTheDialog();
+        for (const QString& line : terminal.messages())
+            QVERIFY2(!line.contains(QLatin1String("\\r\\n")) && !line.startsWith(QLatin1Char('"')), qPrintable(line));
+
+        const int beats = 10;
+        terminal.clear();
+        m_sim->clearReceived();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedWithWord(keepAliveWord).size() >= beats, 10000);
+        QVERIFY2(linesRepeated(terminal.messages(), beats / 2).isEmpty(),
+                 qPrintable(linesRepeated(terminal.messages(), beats / 2).join(QLatin1Char('\n'))));
+
+        // Drags from the palette: a few lines for the whole gesture at most.
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        const int drags = 3;
+        terminal.clear();
+        Block* led = nullptr;
+        for (int i = 0; i < drags; ++i) {
+            led = dragFromPalette(QStringLiteral("t5_led:"), pane->mainBlock()->scenePos() + QPointF(0, 150 + 60 * i));
+            QVERIFY(led);
+        }
+        QTRY_VERIFY(!m_widget->dragBlock().m_pBlock);
+        QTRY_COMPARE(led->scene(), pane->scene());
+        QVERIFY2(terminal.messages().size() <= drags * 6, qPrintable(terminal.messages().join(QLatin1Char('\n'))));
+
+        // A block dragged about the canvas: nothing for each move.
+        const int moves = 20;
+        terminal.clear();
+        QWidget* viewport = pane->viewport();
+        const QPointF before = led->scenePos();
+        const QPoint from = pane->mapFromScene(before) + QPoint(6, 6);
+        sendTo(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= moves; ++i)
+            sendTo(viewport, QEvent::MouseMove, from + QPoint(5 * i, 3 * i), Qt::NoButton, Qt::LeftButton);
+        sendTo(viewport, QEvent::MouseButtonRelease, from + QPoint(5 * moves, 3 * moves), Qt::LeftButton, Qt::NoButton);
+        QTRY_VERIFY(!m_widget->dragBlock().m_pBlock);
+        QCOMPARE(led->scenePos(), before + QPointF(5 * moves, 3 * moves));
+        QVERIFY2(linesRepeated(terminal.messages(), moves / 2).isEmpty(),
+                 qPrintable(linesRepeated(terminal.messages(), moves / 2).join(QLatin1Char('\n'))));
+        QVERIFY2(terminal.messages().size() <= 6, qPrintable(terminal.messages().join(QLatin1Char('\n'))));
+    }
+
 private:
     // main → forever → Turn on LED → wait 1 secs, dropped from the palette.
     struct Blink
@@ -501,7 +572,12 @@ private:
 
     void sendToPalette(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
-        QWidget* viewport = m_widget->blockPalette()->viewport();
+        sendTo(m_widget->blockPalette()->viewport(), type, at, button, buttons);
+    }
+
+    static void sendTo(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButton button,
+                       Qt::MouseButtons buttons)
+    {
         const QPoint global = viewport->mapToGlobal(at);
         QCursor::setPos(global);
         QMouseEvent event(type, at, global, button, buttons, Qt::NoModifier);

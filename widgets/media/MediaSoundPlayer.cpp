@@ -6,8 +6,33 @@
 #include "core/LogCategories.h"
 
 #include <QMediaPlayer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
+#include <atomic>
 
 namespace {
+
+// The media backend passes the framework's warnings on as "Warning: <text>" in the default
+// category, anew for every sound: without a sound server each sound adds "Failed to connect:
+// Connection refused". Each such text reaches the terminal once.
+std::atomic<QtMessageHandler> s_nextHandler{nullptr};
+
+void showBackendWarningsOnce(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const bool defaultCategory = !context.category || qstrcmp(context.category, "default") == 0;
+    if (type == QtWarningMsg && defaultCategory && message.startsWith(QLatin1String("Warning: "))) {
+        static QMutex mutex;
+        static QSet<QString> shown;
+        const QMutexLocker lock(&mutex);
+        if (shown.contains(message))
+            return;
+        shown.insert(message);
+    }
+    if (const QtMessageHandler next = s_nextHandler.load())
+        next(type, context, message);
+}
 
 class MediaSoundPlayer : public SoundPlayer
 {
@@ -35,5 +60,7 @@ private:
 
 extern "C" Q_DECL_EXPORT SoundPlayer* createMediaSoundPlayer(QObject* parent)
 {
+    if (!s_nextHandler)
+        s_nextHandler = qInstallMessageHandler(&showBackendWarningsOnce);
     return new MediaSoundPlayer(parent);
 }
