@@ -255,11 +255,11 @@
     </message>
     <message>
         <source>最新版本:</source>
-        <translation>The latest version:</translation>
+        <translation>Latest version: </translation>
     </message>
     <message>
         <source>当前版本:</source>
-        <translation>Current version:</translation>
+        <translation>Current version: </translation>
     </message>
     <message>
         <source>取消</source>

@@ -73,7 +73,7 @@ private slots:
 
         QTest::newRow("firmware, English")
             << 73 << int(LanguageChanger::English) << "Check whether the firmware needs to be upgraded"
-            << "Current version:04.08.01.02" << "In the firmware downloading...2/3"
+            << "Current version: 04.08.01.02" << "In the firmware downloading...2/3"
             << "firmwaredownloading completion.3/3" << "In the firmware transmission..."
             << "firmware transmission completion" << QStringList{"Cancel", "Close"};
         QTest::newRow("firmware, simplified Chinese")
@@ -86,7 +86,7 @@ private slots:
             << QStringList{"取消", "关闭"};
         QTest::newRow("robot software, English")
             << 27 << int(LanguageChanger::English) << "Check whether the robot software needs to be upgraded"
-            << "Current version:1.1.1.5" << "In the robot software downloading...2/3"
+            << "Current version: 1.1.1.5" << "In the robot software downloading...2/3"
             << "robot softwaredownloading completion.3/3" << "In the robot software transmission..."
             << "robot software transmission completion" << QStringList{"Cancel", "Close"};
         QTest::newRow("robot software, traditional Chinese")
