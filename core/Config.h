@@ -27,6 +27,9 @@ public:
             // The settings file could not be read and was set aside: path is where it went (its own
             // path when it could not be moved, and then it is not written over in this run).
             DamagedFileKept,
+            // The settings file held values that are not texts and was set aside as above; its
+            // texts are kept, the other values are back to their defaults.
+            DamagedValuesDropped,
             // A save wrote nothing: path is the settings file, detail the reason.
             NotSaved,
         };
@@ -77,7 +80,7 @@ private:
     void readStoredPassword();
     void addNotice(const Notice& notice);
     // Moves an unreadable settings file out of the way of the next save, and says so.
-    void setDamagedFileAside(const QString& reason);
+    void setDamagedFileAside(const QString& reason, Notice::Kind kind);
 
     QMap<QString, QString> m_values;
     QMap<QString, int> m_versionCodes;

@@ -407,6 +407,10 @@
         <source>设置无法保存：%1</source>
         <translation>The settings could not be saved: %1</translation>
     </message>
+    <message>
+        <source>设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值</source>
+        <translation>The settings file held invalid values and has been kept as %1; those settings are back to their defaults</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>

@@ -407,6 +407,10 @@
         <source>设置无法保存：%1</source>
         <translation>设置无法保存：%1</translation>
     </message>
+    <message>
+        <source>设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值</source>
+        <translation>设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>

@@ -407,6 +407,10 @@
         <source>设置无法保存：%1</source>
         <translation>設定無法儲存：%1</translation>
     </message>
+    <message>
+        <source>设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值</source>
+        <translation>設定檔中有無效的值，已另存為 %1，這些設定已恢復為預設值</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
