@@ -148,6 +148,19 @@ SecretStore* Config::secretStore()
     return s_secretStore;
 }
 
+bool Config::takePasswordNotRemembered()
+{
+    Config& config = s_sharedConfig;
+    if (config.m_passwordRefusalTold)
+        return false;
+    const QString password = config.m_values.value(PasswordKey);
+    if (password.isEmpty() || s_storedPassword == password
+        || (config.m_passwordInFile && *config.m_passwordInFile == password))
+        return false;
+    config.m_passwordRefusalTold = true;
+    return true;
+}
+
 QString Config::configFolder()
 {
     return SandBoxPath + QStringLiteral("/config");
@@ -171,6 +184,7 @@ void Config::_load()
     m_values.clear();
     m_passwordInFile.reset();
     m_passwordUnread = false;
+    m_passwordRefusalTold = false;
     s_storedPassword.reset();
     s_refusedPassword.reset();
     // Every value is a text. A file with values of other kinds (a number or true typed without

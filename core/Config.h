@@ -56,6 +56,9 @@ public:
     // The credential store used for "ssid.pwd"; not owned. Null means no store is available.
     static void setSecretStore(SecretStore* store);
     static SecretStore* secretStore();
+    // True the first time after a load that the password in memory is one the next start will
+    // not find (no credential store took it), so that the user is told once.
+    static bool takePasswordNotRemembered();
 
     static const QString PasswordKey;
 
@@ -89,6 +92,8 @@ private:
     std::optional<QString> m_passwordInFile;
     // The store has not been asked for the password since the last load.
     bool m_passwordUnread = false;
+    // The user has been told since the last load that the password will not be remembered.
+    bool m_passwordRefusalTold = false;
     QList<Notice> m_notices;
     // A damaged file that could not be set aside: it is not written over.
     bool m_keepDamagedFile = false;

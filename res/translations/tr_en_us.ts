@@ -140,6 +140,10 @@
         <source>SSID和密码</source>
         <translation>SSID and Password</translation>
     </message>
+    <message>
+        <source>无法使用系统的密码存储，热点密码不会被记住</source>
+        <translation>No system password store can be used: the hotspot password will not be remembered</translation>
+    </message>
 </context>
 <context>
     <name>DocContainer</name>

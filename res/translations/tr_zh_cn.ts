@@ -140,6 +140,10 @@
         <source>SSID和密码</source>
         <translation>SSID和密码</translation>
     </message>
+    <message>
+        <source>无法使用系统的密码存储，热点密码不会被记住</source>
+        <translation>无法使用系统的密码存储，热点密码不会被记住</translation>
+    </message>
 </context>
 <context>
     <name>DocContainer</name>

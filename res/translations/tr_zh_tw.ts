@@ -140,6 +140,10 @@
         <source>SSID和密码</source>
         <translation>SSID和密碼</translation>
     </message>
+    <message>
+        <source>无法使用系统的密码存储，热点密码不会被记住</source>
+        <translation>無法使用系統的密碼儲存區，熱點密碼不會被記住</translation>
+    </message>
 </context>
 <context>
     <name>DocContainer</name>
