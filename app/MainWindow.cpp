@@ -103,10 +103,17 @@ void MainWindow::showConfigNotices()
 {
     const QList<Config::Notice> notices = Config::takeNotices();
     for (const Config::Notice& notice : notices) {
-        if (notice.kind == Config::Notice::DamagedFileKept)
+        switch (notice.kind) {
+        case Config::Notice::DamagedFileKept:
             MessageDialog::warning(tr("设置文件已损坏，已另存为 %1，设置已恢复为默认值").arg(notice.path), this);
-        else
+            break;
+        case Config::Notice::DamagedValuesDropped:
+            MessageDialog::warning(tr("设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值").arg(notice.path), this);
+            break;
+        case Config::Notice::NotSaved:
             MessageDialog::warning(tr("设置无法保存：%1").arg(notice.detail), this);
+            break;
+        }
     }
 }
 

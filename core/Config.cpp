@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStringList>
 
 #include <cmath>
 #include <limits>
@@ -81,7 +82,7 @@ void Config::addNotice(const Notice& notice)
     emit noticeAdded();
 }
 
-void Config::setDamagedFileAside(const QString& reason)
+void Config::setDamagedFileAside(const QString& reason, Notice::Kind kind)
 {
     const QString path = configFilePath();
     const QString aside = damagedFilePath();
@@ -90,16 +91,19 @@ void Config::setDamagedFileAside(const QString& reason)
         QFile::remove(aside);
     QFile file(path);
     if (file.rename(aside)) {
-        WRITE_LOG(1, QStringLiteral("Config: %1 %2; it was moved to %3 and the settings start empty")
-                         .arg(path, reason, aside));
-        addNotice({Notice::DamagedFileKept, aside, reason});
+        WRITE_LOG(1, QStringLiteral("Config: %1 %2; it was moved to %3 and the settings start %4")
+                         .arg(path, reason, aside,
+                              kind == Notice::DamagedFileKept ? QStringLiteral("empty")
+                                                              : QStringLiteral("with its texts only")));
+        addNotice({kind, aside, reason});
         return;
     }
     m_keepDamagedFile = true;
-    WRITE_LOG(1, QStringLiteral("Config: %1 %2 and cannot be moved to %3 (%4); the settings start empty and are not "
+    WRITE_LOG(1, QStringLiteral("Config: %1 %2 and cannot be moved to %3 (%4); the settings start %5 and are not "
                                 "saved over it")
-                     .arg(path, reason, aside, file.errorString()));
-    addNotice({Notice::DamagedFileKept, path, reason});
+                     .arg(path, reason, aside, file.errorString(),
+                          kind == Notice::DamagedFileKept ? QStringLiteral("empty") : QStringLiteral("with its texts only")));
+    addNotice({kind, path, reason});
 }
 
 void Config::load()
@@ -144,6 +148,19 @@ SecretStore* Config::secretStore()
     return s_secretStore;
 }
 
+bool Config::takePasswordNotRemembered()
+{
+    Config& config = s_sharedConfig;
+    if (config.m_passwordRefusalTold)
+        return false;
+    const QString password = config.m_values.value(PasswordKey);
+    if (password.isEmpty() || s_storedPassword == password
+        || (config.m_passwordInFile && *config.m_passwordInFile == password))
+        return false;
+    config.m_passwordRefusalTold = true;
+    return true;
+}
+
 QString Config::configFolder()
 {
     return SandBoxPath + QStringLiteral("/config");
@@ -162,21 +179,32 @@ void Config::_load()
     const QJsonDocument doc = readJsonFile(configFilePath(), &problem);
     if (problem.isEmpty() && !doc.isNull() && !doc.isObject())
         problem = QStringLiteral("holds no JSON object");
-    if (!problem.isEmpty())
-        setDamagedFileAside(problem);
     const QJsonObject object = doc.object();
 
     m_values.clear();
     m_passwordInFile.reset();
     m_passwordUnread = false;
+    m_passwordRefusalTold = false;
     s_storedPassword.reset();
     s_refusedPassword.reset();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        m_values.insert(it.key(), it.value().isString() ? it.value().toString() : QString());
+    // Every value is a text. A file with values of other kinds (a number or true typed without
+    // quotes) is damaged: it is set aside whole, as an unreadable one is, so that the next save
+    // does not lose what it held; its texts are used.
+    QStringList notTexts;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isString())
+            m_values.insert(it.key(), it.value().toString());
+        else
+            notTexts << it.key();
+    }
+    if (problem.isEmpty() && !notTexts.isEmpty())
+        problem = QStringLiteral("holds values that are not texts (%1)").arg(notTexts.join(QStringLiteral(", ")));
+    if (!problem.isEmpty())
+        setDamagedFileAside(problem, notTexts.isEmpty() ? Notice::DamagedFileKept : Notice::DamagedValuesDropped);
 
     // A password left in an old file is used as it is and moves to the store at the next save.
-    // Anything but a non-empty text there (a number typed without quotes, null, "") is no
-    // password: the store is read, and the next save drops the value from the file.
+    // An empty text there is no password: the store is read, and the next save drops the value
+    // from the file.
     const QJsonValue legacy = object.value(PasswordKey);
     if (legacy.isString() && !legacy.toString().isEmpty()) {
         m_passwordInFile = legacy.toString();

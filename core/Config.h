@@ -27,6 +27,9 @@ public:
             // The settings file could not be read and was set aside: path is where it went (its own
             // path when it could not be moved, and then it is not written over in this run).
             DamagedFileKept,
+            // The settings file held values that are not texts and was set aside as above; its
+            // texts are kept, the other values are back to their defaults.
+            DamagedValuesDropped,
             // A save wrote nothing: path is the settings file, detail the reason.
             NotSaved,
         };
@@ -53,6 +56,9 @@ public:
     // The credential store used for "ssid.pwd"; not owned. Null means no store is available.
     static void setSecretStore(SecretStore* store);
     static SecretStore* secretStore();
+    // True the first time after a load that the password in memory is one the next start will
+    // not find (no credential store took it), so that the user is told once.
+    static bool takePasswordNotRemembered();
 
     static const QString PasswordKey;
 
@@ -77,7 +83,7 @@ private:
     void readStoredPassword();
     void addNotice(const Notice& notice);
     // Moves an unreadable settings file out of the way of the next save, and says so.
-    void setDamagedFileAside(const QString& reason);
+    void setDamagedFileAside(const QString& reason, Notice::Kind kind);
 
     QMap<QString, QString> m_values;
     QMap<QString, int> m_versionCodes;
@@ -86,6 +92,8 @@ private:
     std::optional<QString> m_passwordInFile;
     // The store has not been asked for the password since the last load.
     bool m_passwordUnread = false;
+    // The user has been told since the last load that the password will not be remembered.
+    bool m_passwordRefusalTold = false;
     QList<Notice> m_notices;
     // A damaged file that could not be set aside: it is not written over.
     bool m_keepDamagedFile = false;

@@ -7,7 +7,6 @@
 #include "net/Protocol.h"
 
 #include <QNetworkInterface>
-#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
@@ -29,12 +28,7 @@ ConnectorWifi::ConnectorWifi(Attribute_t attributes, LinkSettings settings, QObj
         qCWarning(lcLink) << "discovery socket not bound:" << m_pBroadcastSocket->errorString();
     connect(m_pBroadcastTimer, &QTimer::timeout, this, &ConnectorWifi::onBroadcastTimer);
 
-    if (m_pUdpSocket->bind(localAddress(), m_settings.pcUdpPort))
-        qCDebug(lcLink) << "udpSocket->bind successful " << m_pUdpSocket->localAddress() << m_settings.pcUdpPort;
-    else
-        WRITE_LOG(1, QStringLiteral("UDP port %1 not bound, no robot reply can arrive: %2")
-                         .arg(m_settings.pcUdpPort)
-                         .arg(m_pUdpSocket->errorString()));
+    bindListeningSocket();
     connect(m_pUdpSocket, &QUdpSocket::readyRead, this, &ConnectorWifi::onUdpReadyRead);
     connect(m_pUdpSocket, &QUdpSocket::disconnected, this, &ConnectorWifi::onUdpDisconnected);
     connect(m_pUdpSocket, &QUdpSocket::errorOccurred, this, &ConnectorWifi::onUdpError);
@@ -52,6 +46,25 @@ void ConnectorWifi::initializeHandle()
     addHandle(0xA002, this, &ConnectorWifi::sendFileErrorHandle);
     addHandle(0xA004, this, &ConnectorWifi::heartbeatHandle);
     addHandle(0xA0FF, this, &ConnectorWifi::broadcastWifiResponseHandle);
+}
+
+void ConnectorWifi::bindListeningSocket()
+{
+    if (m_pUdpSocket->bind(localAddress(), m_settings.pcUdpPort))
+        qCDebug(lcLink) << "udpSocket->bind successful " << m_pUdpSocket->localAddress() << m_settings.pcUdpPort;
+    else
+        WRITE_LOG(1, QStringLiteral("UDP port %1 not bound, no robot reply can arrive: %2")
+                         .arg(m_settings.pcUdpPort)
+                         .arg(m_pUdpSocket->errorString()));
+}
+
+void ConnectorWifi::closeConnections()
+{
+    // The link is over: no discovery goes on, and no datagram of the robot brings it back.
+    m_pBroadcastTimer->stop();
+    m_bLinked = false;
+    abortSocket(m_pUdpSocket);
+    TcpConnector::closeConnections();
 }
 
 quint16 ConnectorWifi::commandPort() const
@@ -96,6 +109,8 @@ void ConnectorWifi::linkToRobot()
 {
     m_bConnected = false;
     m_nCoreboxVersion = 0;
+    if (m_pUdpSocket->state() != QAbstractSocket::BoundState)
+        bindListeningSocket();
     getBroadcastNetworkList();
     startBroadcast();
 }
@@ -171,7 +186,10 @@ void ConnectorWifi::sendPacket(QByteArray* frame, Net::Channel channel)
     qCDebug(lcLinkTrace) << "sendPacket:" << static_cast<const QByteArray*>(frame);
     switch (channel) {
     case CHANNEL_COMMAND_DATAGRAM:
-        if (m_pUdpSocket->writeDatagram(*frame, m_robotAddress, m_settings.robotUdpPort) < 0)
+        // A closed socket would be bound anew to any port by the write.
+        if (m_pUdpSocket->state() != QAbstractSocket::BoundState)
+            qCDebug(lcLink) << "datagram to" << m_robotAddress << "not sent: the link is closed";
+        else if (m_pUdpSocket->writeDatagram(*frame, m_robotAddress, m_settings.robotUdpPort) < 0)
             qCDebug(lcLink) << "datagram to" << m_robotAddress << "not sent:" << m_pUdpSocket->errorString();
         break;
     case CHANNEL_FILE_SOCKET:
@@ -240,11 +258,9 @@ void ConnectorWifi::heartbeatHandle(QByteArray* frame)
     m_pHeartbeatTimer->start(m_settings.wifiWatchdogMs);
     qCDebug(lcLinkTrace) << "receive TCP BeatData";
     qCDebug(lcLinkTrace) << "case 0x04: CoreboxVersion =" << m_nCoreboxVersion;
-    if (!m_bFileConnected) {
-        const QPointer<ConnectorWifi> alive(this);
-        if (!newConnect() && !alive)
-            return;
-    }
+    // Without its file connection the link is lost, and reported so.
+    if (!m_bFileConnected && !newConnect())
+        return;
     qCDebug(lcLinkTrace) << "send 2.1.4.2 TCPkeepLiveMessage to" << commandPort();
     writeFrame(m_pCommandSocket, Protocol::keeplivefeedback(QString(), QString()));
     emit onVersionCompatibleParse(true);

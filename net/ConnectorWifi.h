@@ -57,8 +57,13 @@ public slots:
     void onUdpDisconnected();
     void onUdpError();
 
+protected:
+    void closeConnections() override;
+
 private:
     void initializeHandle();
+    // Binds the socket on which the robot's datagrams arrive; a failure is logged.
+    void bindListeningSocket();
     quint16 commandPort() const override;
     quint16 filePort() const override;
     // Where the link's UDP sockets bind: loopback when every discovery target is loopback.

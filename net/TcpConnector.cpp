@@ -248,16 +248,57 @@ void TcpConnector::onCommandTcpStateChanged(QAbstractSocket::SocketState state)
 
 void TcpConnector::onHeartbeatTimeout()
 {
+    // Heartbeats that wait unread, or read and not handled yet, count: each one restarts the
+    // watchdog. What is read may end the command connection instead (the robot's close, a robot
+    // of another kind), and that end has been reported.
+    m_pHeartbeatTimer->stop();
+    const bool commandUp = m_pCommandSocket->state() == QAbstractSocket::ConnectedState;
+    const QPointer<TcpConnector> alive(this);
+    readWaiting(m_pCommandSocket);
+    if (alive)
+        readWaiting(m_pFileSocket);
+    if (alive)
+        dispatchPending();
+    if (!alive || m_pHeartbeatTimer->isActive()
+        || (commandUp && m_pCommandSocket->state() != QAbstractSocket::ConnectedState))
+        return;
     const QString text = heartbeatLostMessage();
     qCDebug(lcLink) << "no heartbeat from the robot:" << text;
     reportLinkLost(text);
 }
 
+void TcpConnector::readWaiting(QTcpSocket* socket)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // Without waiting: what is there is read and handed on by the socket's readyRead. A wait
+    // that finds nothing reports a time-out error, which leaves the connection as it is.
+    const QPointer<TcpConnector> alive(this);
+    socket->waitForReadyRead(0);
+    if (alive && socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() > 0) {
+        if (socket == m_pCommandSocket)
+            onCommandReadyRead();
+        else
+            onFileTcpReadyRead();
+    }
+}
+
 void TcpConnector::reportLinkLost(const QString& text)
 {
-    m_pHeartbeatTimer->stop();
     m_bConnected = false;
+    closeConnections();
     reportEndingTransfer(text);
+}
+
+void TcpConnector::closeConnections()
+{
+    m_pHeartbeatTimer->stop();
+    // Frames written just before (a stopped script's close frames) still go.
+    if (m_pCommandSocket->state() == QAbstractSocket::ConnectedState)
+        m_pCommandSocket->flush();
+    abortSocket(m_pCommandSocket);
+    abortSocket(m_pFileSocket);
+    m_bFileConnected = false;
 }
 
 void TcpConnector::reportEndingTransfer(const QString& text)
@@ -284,10 +325,7 @@ bool TcpConnector::newConnect()
         return true;
     }
     qCDebug(lcLink) << "file connection to" << m_strHost << filePort() << "failed:" << m_pFileSocket->errorString();
-    abortSocket(m_pFileSocket);
-    m_bConnected = false;
-    m_bFileConnected = false;
-    reportEndingTransfer(message("建立连接失败"));
+    reportLinkLost(message("建立连接失败"));
     return false;
 }
 
@@ -308,6 +346,10 @@ void TcpConnector::onFileTcpDisconnected()
 
 void TcpConnector::onFileTcpError()
 {
+    // A wait that found nothing to read leaves the connection as it was.
+    if (m_pFileSocket->error() == QAbstractSocket::SocketTimeoutError
+        && m_pFileSocket->state() == QAbstractSocket::ConnectedState)
+        return;
     m_bFileConnected = false;
     qCDebug(lcLink) << m_pFileSocket << " onFileTcpError :" << m_pFileSocket->errorString();
 }
@@ -415,8 +457,7 @@ void TcpConnector::sendDatagram()
     if (!sent) {
         qCDebug(lcLink) << "package" << m_nPackageIndex << "not written:" << m_pFileSocket->errorString();
         endTransfer();
-        m_bConnected = false;
-        emit onConnectErrorMessage(1, message("发送文件失败"));
+        reportLinkLost(message("发送文件失败"));
         return;
     }
     if (m_bCanceled) {

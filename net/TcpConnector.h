@@ -116,9 +116,15 @@ protected:
     void stopPackages();
     // Ends the upload under way without a report; true when there was one.
     bool endTransfer();
-    // The link is down: the watchdog stops, and an upload under way ends with one failure report
-    // after the link's own. Emits last.
+    // The link is down: its connections close, and an upload under way ends with one failure
+    // report after the link's own. Emits last.
     void reportLinkLost(const QString& text);
+    // Closes the connections to the robot as dropping the link does, and stops the watchdog, so
+    // that a robot the window no longer shows as linked is free and gets no more keep-alives.
+    virtual void closeConnections();
+    // Takes in what a socket holds unread: a program held up (a busy machine, a suspended
+    // laptop) may find the robot's frames there when a timer of its own falls due first.
+    void readWaiting(QTcpSocket* socket);
     // Reports a link message; an upload under way ends with one failure report after it. Emits last.
     void reportEndingTransfer(const QString& text);
 

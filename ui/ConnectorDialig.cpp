@@ -296,6 +296,10 @@ bool ConnectorDialig::askForSsid()
     m_ssid = dialog.m_pSsidEdit->text();
     m_pwd = dialog.m_pPwdEdit->text();
     saveSsid(m_ssid, m_pwd);
+    // Without a working credential store the password lives until the program ends. The toast
+    // goes over the owner of the dialog, so that it outlasts a link made at once.
+    if (Config::takePasswordNotRemembered())
+        MessageDialog::warning(tr("无法使用系统的密码存储，热点密码不会被记住"), parentWidget());
     return true;
 }
 

@@ -140,6 +140,10 @@
         <source>SSID和密码</source>
         <translation>SSID and Password</translation>
     </message>
+    <message>
+        <source>无法使用系统的密码存储，热点密码不会被记住</source>
+        <translation>No system password store can be used: the hotspot password will not be remembered</translation>
+    </message>
 </context>
 <context>
     <name>DocContainer</name>
@@ -426,6 +430,10 @@
     <message>
         <source>设置无法保存：%1</source>
         <translation>The settings could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值</source>
+        <translation>The settings file held invalid values and has been kept as %1; those settings are back to their defaults</translation>
     </message>
 </context>
 <context>
@@ -1377,6 +1385,10 @@
     <message>
         <source>当前版本: %1</source>
         <translation>Current version: %1</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>Current version:</translation>
     </message>
 </context>
 <context>

@@ -140,6 +140,10 @@
         <source>SSID和密码</source>
         <translation>SSID和密碼</translation>
     </message>
+    <message>
+        <source>无法使用系统的密码存储，热点密码不会被记住</source>
+        <translation>無法使用系統的密碼儲存區，熱點密碼不會被記住</translation>
+    </message>
 </context>
 <context>
     <name>DocContainer</name>
@@ -426,6 +430,10 @@
     <message>
         <source>设置无法保存：%1</source>
         <translation>設定無法儲存：%1</translation>
+    </message>
+    <message>
+        <source>设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值</source>
+        <translation>設定檔中有無效的值，已另存為 %1，這些設定已恢復為預設值</translation>
     </message>
 </context>
 <context>
@@ -1377,6 +1385,10 @@
     <message>
         <source>当前版本: %1</source>
         <translation>目前版本: %1</translation>
+    </message>
+    <message>
+        <source>当前版本:</source>
+        <translation>目前版本:</translation>
     </message>
 </context>
 <context>

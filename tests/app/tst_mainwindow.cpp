@@ -260,6 +260,25 @@ private slots:
         QuorinTest::clearToasts(m_window);
     }
 
+    // Values that are not texts: the file is kept aside and the start says so, naming the copy.
+    void settingsWithValuesThatAreNoTextsShownOnce()
+    {
+        delete m_window;
+        m_window = nullptr;
+        Config::takeNotices();
+        QVERIFY(QuorinTest::writeFile(Config::configFilePath(),
+                                      R"({"lang.default": 5, "ssid.id": ["MyHotspot"], "SoundEffect.Enable": true})"));
+        Config::load();
+        m_window = new MainWindow(nullptr);
+        QTRY_COMPARE(QuorinTest::toastTexts(m_window),
+                     QStringList{MainWindow::tr("设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值")
+                                     .arg(Config::damagedFilePath())});
+        QuorinTest::clearToasts(m_window);
+        Config::save();
+        QCoreApplication::processEvents();
+        QVERIFY(QuorinTest::toastTexts(m_window).isEmpty());
+    }
+
 private:
     MainWindow* m_window = nullptr;
     // Made by the tests that build blocks; they go after the window.

@@ -65,26 +65,69 @@ private slots:
         QCOMPARE(Config::getValue("a \"quoted\"\\key"), QStringLiteral("line\nbreak"));
     }
 
-    void unknownKeysAndNonStringValuesSurvive()
+    void valuesThatAreNoTexts_data()
     {
-        QVERIFY(writeFile(Config::configFilePath(),
-                  "{\"zeta.unknown\":\"kept\",\"SoundEffect.Enable\":0,\"nested\":{\"a\":1},\"flag\":true,"
-                  "\"lang.default\":\"zh-CHT\"}"));
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QVariantMap>("kept");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("no text at all")
+            << QByteArray(R"({"lang.default": 5, "ssid.id": ["MyHotspot"], "SoundEffect.Enable": true})") << true
+            << QVariantMap{} << QByteArray("{\n}\n");
+        QTest::newRow("texts among other values")
+            << QByteArray(R"({"zeta.unknown":"kept","SoundEffect.Enable":0,"nested":{"a":"b"},"flag":null,)"
+                          R"("lang.default":"zh-CHT","ssid.id":"机器人","empty":""})")
+            << true << QVariantMap{{"zeta.unknown", "kept"}, {"lang.default", "zh-CHT"}, {"ssid.id", "机器人"}, {"empty", ""}}
+            << QByteArray("{\n"
+                          "    \"empty\": \"\",\n"
+                          "    \"lang.default\": \"zh-CHT\",\n"
+                          "    \"ssid.id\": \"\xE6\x9C\xBA\xE5\x99\xA8\xE4\xBA\xBA\",\n"
+                          "    \"zeta.unknown\": \"kept\"\n"
+                          "}\n");
+        QTest::newRow("texts only, keys of others among them")
+            << QByteArray(R"({"zeta.unknown":"kept","lang.default":"en","SoundEffect.Enable":"0"})") << false
+            << QVariantMap{{"zeta.unknown", "kept"}, {"lang.default", "en"}, {"SoundEffect.Enable", "0"}}
+            << QByteArray("{\n"
+                          "    \"SoundEffect.Enable\": \"0\",\n"
+                          "    \"lang.default\": \"en\",\n"
+                          "    \"zeta.unknown\": \"kept\"\n"
+                          "}\n");
+    }
+    // A value that is not a text makes the file a damaged one: it is set aside byte for byte
+    // before anything writes over it, and the user is told once. Every text is kept, also those
+    // of keys the program does not use; the other values go back to their defaults.
+    void valuesThatAreNoTexts()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, damaged);
+        QFETCH(QVariantMap, kept);
+        QFETCH(QByteArray, saved);
+        QVERIFY(writeFile(Config::configFilePath(), content));
         Config::load();
-        QCOMPARE(Config::getValue("zeta.unknown"), QStringLiteral("kept"));
-        QCOMPARE(Config::getValue("SoundEffect.Enable"), QString());
-        QCOMPARE(Config::getValue("nested"), QString());
+        for (const char* key : {"lang.default", "ssid.id", "SoundEffect.Enable", "nested", "flag"})
+            QCOMPARE(Config::getValue(key), kept.value(key).toString());
+        for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+            QCOMPARE(Config::getValue(it.key()), it.value().toString());
 
-        Config::setValue("lang.default", "en");
+        const QList<Config::Notice> notices = Config::takeNotices();
+        if (damaged) {
+            QCOMPARE(notices.size(), 1);
+            QCOMPARE(notices.first().kind, Config::Notice::DamagedValuesDropped);
+            QCOMPARE(notices.first().path, Config::damagedFilePath());
+            QCOMPARE(fileContents(Config::damagedFilePath()), content);
+            QVERIFY(!QFile::exists(Config::configFilePath()));
+        } else {
+            QVERIFY(notices.isEmpty());
+            QVERIFY(!QFile::exists(Config::damagedFilePath()));
+        }
+
         Config::save();
-        QCOMPARE(fileContents(Config::configFilePath()),
-                 QByteArray("{\n"
-                            "    \"SoundEffect.Enable\": \"\",\n"
-                            "    \"flag\": \"\",\n"
-                            "    \"lang.default\": \"en\",\n"
-                            "    \"nested\": \"\",\n"
-                            "    \"zeta.unknown\": \"kept\"\n"
-                            "}\n"));
+        QCOMPARE(fileContents(Config::configFilePath()), saved);
+        // Told once: the next start finds a good file and leaves the damaged one as it is.
+        Config::load();
+        QVERIFY(Config::takeNotices().isEmpty());
+        if (damaged)
+            QCOMPARE(fileContents(Config::damagedFilePath()), content);
     }
 
     void unusableFileReadsEmpty_data()
@@ -216,21 +259,28 @@ private slots:
         QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n    \"ssid.id\": \"robot\"\n}\n"));
     }
 
-    // A legacy value that is no password leaves the one in the store untouched.
+    // A legacy value that is no password leaves the one in the store untouched. One that is no
+    // text makes the file damaged: it is kept aside, with what the user may have meant.
     void legacyValueThatIsNoPasswordReadsTheStore_data()
     {
         QTest::addColumn<QByteArray>("value");
-        QTest::newRow("number") << QByteArray("12345678");
-        QTest::newRow("null") << QByteArray("null");
-        QTest::newRow("empty") << QByteArray("\"\"");
-        QTest::newRow("object") << QByteArray("{\"a\": \"b\"}");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("number") << QByteArray("12345678") << true;
+        QTest::newRow("null") << QByteArray("null") << true;
+        QTest::newRow("empty") << QByteArray("\"\"") << false;
+        QTest::newRow("object") << QByteArray("{\"a\": \"b\"}") << true;
     }
     void legacyValueThatIsNoPasswordReadsTheStore()
     {
         QFETCH(QByteArray, value);
+        QFETCH(bool, damaged);
         m_store->entries.insert(Config::PasswordKey, "stored");
-        QVERIFY(writeFile(Config::configFilePath(), "{\"ssid.id\":\"robot\",\"ssid.pwd\":" + value + "}"));
+        const QByteArray content = "{\"ssid.id\":\"robot\",\"ssid.pwd\":" + value + "}";
+        QVERIFY(writeFile(Config::configFilePath(), content));
         Config::load();
+        QCOMPARE(Config::takeNotices().size(), damaged ? 1 : 0);
+        if (damaged)
+            QCOMPARE(fileContents(Config::damagedFilePath()), content);
         QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("stored"));
 
         Config::setValue("lang.default", "en"); // a language switch saves

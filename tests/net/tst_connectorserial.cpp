@@ -227,26 +227,30 @@ private slots:
     // When the robot does not answer (any more), three requests follow its last reply and the
     // heartbeat ends; what is reported depends on whether the link was up and replies had come.
     // The heartbeat's end and the watchdog fall due at about the same time: in either order, one
-    // end gives one message. (-1: the watchdog stops the requests early.)
+    // end gives one message. (-1: the watchdog stops the requests early. It runs from the reply,
+    // the requests from each other: at 200 ms its term ends 350 ms, less the reply's delay,
+    // before the third request; a loaded machine delays a reply by more than 50 ms.)
     void heartbeatEnds_data()
     {
         QTest::addColumn<int>("projectType");
+        QTest::addColumn<int>("heartbeatMs");
         QTest::addColumn<int>("watchdogMs");
         QTest::addColumn<bool>("answersFirst");
         QTest::addColumn<int>("unanswered");
         QTest::addColumn<QStringList>("expected");
         const QStringList lost{"connected", "compatible true", kLost};
-        QTest::newRow("never answers") << 27 << 1500 << false << 4 << QStringList{"link 1 连接超时，请重试"};
-        QTest::newRow("falls silent when linked, heartbeat ends first") << 27 << 1500 << true << 3 << lost;
-        QTest::newRow("falls silent when linked, watchdog first") << 27 << 250 << true << -1 << lost;
+        QTest::newRow("never answers") << 27 << 100 << 1500 << false << 4 << QStringList{"link 1 连接超时，请重试"};
+        QTest::newRow("falls silent when linked, heartbeat ends first") << 27 << 100 << 1500 << true << 3 << lost;
+        QTest::newRow("falls silent when linked, watchdog first") << 27 << 200 << 250 << true << -1 << lost;
         QTest::newRow("falls silent, never linked, heartbeat ends first")
-            << 35 << 2000 << true << 3 << QStringList{"link 1 请求失败"};
+            << 35 << 100 << 2000 << true << 3 << QStringList{"link 1 请求失败"};
         QTest::newRow("falls silent, never linked, watchdog first")
-            << 35 << 250 << true << 3 << QStringList{"link 1 请求失败"};
+            << 35 << 100 << 250 << true << 3 << QStringList{"link 1 请求失败"};
     }
     void heartbeatEnds()
     {
         QFETCH(int, projectType);
+        QFETCH(int, heartbeatMs);
         QFETCH(int, watchdogMs);
         QFETCH(bool, answersFirst);
         QFETCH(int, unanswered);
@@ -255,7 +259,7 @@ private slots:
         RobotSimulator::Options options = robot(projectType);
         if (!answersFirst)
             options.silence = RobotSimulator::SilentHeartbeat;
-        QVERIFY(makeLink(options, 100, watchdogMs));
+        QVERIFY(makeLink(options, heartbeatMs, watchdogMs));
         link()->linkToRobot();
         int answered = 0;
         if (answersFirst) {

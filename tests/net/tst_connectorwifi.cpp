@@ -417,7 +417,8 @@ private slots:
         QVERIFY(link->m_bConnected);
     }
 
-    // The file connection cannot be made: the send is dropped after the failure is reported.
+    // The file connection cannot be made: the send is dropped after the failure is reported, and
+    // the link lets go of the robot.
     void fileConnectionRefused()
     {
         RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Wifi);
@@ -434,6 +435,8 @@ private slots:
         QCOMPARE(texts(errors), QStringList{QStringLiteral("1 建立连接失败")});
         QVERIFY(!link->fileSocketConnected());
         QVERIFY(!link->m_bConnected);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->connectionCount(), 0, 5000);
+        QCOMPARE(link->commandSocket()->state(), QAbstractSocket::UnconnectedState);
     }
 
     // A frame cut at each of its byte positions reaches the handler once, whole, on both

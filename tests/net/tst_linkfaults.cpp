@@ -10,6 +10,7 @@
 #include "net/ConnectorInstance.h"
 
 #include <QSignalSpy>
+#include <QThread>
 
 #include <memory>
 
@@ -198,6 +199,73 @@ private slots:
         QVERIFY(!facade()->getConnector()->m_bConnected);
         QCOMPARE(fileErrors.size(), uploading ? 1 : 0);
         QVERIFY(fileDone.isEmpty());
+    }
+
+    // A lost link lets go of the robot: once "连接已断开" is reported, both connections are closed
+    // and no keep-alive follows, also when the robot speaks again.
+    void lossLetsGoOfTheRobot_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addRow("wifi") << Net::CONNECT_WIFI;
+        QTest::addRow("usb") << Net::CONNECT_USB;
+    }
+    void lossLetsGoOfTheRobot()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QVERIFY(linkUp(kind));
+        RobotSimulator* robot = m_rig->robot();
+        // The file connection is there too.
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        facade()->sendFile(m_rig->file("program.bin", 300), 4, "program", false);
+        QVERIFY(fileDone.wait(kWait));
+        QCOMPARE(robot->connectionCount(), 2);
+
+        QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
+        robot->options().silence = RobotSimulator::SilentHeartbeat;
+        QTRY_COMPARE_WITH_TIMEOUT(texts(linkErrors), QStringList{kLost}, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(robot->connectionCount(), 0, kWait);
+
+        robot->options().silence = 0;
+        const int keepAlives = robot->receivedWithWord(0x0004).size();
+        robot->sendHeartbeat();
+        QTest::qWait(FacadeLinkRig::SettleMs);
+        QCOMPARE(robot->receivedWithWord(0x0004).size(), keepAlives);
+        QCOMPARE(robot->connectionCount(), 0);
+        QCOMPARE(texts(linkErrors), QStringList{kLost});
+        QVERIFY(!facade()->getConnector()->m_bConnected);
+    }
+
+    // A program held up longer than the watchdog (a busy machine, a suspended laptop) finds the
+    // robot's heartbeats waiting: the robot is not declared lost, and the link goes on.
+    void heldUpProgramKeepsALiveRobot_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addRow("wifi") << Net::CONNECT_WIFI;
+        QTest::addRow("usb") << Net::CONNECT_USB;
+    }
+    void heldUpProgramKeepsALiveRobot()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        m_rig = std::make_unique<FacadeLinkRig>(kind);
+        m_rig->runRobotOnItsOwnThread();
+        QString error;
+        QVERIFY2(m_rig->link(&error), qPrintable(error));
+        const auto keepAlives = [this] {
+            int count = 0;
+            m_rig->onRobot([&count](RobotSimulator& robot) { count = robot.receivedWithWord(0x0004).size(); });
+            return count;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(keepAlives() >= 2, kWait);
+        QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
+
+        // The robot goes on sending heartbeats meanwhile.
+        QThread::msleep(FacadeLinkRig::WatchdogMs + 3 * FacadeLinkRig::HeartbeatMs);
+        const int before = keepAlives();
+        QTest::qWait(3 * FacadeLinkRig::HeartbeatMs);
+        QVERIFY(linkErrors.isEmpty());
+        QVERIFY(facade()->getConnector()->m_bConnected);
+        QTRY_VERIFY_WITH_TIMEOUT(keepAlives() > before, kWait);
+        QVERIFY(linkErrors.isEmpty());
     }
 
     // An upload that the robot stops answering fails with a time-out, once; the link stays up and

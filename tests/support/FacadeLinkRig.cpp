@@ -9,6 +9,7 @@
 #include "net/ConnectorInstance.h"
 
 #include <QSignalSpy>
+#include <QThread>
 
 namespace {
 
@@ -32,7 +33,12 @@ FacadeLinkRig::~FacadeLinkRig()
 {
     Net::ConnectorInstance::getInstance()->cancel();
     Net::ConnectorInstance::getInstance()->unlink();
-    m_robot.reset();
+    onRobotThread([this] { m_robot.reset(); });
+    if (m_robotThread) {
+        m_robotThread->quit();
+        m_robotThread->wait();
+        m_robotThreadContext.reset();
+    }
     m_serial.reset();
     m_adb.reset();
     m_sandbox.reset();
@@ -70,10 +76,14 @@ bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
             }
             m_adb->setDevicesOutput("List of devices attached\nROBOT0001\tdevice\n\n");
         }
-        m_robot = std::make_unique<RobotSimulator>(options);
-        if (!m_robot->start(error))
+        bool started = false;
+        onRobotThread([&] {
+            m_robot = std::make_unique<RobotSimulator>(options);
+            started = m_robot->start(error);
+            settings = QuorinTest::linkSettingsFor(*m_robot);
+        });
+        if (!started)
             return false;
-        settings = QuorinTest::linkSettingsFor(*m_robot);
     }
     settings.wifiWatchdogMs = WatchdogMs;
     settings.usbWatchdogMs = WatchdogMs;
@@ -95,8 +105,13 @@ bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
     // The Wi-Fi link connects its file connection at the first heartbeat (unless a listener of the
     // report dropped the link).
     const Net::Connector* connector = facade->getConnector();
+    const auto fileConnected = [this] {
+        int connections = 0;
+        onRobot([&connections](RobotSimulator& robot) { connections = robot.connectionCount(); });
+        return connections >= 2;
+    };
     if (m_kind == Net::CONNECT_WIFI && connector && connector->m_bConnected
-        && !QTest::qWaitFor([this] { return m_robot->connectionCount() >= 2; }, kLinkWaitMs)) {
+        && !QTest::qWaitFor(fileConnected, kLinkWaitMs)) {
         *error = QStringLiteral("no file connection");
         return false;
     }
@@ -113,12 +128,38 @@ QString FacadeLinkRig::fileChannel() const
     return m_kind == Net::CONNECT_SERIAL ? QStringLiteral("command") : QStringLiteral("file");
 }
 
+void FacadeLinkRig::runRobotOnItsOwnThread()
+{
+    if (m_robotThread || m_kind == Net::CONNECT_SERIAL)
+        return;
+    m_robotThread = std::make_unique<QThread>();
+    m_robotThreadContext = std::make_unique<QObject>();
+    m_robotThreadContext->moveToThread(m_robotThread.get());
+    m_robotThread->start();
+}
+
+void FacadeLinkRig::onRobotThread(const std::function<void()>& function)
+{
+    if (m_robotThread)
+        QMetaObject::invokeMethod(m_robotThreadContext.get(), function, Qt::BlockingQueuedConnection);
+    else
+        function();
+}
+
+void FacadeLinkRig::onRobot(const std::function<void(RobotSimulator&)>& function)
+{
+    onRobotThread([this, &function] {
+        if (RobotSimulator* simulator = robot())
+            function(*simulator);
+    });
+}
+
 void FacadeLinkRig::robotGoesAway()
 {
+    // Everything at once, so that no answer, heartbeat or new connection can keep the link.
+    onRobot([](RobotSimulator& simulator) { simulator.goAway(); });
     if (m_serial)
         m_serial->pty().stop();
-    else
-        m_robot->closeConnections();
 }
 
 QString FacadeLinkRig::file(const QString& name, int size) const

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AdbStandIn;
+class QThread;
 class SerialLinkRig;
 namespace QuorinTest {
 class SandboxScope;
@@ -20,6 +21,9 @@ class SandboxScope;
 // pseudo-terminal pair. The project type is one that the link serves (27, over serial 8). The
 // link's timing is short: heartbeat and watchdog within a second, uploads wait 800 ms for the
 // robot's answer. Going, it drops the link and restores the settings and the project type.
+//
+// The Wi-Fi and USB robot may run on a thread of its own (runRobotOnItsOwnThread), so that it goes
+// on while a test holds the GUI thread up; it is then reached only through onRobot.
 class FacadeLinkRig
 {
 public:
@@ -41,20 +45,33 @@ public:
     bool link(RobotSimulator::Options options, QString* error);
     bool link(QString* error) { return link(robotOptions(), error); }
 
+    // Before link: the robot of the Wi-Fi or USB link gets a thread of its own.
+    void runRobotOnItsOwnThread();
+    // Runs the function with the robot, on its thread, and waits for it.
+    void onRobot(const std::function<void(RobotSimulator&)>& function);
+
     Net::CONNECT_TYPE kind() const { return m_kind; }
+    // Not while the robot runs on its own thread.
     RobotSimulator* robot() const;
     // The channel on which the robot's file replies come.
     QString fileChannel() const;
-    // The robot goes away: it ends its connections, or the serial cable is pulled.
+    // The robot goes away for good: it falls silent on every channel, ends its connections and
+    // takes no new one, or the serial cable is pulled.
     void robotGoesAway();
     // A file of that many bytes in the rig's folder, for uploads.
     QString file(const QString& name, int size) const;
 
 private:
+    // Runs the function on the robot's thread (or this one) and waits for it.
+    void onRobotThread(const std::function<void()>& function);
+
     Net::CONNECT_TYPE m_kind;
     Net::LinkSettings m_previousSettings;
     std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
     std::unique_ptr<AdbStandIn> m_adb;
     std::unique_ptr<SerialLinkRig> m_serial;
     std::unique_ptr<RobotSimulator> m_robot;
+    std::unique_ptr<QThread> m_robotThread;
+    // Lives on the robot's thread: what runs there is invoked on it.
+    std::unique_ptr<QObject> m_robotThreadContext;
 };

@@ -256,6 +256,12 @@ void RobotSimulator::acceptConnection(QTcpServer* server, const QString& channel
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
         socket->setParent(this);
+        if (m_bGone) {
+            record({{QStringLiteral("event"), QStringLiteral("connection ended")}, {QStringLiteral("channel"), channel}});
+            socket->disconnectFromHost();
+            socket->deleteLater();
+            continue;
+        }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* stream = new Stream;
         stream->device = socket;
@@ -439,6 +445,14 @@ void RobotSimulator::closeConnections()
         if (auto* socket = qobject_cast<QTcpSocket*>(stream->device.data()))
             socket->disconnectFromHost();
     }
+}
+
+void RobotSimulator::goAway()
+{
+    m_bGone = true;
+    m_pHeartbeat->stop();
+    record({{QStringLiteral("event"), QStringLiteral("gone")}});
+    closeConnections();
 }
 
 // Frames -----------------------------------------------------------------------------------------

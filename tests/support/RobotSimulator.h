@@ -141,6 +141,9 @@ public:
     void sendRaw(const QByteArray& bytes, const QString& channel = QStringLiteral("command"));
     // The robot ends every TCP connection.
     void closeConnections();
+    // The robot goes away: it answers nothing more on any channel, sends no heartbeat, ends every
+    // TCP connection and every one made to it later. It does not come back.
+    void goAway();
 
     // A robot frame: start bytes, length, type, command word, four zero bytes, payload, checksum.
     static QByteArray frame(quint8 type, quint16 word, const QByteArray& payload);
@@ -170,7 +173,7 @@ private:
     void pump(Stream* stream);
     void record(QJsonObject entry);
     void recordFrame(const QString& channel, const QByteArray& frame);
-    bool silent(int what) const { return (m_options.silence & what) != 0; }
+    bool silent(int what) const { return m_bGone || (m_options.silence & what) != 0; }
     // The command connections or the serial port, or the file connections.
     QList<Stream*> streams(const QString& channel = QStringLiteral("command")) const;
 
@@ -187,4 +190,5 @@ private:
     QMap<QString, QByteArray> m_files;
     std::unique_ptr<QFile> m_pLog;
     QElapsedTimer m_clock;
+    bool m_bGone = false;
 };

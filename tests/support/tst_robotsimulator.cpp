@@ -286,6 +286,38 @@ private slots:
         QVERIFY(reader.next(500).isEmpty());
     }
 
+    // A robot gone away answers nothing on any channel, ends its connections and every new one,
+    // and sends no heartbeat: nothing keeps a link to it alive.
+    void goneRobot()
+    {
+        RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Wifi);
+        options.heartbeatMs = 50;
+        QUdpSocket pc;
+        QVERIFY(pc.bind(QHostAddress(QHostAddress::LocalHost), options.pcUdpPort));
+        RobotSimulator* sim = startSim(options);
+        auto command = connectTo(sim->commandPort());
+        auto file = connectTo(sim->filePort());
+        FrameReader reader(command.get());
+        QCOMPARE(wordOf(reader.next()), quint16(0xA004));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->connectionCount(), 2, 5000);
+
+        sim->goAway();
+        for (QTcpSocket* socket : {command.get(), file.get()})
+            QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 5000);
+        auto later = connectTo(sim->commandPort());
+        QTRY_COMPARE_WITH_TIMEOUT(later->state(), QAbstractSocket::UnconnectedState, 5000);
+        QCOMPARE(sim->connectionCount(), 0);
+
+        QUdpSocket sender;
+        QVERIFY(sender.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        sender.writeDatagram(takeFrame(Net::Protocol::boardcast("ap", "pw")), QHostAddress(QHostAddress::LocalHost),
+                             sim->discoveryPort());
+        pc.writeDatagram(takeFrame(Net::Protocol::UltrasoundForLen(7, 2)), QHostAddress(QHostAddress::LocalHost),
+                         sim->udpPort());
+        QTRY_COMPARE_WITH_TIMEOUT(sim->received().size(), 2, 5000);
+        QVERIFY(nextDatagram(pc, 300).isEmpty());
+    }
+
     void fileReception_data()
     {
         QTest::addColumn<QString>("name");

@@ -3,6 +3,7 @@
 #include "MessageCapture.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
+#include "Toasts.h"
 #include "WindowOpacityFilter.h"
 
 #include "core/CommonHelper.h"
@@ -274,6 +275,61 @@ private slots:
 
         QVERIFY(!capture.messages().isEmpty());
         QVERIFY(!capture.contains(QStringLiteral("n3w-secret")));
+    }
+
+    void passwordNotRememberedIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("store refuses") << "refusing";
+        QTest::newRow("no store") << "none";
+        QTest::newRow("store works") << "working";
+    }
+    // Without a working credential store the user is told once, when the password is entered,
+    // that it will not be remembered; the link goes on with it all the same. The next start
+    // tells again.
+    void passwordNotRememberedIsToldOnce()
+    {
+        QFETCH(QString, store);
+        m_store->setFailing(store == "refusing");
+        SecretStoreScope scope(store == "none" ? nullptr : m_store.get());
+        Config::load();
+        const QStringList told = store == "working"
+            ? QStringList()
+            : QStringList{ConnectorDialig::tr("无法使用系统的密码存储，热点密码不会被记住")};
+        QWidget window;
+        MessageDialog::setDefaultParent(&window);
+        CredentialsAnswer answer{QString(), QString(), "robot-7", "secret-1"};
+        DialogPresser presser(std::ref(answer));
+        for (int start = 0; start < 2; ++start) {
+            ConnectorDialig dialog;
+            dialog.show();
+            QTest::mouseClick(button(&dialog, "m_pWirelessButton"), Qt::LeftButton);
+            QCOMPARE(m_links.size(), 1);
+            QCOMPARE(m_links.at(0).attributes, hotspot("robot-7", "secret-1"));
+            QCOMPARE(QuorinTest::toastTexts(&window), told);
+
+            // Changed again from the settings: not told twice.
+            QuorinTest::clearToasts(&window);
+            dialog.setProgressVisible(false);
+            answer.expectedSsid = "robot-7";
+            answer.expectedPwd = "secret-1";
+            answer.pwd = "secret-2";
+            QTest::mouseClick(button(&dialog, "m_pSettingButton"), Qt::LeftButton);
+            QCOMPARE(answer.seen, 2 * start + 2);
+            QVERIFY(answer.prefilledAsExpected);
+            QVERIFY(QuorinTest::toastTexts(&window).isEmpty());
+
+            // The next start: a password the store kept is used without asking.
+            Config::load();
+            m_links.clear();
+            if (store == "working") {
+                QCOMPARE(Config::getValue(Config::PasswordKey), QStringLiteral("secret-2"));
+                break;
+            }
+            // Only the name was kept: the password is asked for, and the user told, again.
+            answer = CredentialsAnswer{"robot-7", QString(), "robot-7", "secret-1", answer.seen};
+        }
+        MessageDialog::setDefaultParent(nullptr);
     }
 
     void cancelledCredentialsChangeNothing_data()
