@@ -1386,10 +1386,6 @@
         <source>当前版本: %1</source>
         <translation>Current version: %1</translation>
     </message>
-    <message>
-        <source>当前版本:</source>
-        <translation>Current version:</translation>
-    </message>
 </context>
 <context>
     <name>import::encodeBin</name>

@@ -1386,10 +1386,6 @@
         <source>当前版本: %1</source>
         <translation>当前版本: %1</translation>
     </message>
-    <message>
-        <source>当前版本:</source>
-        <translation>当前版本:</translation>
-    </message>
 </context>
 <context>
     <name>import::encodeBin</name>
