@@ -13,6 +13,13 @@
 #include "blocks/BlockArg.h"
 #include "blocks/BlockShape.h"
 
+namespace {
+
+// Where the rounded cap of a procedure hat meets its sides.
+const int s_procHatCapY = 15;
+
+} // namespace
+
 BaseShape::BaseShape(SHAPE_TYPE type, int color)
     : BaseShape(type, color, true)
 {
@@ -316,16 +323,14 @@ void BaseShape::drawHatShape(QPainterPath& path) const
 
 void BaseShape::drawProcHatShape(QPainterPath& path) const
 {
+    // One rounded cap across the whole width, meeting the sides at y 15 and rising a tenth of
+    // the width above that (17.5 at most, for hats wider than 175).
     const int w = m_width;
-    path.moveTo(0, 15);
-    path.arcTo(QRectF(0, 15, w, 15), -90, -90);
+    const double roundness = w > 0 ? qMin(0.2, 35.0 / w) : 0.2;
+    path.moveTo(0, s_procHatCapY);
+    curve(path, 0, s_procHatCapY, w, s_procHatCapY, roundness);
     drawRightAndBottom(path, m_topHeight, true, 0);
-
-    path.moveTo(-1, 13);
-    path.arcTo(QRectF(-1, 13, w + 1, 13), -90, -90);
-    path.arcTo(QRectF(w + 1, 13, w, 16), -90, -90);
-    path.arcTo(QRectF(w, 16, 0, 16), -90, -90);
-    path.arcTo(QRectF(0, 16, -1, 13), -90, -90);
+    path.lineTo(0, s_procHatCapY);
 }
 
 void BaseShape::drawLoopShape(QPainterPath& path, bool hasTab) const

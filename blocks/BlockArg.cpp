@@ -16,6 +16,7 @@
 #include "blocks/ScriptCanvas.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QBitmap>
 #include <QCursor>
 #include <QGraphicsScene>
@@ -228,9 +229,11 @@ void BlockArg::centreText()
 {
     // Across: the kind's inset. Up and down: the middle of the text's capitals or Chinese
     // characters on the middle of the slot, for the fonts that draw this text.
+    // The text stands on whole device pixels, as its glyphs are drawn.
     const qreal slotHeight = m_shape ? m_shape->m_topHeight : 20;
     const qreal middle = QGraphicsTextField::DocumentMargin + TextCentre::offset(CSS::font(), shownText());
-    const QPointF pos(argTextInsets(m_type).at(0), qRound(slotHeight / 2 - middle));
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QPointF pos(argTextInsets(m_type).at(0), qRound((slotHeight / 2 - middle) * ratio) / ratio);
     if (m_textField)
         m_textField->setPos(pos);
     else

@@ -1,7 +1,9 @@
 #include "scene/TextCentre.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
+#include <QPainterPath>
 #include <QTextLayout>
 
 namespace {
@@ -15,6 +17,21 @@ bool hasHan(const QString& p_Text)
     return false;
 }
 
+// The ink of the text around its baseline, as the screens draw it. At one device pixel per unit
+// glyphs are hinted onto whole pixels, which their tight bounds give. Scaled screens draw them
+// from their unhinted outlines, whose tight bounds come rounded out to whole units (a capital H
+// of 14 pixels a unit too tall, its middle half a unit too high): there the outlines' own extent
+// is what is drawn.
+QRectF inkOf(const QFont& p_Font, const QString& p_Text)
+{
+    if (qGuiApp && !qFuzzyCompare(qGuiApp->devicePixelRatio(), 1.0)) {
+        QPainterPath l_Outline;
+        l_Outline.addText(0, 0, p_Font, p_Text);
+        return l_Outline.boundingRect();
+    }
+    return QFontMetricsF(p_Font).tightBoundingRect(p_Text);
+}
+
 // The line's ascent and the middle of the reference glyph's ink, below the line's top.
 qreal referenceOffset(const QFont& p_Font, const QString& p_Reference)
 {
@@ -22,8 +39,7 @@ qreal referenceOffset(const QFont& p_Font, const QString& p_Reference)
     l_Layout.beginLayout();
     const QTextLine l_Line = l_Layout.createLine();
     l_Layout.endLayout();
-    const QRectF l_Ink = QFontMetricsF(p_Font).tightBoundingRect(p_Reference);
-    return l_Line.ascent() + l_Ink.center().y();
+    return l_Line.ascent() + inkOf(p_Font, p_Reference).center().y();
 }
 
 qreal offsetFor(QHash<QString, qreal>& p_Offsets, const QFont& p_Font, bool p_Han)

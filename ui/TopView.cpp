@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +33,13 @@ namespace {
 const QString kImages = QStringLiteral(":/topview/res/images/topview/");
 // Tool-bar labels are never written smaller than this; icons alone stand in where they would.
 const int s_leastToolBarFontSize = 10;
+// The buttons that carry a menu draw its arrow in their lower right corner, a picture of one size
+// at every scale (the style's own arrow grows with the scale and met the label's last letter at
+// 1.5 and 2), and keep room for it right of their label.
+const char* const s_menuArrowImage = ":/images/res/images/menu-icon.png";
+const int s_menuArrowRoom = 5;
+// Marks those buttons for the tool bar's style sheet.
+const char* const s_menuButtonProperty = "menuButton";
 
 struct ToolBarRow
 {
@@ -135,8 +143,13 @@ void hangMenu(TopView* top, QAction* action, const MenuRow (&rows)[N], bool tran
     QObject::connect(action, &QAction::hovered, top, &TopView::onActionHovered);
     QObject::connect(action, &QAction::triggered, top, &TopView::onActionTriggered);
     QObject::connect(menu, &QMenu::aboutToHide, top, [top, action] { top->onHoverMenuHiding(action); });
-    if (QWidget* button = top->m_pToolBar->widgetForAction(action))
+    if (QWidget* button = top->m_pToolBar->widgetForAction(action)) {
         button->installEventFilter(top);
+        button->setProperty(s_menuButtonProperty, true);
+        // The style sheet's rules for it follow the property only when polished again.
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
     const QFont font = CSS::font();
     for (size_t i = 0; i < N; ++i) {
         if (i > 0)
@@ -329,7 +342,13 @@ QString TopView::toolBarStyleSheet(int p_barHeight, ToolBarLayout p_layout)
            + QStringLiteral("QToolBarSeparator  { max-height: %1px;  width: 2px;} ").arg(intervalMap(90, 161, 20, 31, h))
            + QStringLiteral("QToolButton { min-width: %1px; min-height: %2px; margin-right: 2px; margin-left:2px;  } ")
                  .arg(minWidth)
-                 .arg(intervalMap(90, 161, 30, 51, h));
+                 .arg(intervalMap(90, 161, 30, 51, h))
+           + QStringLiteral("QToolButton[%1=\"true\"] { padding-right: %2px; } ")
+                 .arg(QLatin1String(s_menuButtonProperty))
+                 .arg(s_menuArrowRoom)
+           + QStringLiteral("QToolButton::menu-indicator { image: url(%1); width: 7px; height: 4px; "
+                            "subcontrol-origin: padding; subcontrol-position: right bottom; bottom: 5px; } ")
+                 .arg(QLatin1String(s_menuArrowImage));
 }
 
 void TopView::setupToolBarStyleSheet(QToolBar* bar)

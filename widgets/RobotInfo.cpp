@@ -2,6 +2,7 @@
 
 #include "core/CSS.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QVariant>
 #include <QHBoxLayout>
@@ -94,10 +95,6 @@ RobotInfo::RobotInfo(QWidget* parent)
     m_robotName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_robotName->setMaximumSize(16777215, 16777215);
     m_robotName->setBaseSize(0, 0);
-    // The bar keeps inside the frame's rounded outline.
-    m_robotName->setStyleSheet(QStringLiteral(
-        "QLabel#m_robotName{color: white; margin: 0px %1px; border-image: url(:/topview/res/images/topview/robot_title.png);}")
-                                   .arg(NameBarInset));
     m_robotName->setAlignment(Qt::AlignCenter);
     m_robotName->setScaledContents(false);
     m_robotName->setWordWrap(false);
@@ -122,6 +119,8 @@ RobotInfo::RobotInfo(QWidget* parent)
     m_pNameOverlay->setFont(overlayFont);
     m_pNameOverlay->setStyleSheet(CSS::fontStyleSheet(QStringLiteral("#FFFFFF"), 12));
     placeNameOverlay();
+    m_robotName->installEventFilter(this);
+    fitNameBar();
 }
 
 void RobotInfo::setInfo(QString p_Image, QString p_Name)
@@ -131,12 +130,36 @@ void RobotInfo::setInfo(QString p_Image, QString p_Name)
     m_pIcon->setProperty("picture", p_Image);
     m_robotName->setText(p_Name);
     m_robotIcon->setToolTip(p_Name);
+    fitNameBar();
 }
 
 void RobotInfo::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     placeNameOverlay();
+}
+
+bool RobotInfo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_robotName && event->type() == QEvent::Resize)
+        fitNameBar();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RobotInfo::fitNameBar()
+{
+    m_robotName->ensurePolished();
+    const int nameWidth = m_robotName->fontMetrics().horizontalAdvance(m_robotName->text());
+    // Without it the area would shrink with the insets, and the bar with it back onto the name.
+    m_robotName->setMinimumWidth(nameWidth + 2 * (NamePadding + NameBarLeastInset));
+    const int inset = qBound(NameBarLeastInset, (m_robotName->width() - nameWidth) / 2 - NamePadding, NameBarInset);
+    if (inset == m_nameBarInset)
+        return;
+    m_nameBarInset = inset;
+    // The bar keeps inside the frame's rounded outline.
+    m_robotName->setStyleSheet(QStringLiteral("QLabel#m_robotName{color: white; margin: 0px %1px; "
+                                              "border-image: url(:/topview/res/images/topview/robot_title.png);}")
+                                   .arg(inset));
 }
 
 void RobotInfo::placeNameOverlay()

@@ -1,5 +1,6 @@
-#include "TestSupport.h"
+#include "BlockPictureCompare.h"
 #include "BlockTestSupport.h"
+#include "TestSupport.h"
 
 #include "core/LanguageChanger.h"
 #include "scene/QGraphicsTextField.h"
@@ -9,14 +10,14 @@
 #include "blocks/BlockArg.h"
 #include "blocks/BlockShape.h"
 #include "blocks/BlockIO.h"
+#include "blocks/Specs.h"
+#include "project/ProjectIO.h"
+#include "project/ScratchSprite.h"
+#include "project/ScratchStage.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGraphicsScene>
-#include <QImage>
-#include <QPainter>
-#include <QTextStream>
+#include <QScopeGuard>
+#include <QtMath>
 
 #include <memory>
 
@@ -65,16 +66,6 @@ const char* const s_scratchStacks = R"([
   [["procDef", "jump %n times %b", ["height", "fast"], [1, false], false],
    ["doIf", ["getParam", "fast", "b"], [["forward:", ["getParam", "height", "r"]]]]]
 ])";
-
-QString referencePath(const QString& name)
-{
-    return QuorinTest::fixturesDir() + QStringLiteral("/blocks/") + name;
-}
-
-bool updatingReferences()
-{
-    return qEnvironmentVariableIntValue("QUORIN_UPDATE_REFERENCES") == 1;
-}
 
 QString rect(const QRectF& r)
 {
@@ -157,70 +148,26 @@ QStringList describeStacks(const QList<Block*>& stacks)
     return out;
 }
 
-QImage render(QGraphicsScene& scene, const QRectF& source, qreal zoom)
+// Parts of the block's rows (labels, icons, slots, reporters, the declaration) that reach past
+// the right edge of its outline, as "selector: text".
+QStringList partsPastOutline(Block* block)
 {
-    QImage image((source.size() * zoom).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    scene.render(&painter, QRectF(QPointF(0, 0), source.size() * zoom), source);
-    return image;
-}
-
-// Pixels whose largest channel difference exceeds the tolerance; the largest difference seen.
-int differingPixels(const QImage& a, const QImage& b, int tolerance, int* p_pLargest)
-{
-    int count = 0;
-    *p_pLargest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const QRgb* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const int d = qMax(qMax(qAbs(qRed(lineA[x]) - qRed(lineB[x])), qAbs(qGreen(lineA[x]) - qGreen(lineB[x]))),
-                               qAbs(qBlue(lineA[x]) - qBlue(lineB[x])));
-            *p_pLargest = qMax(*p_pLargest, d);
-            if (d > tolerance)
-                ++count;
+    QStringList past;
+    QList<ArgGroup*> rows;
+    if (block->m_labelGroup)
+        rows << block->m_labelGroup;
+    rows << block->m_argGroups;
+    for (ArgGroup* row : qAsConst(rows)) {
+        for (const RowPart& part : qAsConst(row->m_items)) {
+            const qreal right = part.pos().x() + part.boundingRect().right();
+            if (right > block->m_shape->m_width)
+                past << QStringLiteral("%1: '%2' ends at %3 of %4")
+                            .arg(block->m_op, part.isLabel() ? part.text() : QStringLiteral("item"))
+                            .arg(right)
+                            .arg(block->m_shape->m_width);
         }
     }
-    return count;
-}
-
-// Compares lines with the reference file of that name, or records them.
-void compareLayout(const QStringList& layout, const QString& name)
-{
-    QFile file(referencePath(name));
-    if (updatingReferences()) {
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
-        file.write(layout.join(QLatin1Char('\n')).toUtf8() + '\n');
-        QSKIP("reference recorded");
-    }
-    QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(file.fileName()));
-    const QStringList expected = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (int i = 0; i < qMin(expected.size(), layout.size()); ++i)
-        QCOMPARE(layout.at(i), expected.at(i));
-    QCOMPARE(layout.size(), expected.size());
-}
-
-// Compares the rendered area with the reference picture of that name, or records it.
-void comparePicture(QGraphicsScene& scene, const QRectF& source, qreal zoom, const QString& name)
-{
-    const QImage picture = render(scene, source, zoom);
-    const QString path = referencePath(name);
-    if (updatingReferences()) {
-        QVERIFY(picture.save(path));
-        QSKIP("reference recorded");
-    }
-    QImage expected(path);
-    QVERIFY2(!expected.isNull(), qPrintable(path));
-    expected = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QCOMPARE(picture.size(), expected.size());
-    int largest = 0;
-    const int differing = differingPixels(picture, expected, 24, &largest);
-    // A few edge pixels may round the other way; no shape, shadow or text may move.
-    if (differing > picture.width() * picture.height() / 2000) {
-        picture.save(QDir::temp().filePath(QFileInfo(name).completeBaseName() + QStringLiteral("-actual.png")));
-        QFAIL(qPrintable(QStringLiteral("%1 pixels differ by more than 24 (largest %2)").arg(differing).arg(largest)));
-    }
+    return past;
 }
 
 } // namespace
@@ -255,8 +202,6 @@ private slots:
             m_scratchScene.addItem(top);
             m_scratchStacks.append(top);
         }
-        if (updatingReferences())
-            QDir().mkpath(referencePath(QString()));
     }
 
     void cleanupTestCase()
@@ -278,7 +223,7 @@ private slots:
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
         layout << describeStacks(m_stacks);
 
-        compareLayout(layout, QStringLiteral("layout.txt"));
+        QuorinTest::compareBlockLayout(layout, QStringLiteral("layout.txt"));
     }
 
     void pictureAsBefore_data()
@@ -294,7 +239,7 @@ private slots:
     {
         QFETCH(QRectF, source);
         QFETCH(qreal, zoom);
-        comparePicture(m_scene, source, zoom, QStringLiteral("stacks-%1.png").arg(qRound(zoom * 100)));
+        QuorinTest::compareBlockPicture(m_scene, source, zoom, QStringLiteral("stacks-%1.png").arg(qRound(zoom * 100)));
     }
 
     // Scratch 2.0 blocks whose words no row lays out show those words (or their selector) and
@@ -317,12 +262,78 @@ private slots:
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
         layout << describeStacks(m_scratchStacks);
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
-        compareLayout(layout, QStringLiteral("scratch-layout.txt"));
+        QuorinTest::compareBlockLayout(layout, QStringLiteral("scratch-layout.txt"));
     }
 
     void scratchBlocksPictureAsBefore()
     {
-        comparePicture(m_scratchScene, QRectF(0, 0, 990, 420), 1.0, QStringLiteral("scratch-100.png"));
+        QuorinTest::compareBlockPicture(m_scratchScene, QRectF(0, 0, 990, 420), 1.0, QStringLiteral("scratch-100.png"));
+    }
+
+    void scratchProcedures_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<int>("language");
+        for (const char* project : {"procedure", "procedures-number-number-boolean"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, English").arg(project))) << project << int(LanguageChanger::English);
+            QTest::newRow(qPrintable(QStringLiteral("%1, Simplified Chinese").arg(project)))
+                << project << int(LanguageChanger::SChinese);
+            QTest::newRow(qPrintable(QStringLiteral("%1, Traditional Chinese").arg(project)))
+                << project << int(LanguageChanger::TChinese);
+        }
+    }
+
+    // The scripts of Scratch 2.0 projects with procedures, read in each language: every definition
+    // hat is one rounded cap over its declaration with the command tab below, and every row (the
+    // calls in Scratch's notation among them) stays inside its block. In English the scripts, one
+    // below the other, look as recorded.
+    void scratchProcedures()
+    {
+        QFETCH(QString, project);
+        QFETCH(int, language);
+        LanguageChanger::getInstance()->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        const auto english = qScopeGuard([] { LanguageChanger::getInstance()->setLanguage(LanguageChanger::English); });
+        std::unique_ptr<ScratchStage> stage(ProjectIO().decodeProjectFromZipFile(
+            QuorinTest::fixturesDir() + QStringLiteral("/sb2/") + project + QStringLiteral(".sb2")));
+        QVERIFY(stage);
+        const QList<Block*> scripts = stage->m_sprites.first()->scripts();
+        QGraphicsScene scene;
+        qreal y = 10;
+        for (Block* top : scripts) {
+            top->setPos(10, y);
+            scene.addItem(top);
+            y = top->sceneBoundingRect().united(top->mapRectToScene(top->childrenBoundingRect())).bottom() + 15;
+        }
+        // The scene lends the stacks: the sprite owns them.
+        const auto giveBack = qScopeGuard([&] {
+            for (Block* top : scripts)
+                scene.removeItem(top);
+        });
+
+        QStringList past;
+        int hats = 0;
+        for (QGraphicsItem* item : stage->m_sprites.first()->allBlocks()) {
+            Block* block = asBlock(item);
+            past << partsPastOutline(block);
+            if (block->m_op != Specs::PROCEDURE_DEF)
+                continue;
+            ++hats;
+            // The cap spans the block and nothing more: no figure reaches beside it, and the cap
+            // rises at most 17.5 above its corners at y 15. The tab hangs below the top part.
+            const QRectF bounds = block->boundingRect();
+            QCOMPARE(bounds.left(), -1.0);
+            QCOMPARE(bounds.right(), block->m_shape->m_width + 1.0);
+            QVERIFY2(bounds.top() > -4, qPrintable(rect(bounds)));
+            QCOMPARE(bounds.bottom(), block->m_shape->m_topHeight + 3 + 1.0);
+        }
+        QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral("; "))));
+        QVERIFY(hats >= 2);
+
+        if (language == LanguageChanger::English) {
+            const QRectF items = scene.itemsBoundingRect();
+            QuorinTest::compareBlockPicture(scene, QRectF(0, 0, qCeil(items.right()) + 10, qCeil(items.bottom()) + 10),
+                                            1.0, project + QStringLiteral("-100.png"));
+        }
     }
 
 private:

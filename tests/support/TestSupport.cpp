@@ -54,14 +54,16 @@ SandboxScope::~SandboxScope()
     SandBoxPath = m_previous;
 }
 
-QPair<int, int> inkMargins(QGraphicsItem* item, const QRectF& columns, const std::function<bool(QRgb)>& isInk)
+QPair<int, int> inkMargins(QGraphicsItem* item, const QRectF& columns, const std::function<bool(QRgb)>& isInk,
+                           qreal devicePixelRatio)
 {
     QGraphicsScene own;
     const bool alone = !item->scene();
     if (alone)
         own.addItem(item);
     const QRect bounds = item->boundingRect().toAlignedRect();
-    QImage image(bounds.size(), QImage::Format_ARGB32);
+    QImage image(bounds.size() * devicePixelRatio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
@@ -72,8 +74,8 @@ QPair<int, int> inkMargins(QGraphicsItem* item, const QRectF& columns, const std
 
     int top = -1;
     int bottom = -1;
-    const int left = qMax(0, int(columns.left()) - bounds.left());
-    const int right = qMin(image.width(), int(columns.right()) - bounds.left());
+    const int left = qMax(0, int((columns.left() - bounds.left()) * devicePixelRatio));
+    const int right = qMin(image.width(), int((columns.right() - bounds.left()) * devicePixelRatio));
     for (int y = 0; y < image.height(); ++y) {
         for (int x = left; x < right; ++x) {
             if (isInk(image.pixel(x, y))) {

@@ -38,8 +38,9 @@ private:
 
 // The space above and below the ink of a text drawn by a graphics item: the item's area of its
 // scene (or the item alone, when it is in none) is rendered, and rows count as ink where a pixel inside `columns` (item coordinates) passes `isInk`.
-// {-1, -1} when nothing is inked.
-QPair<int, int> inkMargins(QGraphicsItem* item, const QRectF& columns, const std::function<bool(QRgb)>& isInk);
+// {-1, -1} when nothing is inked. Rendered at the device pixel ratio, and counted in its pixels.
+QPair<int, int> inkMargins(QGraphicsItem* item, const QRectF& columns, const std::function<bool(QRgb)>& isInk,
+                           qreal devicePixelRatio = 1);
 
 // The bytes of a file, empty when it cannot be read.
 QByteArray fileContents(const QString& path);

@@ -1,0 +1,164 @@
+#include "TestSupport.h"
+
+#include "core/CommonHelper.h"
+#include "core/LanguageChanger.h"
+#include "core/ProjectType.h"
+#include "ui/FableToolBar.h"
+#include "ui/RobotTypeSelect.h"
+#include "ui/TopView.h"
+#include "widgets/RobotInfo.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QToolButton>
+
+// The top bar on screens of two device pixels per unit, as QT_SCALE_FACTOR=2 makes them (a 2732 x
+// 1536 screen at scale 2): texts are drawn unhinted and wider there, and the style draws the menu
+// arrows larger.
+namespace {
+
+// Columns of the image holding a pixel that passes the test, within the rows.
+QPair<int, int> inkedColumns(const QImage& image, int top, int bottom, const std::function<bool(QRgb)>& inked)
+{
+    int left = -1;
+    int right = -1;
+    for (int y = qMax(0, top); y <= qMin(image.height() - 1, bottom); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (inked(image.pixel(x, y))) {
+                left = left < 0 ? x : qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+    }
+    return {left, right};
+}
+
+QImage grabbed(QWidget* widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestTopView2x : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(qApp->devicePixelRatio(), 2.0);
+        RobotTypeSelect::initialize();
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+    }
+
+    void menuArrowsClearTheirLabels_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("language");
+        // Top bars of a window filling 1366 x 768 units (2732 x 1536 pixels at scale 2), with wide
+        // buttons, and of the least window there, with buttons as narrow as their labels.
+        QTest::newRow("1366 x 117, English") << QSize(1366, 117) << int(LanguageChanger::English);
+        QTest::newRow("956 x 93, English") << QSize(956, 93) << int(LanguageChanger::English);
+        QTest::newRow("956 x 93, Simplified Chinese") << QSize(956, 93) << int(LanguageChanger::SChinese);
+    }
+
+    // The arrow of each menu button keeps a clear gap of a unit or more to the label's last letter.
+    void menuArrowsClearTheirLabels()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, language);
+        LanguageChanger::getInstance()->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        const auto english = qScopeGuard([] { LanguageChanger::getInstance()->setLanguage(LanguageChanger::English); });
+        TopView top;
+        top.setGeometry(QRect(QPoint(0, 0), size));
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QCoreApplication::processEvents();
+        QCOMPARE(top.m_pToolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        for (QAction* action : {top.m_pLangAction, top.m_pHelpAction}) {
+            auto* button = qobject_cast<QToolButton*>(top.m_pToolBar->widgetForAction(action));
+            QVERIFY(button);
+            const QImage withArrow = grabbed(button);
+            // The same button without its arrow: the arrow is what differs.
+            button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+            const QImage bare = grabbed(button);
+            button->setStyleSheet(QString());
+            QCOMPARE(bare.size(), withArrow.size());
+            int arrowLeft = -1;
+            for (int y = 0; y < bare.height(); ++y) {
+                for (int x = 0; x < bare.width(); ++x) {
+                    if (bare.pixel(x, y) != withArrow.pixel(x, y))
+                        arrowLeft = arrowLeft < 0 ? x : qMin(arrowLeft, x);
+                }
+            }
+            QVERIFY2(arrowLeft >= 0, qPrintable(action->text()));
+            // The white label below the icon.
+            const QPair<int, int> label = inkedColumns(bare, bare.height() / 2, bare.height() - 1,
+                                                       [](QRgb c) { return qGray(c) > 246; });
+            QVERIFY2(label.second >= 0, qPrintable(action->text()));
+            const int gap = arrowLeft - label.second - 1;
+            QVERIFY2(gap >= 2,
+                     qPrintable(QStringLiteral("'%1': label ends at %2, arrow begins at %3 (pixels)")
+                                    .arg(action->text()).arg(label.second).arg(arrowLeft)));
+        }
+    }
+
+    void robotNameHasRoomInItsBar_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("Tarsel 5") << 27;
+        QTest::newRow("Brannic 9") << 41;
+    }
+
+    // In the top bar of a window filling 1366 x 768 units the name bar leaves four units or more
+    // on either side of the name, and keeps inside the frame above it.
+    void robotNameHasRoomInItsBar()
+    {
+        QFETCH(int, type);
+        CommonHelper::getInstance()->setProjectType(type);
+        TopView top;
+        top.onProjectTypeChanged(type);
+        top.setGeometry(QRect(QPoint(0, 0), QSize(1366, 117)));
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QCoreApplication::processEvents();
+
+        RobotInfo* info = top.m_pRobotInfo;
+        auto* name = info->findChild<QLabel*>(QStringLiteral("m_robotName"));
+        auto* frame = info->findChild<QLabel*>(QStringLiteral("m_robotIcon"));
+        QCOMPARE(name->text(), mapProjectTypeName(type));
+        const qreal ratio = 2.0;
+        QImage image(info->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        info->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        image = image.convertToFormat(QImage::Format_ARGB32);
+
+        const QRect nameRect(name->mapTo(info, QPoint(0, 0)) * ratio, name->size() * ratio);
+        const int middle = nameRect.center().y();
+        const QPair<int, int> bar = inkedColumns(image, middle, middle, [](QRgb c) { return qAlpha(c) > 128; });
+        const QPair<int, int> text = inkedColumns(image, nameRect.top(), nameRect.bottom(), [](QRgb c) {
+            return qAlpha(c) > 200 && qRed(c) > 225 && qGreen(c) > 225 && qBlue(c) > 225;
+        });
+        QVERIFY2(bar.first >= 0 && text.first >= 0, "no bar or no name drawn");
+        const QString where = QStringLiteral("bar %1..%2, name %3..%4 (pixels)")
+                                  .arg(bar.first).arg(bar.second).arg(text.first).arg(text.second);
+        QVERIFY2(text.first - bar.first >= 4 * ratio && bar.second - text.second >= 4 * ratio, qPrintable(where));
+
+        const QRect frameRect(frame->mapTo(info, QPoint(0, 0)) * ratio, frame->size() * ratio);
+        QVERIFY2(bar.first > frameRect.left() && bar.second < frameRect.right(), qPrintable(where));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    QuorinTest::prepareEnvironment();
+    QApplication app(argc, argv);
+    QuorinTest::initApplication();
+    TestTopView2x test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_topview2x.moc"
