@@ -175,6 +175,17 @@ QString BlockArg::typeToString(argType type)
     return QString();
 }
 
+QString BlockArg::shownForm(const QString& text)
+{
+    if (text.size() <= ShownLength)
+        return text;
+    // Room for the ellipsis; a character is not parted from its second half or its marks.
+    int cut = ShownLength - 1;
+    while (cut > 0 && (text.at(cut).isLowSurrogate() || text.at(cut).isMark()))
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 QGraphicsTextField* BlockArg::textField()
 {
     if (!m_textField && m_editable)
@@ -191,7 +202,7 @@ void BlockArg::makeTextField()
     if (textShowsIBeam())
         m_textField->setCursor(Qt::IBeamCursor);
     if (!m_text.isEmpty())
-        m_textField->setPlainText(m_text);
+        showInField(m_text);
     m_textLayout.reset();
     centreText();
     // Until the field is edited only setArgValue changes its text, and handles the change itself.
@@ -249,9 +260,24 @@ QList<int> BlockArg::argTextInsets(argType type)
     }
 }
 
+void BlockArg::showInField(const QString& text)
+{
+    m_showingInField = true;
+    m_textField->setPlainText(shownForm(text));
+    m_showingInField = false;
+    m_fieldText = m_textField->toPlainText();
+}
+
 void BlockArg::onFieldTextChanged(QGraphicsTextField*)
 {
-    takeText(m_textField->toPlainText());
+    if (m_showingInField)
+        return;
+    // Only a change of what the field showed is typed: a text cut short stays whole until then.
+    const QString typed = m_textField->toPlainText();
+    if (typed == m_fieldText)
+        return;
+    m_fieldText = typed;
+    takeText(typed);
 }
 
 void BlockArg::takeText(const QString& text)
@@ -262,12 +288,13 @@ void BlockArg::takeText(const QString& text)
     const QString oldText = m_text;
     const QVariant oldValue = m_value;
 
-    if (!inputValidate(text)) {
+    // The limits are for typing: a text that a file, a menu or an undo step sets is shown.
+    if (!m_settingValue && !inputValidate(text)) {
         if (!m_limiter->m_message.isEmpty())
             QCoreApplication::postEvent(this, new RefusalEvent(m_limiter->m_message));
         if (m_textField) {
             m_textField->setFocus();
-            m_textField->setPlainText(m_text);
+            showInField(m_text);
             m_textField->beginEdit();
         }
         return;
@@ -344,11 +371,11 @@ void BlockArg::addUndoCommand(QString oldText, QString newText, QVariant oldValu
 void BlockArg::onEditCompleted(QGraphicsTextField*)
 {
     qCDebug(lcBlocks) << "----BlockArg::onEditCompleted---------------------------------";
-    const QString text = m_textField->toPlainText();
     if (!m_limiter)
         return;
-    if (m_limiter->checkEditCompleted(text))
-        m_completedText = text;
+    // The field shows the text, or the part of a long one that shows.
+    if (m_limiter->checkEditCompleted(m_text))
+        m_completedText = m_text;
     else if (!m_limiter->m_message.isEmpty())
         QCoreApplication::postEvent(this, new RefusalEvent(m_limiter->m_message));
 }
@@ -376,15 +403,11 @@ void BlockArg::setArgValue(QVariant value, QString label)
         // The block is laid out once, below. Setting the text the field shows already would only
         // lay it out again.
         m_layingOutLater = true;
-        if (!m_textField && !QGraphicsTextField::showsAsOneLine(shown))
+        if (!m_textField && !QGraphicsTextField::showsAsOneLine(shownForm(shown)))
             makeTextField();
-        if (m_textField) {
-            if (m_textField->toPlainText() != shown)
-                m_textField->setPlainText(shown);
-            onFieldTextChanged(m_textField);
-        } else {
-            takeText(shown);
-        }
+        if (m_textField && m_textField->toPlainText() != shownForm(shown))
+            showInField(shown);
+        takeText(shown);
         m_layingOutLater = false;
         m_value = value;
     } else if (m_shape) {
@@ -440,7 +463,12 @@ void BlockArg::beginEdit()
     if (!field)
         return;
     field->setFocus();
-    field->beginEdit();
+    // Of a text cut short only a part shows: all of it is selected, so that typing replaces the
+    // text, and leaving the field unchanged keeps it whole.
+    if (m_text.size() > ShownLength)
+        field->selectAllText();
+    else
+        field->beginEdit();
     qCDebug(lcBlocks) << " BlockArg::beginEdit ";
 }
 
@@ -482,13 +510,13 @@ void BlockArg::paintMenuArrow(QPainter* painter, const QPointF& offset) const
 
 QString BlockArg::shownText() const
 {
-    return m_textField ? m_textField->toPlainText() : m_text;
+    return m_textField ? m_textField->toPlainText() : shownForm(m_text);
 }
 
 const TextLayoutCache::Layout& BlockArg::textLayout() const
 {
     if (!m_textLayout)
-        m_textLayout = QGraphicsTextField::lineLayout(m_text, CSS::font());
+        m_textLayout = QGraphicsTextField::lineLayout(shownForm(m_text), CSS::font());
     return *m_textLayout;
 }
 

@@ -80,6 +80,13 @@ public:
     static argType stringToType(QString type);
     static QString typeToString(argType type);
 
+    // The longest text, in characters, that a slot measures and draws. A longer one (a file may
+    // hold any) stays whole as the slot's text and value but is shown cut short, ending in an
+    // ellipsis: opening and laying out such a slot costs what a short text costs.
+    static constexpr int ShownLength = 100;
+    // The text as a slot shows it.
+    static QString shownForm(const QString& text);
+
     QTimer* delayTimer();
     static QList<int> argTextInsets(argType type);
 
@@ -109,6 +116,7 @@ public:
     // Whether the pointer over the text shows an I-beam: slots that can be edited, until
     // unsetCursor().
     bool textShowsIBeam() const { return m_editable && m_textIBeam; }
+    // The text the slot shows: its field's, or its own as shownForm() cuts it.
     QString shownText() const;
     // The text's extent in the slot's coordinates: its field's, or where a field would lie.
     QRectF textRect() const;
@@ -134,6 +142,7 @@ public:
     quint8 m_numberKind = NT_NOT_NUMBER;
     BaseShape* m_shape = nullptr;
     QVariant m_value;
+    // The whole text; the slot shows shownForm(m_text).
     QString m_text;
     QString m_completedText;
     // Null until first needed: see textField().
@@ -165,6 +174,10 @@ protected:
 private:
     // Set while setArgValue changes the text: it lays the block out once when done.
     bool m_layingOutLater = false;
+    // Set while the slot puts a text into its field: that change is the slot's own, not typed.
+    bool m_showingInField = false;
+    // What the field showed after the slot put a text into it or took a typed one.
+    QString m_fieldText;
 
     // Where the slot draws its text while it has no field: the top left of the field it stands
     // for, and the layout of m_text.
@@ -174,8 +187,11 @@ private:
     void makeTextField();
     // The field's signals to the slot's slots: connected once the field has made its document.
     void connectTextField();
-    // Takes a new text as the slot's: checks it, sets the value from it and sizes the slot.
+    // Takes a new text as the slot's: checks a typed one, sets the value from it and sizes the
+    // slot.
     void takeText(const QString& text);
+    // Lets the field show the text as the slot shows it.
+    void showInField(const QString& text);
     const TextLayoutCache::Layout& textLayout() const;
     QColor textColor(bool editable) const;
     // Width of the slot for the text shown, at least 30.

@@ -46,6 +46,11 @@ uint qHash(const ShadowKey& key, uint seed = 0)
 }
 
 const int s_cacheKiB = 16 * 1024;
+// A shadow picture wider or higher than this, in device pixels, is made for the part of the
+// device it falls on only, and not kept.
+const qreal s_largestPicture = 4096;
+// How far beyond the device such a part reaches: the blur takes nothing visible from further.
+const qreal s_blurMargin = 32;
 
 QCache<ShadowKey, QImage>& pictures()
 {
@@ -102,13 +107,25 @@ void BlockShadow::paint(QPainter* painter, BaseShape& shape)
     // As Qt's effect: in device pixels, over the outline's extent grown by the offset and the blur.
     const QTransform world = painter->worldTransform();
     const QRectF outline = world.mapRect(shape.boundingRect());
-    const QRect area = grown(outline).toAlignedRect();
+    QRectF reach = grown(outline);
+    // Only what the device shows is made, and a margin around it from which the blur draws:
+    // an outline far beyond the device casts nothing on it (nor could its pixels be counted in
+    // ints), and a huge one only the part that shows.
+    const QPaintDevice* device = painter->device();
+    const QRectF shown = QRectF(0, 0, device->width(), device->height())
+                             .adjusted(-s_blurMargin, -s_blurMargin, s_blurMargin, s_blurMargin);
+    if (!reach.intersects(shown))
+        return;
+    const bool clipped = reach.width() > s_largestPicture || reach.height() > s_largestPicture;
+    if (clipped)
+        reach = reach.intersected(shown);
+    const QRect area = reach.toAlignedRect();
     if (area.isEmpty())
         return;
 
     QImage picture;
     // Views are only moved and zoomed: only such pictures are kept.
-    if (world.type() > QTransform::TxScale || world.m11() != world.m22() || world.m11() <= 0) {
+    if (clipped || world.type() > QTransform::TxScale || world.m11() != world.m22() || world.m11() <= 0) {
         picture = blurred(shape, area, world);
     } else {
         const ShadowKey key{shape.outlineKey(),

@@ -15,10 +15,11 @@ namespace {
 constexpr double CollapsedHeight = 19;
 constexpr double DefaultHeight = 200;
 
-// Positions and sizes are kept whole: a number read toward zero, anything else 0.
+// Positions and sizes are kept whole and within the canvas's reach: a number read toward zero,
+// anything else 0.
 double wholeNumber(const QJsonValue& p_Value)
 {
-    return std::trunc(JsonRead::number(p_Value));
+    return std::trunc(JsonRead::coordinate(p_Value));
 }
 } // namespace
 

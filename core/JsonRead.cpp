@@ -1,5 +1,7 @@
 #include "core/JsonRead.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 #include <limits>
 
@@ -27,6 +29,14 @@ int JsonRead::rounded(const QJsonValue& p_Value, int p_Default)
 double JsonRead::number(const QJsonValue& p_Value, double p_Default)
 {
     return p_Value.isDouble() ? p_Value.toDouble() : p_Default;
+}
+
+double JsonRead::coordinate(const QJsonValue& p_Value, double p_Default)
+{
+    const double l_Value = number(p_Value, p_Default);
+    if (std::isnan(l_Value))
+        return 0;
+    return qBound(-CanvasReach, l_Value, CanvasReach);
 }
 
 bool JsonRead::boolean(const QJsonValue& p_Value)

@@ -112,8 +112,8 @@ void ScratchObj::readJSON(const QJsonObject& p_Json)
             // An entry without blocks has no stack to place.
             if (l_Script.blocks.isEmpty())
                 continue;
-            l_Script.x = JsonRead::number(l_Entry.at(0));
-            l_Script.y = JsonRead::number(l_Entry.at(1));
+            l_Script.x = JsonRead::coordinate(l_Entry.at(0));
+            l_Script.y = JsonRead::coordinate(l_Entry.at(1));
             m_unbuiltScripts.append(l_Script);
         }
     }

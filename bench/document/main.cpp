@@ -6,10 +6,14 @@
 // The first open in a fresh process (cold: what a user waits for after starting the program) runs
 // in a process of its own per repetition, which also gives the resident memory the open document
 // adds to the program; the repeated opens in this process are the warm figures.
+// Then a project with a text of 100,000 characters in a slot beside a short one, next to the same
+// project with short texts only: the open, a drop (a stack dragged with the mouse across the
+// canvas and released, the window repainted) and its undo (the window repainted).
 // Build (optimized, so that the figures mean something):
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel bench_document
 // Run: build-rel/bench/bench_document [repetitions]
 //      build-rel/bench/bench_document --cold FILE (one cold open and close, as the figures above use)
+//      build-rel/bench/bench_document --texts [repetitions] (the long text's figures only)
 #include "bench/BenchSupport.h"
 #include "bench/GeneratedProjects.h"
 #include "blocks/Specs.h"
@@ -17,11 +21,13 @@
 #include "project/ScratchSprite.h"
 #include "project/ScratchStage.h"
 #include "project/ZipIO.h"
+#include "blocks/Block.h"
 #include "editor/DocumentView.h"
 #include "editor/ScriptsPane.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QWindow>
@@ -195,6 +201,8 @@ public:
         m_pEmpty = open(QStringLiteral(":/res/empty_project.sb2"));
     }
 
+    void repaint() { m_tabs.repaint(); }
+
     // A view made in a new tab, the project loaded into it, shown and painted once.
     std::unique_ptr<DocumentView> open(const QString& p_Path)
     {
@@ -292,6 +300,110 @@ Figures warmFigures(const QString& p_Path, int p_Runs, double* p_pPeakMiB)
     return {median(l_Open), median(l_Close), 0};
 }
 
+// A sprite of three scripts: a "say" block and a robot display block holding the text, and a
+// "say" block holding "Hello!", which the edit moves.
+QString writeTextProject(const QString& p_Text, const QString& p_Path)
+{
+    const auto l_Script = [](int p_Y, const QString& p_Selector, const QString& p_Value) {
+        QJsonArray l_Block{p_Selector, inArray(inArray(p_Value))};
+        return QJsonArray{40, p_Y, inArray(l_Block)};
+    };
+    QJsonArray l_Scripts;
+    l_Scripts.append(l_Script(40, QStringLiteral("say:"), p_Text));
+    l_Scripts.append(l_Script(140, QStringLiteral("say:"), QStringLiteral("Hello!")));
+    l_Scripts.append(l_Script(240, QStringLiteral("t5_display-string:"), p_Text));
+    QJsonArray l_Children;
+    l_Children.append(
+        QJsonObject{{QStringLiteral("objName"), QStringLiteral("Sprite1")}, {QStringLiteral("scripts"), l_Scripts}});
+    return writeProject(Bench::stageRecord(l_Children), p_Path);
+}
+
+void sendMouse(QWidget* p_pViewport, QEvent::Type p_Type, QPoint p_At, Qt::MouseButton p_Button,
+               Qt::MouseButtons p_Buttons)
+{
+    QMouseEvent l_Event(p_Type, p_At, p_pViewport->mapToGlobal(p_At), p_Button, p_Buttons, Qt::NoModifier);
+    QApplication::sendEvent(p_pViewport, &l_Event);
+}
+
+// The stack of the view's canvas whose top left is at the scene point.
+Block* stackAt(DocumentView& p_View, QPointF p_Pos)
+{
+    for (QGraphicsItem* l_pChild : p_View.m_pScriptPane->rootItem()->childItems()) {
+        Block* l_pBlock = dynamic_cast<Block*>(l_pChild);
+        if (l_pBlock && l_pBlock->pos() == p_Pos)
+            return l_pBlock;
+    }
+    qFatal("no stack at %g, %g", p_Pos.x(), p_Pos.y());
+    return nullptr;
+}
+
+struct EditFigures
+{
+    double openMs = 0;
+    double dropMs = 0;
+    double undoMs = 0;
+};
+
+// Medians of p_Runs opens, drops of the "Hello!" stack 300 to the right and undos of the drop.
+EditFigures editFigures(const QString& p_Path, int p_Runs)
+{
+    Window l_Window;
+    QList<double> l_Open;
+    QList<double> l_Drop;
+    QList<double> l_Undo;
+    for (int i = 0; i < p_Runs; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QElapsedTimer l_Timer;
+        l_Timer.start();
+        std::unique_ptr<DocumentView> l_pView = l_Window.open(p_Path);
+        l_Open.append(l_Timer.nsecsElapsed() / 1e6);
+
+        ScriptsPane* l_pPane = l_pView->m_pScriptPane;
+        Block* l_pMoved = stackAt(*l_pView, QPointF(40, 140));
+        l_pPane->ensureVisible(QRectF(40, 40, 400, 300));
+        QCoreApplication::processEvents();
+        QWidget* l_pViewport = l_pPane->viewport();
+        const QPoint l_From = l_pPane->mapFromScene(QPointF(46, 146));
+        const QPoint l_To = l_From + QPoint(300, 0);
+        l_Timer.restart();
+        sendMouse(l_pViewport, QEvent::MouseButtonPress, l_From, Qt::LeftButton, Qt::LeftButton);
+        for (int l_Step = 1; l_Step <= 4; ++l_Step)
+            sendMouse(l_pViewport, QEvent::MouseMove, l_From + (l_To - l_From) * l_Step / 4, Qt::NoButton,
+                      Qt::LeftButton);
+        sendMouse(l_pViewport, QEvent::MouseButtonRelease, l_To, Qt::LeftButton, Qt::NoButton);
+        l_Window.repaint();
+        l_Drop.append(l_Timer.nsecsElapsed() / 1e6);
+        if (l_pMoved->pos() != QPointF(340, 140) || !l_pView->IsModified())
+            qFatal("the drop did not move the stack");
+
+        l_Timer.restart();
+        l_pView->undo();
+        l_Window.repaint();
+        l_Undo.append(l_Timer.nsecsElapsed() / 1e6);
+        if (l_pMoved->pos() != QPointF(40, 140))
+            qFatal("the undo did not move the stack back");
+    }
+    return {median(l_Open), median(l_Drop), median(l_Undo)};
+}
+
+void printEditFigures(const QDir& p_Dir, int p_Runs)
+{
+    std::printf("\nopen and edit, a text of 100,000 characters in a \"say\" block and in a robot display block "
+                "beside a \"say\" block holding \"Hello!\" (which the drop moves); medians of %d runs\n", p_Runs);
+    std::printf("%-18s | %8s %8s %8s\n", "texts", "open ms", "drop ms", "undo ms");
+    const QList<QPair<QString, QString>> l_Cases{
+        {QStringLiteral("short (\"Hi\")"), QStringLiteral("Hi")},
+        {QStringLiteral("100,000 characters"), QStringLiteral("0123456789").repeated(10000)}};
+    for (const auto& l_Case : l_Cases) {
+        const QString l_Path =
+            writeTextProject(l_Case.second, p_Dir.filePath(QStringLiteral("text-%1.sb2").arg(l_Case.second.size())));
+        const EditFigures l_Figures = editFigures(l_Path, p_Runs);
+        std::printf("%-18s | %8.1f %8.1f %8.1f\n", qPrintable(l_Case.first), l_Figures.openMs, l_Figures.dropMs,
+                    l_Figures.undoMs);
+    }
+    std::printf("goal: the long text costing about what the short one costs\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -301,6 +413,11 @@ int main(int argc, char** argv)
     const Bench::Environment l_Environment;
     if (argc > 2 && qstrcmp(argv[1], "--cold") == 0)
         return coldOpen(QString::fromLocal8Bit(argv[2]));
+    if (argc > 1 && qstrcmp(argv[1], "--texts") == 0) {
+        const int l_Runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
+        printEditFigures(QDir(l_Environment.m_dir.path()), l_Runs);
+        return 0;
+    }
     const int l_Runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     const QDir l_Dir(l_Environment.m_dir.path());
 
@@ -353,5 +470,6 @@ int main(int argc, char** argv)
     }
     std::printf("\ngoals at 5,000 blocks, generated and robot: the cold open <= 500 ms, closing <= 100 ms, the "
                 "open document adding <= 30 MB; the cost per shown block about constant\n");
+    printEditFigures(l_Dir, l_Runs);
     return 0;
 }

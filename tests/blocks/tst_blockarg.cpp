@@ -428,6 +428,111 @@ private slots:
         QCOMPARE(slot.m_textField->defaultTextColor(), QColor(Qt::white));
     }
 
+    // A text far longer than a slot can show, as a file may hold, stays whole as the value but
+    // is measured and drawn cut short, ending in an ellipsis: the slot is as wide as for that
+    // part alone. A cut never parts a character from its second half or its combining marks.
+    void longTextShownCutShort_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<QString>("text");
+        const QString letters = QStringLiteral("Lorem ipsum dolor sit amet ").repeated(4000);
+        QTest::newRow("text") << "s" << true << letters;
+        QTest::newRow("number") << "n" << true << QStringLiteral("7").repeated(100000);
+        QTest::newRow("menu") << "m" << false << letters;
+        QTest::newRow("Chinese") << "s" << true << QStringLiteral("长文本").repeated(40000);
+        QTest::newRow("line break beyond the cut") << "s" << true << letters + QStringLiteral("\nend");
+        QTest::newRow("surrogate pairs") << "s" << true << QStringLiteral("a\U0001F600").repeated(40000);
+        QTest::newRow("combining marks") << "s" << true << QStringLiteral("e\u0301\u0302").repeated(40000);
+    }
+    void longTextShownCutShort()
+    {
+        QFETCH(QString, letter);
+        QFETCH(bool, editable);
+        QFETCH(QString, text);
+        BlockArg slot(letter, kColor, editable, QStringLiteral("menu"), nullptr);
+        slot.setArgValue(text, QString());
+        QCOMPARE(slot.m_value, QVariant(text));
+        QCOMPARE(slot.m_text, text);
+
+        const QString shown = slot.shownText();
+        QVERIFY2(shown.size() <= BlockArg::ShownLength && shown.size() > BlockArg::ShownLength - 3,
+                 qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        const QString kept = shown.chopped(1);
+        QVERIFY(text.startsWith(kept));
+        const QChar next = text.at(kept.size());
+        QVERIFY(!next.isLowSurrogate() && !next.isMark());
+        QVERIFY(!slot.m_textField);
+
+        BlockArg reference(letter, kColor, editable, QStringLiteral("menu"), nullptr);
+        reference.setArgValue(shown, QString());
+        QCOMPARE(reference.shownText(), shown);
+        QCOMPARE(slot.m_shape->m_width, reference.m_shape->m_width);
+        QCOMPARE(slot.textRect(), reference.textRect());
+    }
+
+    // Editing a slot that shows a long text cut short: the field shows what the slot shows, all
+    // of it selected, so that typing replaces the text; an edit that changes nothing keeps it
+    // whole, and undo gives it back whole.
+    void editingALongText()
+    {
+        Block* block = blockWithArgs(QStringLiteral("%s"));
+        m_canvas->pane.addChild(block);
+        BlockArg* slot = block->blockArg(0, 0);
+        const QString whole = QStringLiteral("Lorem ipsum dolor sit amet ").repeated(4000);
+        slot->setArgValue(whole, QString());
+        const QString shown = slot->shownText();
+        const int width = slot->m_shape->m_width;
+        showCanvas();
+
+        slot->beginEdit();
+        QCOMPARE(slot->m_textField->toPlainText(), shown);
+        QCOMPARE(slot->m_textField->textCursor().selectedText(), shown);
+        QCOMPARE(slot->m_shape->m_width, width);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Return);
+        QVERIFY(!slot->m_textField->hasFocus());
+        QCOMPARE(slot->m_value, QVariant(whole));
+        QCOMPARE(m_canvas->stack.count(), 0);
+
+        slot->beginEdit();
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral("hi"));
+        QCOMPARE(slot->m_value, QVariant(QStringLiteral("hi")));
+        QCOMPARE(slot->m_textField->toPlainText(), QStringLiteral("hi"));
+        QCOMPARE(m_canvas->stack.count(), 2);
+        m_canvas->stack.undo();
+        m_canvas->stack.undo();
+        QCOMPARE(slot->m_value, QVariant(whole));
+        QCOMPARE(slot->m_textField->toPlainText(), shown);
+        QCOMPARE(slot->m_shape->m_width, width);
+        m_canvas->stack.redo();
+        QCOMPARE(slot->m_value, QVariant(QStringLiteral("h")));
+    }
+
+    // A text that a file gives a slot is shown as it stands, even where typing is limited to
+    // shorter texts: the limits check what is typed.
+    void limitsCheckOnlyTypedText()
+    {
+        Block* block = blockFromRow(QStringLiteral("t5_display-string:"));
+        m_canvas->pane.addChild(block);
+        BlockArg* slot = block->blockArg(0, 0);
+        QVERIFY(slot->m_limiter);
+        const QString text = QStringLiteral("a text longer than nineteen letters");
+        slot->setArgValue(text, QString());
+        flushEvents();
+        QCOMPARE(slot->shownText(), text);
+        QCOMPARE(slot->m_value, QVariant(text));
+        QVERIFY(ToolTipView::m_toolTips.isEmpty());
+
+        // Typing one more letter is refused, the text staying as it was.
+        showCanvas();
+        slot->beginEdit();
+        QTest::keyClick(&m_canvas->pane, Qt::Key_End);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_X);
+        QCOMPARE(slot->m_textField->toPlainText(), text);
+        QCOMPARE(m_canvas->stack.count(), 0);
+    }
+
     void menuIndexOfOtherKinds()
     {
         BlockArg text(QStringLiteral("s"), kColor, true, QString(), nullptr);

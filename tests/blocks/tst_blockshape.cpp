@@ -1,3 +1,4 @@
+#include "MessageCapture.h"
 #include "TestSupport.h"
 
 #include "core/CommonHelper.h"
@@ -182,6 +183,31 @@ private slots:
             const int difference = largestDifference(renderScene(ours, zoom), expected);
             QVERIFY2(difference <= 4, qPrintable(QStringLiteral("pass %1: %2 levels").arg(pass).arg(difference)));
         }
+    }
+
+    // Shadows are made for what the device shows: an outline far too wide for one picture casts
+    // its shadow where it shows, as an ordinary one does, and one far beyond the device (a
+    // transform gone wild) casts nothing, without counting its pixels in ints.
+    void shadowOfHugeAndFarOutlines()
+    {
+        MessageCapture messages;
+        BlockShape ordinary(CmdShape, 0x4A6CD4);
+        ordinary.setWidthAndTopHeight(1000, 24, false);
+        BlockShape huge(CmdShape, 0x4A6CD4);
+        huge.setWidthAndTopHeight(100000000, 24, false);
+        QCOMPARE(largestDifference(render(huge), render(ordinary)), 0);
+
+        QImage image(260, 160, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QImage untouched = image;
+        for (const qreal far : {1e12, -1e12, 1e308}) {
+            QPainter painter(&image);
+            painter.translate(far, far);
+            ordinary.paint(&painter, nullptr, nullptr);
+        }
+        QCOMPARE(image, untouched);
+        QVERIFY2(messages.messages().filter(QStringLiteral("QPainter")).isEmpty(),
+                 qPrintable(messages.messages().join(QLatin1Char('\n'))));
     }
 
     void flatShapeHasNoMargin()

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "blocks/Block.h"
+#include "core/JsonRead.h"
 #include "core/JsonTextWriter.h"
 #include "project/ProjectIO.h"
 #include "project/ScratchSprite.h"
@@ -83,6 +84,30 @@ private slots:
         QCOMPARE(JsonTextWriter::indented(l_Object), qtForm(QJsonDocument(l_Object)));
         if (value.isObject())
             QCOMPARE(JsonTextWriter::indented(value.toObject()), qtForm(QJsonDocument(value.toObject())));
+    }
+
+    // Positions and sizes on a canvas read within its reach, and finite whatever the value held.
+    void canvasCoordinates_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<double>("expected");
+        const double l_Infinity = std::numeric_limits<double>::infinity();
+        QTest::newRow("within") << QJsonValue(-12.5) << -12.5;
+        QTest::newRow("at the edge") << QJsonValue(100000) << 100000.0;
+        QTest::newRow("beyond") << QJsonValue(100000.5) << 100000.0;
+        QTest::newRow("largest") << QJsonValue(std::numeric_limits<double>::max()) << 100000.0;
+        QTest::newRow("lowest") << QJsonValue(std::numeric_limits<double>::lowest()) << -100000.0;
+        QTest::newRow("infinity") << QJsonValue(l_Infinity) << 100000.0;
+        QTest::newRow("-infinity") << QJsonValue(-l_Infinity) << -100000.0;
+        QTest::newRow("nan") << QJsonValue(std::nan("")) << 0.0;
+        QTest::newRow("text") << QJsonValue(QStringLiteral("5")) << 0.0;
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << 0.0;
+    }
+    void canvasCoordinates()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(double, expected);
+        QCOMPARE(JsonRead::coordinate(value), expected);
     }
 
     // Every fixture's project.json as read, and the record that a save writes after the stacks

@@ -89,8 +89,8 @@ private slots:
         QTest::newRow("list persistent") << l_List.arg(R"({"listName": "l", "isPersistent": true})")
                                          << "lists/0/isPersistent" << "true";
 
-        // Comments: positions and sizes kept as they are; a collapsed comment's 19 is its
-        // default height.
+        // Comments: positions and sizes kept as they are, within the canvas's reach; a collapsed
+        // comment's 19 is its default height.
         const QString l_Comment = QStringLiteral(R"({"children": [], "scriptComments": [%1]})");
         QTest::newRow("comment") << l_Comment.arg(R"([10, 20, 150, 80, true, 2, "note"])") << "scriptComments/0"
                                  << R"([10,20,150,80,true,2,"note"])";
@@ -101,6 +101,9 @@ private slots:
             << R"([352,188,151,201,true,3,"loop"])";
         QTest::newRow("short comment") << l_Comment.arg(R"([10, 20])") << "scriptComments/0"
                                        << R"([10,20,0,0,false,-1,""])";
+        // Beyond the canvas's reach of 100,000 either way: brought to its edge.
+        QTest::newRow("far comment") << l_Comment.arg(R"([1e308, -1e308, 1.5e5, -2e300, true, -1, "far"])")
+                                     << "scriptComments/0" << R"([100000,-100000,100000,-100000,true,-1,"far"])";
 
         // Stage keys.
         QTest::newRow("no robot record") << R"({"children": []})" << "quorin" << R"({"fileVersion":2,"robotType":0})";
@@ -142,6 +145,15 @@ private slots:
             << R"({"children": [], "quorin": {"fileVersion": 2},
                    "scripts": [[1, 2, [["forward:", [["10"]]], ["unknown:", [[]], 7]]]]})"
             << "scripts/0" << R"([1,2,[["forward:",[["10"]]],["unknown:",[[]],7]]])";
+        QTest::newRow("far scripts")
+            << R"({"children": [], "quorin": {"fileVersion": 2},
+                   "scripts": [[1e308, -1.7e308, [["forward:", [["10"]]]]], [-100000.5, 99999.5, [["forward:", [["10"]]]]]]})"
+            << "scripts/*/0" << "[100000,-100000]";
+        QTest::newRow("far script, other y") << R"({"children": [], "scripts": [[5, -1e308, [["forward:", "10"]]]]})"
+                                             << "scripts/0/1" << "-100000";
+        QTest::newRow("script just within reach")
+            << R"({"children": [], "quorin": {"fileVersion": 2}, "scripts": [[99999.5, -100000, [["forward:", [["10"]]]]]]})"
+            << "scripts/0/0" << "99999.5";
         QTest::newRow("script without blocks") << R"({"children": [], "scripts": [[1, 2, []], [3, 4, "x"]]})"
                                                << "scripts" << "absent";
     }
