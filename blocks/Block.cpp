@@ -353,6 +353,16 @@ QVariant Block::itemChange(GraphicsItemChange change, const QVariant& value)
 
 void Block::languageChanged(LanguageChanger*)
 {
+    // A procedure definition has no row in the tables: only its "define" label follows.
+    if (m_op == Specs::PROCEDURE_DEF) {
+        const LayoutHold hold(LayoutHold::UntilLanguageSwitched);
+        for (ArgGroup* group : qAsConst(m_argGroups)) {
+            if (!group->m_items.isEmpty() && group->m_items.first().isLabel())
+                group->m_items.first().setText(ArgGroup::tr("define"));
+        }
+        fixExpressionLayout();
+        return;
+    }
     const QStringList row = Specs::getSpec(m_op);
     if (row.isEmpty())
         return;

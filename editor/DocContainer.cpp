@@ -299,7 +299,7 @@ DocumentView* DocContainer::openDocument(QString path)
         // A tab without a project would take edits that no save could ever keep.
         const bool l_NoSprite = view->m_loadFoundNoSprite;
         delete view;
-        MessageDialog::warning(l_NoSprite ? tr("无法打开文件 %1：项目中没有可显示的角色").arg(fileNameOf(path))
+        MessageDialog::warning(l_NoSprite ? tr("无法打开文件 %1：项目中没有角色").arg(fileNameOf(path))
                                           : tr("无法打开文件 %1").arg(fileNameOf(path)),
                                nullptr);
         if (m_pTabWidget->count() == 0)

@@ -188,8 +188,8 @@
         <translation>无法打开文件 %1</translation>
     </message>
     <message>
-        <source>无法打开文件 %1：项目中没有可显示的角色</source>
-        <translation>无法打开文件 %1：项目中没有可显示的角色</translation>
+        <source>无法打开文件 %1：项目中没有角色</source>
+        <translation>无法打开文件 %1：项目中没有角色</translation>
     </message>
     <message>
         <source>保存文件失败：%1</source>

@@ -230,6 +230,20 @@ private slots:
                  (QStringList{QStringLiteral("label 'define'"), QStringLiteral("block proc_declaration")}));
     }
 
+    // The "define" label follows the language, and the hat is laid out anew around it.
+    void procedureDefinitionFollowsTheLanguage()
+    {
+        setLanguage(LanguageChanger::English);
+        Block hat(QStringLiteral("jump %n"), QStringLiteral("h"), Specs::procedureColor, Specs::PROCEDURE_DEF, {});
+        const qreal englishWidth = hat.boundingRect().width();
+        setLanguage(LanguageChanger::TChinese);
+        QCOMPARE(describeRow(hat.m_argGroups.at(0)).at(0), QStringLiteral("label '定義'"));
+        QVERIFY(hat.boundingRect().width() != englishWidth);
+        setLanguage(LanguageChanger::English);
+        QCOMPARE(describeRow(hat.m_argGroups.at(0)).at(0), QStringLiteral("label 'define'"));
+        QCOMPARE(hat.boundingRect().width(), englishWidth);
+    }
+
     void bareBlockHasNothing()
     {
         Block block(QuorinTest::jsonSpec(QStringLiteral("label"), QStringLiteral("%n")), QStringLiteral(" "), -1,

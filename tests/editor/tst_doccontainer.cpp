@@ -303,7 +303,7 @@ private slots:
         QTest::newRow("archive without a project") << "no project" << cannotOpen;
         QTest::newRow("missing file") << "missing" << cannotOpen;
         QTest::newRow("stage without sprites")
-            << "stage only" << DocContainer::tr("无法打开文件 %1：项目中没有可显示的角色").arg("broken.sb2");
+            << "stage only" << DocContainer::tr("无法打开文件 %1：项目中没有角色").arg("broken.sb2");
     }
     void unreadableFileOpensNoTab()
     {
