@@ -109,8 +109,15 @@ void CatalogSelector::onProjectTypeChanged(int p_type)
 void CatalogSelector::showSectionsOf(int projectType)
 {
     m_sections = sectionsOf(BlockPalette::categoriesOf(projectType));
-    for (int i = 0; i < m_items.size(); ++i)
-        m_items.at(i)->setHidden(m_sections.at(i) < 0);
+    // Only a button hidden before is shown again: showing one that never was would polish it
+    // ahead of its window.
+    for (int i = 0; i < m_items.size(); ++i) {
+        CatalogItem* item = m_items.at(i);
+        if (m_sections.at(i) < 0)
+            item->setHidden(true);
+        else if (item->isHidden() && item->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            item->setHidden(false);
+    }
 }
 
 int CatalogSelector::sectionOf(CatalogItem* item) const

@@ -14,7 +14,7 @@
 namespace {
 
 // The robot's picture, as large as the area allows with its own proportions, in the middle.
-// A picture "x.png" beside "x@2x.png" is drawn from the larger one.
+// A picture "x.png" beside "x@2x.png" is drawn from the larger one on screens of high density.
 class RobotPicture : public QWidget
 {
 public:
@@ -26,7 +26,7 @@ public:
         const QFileInfo file(path);
         const QString sharp = file.path() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral("@2x.")
             + file.suffix();
-        if (!path.isEmpty() && m_picture.load(sharp))
+        if (!path.isEmpty() && devicePixelRatioF() > 1 && m_picture.load(sharp))
             m_picture.setDevicePixelRatio(2);
         else if (!path.isEmpty())
             m_picture.load(path);
