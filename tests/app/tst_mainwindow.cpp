@@ -186,12 +186,7 @@ private slots:
     // save that writes nothing is shown when it happens; each only once.
     void settingsNoticesShownOnce()
     {
-        delete m_window;
-        m_window = nullptr;
-        Config::takeNotices();
-        QVERIFY(QuorinTest::writeFile(Config::configFilePath(), "{\"lang.default\": \"en\""));
-        Config::load();
-        m_window = new MainWindow(nullptr);
+        QVERIFY(restartWithSettings("{\"lang.default\": \"en\""));
         QTRY_COMPARE(QuorinTest::toastTexts(m_window),
                      QStringList{MainWindow::tr("设置文件已损坏，已另存为 %1，设置已恢复为默认值").arg(Config::damagedFilePath())});
 
@@ -245,12 +240,7 @@ private slots:
     // both are on screen together, neither box over the other.
     void startMessagesBothShow()
     {
-        delete m_window;
-        m_window = nullptr;
-        Config::takeNotices();
-        QVERIFY(QuorinTest::writeFile(Config::configFilePath(), "{\"lang.default\": \"en\""));
-        Config::load();
-        m_window = new MainWindow(nullptr);
+        QVERIFY(restartWithSettings("{\"lang.default\": \"en\""));
         m_window->show();
         m_window->doubleClickOpenFile({QStringLiteral("notes.txt")});
         QTRY_COMPARE(QuorinTest::toastTexts(m_window).size(), 2);
@@ -263,13 +253,7 @@ private slots:
     // Values that are not texts: the file is kept aside and the start says so, naming the copy.
     void settingsWithValuesThatAreNoTextsShownOnce()
     {
-        delete m_window;
-        m_window = nullptr;
-        Config::takeNotices();
-        QVERIFY(QuorinTest::writeFile(Config::configFilePath(),
-                                      R"({"lang.default": 5, "ssid.id": ["MyHotspot"], "SoundEffect.Enable": true})"));
-        Config::load();
-        m_window = new MainWindow(nullptr);
+        QVERIFY(restartWithSettings(R"({"lang.default": 5, "ssid.id": ["MyHotspot"], "SoundEffect.Enable": true})"));
         QTRY_COMPARE(QuorinTest::toastTexts(m_window),
                      QStringList{MainWindow::tr("设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值")
                                      .arg(Config::damagedFilePath())});
@@ -280,6 +264,20 @@ private slots:
     }
 
 private:
+    // A new window, started as the program starts, over a settings file holding the text; false
+    // when the file cannot be written.
+    bool restartWithSettings(const QByteArray& p_Text)
+    {
+        delete m_window;
+        m_window = nullptr;
+        Config::takeNotices();
+        if (!QuorinTest::writeFile(Config::configFilePath(), p_Text))
+            return false;
+        Config::load();
+        m_window = new MainWindow(nullptr);
+        return true;
+    }
+
     MainWindow* m_window = nullptr;
     // Made by the tests that build blocks; they go after the window.
     std::unique_ptr<QuorinTest::BlockTables> m_tables;
