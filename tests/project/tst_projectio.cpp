@@ -219,6 +219,16 @@ QStringList differences(const QJsonValue& p_Original, const QJsonValue& p_Saved,
     return l_Differences;
 }
 
+// A stack of loops nested p_Depth deep around one block, in the current array form: a few
+// bytes per loop as compact text, a line per bracket indented by its depth as a save writes it.
+QByteArray nestedLoops(int p_Depth)
+{
+    QByteArray l_Stack = R"([["forward:", [["10"]]]])";
+    for (int i = 0; i < p_Depth; ++i)
+        l_Stack = R"([["doRepeat", [["10"]], )" + l_Stack + "]]";
+    return l_Stack;
+}
+
 } // namespace
 
 class TestProjectIO : public QObject
@@ -524,6 +534,50 @@ private slots:
                      QStringList());
             // The ids are kept, and each names the image it named.
             QCOMPARE(mediaOf(l_Path), l_Media);
+        }
+    }
+
+    // A save whose archive reading would refuse (beyond the reader's limit, lowered here to one
+    // byte under what the project saves to) fails with the reason and leaves the file it would
+    // have replaced byte for byte; up to the limit it saves, and the file opens under the same
+    // limit. Nested scripts take little room as compact text and much as a save indents them.
+    void saveBeyondTheReadLimitKeepsTheOldFile()
+    {
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Original = l_Dir.filePath(QStringLiteral("original.sb2"));
+        const QByteArray l_Project =
+            QByteArray(R"({"children": [{"objName": "A", "costumes": [{}], "scripts": [[0, 0, STACK]]}],
+                           "quorin": {"fileVersion": 2}})")
+                .replace("STACK", nestedLoops(300));
+        QVERIFY(writeFile(l_Original, archiveOf({{QStringLiteral("project.json"), l_Project}})));
+        std::unique_ptr<ScratchStage> l_pStage = open(l_Original);
+        QVERIFY(l_pStage);
+
+        // What the save takes, written elsewhere.
+        const QString l_Probe = l_Dir.filePath(QStringLiteral("probe.sb2"));
+        QVERIFY(save(l_pStage.get(), l_Probe));
+        const qint64 l_Size = QuorinTest::archiveReadSize(l_Probe);
+        QVERIFY2(l_Size > 100 * l_Project.size(), qPrintable(QString::number(l_Size)));
+
+        const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
+        QVERIFY(QFile::copy(l_Original, l_Path));
+        const QByteArray l_Old = fileContents(l_Path);
+        {
+            const QuorinTest::ArchiveLimit l_Limit(l_Size - 1);
+            ProjectIO l_Writer(nullptr, nullptr);
+            QVERIFY(!l_Writer.encodeProjectAsZipFile(l_pStage.get(), l_Path));
+            QCOMPARE(l_Writer.errorString(), QuorinTest::tooLargeReason());
+            QCOMPARE(fileContents(l_Path), l_Old);
+            QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList({"original.sb2", "probe.sb2", "project.sb2"}));
+            // The same limit is reading's: the file it would have written does not open.
+            QVERIFY(!open(l_Probe));
+        }
+        {
+            const QuorinTest::ArchiveLimit l_Limit(l_Size);
+            QVERIFY(save(l_pStage.get(), l_Path));
+            QCOMPARE(fileContents(l_Path).size(), QFileInfo(l_Probe).size());
+            QVERIFY(open(l_Path));
         }
     }
 
