@@ -12,7 +12,6 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <initializer_list>
 #include <vector>
 
 QMap<QString, BlockIO::SpecialReader> BlockIO::m_specialCmdHandle;
@@ -53,7 +52,7 @@ bool isArrayOfArrays(const QJsonValue& value)
 
 // Keeps the array in the block when an element outside `read` carries something: the block
 // built from it would lose that on writing.
-Block* keepUnread(Block* block, const QJsonArray& cmd, std::initializer_list<int> read)
+Block* keepUnread(Block* block, const QJsonArray& cmd, const std::vector<int>& read)
 {
     for (int i = 1; i < cmd.size(); ++i) {
         if (std::find(read.begin(), read.end(), i) == read.end() && carriesContent(cmd.at(i))) {
@@ -84,6 +83,13 @@ QString stopOption(const QJsonArray& cmd)
     if (element.isArray())
         return element.toArray().at(0).toArray().at(0).toString();
     return element.toString();
+}
+
+bool isStringArray(const QJsonValue& value)
+{
+    const QJsonArray array = value.toArray();
+    return value.isArray()
+           && std::all_of(array.begin(), array.end(), [](const QJsonValue& entry) { return entry.isString(); });
 }
 
 QStringList stringsOf(const QJsonValue& value)
@@ -587,7 +593,19 @@ void BlockIO::initSpecialCmdHandle()
         } else {
             block->m_paramDefaults = cmd.at(3).toArray();
         }
-        return keepUnread(block, cmd, {1, 2, 3, 4});
+        // An element of another type than the block holds (a damaged or hand-made file) is read
+        // only in part, if at all: it counts as unread.
+        const int warp = cmd.size() >= 5 ? 4 : 3;
+        std::vector<int> read;
+        if (cmd.at(1).isString())
+            read.push_back(1);
+        if (isStringArray(cmd.at(2)))
+            read.push_back(2);
+        if (cmd.at(3).isArray())
+            read.push_back(3);
+        if (cmd.at(warp).isBool())
+            read.push_back(warp);
+        return keepUnread(block, cmd, read);
     });
     m_specialCmdHandle.insert(Specs::GET_PARAM, [](QJsonArray& cmd, bool) {
         const QString type = cmd.size() >= 3 ? cmd.at(2).toString() : QStringLiteral("r");

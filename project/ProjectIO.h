@@ -42,7 +42,8 @@ public:
     // records. False when any step fails; the file at the path is then left as it was.
     bool encodeProjectAsZipFile(ScratchStage* p_pStage, const QString& p_Path);
     // After a failed save: why the file could not be written, in the system's words (a full disk,
-    // a missing folder, no right to write); empty when the reason lay in the project.
+    // a missing folder, no right to write), or that the project is too large to be opened again
+    // (ZipIO::archiveLimit()); empty when another reason lay in the project.
     QString errorString() const { return m_errorString; }
     // A new stage without parent, owned by the caller; null when the file cannot be read, is
     // damaged, or holds no project (no ".json" entry, or a record without "children").

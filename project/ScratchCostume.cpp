@@ -40,9 +40,8 @@ void ScratchCostume::readJSON(const QJsonObject& p_Json)
     rotationCenterX = JsonRead::number(p_Json.value(QStringLiteral("rotationCenterX")));
     rotationCenterY = JsonRead::number(p_Json.value(QStringLiteral("rotationCenterY")));
 
+    // The text layer is an image of its own, kept whatever its text (empty in some files).
     text = JsonRead::string(p_Json.value(QStringLiteral("text")));
-    if (text.isEmpty())
-        return;
     if (p_Json.contains(QStringLiteral("textRect"))) {
         const QJsonArray l_Rect = p_Json.value(QStringLiteral("textRect")).toArray();
         textRect = QRect(JsonRead::integer(l_Rect.at(0)), JsonRead::integer(l_Rect.at(1)),

@@ -30,7 +30,6 @@ public:
     // Kept as read, fractional or not.
     double rotationCenterX = 0;
     double rotationCenterY = 0;
-    // The text keys are read only when the text is not empty.
     QString text;
     QRect textRect;
     int textColor = 0;

@@ -5,9 +5,25 @@
 #include "project/ScratchSprite.h"
 
 #include <QJsonObject>
+#include <QStringList>
+
+namespace {
+
+// The members of "info" that Info_t holds in fields of its own.
+const QStringList& infoFieldKeys()
+{
+    static const QStringList s_Keys{QStringLiteral("videoOn"),      QStringLiteral("userAgent"),
+                                    QStringLiteral("scriptCount"),  QStringLiteral("spriteCount"),
+                                    QStringLiteral("flashVersion"), QStringLiteral("swfVersion")};
+    return s_Keys;
+}
+
+} // namespace
 
 void ScratchStage::Info_t::writeJSON(QJsonObject& p_Json) const
 {
+    for (auto l_It = others.begin(); l_It != others.end(); ++l_It)
+        p_Json.insert(l_It.key(), l_It.value());
     p_Json.insert(QStringLiteral("videoOn"), videoOn);
     p_Json.insert(QStringLiteral("userAgent"), userAgent);
     p_Json.insert(QStringLiteral("scriptCount"), scriptCount);
@@ -24,6 +40,9 @@ void ScratchStage::Info_t::readJSON(const QJsonObject& p_Json)
     spriteCount = JsonRead::integer(p_Json.value(QStringLiteral("spriteCount")));
     flashVersion = JsonRead::string(p_Json.value(QStringLiteral("flashVersion")));
     swfVersion = JsonRead::string(p_Json.value(QStringLiteral("swfVersion")));
+    others = p_Json;
+    for (const QString& l_Key : infoFieldKeys())
+        others.remove(l_Key);
 }
 
 void ScratchStage::Quorin_t::writeJSON(QJsonObject& p_Json) const

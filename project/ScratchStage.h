@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -27,6 +28,9 @@ public:
         int spriteCount = 0;
         QString flashVersion;
         QString swfVersion;
+        // The members of the record that the fields above do not hold (an extension's block
+        // definitions, a project id, ...), written back as read.
+        QJsonObject others;
     };
 
     // The record "quorin": the robot model the project was made for and the file version.

@@ -12,6 +12,7 @@
 #include <unzip.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -28,6 +29,8 @@ namespace {
 constexpr int ChunkBytes = 64 * 1024;
 // QByteArray cannot hold more than this.
 constexpr qint64 MaxBufferBytes = std::numeric_limits<int>::max() - 64;
+// ZipIO::archiveLimit().
+std::atomic<qint64> s_ArchiveLimit{ZipIO::MaxArchiveBytes};
 
 voidpf ZCALLBACK openMemory(voidpf p_Opaque, const void*, int)
 {
@@ -182,7 +185,7 @@ bool readEntries(unzFile p_Zip, QList<ZipIO::FileEntry>& p_Entries)
         l_Entry.name = QString::fromUtf8(l_Name);
 
         QString l_Why;
-        if (l_Info.uncompressed_size > ZPOS64_T(ZipIO::MaxArchiveBytes - l_Total))
+        if (l_Info.uncompressed_size > ZPOS64_T(ZipIO::archiveLimit() - l_Total))
             l_Why = QStringLiteral("declares %1 bytes, beyond the limit").arg(l_Info.uncompressed_size);
         else if (readCurrentEntry(p_Zip, l_Info, l_Entry.data, l_Why))
             l_Total += l_Entry.data.size();
@@ -201,6 +204,16 @@ bool readEntries(unzFile p_Zip, QList<ZipIO::FileEntry>& p_Entries)
 }
 
 } // namespace
+
+qint64 ZipIO::archiveLimit()
+{
+    return s_ArchiveLimit.load();
+}
+
+void ZipIO::setArchiveLimit(qint64 p_Bytes)
+{
+    s_ArchiveLimit.store(p_Bytes > 0 ? p_Bytes : MaxArchiveBytes);
+}
 
 ZipIO::ZipIO()
     : QObject(nullptr)
@@ -282,7 +295,7 @@ bool ZipIO::addEntry(const QString& p_Name, const QDateTime& p_Time)
 
 bool ZipIO::WriteData(const QByteArray& p_Data, const QString& p_Name, bool)
 {
-    if (!BeginData(p_Name))
+    if (!BeginData(p_Name) || !countEntryBytes(p_Data.size()))
         return false;
     // Data at hand has nothing to overlap with: deflated here, in the pieces AppendData makes.
     bool l_Ok = true;
@@ -302,7 +315,7 @@ bool ZipIO::BeginData(const QString& p_Name)
 
 bool ZipIO::AppendData(const char* p_Data, int p_Size)
 {
-    if (!m_zip || m_failed)
+    if (!m_zip || m_failed || !countEntryBytes(p_Size))
         return false;
     // Deflated in whole pieces of ChunkBytes however the data arrives, so that the compressed
     // bytes never depend on how the caller cut the data.
@@ -333,6 +346,25 @@ void ZipIO::failEntry()
 {
     WRITE_LOG(1, QStringLiteral("ZipIO: cannot write entry \"%1\"").arg(m_entryName));
     m_failed = true;
+}
+
+bool ZipIO::countEntryBytes(qint64 p_Size)
+{
+    m_entryBytes += p_Size;
+    if (m_entryBytes <= archiveLimit())
+        return true;
+    WRITE_LOG(1, QStringLiteral("ZipIO: entry \"%1\" takes the entries beyond %2 bytes")
+                     .arg(m_entryName)
+                     .arg(archiveLimit()));
+    failTooLarge();
+    return false;
+}
+
+void ZipIO::failTooLarge()
+{
+    m_failed = true;
+    m_errorString = tr("项目太大，保存后的文件将超过本程序能打开的 %1 MiB")
+                        .arg(QString::number(double(archiveLimit()) / (1024 * 1024), 'g', 4));
 }
 
 bool ZipIO::handOverPending()
@@ -382,13 +414,15 @@ bool ZipIO::WriteFile(const QString& p_FilePath, const QString& p_Name, bool)
     }
     if (!addEntry(p_Name, QFileInfo(l_Source).lastModified()))
         return false;
+    m_entryName = p_Name;
     bool l_Ok = true;
     QByteArray l_Chunk(16384, '\0');
     while (l_Ok) {
         const qint64 l_Count = l_Source.read(l_Chunk.data(), l_Chunk.size());
         if (l_Count == 0)
             break;
-        l_Ok = l_Count > 0 && zipWriteInFileInZip(m_zip, l_Chunk.constData(), unsigned(l_Count)) == ZIP_OK;
+        l_Ok = l_Count > 0 && countEntryBytes(l_Count)
+            && zipWriteInFileInZip(m_zip, l_Chunk.constData(), unsigned(l_Count)) == ZIP_OK;
     }
     l_Ok = zipCloseFileInZip(m_zip) == ZIP_OK && l_Ok;
     if (!l_Ok) {
@@ -408,6 +442,12 @@ bool ZipIO::Close()
     }
     if (m_memory && m_memory->failed)
         m_failed = true;
+    if (!m_failed && m_memory && m_memory->bytes.size() > archiveLimit()) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: the archive takes %1 bytes, beyond %2")
+                         .arg(m_memory->bytes.size())
+                         .arg(archiveLimit()));
+        failTooLarge();
+    }
     if (m_file) {
         if (!m_failed && m_memory) {
             const QByteArray& l_Archive = m_memory->bytes;
@@ -441,8 +481,8 @@ bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries)
     }
     QByteArray l_Archive;
     if (!l_File.isSequential()) {
-        if (l_File.size() > MaxArchiveBytes) {
-            WRITE_LOG(1, QStringLiteral("ZipIO: %1 is larger than %2 bytes").arg(p_Path).arg(MaxArchiveBytes));
+        if (l_File.size() > archiveLimit()) {
+            WRITE_LOG(1, QStringLiteral("ZipIO: %1 is larger than %2 bytes").arg(p_Path).arg(archiveLimit()));
             return false;
         }
         l_Archive.reserve(int(l_File.size()));
@@ -452,8 +492,8 @@ bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries)
         if (l_Chunk.isEmpty())
             break;
         l_Archive += l_Chunk;
-        if (l_Archive.size() > MaxArchiveBytes) {
-            WRITE_LOG(1, QStringLiteral("ZipIO: %1 is larger than %2 bytes").arg(p_Path).arg(MaxArchiveBytes));
+        if (l_Archive.size() > archiveLimit()) {
+            WRITE_LOG(1, QStringLiteral("ZipIO: %1 is larger than %2 bytes").arg(p_Path).arg(archiveLimit()));
             return false;
         }
     }
@@ -466,8 +506,8 @@ bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries)
 
 bool ZipIO::readArchive(const QByteArray& p_Archive, QList<FileEntry>& p_Entries)
 {
-    if (p_Archive.size() > MaxArchiveBytes) {
-        WRITE_LOG(1, QStringLiteral("ZipIO: archive larger than %1 bytes").arg(MaxArchiveBytes));
+    if (p_Archive.size() > archiveLimit()) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: archive larger than %1 bytes").arg(archiveLimit()));
         return false;
     }
     ZipMemoryStream l_Stream;

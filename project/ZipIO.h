@@ -27,8 +27,13 @@ public:
         QByteArray data;
     };
 
-    // Reading refuses an archive, an entry or a total of entries larger than this.
+    // Reading refuses an archive, an entry or a total of entries larger than this; writing fails
+    // rather than save an archive that reading would refuse.
     static constexpr qint64 MaxArchiveBytes = 256 * 1024 * 1024;
+    // The limit in force for reading and writing: MaxArchiveBytes unless set otherwise, as tests
+    // do to try it on small archives; 0 or less sets MaxArchiveBytes again.
+    static qint64 archiveLimit();
+    static void setArchiveLimit(qint64 p_Bytes);
 
     // Without a path the archive is kept in memory (archiveData()).
     ZipIO();
@@ -51,8 +56,9 @@ public:
 
     // The finished archive of a ZipIO made without a path, after Close().
     QByteArray archiveData() const;
-    // Why the file could not be opened or saved, in the system's words; empty when it could, or
-    // when writing failed inside the archive.
+    // Why the file could not be opened or saved: in the system's words, or that the archive
+    // would be too large to be read again; empty when it could, or when writing failed inside
+    // the archive.
     QString errorString() const { return m_errorString; }
 
     // Sets a minizip time stamp from a local date and time.
@@ -69,6 +75,10 @@ private:
     bool deflatePiece(const char* p_Data, int p_Size);
     bool handOverPending();
     void failEntry();
+    // Counts bytes of entry data about to be stored; false, the archive failed, once they go
+    // beyond the limit.
+    bool countEntryBytes(qint64 p_Size);
+    void failTooLarge();
     bool awaitDeflate();
 
     QString m_path;
@@ -78,6 +88,8 @@ private:
     // Set by the first failed step of writing; Close() then reports failure and saves nothing.
     bool m_failed = false;
     QString m_errorString;
+    // Uncompressed bytes of every entry so far, as reading totals them.
+    qint64 m_entryBytes = 0;
     // The entry being written by AppendData, its bytes not deflated yet, and the piece being
     // deflated on the worker thread (untouched here until awaitDeflate()).
     QString m_entryName;

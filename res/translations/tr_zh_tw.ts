@@ -1388,6 +1388,13 @@
     </message>
 </context>
 <context>
+    <name>ZipIO</name>
+    <message>
+        <source>项目太大，保存后的文件将超过本程序能打开的 %1 MiB</source>
+        <translation>專案太大，儲存後的檔案將超過本程式能開啟的 %1 MiB</translation>
+    </message>
+</context>
+<context>
     <name>import::encodeBin</name>
     <message>
         <source>程序名不能包含“/”或“\”，也不能是“.”或“..”</source>

@@ -371,6 +371,20 @@ private slots:
                                                << R"(["procDef","jump",["h"],[],true])";
         QTest::newRow("spec only") << R"(["procDef","jump"])" << QStringList{} << false
                                    << R"(["procDef","jump",[],[],false])";
+        // An element of another type than the block holds is written back as read.
+        QTest::newRow("names not an array") << R"(["procDef","a %n","height",[""],false])" << QStringList{} << false
+                                            << R"(["procDef","a %n","height",[""],false])";
+        QTest::newRow("a name not a text") << R"(["procDef","b %n %s",["x",5],["",""],true])"
+                                           << QStringList{"x", ""} << true
+                                           << R"(["procDef","b %n %s",["x",5],["",""],true])";
+        QTest::newRow("defaults not an array") << R"(["procDef","c %n",["x"],{"x":1},false])" << QStringList{"x"}
+                                               << false << R"(["procDef","c %n",["x"],{"x":1},false])";
+        QTest::newRow("warp not a boolean") << R"(["procDef","d %n",["x"],[1],"yes"])" << QStringList{"x"} << false
+                                            << R"(["procDef","d %n",["x"],[1],"yes"])";
+        QTest::newRow("older form, warp a number") << R"(["procDef","e %n",["x"],1])" << QStringList{"x"} << false
+                                                   << R"(["procDef","e %n",["x"],1])";
+        QTest::newRow("spec not a text") << R"(["procDef",7,["x"],[1],false])" << QStringList{"x"} << false
+                                         << R"(["procDef",7,["x"],[1],false])";
     }
     void procedureDefinitions()
     {

@@ -7,6 +7,7 @@
 #include "LinkTestSupport.h"
 #include "ProgramDump.h"
 #include "RunFixture.h"
+#include "SampleProject.h"
 #include "TestSupport.h"
 #include "Toasts.h"
 
@@ -548,6 +549,58 @@ private slots:
         QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("kept.sb2")});
         QVERIFY(QuorinTest::fileContents(path) != old);
         QVERIFY(!view->IsModified());
+    }
+
+    // A save that the program could not open again (beyond the reader's limit, lowered here to
+    // one byte under what this project saves to) says why, keeps the file it would have replaced
+    // byte for byte and the document modified; within the limit the same save goes through.
+    void saveBeyondTheReadLimitKeepsTheOldFile()
+    {
+        QByteArray stack = R"([["forward:", [["10"]]]])";
+        for (int i = 0; i < 40; ++i)
+            stack = R"([["doRepeat", [["10"]], )" + stack + "]]";
+        const QString path = m_dir->filePath(QStringLiteral("deep.sb2"));
+        {
+            ZipIO zip(path);
+            QVERIFY(zip.Open()
+                    && zip.WriteData(QByteArray(R"({"children": [{"objName": "A", "costumes": [{}],
+                                                     "scripts": [[0, 0, STACK]]}],
+                                                     "quorin": {"fileVersion": 2, "robotType": 27}})")
+                                         .replace("STACK", stack),
+                                     QStringLiteral("project.json"))
+                    && zip.Close());
+        }
+        m_saveAnswers << path;
+        m_docs->openActionTriggered(false);
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        QCOMPARE(view->m_path, path);
+        edit(view);
+        top()->m_pSaveAction->trigger();
+        QVERIFY(!view->IsModified());
+        const QByteArray old = QuorinTest::fileContents(path);
+        const qint64 size = QuorinTest::archiveReadSize(path);
+
+        edit(view);
+        clearToasts();
+        {
+            const QuorinTest::ArchiveLimit limit(size - 1);
+            top()->m_pSaveAction->trigger();
+            QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(QuorinTest::tooLargeReason())});
+        }
+        QCOMPARE(QuorinTest::fileContents(path), old);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"deep.sb2"});
+        QVERIFY(view->IsModified());
+        QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2", "deep.sb2*"}));
+
+        clearToasts();
+        {
+            const QuorinTest::ArchiveLimit limit(size);
+            top()->m_pSaveAction->trigger();
+        }
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("deep.sb2")});
+        QVERIFY(!view->IsModified());
+        QCOMPARE(QuorinTest::fileContents(path).size(), old.size());
     }
 
     // Save binds a new document to the file it writes; Save As moves any document to the file it

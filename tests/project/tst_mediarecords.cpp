@@ -60,6 +60,13 @@ private slots:
                              "textRect": [10, 20, 30, 40], "textColor": -16777216, "fontName": "Helvetica",
                              "fontSize": 24, "textLayerID": 4, "textLayerMD5": "b.png"})")
             << QByteArray("\x89PNG text layer");
+        // The text layer is an image of its own, whatever its text.
+        QTest::newRow("text layer, empty text")
+            << QByteArray(R"({"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "a.png", "bitmapResolution": 1,
+                             "rotationCenterX": 0, "rotationCenterY": 0, "text": "", "textRect": [1, 2, 3, 4],
+                             "textColor": 5, "fontName": "Serif", "fontSize": 9, "textLayerID": 0,
+                             "textLayerMD5": "t.png"})")
+            << QByteArray("\x89PNG text layer");
     }
     void costumeRoundTrip()
     {
@@ -137,14 +144,10 @@ private slots:
         QCOMPARE(l_Costume.bitmapResolution, bitmapResolution);
     }
 
-    void costumeWithoutTextIgnoresTextKeys()
+    void costumeWithoutTextLayerID()
     {
-        const ScratchCostume l_Costume = readCostume(json(R"({"text": "", "textRect": [1, 2, 3, 4],
-            "textColor": 5, "fontName": "Serif", "fontSize": 9, "textLayerID": 0, "textLayerMD5": "t.png"})"));
-        QVERIFY(l_Costume.textRect.isNull());
-        QCOMPARE(l_Costume.fontName, QString());
+        const ScratchCostume l_Costume = readCostume(json(R"({"text": "a", "textLayerMD5": "t.png"})"));
         QVERIFY(l_Costume.textLayerID < 0); // names no image
-        QCOMPARE(l_Costume.textLayerMD5, QString());
     }
 
     void costumeTextRectRules()

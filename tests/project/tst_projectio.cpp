@@ -170,6 +170,65 @@ QString archiveValue(const QString& p_Path, const QString& p_Query)
     return QuorinTest::writtenForm(QuorinTest::valueAt(projectJsonOf(p_Path), p_Query.split(QLatin1Char('/'))));
 }
 
+// Where a saved value differs from the original one: objects member by member (members that
+// only the saved value has are no difference), arrays element by element, texts code point by
+// code point.
+void collectDifferences(const QJsonValue& p_Original, const QJsonValue& p_Saved, const QString& p_Path,
+                        QStringList& p_Differences)
+{
+    const auto l_Differ = [&](const QString& p_What) {
+        p_Differences.append(QStringLiteral("%1: %2").arg(p_Path, p_What));
+    };
+    if (p_Original.type() != p_Saved.type()) {
+        l_Differ(QStringLiteral("%1 became %2").arg(QuorinTest::writtenForm(p_Original),
+                                                    QuorinTest::writtenForm(p_Saved)));
+        return;
+    }
+    if (p_Original.isObject()) {
+        const QJsonObject l_Original = p_Original.toObject();
+        const QJsonObject l_Saved = p_Saved.toObject();
+        for (auto l_It = l_Original.begin(); l_It != l_Original.end(); ++l_It)
+            collectDifferences(l_It.value(), l_Saved.value(l_It.key()), p_Path + QLatin1Char('/') + l_It.key(),
+                               p_Differences);
+    } else if (p_Original.isArray()) {
+        const QJsonArray l_Original = p_Original.toArray();
+        const QJsonArray l_Saved = p_Saved.toArray();
+        if (l_Original.size() != l_Saved.size())
+            l_Differ(QStringLiteral("%1 elements became %2").arg(l_Original.size()).arg(l_Saved.size()));
+        for (int i = 0; i < qMin(l_Original.size(), l_Saved.size()); ++i)
+            collectDifferences(l_Original.at(i), l_Saved.at(i), p_Path + QLatin1Char('/') + QString::number(i),
+                               p_Differences);
+    } else if (p_Original.isString()) {
+        const QVector<uint> l_Original = p_Original.toString().toUcs4();
+        const QVector<uint> l_Saved = p_Saved.toString().toUcs4();
+        int l_At = 0;
+        while (l_At < l_Original.size() && l_At < l_Saved.size() && l_Original.at(l_At) == l_Saved.at(l_At))
+            ++l_At;
+        if (l_At < l_Original.size() || l_At < l_Saved.size())
+            l_Differ(QStringLiteral("code points differ from %1 on").arg(l_At));
+    } else if (p_Original != p_Saved) {
+        l_Differ(QStringLiteral("%1 became %2").arg(QuorinTest::writtenForm(p_Original),
+                                                    QuorinTest::writtenForm(p_Saved)));
+    }
+}
+
+QStringList differences(const QJsonValue& p_Original, const QJsonValue& p_Saved, const QString& p_Path)
+{
+    QStringList l_Differences;
+    collectDifferences(p_Original, p_Saved, p_Path, l_Differences);
+    return l_Differences;
+}
+
+// A stack of loops nested p_Depth deep around one block, in the current array form: a few
+// bytes per loop as compact text, a line per bracket indented by its depth as a save writes it.
+QByteArray nestedLoops(int p_Depth)
+{
+    QByteArray l_Stack = R"([["forward:", [["10"]]]])";
+    for (int i = 0; i < p_Depth; ++i)
+        l_Stack = R"([["doRepeat", [["10"]], )" + l_Stack + "]]";
+    return l_Stack;
+}
+
 } // namespace
 
 class TestProjectIO : public QObject
@@ -391,6 +450,135 @@ private slots:
         std::unique_ptr<ScratchStage> l_pAgain = open(l_Saved);
         QVERIFY(l_pAgain);
         QCOMPARE(l_pAgain->m_sprites.at(0)->m_objName, QString(QChar(0xFEFF)) + QLatin1Char('A'));
+    }
+
+    // What Scratch wrote and this program does not use survives opening, two saves and a reopen,
+    // member by member: the members of "info" that the stage has no field for, a costume's text
+    // layer whatever its text, and the elements of a procedure definition that are not of the
+    // type the block holds.
+    void unusedContentKept_data()
+    {
+        QTest::addColumn<bool>("build");
+        QTest::newRow("as read") << false;
+        QTest::newRow("built") << true;
+    }
+    void unusedContentKept()
+    {
+        QFETCH(bool, build);
+        const QByteArray l_Project = R"({
+            "objName": "Stage", "penLayerID": 0, "penLayerMD5": "pen.png", "quorin": {"fileVersion": 2},
+            "info": {"projectID": "1234567", "hasCloudData": true, "videoOn": false, "spriteCount": 1,
+                     "scriptCount": 7, "flashVersion": "LNX 32,0,0,0", "swfVersion": "v461", "userAgent": "Mozilla",
+                     "savedExtensions": [{"extensionName": "\ufeffPicoBoard ✓", "javascriptURL": "ext/x.js",
+                                          "blockSpecs": [[" ", "beep %n \ud83d\ude00", "beep", 3]],
+                                          "menus": {"m": ["a", "é"]}}],
+                     "other": {"nested": [null, 1.5, "\ud83d\ude00\u0301"], "flag": false}},
+            "children": [{"objName": "A",
+                "costumes": [{"costumeName": "文字", "baseLayerID": 1, "baseLayerMD5": "c.png", "bitmapResolution": 1,
+                              "rotationCenterX": 0, "rotationCenterY": 0, "text": "", "textRect": [1, 2, 30, 40],
+                              "textColor": -16777216, "fontName": "\ufeffHelvetica \ud83d\ude00", "fontSize": 24,
+                              "textLayerID": 2, "textLayerMD5": "t.png"},
+                             {"costumeName": "b", "baseLayerID": 1, "baseLayerMD5": "c.png", "bitmapResolution": 1,
+                              "rotationCenterX": 0, "rotationCenterY": 0, "textRect": [0, 0, 5, 5], "textColor": 0,
+                              "fontName": "Serif", "fontSize": 12, "textLayerID": 3, "textLayerMD5": "t2.png"}],
+                "scripts": [[0, 0, [["procDef", "a %n", "height", [""], false]]],
+                            [0, 100, [["procDef", "b %n %s", ["x", 5], ["", ""], false]]],
+                            [0, 200, [["procDef", "c %n", ["\ufeffx"], {"x": 1}, false]]],
+                            [0, 300, [["procDef", "d %n", ["x"], [1], "yes"]]],
+                            [0, 400, [["procDef", "e %n", ["x"], 1]]],
+                            [0, 500, [["procDef", 7, [], [], false]]],
+                            [0, 600, [["procDef", "f \ud83d\ude00 %s", ["é"], [""], true]]]]}]})";
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Original = l_Dir.filePath(QStringLiteral("original.sb2"));
+        QVERIFY(writeFile(l_Original, archiveOf({{QStringLiteral("project.json"), l_Project},
+                                                 {QStringLiteral("0.png"), QuorinTest::pngBytes(1)},
+                                                 {QStringLiteral("1.png"), QuorinTest::pngBytes(2)},
+                                                 {QStringLiteral("2.png"), QuorinTest::pngBytes(3)},
+                                                 {QStringLiteral("3.png"), QuorinTest::pngBytes(4)}})));
+        const QJsonObject l_Read = projectJsonOf(l_Original);
+        QCOMPARE(l_Read.value(QStringLiteral("info")).toObject().size(), 10);
+        const QJsonValue l_Costumes = QuorinTest::valueAt(l_Read, {"children", "0", "costumes"});
+        const QJsonValue l_Scripts = QuorinTest::valueAt(l_Read, {"children", "0", "scripts"});
+        const QMap<QPair<int, int>, QByteArray> l_Media = mediaOf(l_Original);
+
+        // Opened, saved twice, reopened and saved again.
+        const auto l_Open = [build](const QString& p_Path) {
+            std::unique_ptr<ScratchStage> l_pStage = open(p_Path);
+            if (l_pStage && build) {
+                for (ScratchObj* l_pObject : l_pStage->allObjects())
+                    l_pObject->scripts();
+            }
+            return l_pStage;
+        };
+        const QString l_Saved = l_Dir.filePath(QStringLiteral("saved.sb2"));
+        const QString l_Again = l_Dir.filePath(QStringLiteral("again.sb2"));
+        std::unique_ptr<ScratchStage> l_pStage = l_Open(l_Original);
+        QVERIFY(l_pStage);
+        QVERIFY(save(l_pStage.get(), l_Saved));
+        QVERIFY(save(l_pStage.get(), l_Saved));
+        std::unique_ptr<ScratchStage> l_pReopened = l_Open(l_Saved);
+        QVERIFY(l_pReopened);
+        QCOMPARE(l_pReopened->m_sprites.at(0)->m_costumes.at(0).textLayerData, QuorinTest::pngBytes(3));
+        QVERIFY(save(l_pReopened.get(), l_Again));
+
+        for (const QString& l_Path : {l_Saved, l_Again}) {
+            const QJsonObject l_Written = projectJsonOf(l_Path);
+            const QString l_Name = QFileInfo(l_Path).fileName();
+            QCOMPARE(differences(l_Read.value(QStringLiteral("info")), l_Written.value(QStringLiteral("info")), l_Name),
+                     QStringList());
+            QCOMPARE(QuorinTest::valueAt(l_Written, {"info"}).toObject().keys(),
+                     l_Read.value(QStringLiteral("info")).toObject().keys());
+            QCOMPARE(differences(l_Costumes, QuorinTest::valueAt(l_Written, {"children", "0", "costumes"}), l_Name),
+                     QStringList());
+            QCOMPARE(differences(l_Scripts, QuorinTest::valueAt(l_Written, {"children", "0", "scripts"}), l_Name),
+                     QStringList());
+            // The ids are kept, and each names the image it named.
+            QCOMPARE(mediaOf(l_Path), l_Media);
+        }
+    }
+
+    // A save whose archive reading would refuse (beyond the reader's limit, lowered here to one
+    // byte under what the project saves to) fails with the reason and leaves the file it would
+    // have replaced byte for byte; up to the limit it saves, and the file opens under the same
+    // limit. Nested scripts take little room as compact text and much as a save indents them.
+    void saveBeyondTheReadLimitKeepsTheOldFile()
+    {
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Original = l_Dir.filePath(QStringLiteral("original.sb2"));
+        const QByteArray l_Project =
+            QByteArray(R"({"children": [{"objName": "A", "costumes": [{}], "scripts": [[0, 0, STACK]]}],
+                           "quorin": {"fileVersion": 2}})")
+                .replace("STACK", nestedLoops(300));
+        QVERIFY(writeFile(l_Original, archiveOf({{QStringLiteral("project.json"), l_Project}})));
+        std::unique_ptr<ScratchStage> l_pStage = open(l_Original);
+        QVERIFY(l_pStage);
+
+        // What the save takes, written elsewhere.
+        const QString l_Probe = l_Dir.filePath(QStringLiteral("probe.sb2"));
+        QVERIFY(save(l_pStage.get(), l_Probe));
+        const qint64 l_Size = QuorinTest::archiveReadSize(l_Probe);
+        QVERIFY2(l_Size > 100 * l_Project.size(), qPrintable(QString::number(l_Size)));
+
+        const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
+        QVERIFY(QFile::copy(l_Original, l_Path));
+        const QByteArray l_Old = fileContents(l_Path);
+        {
+            const QuorinTest::ArchiveLimit l_Limit(l_Size - 1);
+            ProjectIO l_Writer(nullptr, nullptr);
+            QVERIFY(!l_Writer.encodeProjectAsZipFile(l_pStage.get(), l_Path));
+            QCOMPARE(l_Writer.errorString(), QuorinTest::tooLargeReason());
+            QCOMPARE(fileContents(l_Path), l_Old);
+            QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList({"original.sb2", "probe.sb2", "project.sb2"}));
+            // The same limit is reading's: the file it would have written does not open.
+            QVERIFY(!open(l_Probe));
+        }
+        {
+            const QuorinTest::ArchiveLimit l_Limit(l_Size);
+            QVERIFY(save(l_pStage.get(), l_Path));
+            QCOMPARE(fileContents(l_Path).size(), QFileInfo(l_Probe).size());
+            QVERIFY(open(l_Path));
+        }
     }
 
     // Images and sounds are numbered in tables of their own; records share an entry only

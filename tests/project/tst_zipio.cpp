@@ -1,3 +1,4 @@
+#include "SampleProject.h"
 #include "TestSupport.h"
 
 #include "project/ZipIO.h"
@@ -223,6 +224,84 @@ private slots:
         Entries l_Read;
         QVERIFY(ZipIO::read(l_Path, l_Read));
         QCOMPARE(l_Read.size(), 1);
+    }
+
+    // Writing fails rather than save what reading would refuse: beyond the limit (lowered here)
+    // by the total of the entries' data, however they are written, or by the archive's own size,
+    // which is the larger for many small entries that do not deflate. One byte less than the
+    // archive takes fails and keeps the old file; exactly as much saves, and reads back.
+    void writesNothingReadingWouldRefuse_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("whole entries") << "whole";
+        QTest::newRow("entry in pieces") << "pieces";
+        QTest::newRow("entry from a file") << "file";
+        QTest::newRow("archive beyond its entries") << "small random";
+    }
+    void writesNothingReadingWouldRefuse()
+    {
+        QFETCH(QString, how);
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Source = l_Dir.filePath(QStringLiteral("source.bin"));
+        QVERIFY(writeFile(l_Source, QByteArray(50000, 'f')));
+        const auto l_Write = [&](ZipIO& p_Zip) {
+            bool l_Ok = p_Zip.Open() && p_Zip.WriteData(QByteArray(1000, '{'), QStringLiteral("project.json"));
+            if (how == QLatin1String("whole")) {
+                l_Ok = l_Ok && p_Zip.WriteData(QByteArray(100000, 'w'), QStringLiteral("0.png"));
+            } else if (how == QLatin1String("pieces")) {
+                l_Ok = l_Ok && p_Zip.BeginData(QStringLiteral("0.png"));
+                for (int i = 0; l_Ok && i < 100; ++i)
+                    l_Ok = p_Zip.AppendData(QByteArray(1000, 'p').constData(), 1000);
+                l_Ok = p_Zip.EndData() && l_Ok;
+            } else if (how == QLatin1String("file")) {
+                l_Ok = l_Ok && p_Zip.WriteFile(l_Source, QStringLiteral("0.wav"));
+            } else {
+                for (int i = 0; l_Ok && i < 30; ++i)
+                    l_Ok = p_Zip.WriteData(randomBytes(100, quint32(i)), QStringLiteral("%1.png").arg(i));
+            }
+            return p_Zip.Close() && l_Ok;
+        };
+
+        const QString l_Probe = l_Dir.filePath(QStringLiteral("probe.sb2"));
+        ZipIO l_ProbeZip(l_Probe);
+        QVERIFY(l_Write(l_ProbeZip));
+        const qint64 l_Size = QuorinTest::archiveReadSize(l_Probe);
+        Entries l_Expected;
+        QVERIFY(ZipIO::read(l_Probe, l_Expected));
+        qint64 l_EntryBytes = 0;
+        for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Expected))
+            l_EntryBytes += l_Entry.data.size();
+        QCOMPARE(l_Size > l_EntryBytes, how == QLatin1String("small random"));
+
+        const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
+        QVERIFY(writeFile(l_Path, "old project"));
+        {
+            const QuorinTest::ArchiveLimit l_Limit(l_Size - 1);
+            ZipIO l_Zip(l_Path);
+            QVERIFY(!l_Write(l_Zip));
+            QCOMPARE(l_Zip.errorString(), QuorinTest::tooLargeReason());
+            QCOMPARE(fileContents(l_Path), QByteArray("old project"));
+            QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList({"probe.sb2", "project.sb2", "source.bin"}));
+            Entries l_Refused;
+            QVERIFY(!ZipIO::read(l_Probe, l_Refused));
+            // In memory too.
+            ZipIO l_Memory;
+            QVERIFY(!l_Write(l_Memory));
+            QVERIFY(l_Memory.archiveData().isEmpty());
+        }
+        {
+            const QuorinTest::ArchiveLimit l_Limit(l_Size);
+            ZipIO l_Zip(l_Path);
+            QVERIFY(l_Write(l_Zip));
+            QVERIFY(l_Zip.errorString().isEmpty());
+            Entries l_Read;
+            QVERIFY(ZipIO::read(l_Path, l_Read));
+            QCOMPARE(l_Read.size(), l_Expected.size());
+            for (int i = 0; i < l_Read.size(); ++i)
+                QCOMPARE(l_Read.at(i).data, l_Expected.at(i).data);
+        }
+        QCOMPARE(ZipIO::archiveLimit(), ZipIO::MaxArchiveBytes);
     }
 
     void unwritableDestinationFails_data()

@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QPainter>
@@ -331,6 +332,33 @@ QStringList entryNamesOf(const QString& p_Path)
     for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries))
         l_Names.append(l_Entry.name);
     return l_Names;
+}
+
+qint64 archiveReadSize(const QString& p_Path)
+{
+    qint64 l_Total = 0;
+    QList<ZipIO::FileEntry> l_Entries;
+    if (ZipIO::read(p_Path, l_Entries)) {
+        for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries))
+            l_Total += l_Entry.data.size();
+    }
+    return qMax(l_Total, QFileInfo(p_Path).size());
+}
+
+ArchiveLimit::ArchiveLimit(qint64 p_Bytes)
+{
+    ZipIO::setArchiveLimit(p_Bytes);
+}
+
+ArchiveLimit::~ArchiveLimit()
+{
+    ZipIO::setArchiveLimit(0);
+}
+
+QString tooLargeReason()
+{
+    return ZipIO::tr("项目太大，保存后的文件将超过本程序能打开的 %1 MiB")
+        .arg(QString::number(double(ZipIO::archiveLimit()) / (1024 * 1024), 'g', 4));
 }
 
 } // namespace QuorinTest

@@ -47,4 +47,21 @@ QJsonObject projectJsonOf(const QString& p_Path);
 // Entry names of an archive, in archive order.
 QStringList entryNamesOf(const QString& p_Path);
 
+// The smallest limit under which ZipIO reads the archive at the path: the larger of its file size
+// and the total size of its entries' data.
+qint64 archiveReadSize(const QString& p_Path);
+
+// Sets the archive limit of reading and writing (ZipIO::setArchiveLimit) while it lives.
+class ArchiveLimit
+{
+public:
+    explicit ArchiveLimit(qint64 p_Bytes);
+    ~ArchiveLimit();
+    ArchiveLimit(const ArchiveLimit&) = delete;
+    ArchiveLimit& operator=(const ArchiveLimit&) = delete;
+};
+
+// The text of a failed save whose archive would go beyond the archive limit in force.
+QString tooLargeReason();
+
 } // namespace QuorinTest
