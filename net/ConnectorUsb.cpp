@@ -171,11 +171,8 @@ void ConnectorUsb::heartbeatHandle(QByteArray* frame)
     const int kind = quint8(frame->at(4));
     if (!kindFits(projectType, kind)) {
         qCDebug(lcLink) << "robot of kind" << kind << "does not serve project type" << projectType;
-        abortSocket(m_pCommandSocket);
-        // A link that never came up is over; one that was up stays as it is until its watchdog.
-        if (!m_bHeartbeatSeen)
-            m_pHeartbeatTimer->stop();
-        emit onConnectErrorMessage(1, tr("连接类型不匹配"));
+        // Up or not, the link is over: both connections and the watchdog go, with one report.
+        reportLinkLost(tr("连接类型不匹配"));
         return;
     }
     m_nCoreboxVersion = (quint8(frame->at(12)) << 8) | quint8(frame->at(13));

@@ -261,23 +261,45 @@ private slots:
         QCOMPARE(ConnectorUsb::kindFits(projectType, kind), fits);
     }
 
-    // A heartbeat of the wrong kind: the mismatch once, the connection dropped without a loss
-    // report, and no watchdog left running.
+    void wrongKind_data()
+    {
+        QTest::addColumn<bool>("linkedFirst");
+        QTest::newRow("first heartbeat") << false;
+        QTest::newRow("while linked") << true;
+    }
+    // A heartbeat of the wrong kind, on the first one or once linked: the mismatch once, both
+    // connections dropped without a loss report, and no watchdog left running.
     void wrongKind()
     {
+        QFETCH(bool, linkedFirst);
         CommonHelper::getInstance()->setProjectType(10);
         RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Usb);
-        options.robotType = 1;
-        QVERIFY(startSim(options));
+        options.robotType = linkedFirst ? 10 : 1;
+        options.heartbeatMs = 50;
+        RobotSimulator* sim = startSim(options);
+        QVERIFY(sim);
+        m_settings.usbWatchdogMs = 500;
         ConnectorUsb* link = makeLink();
         QSignalSpy errors(link, &Net::Connector::onConnectErrorMessage);
         QSignalSpy up(link, &Net::Connector::onConnected);
-        link->linkToRobot();
+        if (linkedFirst) {
+            QVERIFY(linkUp(link));
+            QByteArray query = takeFrame(Net::Protocol::fileExists(11, QStringLiteral("/nothing"), QStringLiteral("a.apk")));
+            link->sendPacket(&query, Net::CHANNEL_FILE_SOCKET);
+            QVERIFY(link->fileSocketConnected());
+            sim->options().robotType = 1;
+        } else {
+            link->linkToRobot();
+        }
         QVERIFY(errors.wait(10000));
+        // Past the watchdog: no second report.
+        QTest::qWait(1000);
         QCOMPARE(texts(errors), QStringList{kMismatch});
         QCOMPARE(link->commandSocket()->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(link->fileSocket()->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!link->fileSocketConnected());
         QVERIFY(!link->heartbeatTimer()->isActive());
-        QVERIFY(up.isEmpty());
+        QCOMPARE(up.count(), linkedFirst ? 1 : 0);
         QVERIFY(!link->m_bConnected);
     }
 
