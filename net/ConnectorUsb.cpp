@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QPointer>
-#include <QProcess>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -18,21 +17,19 @@ namespace Net {
 
 ConnectorUsb::ConnectorUsb(Attribute_t attributes, LinkSettings settings, QObject* parent)
     : TcpConnector(std::move(attributes), std::move(settings), parent)
-    , m_pCommandForward(new QProcess(this))
-    , m_pFileForward(new QProcess(this))
+    , m_pCommandForward(new AdbProcess(this))
+    , m_pFileForward(new AdbProcess(this))
     , m_pUsbHelper(new UsbHelper(this))
 {
     initializeHandle();
     m_strHost = QLatin1String(Host);
-    // The listing reports from inside its process's signal: the link may go in the slot.
-    connect(m_pUsbHelper, &UsbHelper::error, this, &ConnectorUsb::onUsbError, Qt::QueuedConnection);
+    connect(m_pUsbHelper, &UsbHelper::error, this, &ConnectorUsb::onUsbError);
+    connect(m_pCommandForward, &AdbProcess::finished, this, &ConnectorUsb::onCommandForwarded);
+    connect(m_pFileForward, &AdbProcess::finished, this, &ConnectorUsb::onFileForwarded);
 }
 
-ConnectorUsb::~ConnectorUsb()
-{
-    m_pCommandForward->close();
-    m_pFileForward->close();
-}
+// The adb processes end with their objects, children of the link.
+ConnectorUsb::~ConnectorUsb() = default;
 
 void ConnectorUsb::initializeHandle()
 {
@@ -70,18 +67,28 @@ void ConnectorUsb::linkToRobot()
     m_bConnected = false;
     m_bProgress = false;
     m_nCoreboxVersion = 0;
-    m_pUsbHelper->checkUsbState();
+    if (settingUp()) {
+        qCDebug(lcLink) << "USB set-up already under way";
+        return;
+    }
+    m_pUsbHelper->checkUsbState(m_settings.usbListingTimeoutMs);
+}
+
+bool ConnectorUsb::settingUp() const
+{
+    return m_pUsbHelper->isListing() || m_pCommandForward->isRunning() || m_pFileForward->isRunning();
 }
 
 void ConnectorUsb::onUsbError(int p_Error, int p_UsbDevicesNum)
 {
     qCDebug(lcLink) << "USB listing:" << p_Error << p_UsbDevicesNum;
-    if (p_Error != 0) {
+    if (p_Error == UsbHelper::Failed) {
         m_bConnected = false;
         emit onConnectErrorMessage(1, tr("USB连接错误"));
         return;
     }
-    if (p_UsbDevicesNum <= 0) {
+    // A listing that never answers is taken for a robot not plugged in.
+    if (p_Error == UsbHelper::TimedOut || p_UsbDevicesNum <= 0) {
         m_bConnected = false;
         emit onConnectErrorMessage(1, tr("请插入USB"));
         return;
@@ -92,25 +99,19 @@ void ConnectorUsb::onUsbError(int p_Error, int p_UsbDevicesNum)
         return;
     }
     // Each step runs whatever the one before gave.
-    if (!commandTCPPortMappings() || !fileTCPPortMappings())
-        return;
-    commandTCPConnect();
+    commandTCPPortMappings();
 }
 
-bool ConnectorUsb::portForward(QProcess* process, quint16 localPort, quint16 robotPort)
+void ConnectorUsb::portForward(AdbProcess* process, quint16 localPort, quint16 robotPort)
 {
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    if (process->state() != QProcess::NotRunning)
-        return true;
-    const QStringList arguments{QStringLiteral("forward"), QStringLiteral("tcp:%1").arg(localPort),
-                                QStringLiteral("tcp:%1").arg(robotPort)};
-    process->start(UsbHelper::adbPath(), arguments, QIODevice::ReadWrite);
-    const bool finished = process->waitForFinished(ForwardWaitMs);
-    const bool forwarded = finished && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    if (!forwarded)
-        qCDebug(lcLink) << "adb" << arguments << "failed:" << process->errorString() << process->readAll();
-    process->close();
-    if (forwarded)
+    process->start({QStringLiteral("forward"), QStringLiteral("tcp:%1").arg(localPort),
+                    QStringLiteral("tcp:%1").arg(robotPort)},
+                   m_settings.usbForwardTimeoutMs);
+}
+
+bool ConnectorUsb::forwarded(AdbProcess::Outcome outcome)
+{
+    if (outcome == AdbProcess::Succeeded)
         return true;
     const QPointer<ConnectorUsb> alive(this);
     m_bConnected = false;
@@ -118,14 +119,26 @@ bool ConnectorUsb::portForward(QProcess* process, quint16 localPort, quint16 rob
     return bool(alive);
 }
 
-bool ConnectorUsb::commandTCPPortMappings()
+void ConnectorUsb::commandTCPPortMappings()
 {
-    return portForward(m_pCommandForward, m_settings.usbCommandPort, m_settings.robotCommandPort);
+    portForward(m_pCommandForward, m_settings.usbCommandPort, m_settings.robotCommandPort);
 }
 
-bool ConnectorUsb::fileTCPPortMappings()
+void ConnectorUsb::onCommandForwarded(AdbProcess::Outcome outcome)
 {
-    return portForward(m_pFileForward, m_settings.usbFilePort, m_settings.robotFilePort);
+    if (forwarded(outcome))
+        fileTCPPortMappings();
+}
+
+void ConnectorUsb::fileTCPPortMappings()
+{
+    portForward(m_pFileForward, m_settings.usbFilePort, m_settings.robotFilePort);
+}
+
+void ConnectorUsb::onFileForwarded(AdbProcess::Outcome outcome)
+{
+    if (forwarded(outcome))
+        commandTCPConnect();
 }
 
 void ConnectorUsb::onCommandConnected()
@@ -171,11 +184,8 @@ void ConnectorUsb::heartbeatHandle(QByteArray* frame)
     const int kind = quint8(frame->at(4));
     if (!kindFits(projectType, kind)) {
         qCDebug(lcLink) << "robot of kind" << kind << "does not serve project type" << projectType;
-        abortSocket(m_pCommandSocket);
-        // A link that never came up is over; one that was up stays as it is until its watchdog.
-        if (!m_bHeartbeatSeen)
-            m_pHeartbeatTimer->stop();
-        emit onConnectErrorMessage(1, tr("连接类型不匹配"));
+        // Up or not, the link is over: both connections and the watchdog go, with one report.
+        reportLinkLost(tr("连接类型不匹配"));
         return;
     }
     m_nCoreboxVersion = (quint8(frame->at(12)) << 8) | quint8(frame->at(13));

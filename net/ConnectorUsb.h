@@ -5,19 +5,17 @@
 
 #include <QMap>
 
-class QProcess;
-
 namespace Net {
 
 // The link to a robot whose controller is attached by a USB cable and reached through adb: with
 // exactly one device attached, the robot's command and file ports are forwarded to local ports of
 // 127.0.0.1, where the command and file sockets connect. The first accepted heartbeat makes the
-// link; the watchdog runs from the moment the command socket connects.
+// link; the watchdog runs from the moment the command socket connects. adb runs without being
+// waited for, each call within its time limit of the link settings; dropping the link ends it.
 class ConnectorUsb : public TcpConnector
 {
     Q_OBJECT
 public:
-    static constexpr int ForwardWaitMs = 30000;
     static constexpr const char* Host = "127.0.0.1";
 
     ConnectorUsb(Attribute_t attributes, LinkSettings settings, QObject* parent = nullptr);
@@ -34,12 +32,18 @@ public:
     static QMap<QString, int> versionCodesOf(const QByteArray& frame);
 
     UsbHelper* usbHelper() const { return m_pUsbHelper; }
+    // The listing or a port forward is under way.
+    bool settingUp() const;
 
 public slots:
     void onUsbError(int p_Error, int p_UsbDevicesNum);
 
 protected slots:
     void onCommandConnected() override;
+
+private slots:
+    void onCommandForwarded(Net::AdbProcess::Outcome outcome);
+    void onFileForwarded(Net::AdbProcess::Outcome outcome);
 
 private:
     void initializeHandle();
@@ -48,19 +52,21 @@ private:
     void logRecord(const QString& text) const override;
     QString heartbeatLostMessage() const override;
 
-    // One adb port forward, waiting up to ForwardWaitMs. A failure is reported and the set-up
-    // goes on: false only when the link is gone after the report.
-    bool portForward(QProcess* process, quint16 localPort, quint16 robotPort);
-    bool commandTCPPortMappings();
-    bool fileTCPPortMappings();
+    // Starts one adb port forward; its outcome comes to the slot of its process.
+    void portForward(AdbProcess* process, quint16 localPort, quint16 robotPort);
+    void commandTCPPortMappings();
+    void fileTCPPortMappings();
+    // A failed forward is reported and the set-up goes on: false only when the link is gone
+    // after the report.
+    bool forwarded(AdbProcess::Outcome outcome);
 
     void broadcastWifiResponseHandle(QByteArray* frame);
     void sendFileErrorHandle(QByteArray* frame);
     void heartbeatHandle(QByteArray* frame);
     void saveJsonofVerCode(QByteArray* frame);
 
-    QProcess* m_pCommandForward;
-    QProcess* m_pFileForward;
+    AdbProcess* m_pCommandForward;
+    AdbProcess* m_pFileForward;
     UsbHelper* m_pUsbHelper;
     // An accepted heartbeat came since the command socket connected.
     bool m_bHeartbeatSeen = false;

@@ -39,6 +39,8 @@ const IntervalKey kIntervalKeys[] = {
     {"discoveryIntervalMs", &LinkSettings::discoveryIntervalMs},
     {"wifiWatchdogMs", &LinkSettings::wifiWatchdogMs},
     {"usbWatchdogMs", &LinkSettings::usbWatchdogMs},
+    {"usbListingTimeoutMs", &LinkSettings::usbListingTimeoutMs},
+    {"usbForwardTimeoutMs", &LinkSettings::usbForwardTimeoutMs},
     {"serialHeartbeatMs", &LinkSettings::serialHeartbeatMs},
     {"serialWatchdogMs", &LinkSettings::serialWatchdogMs},
     {"fileReplyTimeoutMs", &LinkSettings::fileReplyTimeoutMs},

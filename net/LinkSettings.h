@@ -27,6 +27,9 @@ struct LinkSettings
     int discoveryIntervalMs = 500;
     int wifiWatchdogMs = 10000;
     int usbWatchdogMs = 8000;
+    // Longest waits for adb: the device listing and each port forward.
+    int usbListingTimeoutMs = 10000;
+    int usbForwardTimeoutMs = 30000;
     int serialHeartbeatMs = 2000;
     int serialWatchdogMs = 8000;
     // Longest wait of a file upload for the robot's next answer (every link).

@@ -1,7 +1,6 @@
 #include "net/UsbHelper.h"
 
 #include "core/LogCategories.h"
-#include "core/SandBox.h"
 
 #include <QTextCodec>
 
@@ -9,23 +8,9 @@ namespace Net {
 
 UsbHelper::UsbHelper(QObject* parent)
     : QObject(parent)
-    , m_pProcess(new QProcess(this))
+    , m_pProcess(new AdbProcess(this))
 {
-    m_pProcess->setProcessChannelMode(QProcess::MergedChannels);
-    connect(m_pProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &UsbHelper::onUsbProcessfinished);
-    connect(m_pProcess, &QProcess::errorOccurred, this, &UsbHelper::onUsbProcessError);
-}
-
-UsbHelper::~UsbHelper()
-{
-    m_pProcess->disconnect(this);
-    delete m_pProcess;
-}
-
-QString UsbHelper::adbPath()
-{
-    return SandBoxPath + QStringLiteral("/adb");
+    connect(m_pProcess, &AdbProcess::finished, this, &UsbHelper::onListingFinished);
 }
 
 QStringList UsbHelper::parseDevices(const QByteArray& output)
@@ -41,37 +26,26 @@ QStringList UsbHelper::parseDevices(const QByteArray& output)
     return devices;
 }
 
-void UsbHelper::checkUsbState()
+void UsbHelper::checkUsbState(int limitMs)
 {
-    if (m_pProcess->state() != QProcess::NotRunning) {
-        qCDebug(lcLink) << "adb devices still running";
-        return;
-    }
-    qCDebug(lcLink) << "adb devices:" << adbPath();
-    m_pProcess->start(adbPath(), {QStringLiteral("devices")}, QIODevice::ReadWrite);
+    m_pProcess->start({QStringLiteral("devices")}, limitMs);
 }
 
-void UsbHelper::onUsbProcessfinished(int exitCode, QProcess::ExitStatus status)
+void UsbHelper::onListingFinished(AdbProcess::Outcome outcome, const QByteArray& output)
 {
-    if (status != QProcess::NormalExit || exitCode != 0) {
-        qCDebug(lcLink) << "adb devices failed:" << exitCode << status << m_pProcess->readAll();
-        m_pProcess->close();
-        emit error(1, 0);
+    switch (outcome) {
+    case AdbProcess::Failed:
+        emit error(Failed, 0);
         return;
+    case AdbProcess::TimedOut:
+        emit error(TimedOut, 0);
+        return;
+    case AdbProcess::Succeeded:
+        break;
     }
-    m_devices = parseDevices(m_pProcess->readAll());
+    m_devices = parseDevices(output);
     qCDebug(lcLink) << "USB devices:" << m_devices;
-    m_pProcess->close();
-    emit error(0, m_devices.size());
-}
-
-void UsbHelper::onUsbProcessError(QProcess::ProcessError error)
-{
-    // A process that ran reports through finished; one that never started only here.
-    if (error != QProcess::FailedToStart)
-        return;
-    qCDebug(lcLink) << "adb cannot start:" << adbPath() << m_pProcess->errorString();
-    emit this->error(1, 0);
+    emit error(Listed, m_devices.size());
 }
 
 } // namespace Net

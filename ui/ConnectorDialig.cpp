@@ -93,6 +93,12 @@ void linkThroughFacade(Net::CONNECT_TYPE type, const Net::Attribute_t& attribute
 
 ConnectorDialig::LinkFunction s_linkFunction;
 
+void abandonLink()
+{
+    qCDebug(lcUi) << "ConnectorDialig: link abandoned";
+    Net::ConnectorInstance::getInstance()->unlink();
+}
+
 void link(Net::CONNECT_TYPE type, const Net::Attribute_t& attributes)
 {
     qCDebug(lcUi) << "ConnectorDialig: connecting, kind" << type;
@@ -245,7 +251,6 @@ void ConnectorDialig::setChoosingWidgetsVisible(bool visible)
     m_pWirelessButton->setVisible(visible);
     m_pWireLabel->setVisible(visible);
     m_pWirelessLabel->setVisible(visible);
-    m_pCloseButton->setVisible(visible);
 }
 
 void ConnectorDialig::setProgressVisible(bool visible)
@@ -253,8 +258,10 @@ void ConnectorDialig::setProgressVisible(bool visible)
     m_pProgressBackground->setVisible(visible);
     m_pProgressImage->setVisible(visible);
     m_pProgressView->setVisible(visible);
-    if (!visible)
+    if (!visible) {
         m_pProgressTimer->stop();
+        m_bLinking = false;
+    }
     setChoosingWidgetsVisible(!visible);
     setSettingButtonVisible(!visible);
 }
@@ -341,9 +348,22 @@ void ConnectorDialig::onCloseButtonClicked()
     close();
 }
 
+void ConnectorDialig::done(int result)
+{
+    // The owner ends the connecting state before it closes the dialog on the link's report.
+    if (m_bLinking) {
+        m_bLinking = false;
+        m_pProgressTimer->stop();
+        abandonLink();
+    }
+    QDialog::done(result);
+}
+
 void ConnectorDialig::onWireButtonClicked()
 {
     startProgressAnimation();
+    // Set first: the report may come, and end the connecting state, before link returns.
+    m_bLinking = true;
     link(wiredConnectType(currentProjectType()), Net::Attribute_t());
 }
 
@@ -366,6 +386,7 @@ void ConnectorDialig::onWirelessButtonClicked()
     Net::Attribute_t attributes;
     attributes.insert(Net::Attribute_t::SSID, m_ssid);
     attributes.insert(Net::Attribute_t::SSID_PWD, m_pwd);
+    m_bLinking = true;
     link(Net::CONNECT_WIFI, attributes);
     WRITE_LOG(-1, QStringLiteral("ConnectorDialig::onWirelessButtonClicked getInstance()->Create  %1").arg(1));
 }

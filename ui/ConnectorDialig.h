@@ -19,6 +19,8 @@ class QTimer;
 // cable (serial port or USB, by model) or through the robot's hotspot, whose name and password
 // are asked for when none are stored. It creates the connector through the facade and starts the
 // link, then shows a rotating spinner until its owner closes it; it never listens to the facade.
+// Closed by the user while the spinner turns (Escape, the close button), it abandons the link:
+// the facade drops the connector.
 class ConnectorDialig : public QDialog, public LanguageListener
 {
     Q_OBJECT
@@ -50,6 +52,9 @@ public:
     // Replaces how every dialog makes its connection (tests record instead of linking); an
     // empty function puts the facade back.
     static void setLinkFunction(LinkFunction function);
+
+    // Closing the dialog while connecting abandons the link.
+    void done(int result) override;
 
     static constexpr int Width = 575;
     static constexpr int Height = 356;
@@ -89,4 +94,6 @@ private:
     QGraphicsView* m_pProgressView = nullptr;
     QTimer* m_pProgressTimer = nullptr;
     float m_fRotationStep = 10.0f;
+    // A link was started and its owner has not yet reported it made or failed.
+    bool m_bLinking = false;
 };

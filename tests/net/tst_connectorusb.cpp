@@ -12,6 +12,7 @@
 #include "net/ConnectorUsb.h"
 #include "net/Protocol.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -161,6 +162,7 @@ private slots:
         const QStringList listing{"devices"};
         QTest::newRow("adb missing") << "missing" << kOneDevice << kUsbError << QStringList{};
         QTest::newRow("adb fails") << "fails" << kOneDevice << kUsbError << listing;
+        QTest::newRow("adb hangs") << "hangs" << kOneDevice << "1 请插入USB" << listing;
         QTest::newRow("no device") << "" << QByteArray("List of devices attached\n\n") << "1 请插入USB" << listing;
         QTest::newRow("no line counts")
             << "" << QByteArray("List of devices attached\nemulator-5554 offline\n") << "1 请插入USB" << listing;
@@ -169,6 +171,7 @@ private slots:
                                      << "1 只能插入一个USB" << listing;
     }
     // The listing decides; nothing is forwarded or connected unless exactly one device is there.
+    // A listing that outlasts its time limit is ended.
     void listing()
     {
         QFETCH(QString, adb);
@@ -182,12 +185,19 @@ private slots:
             m_adb->setDevicesStatus(1);
         if (adb == "missing")
             QVERIFY(QFile::remove(m_sandbox->filePath(QStringLiteral("adb"))));
+        if (adb == "hangs")
+            m_adb->setHanging(QStringLiteral("devices"));
+        m_settings.usbListingTimeoutMs = 500;
         ConnectorUsb* link = makeLink();
         QSignalSpy errors(link, &Net::Connector::onConnectErrorMessage);
         link->linkToRobot();
         QVERIFY(errors.wait(10000));
         QCOMPARE(texts(errors), QStringList{error});
         QCOMPARE(m_adb->calls(), calls);
+        QCOMPARE(m_adb->hungProcesses().size(), adb == "hangs" ? 1 : 0);
+        for (const qint64 pid : m_adb->hungProcesses())
+            QTRY_VERIFY(!AdbStandIn::running(pid));
+        QVERIFY(!link->settingUp());
         QCOMPARE(link->commandSocket()->state(), QAbstractSocket::UnconnectedState);
         QVERIFY(!link->m_bConnected);
     }
@@ -240,6 +250,67 @@ private slots:
         QCOMPARE(log.names.mid(0, 3), (QStringList{kUsbError, kUsbError, "connected"}));
     }
 
+    // Forwards that never answer: each is ended at its time limit and reported as a failed one,
+    // and the set-up goes on; the event loop never waits on adb meanwhile.
+    void forwardHangs()
+    {
+        QVERIFY(startSim());
+        m_adb->setHanging(QStringLiteral("forward"));
+        m_settings.usbForwardTimeoutMs = 1000;
+        ConnectorUsb* link = makeLink();
+        SignalLog log(link);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longestPause = 0;
+        QTimer ticks;
+        ticks.setInterval(10);
+        connect(&ticks, &QTimer::timeout, [&] {
+            longestPause = qMax(longestPause, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        ticks.start();
+        QVERIFY(linkUp(link));
+        ticks.stop();
+        qInfo("longest pause of the event loop while the forwards hung: %lld ms", longestPause);
+        QCOMPARE(log.names.mid(0, 3), (QStringList{kUsbError, kUsbError, "connected"}));
+        QCOMPARE(m_adb->calls().mid(1), (QStringList{QStringLiteral("forward tcp:%1 tcp:10086").arg(m_settings.usbCommandPort),
+                                                     QStringLiteral("forward tcp:%1 tcp:8890").arg(m_settings.usbFilePort)}));
+        QCOMPARE(m_adb->hungProcesses().size(), 2);
+        // Killed, they die when the system gets to it.
+        for (const qint64 pid : m_adb->hungProcesses())
+            QTRY_VERIFY_WITH_TIMEOUT(!AdbStandIn::running(pid), 2000);
+        // Coarse timers may fall due 5 % early.
+        QVERIFY2(clock.elapsed() >= 1900, "each forward has its own time limit");
+        QVERIFY2(longestPause < 500, qPrintable(QStringLiteral("%1 ms").arg(longestPause)));
+    }
+
+    void droppedLinkEndsAdb_data()
+    {
+        QTest::addColumn<QString>("hanging");
+        QTest::newRow("listing") << "devices";
+        QTest::newRow("forward") << "forward";
+    }
+    // A link dropped during its set-up ends the adb call under way at once.
+    void droppedLinkEndsAdb()
+    {
+        QFETCH(QString, hanging);
+        QVERIFY(startSim());
+        m_adb->setHanging(hanging);
+        ConnectorUsb* link = makeLink();
+        link->linkToRobot();
+        QTRY_COMPARE_WITH_TIMEOUT(m_adb->hungProcesses().size(), 1, 10000);
+        const qint64 pid = m_adb->hungProcesses().first();
+        QVERIFY(AdbStandIn::running(pid));
+        QVERIFY(link->settingUp());
+        QElapsedTimer clock;
+        clock.start();
+        m_link.reset();
+        QVERIFY2(clock.elapsed() < 500, "dropping the link does not wait for adb");
+        QTRY_VERIFY_WITH_TIMEOUT(!AdbStandIn::running(pid), 2000);
+        QCOMPARE(m_sim->connectionCount(), 0);
+    }
+
     void kindCheck_data()
     {
         QTest::addColumn<int>("projectType");
@@ -261,23 +332,45 @@ private slots:
         QCOMPARE(ConnectorUsb::kindFits(projectType, kind), fits);
     }
 
-    // A heartbeat of the wrong kind: the mismatch once, the connection dropped without a loss
-    // report, and no watchdog left running.
+    void wrongKind_data()
+    {
+        QTest::addColumn<bool>("linkedFirst");
+        QTest::newRow("first heartbeat") << false;
+        QTest::newRow("while linked") << true;
+    }
+    // A heartbeat of the wrong kind, on the first one or once linked: the mismatch once, both
+    // connections dropped without a loss report, and no watchdog left running.
     void wrongKind()
     {
+        QFETCH(bool, linkedFirst);
         CommonHelper::getInstance()->setProjectType(10);
         RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Usb);
-        options.robotType = 1;
-        QVERIFY(startSim(options));
+        options.robotType = linkedFirst ? 10 : 1;
+        options.heartbeatMs = 50;
+        RobotSimulator* sim = startSim(options);
+        QVERIFY(sim);
+        m_settings.usbWatchdogMs = 500;
         ConnectorUsb* link = makeLink();
         QSignalSpy errors(link, &Net::Connector::onConnectErrorMessage);
         QSignalSpy up(link, &Net::Connector::onConnected);
-        link->linkToRobot();
+        if (linkedFirst) {
+            QVERIFY(linkUp(link));
+            QByteArray query = takeFrame(Net::Protocol::fileExists(11, QStringLiteral("/nothing"), QStringLiteral("a.apk")));
+            link->sendPacket(&query, Net::CHANNEL_FILE_SOCKET);
+            QVERIFY(link->fileSocketConnected());
+            sim->options().robotType = 1;
+        } else {
+            link->linkToRobot();
+        }
         QVERIFY(errors.wait(10000));
+        // Past the watchdog: no second report.
+        QTest::qWait(1000);
         QCOMPARE(texts(errors), QStringList{kMismatch});
         QCOMPARE(link->commandSocket()->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(link->fileSocket()->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!link->fileSocketConnected());
         QVERIFY(!link->heartbeatTimer()->isActive());
-        QVERIFY(up.isEmpty());
+        QCOMPARE(up.count(), linkedFirst ? 1 : 0);
         QVERIFY(!link->m_bConnected);
     }
 
@@ -483,6 +576,22 @@ private slots:
         QCOMPARE(progress.count(), dataFrames);
         QCOMPARE(sim->files().value(QStringLiteral("ProgramA")), accepted ? program : QByteArray());
         QCOMPARE(countReceived(*sim, "file", kFinished), dataFrames);
+    }
+
+    // The facade never deletes its link: adb still running when the program quits is ended then.
+    // Last, as it runs the application's own event loop to its end.
+    void adbEndsWithTheProgram()
+    {
+        QVERIFY(startSim());
+        m_adb->setHanging(QStringLiteral("devices"));
+        ConnectorUsb* link = makeLink();
+        link->linkToRobot();
+        QTRY_COMPARE_WITH_TIMEOUT(m_adb->hungProcesses().size(), 1, 10000);
+        const qint64 pid = m_adb->hungProcesses().first();
+        QVERIFY(AdbStandIn::running(pid));
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!AdbStandIn::running(pid), 2000);
     }
 };
 

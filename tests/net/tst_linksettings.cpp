@@ -73,6 +73,8 @@ private slots:
         QCOMPARE(settings.discoveryIntervalMs, 500);
         QCOMPARE(settings.wifiWatchdogMs, 10000);
         QCOMPARE(settings.usbWatchdogMs, 8000);
+        QCOMPARE(settings.usbListingTimeoutMs, 10000);
+        QCOMPARE(settings.usbForwardTimeoutMs, 30000);
         QCOMPARE(settings.serialHeartbeatMs, 2000);
         QCOMPARE(settings.serialWatchdogMs, 8000);
         QCOMPARE(settings.fileReplyTimeoutMs, 10000);
@@ -119,7 +121,7 @@ private slots:
         const QStringList keys{"pcUdpPort",         "robotDiscoveryPort", "robotUdpPort",      "robotCommandPort",
                                "robotFilePort",     "usbCommandPort",     "usbFilePort",       "discoveryIntervalMs",
                                "wifiWatchdogMs",    "usbWatchdogMs",      "serialHeartbeatMs", "serialWatchdogMs",
-                               "fileReplyTimeoutMs"};
+                               "fileReplyTimeoutMs", "usbListingTimeoutMs", "usbForwardTimeoutMs"};
         for (const QString& key : keys) {
             for (const char* number : {"1e19", "-1e19", "1e308", "-9.3e18"}) {
                 QTest::addRow("%s %s", qPrintable(key), number)

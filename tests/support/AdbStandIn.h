@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,12 +13,22 @@ class AdbStandIn
 public:
     // Copies the script and starts an empty call log; installed() tells whether that worked.
     explicit AdbStandIn(const QString& folder);
+    // Ends the hanging processes still there, so that a failed test leaves none behind.
+    ~AdbStandIn();
+    AdbStandIn(const AdbStandIn&) = delete;
+    AdbStandIn& operator=(const AdbStandIn&) = delete;
 
     bool installed() const { return m_installed; }
     void setDevicesOutput(const QByteArray& output);
     void setDevicesStatus(int status);
     void setDevicesDelay(double seconds);
     void setForwardStatus(int status);
+    // "devices" or "forward" never answers.
+    void setHanging(const QString& command);
+    // The process ids of the calls that hang, in the order they began.
+    QList<qint64> hungProcesses() const;
+    // Whether a process of that id runs (a child ended but not yet reaped counts as ended).
+    static bool running(qint64 pid);
     // The arguments of each call so far, one text a call.
     QStringList calls() const;
 

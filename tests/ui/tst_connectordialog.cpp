@@ -1,8 +1,11 @@
+#include "AdbStandIn.h"
 #include "DialogPresser.h"
+#include "LinkTestSupport.h"
 #include "MemorySecretStore.h"
 #include "MessageCapture.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
+#include "RobotSimulator.h"
 #include "Toasts.h"
 #include "WindowOpacityFilter.h"
 
@@ -10,6 +13,7 @@
 #include "core/Config.h"
 #include "core/LanguageChanger.h"
 #include "net/ConnectorInstance.h"
+#include "net/LinkSettings.h"
 #include "ui/ConnectorDialig.h"
 #include "ui/SsidDialog.h"
 #include "widgets/MessageDialog.h"
@@ -48,12 +52,13 @@ bool isConnecting(ConnectorDialig& dialog)
     return part<QGraphicsView>(&dialog, "m_pProgressView")->isVisible() && dialog.findChild<QTimer*>()->isActive();
 }
 
-// Only the spinner, or only the choice: the two states never mix.
+// Only the spinner, or only the choice: the two states never mix. The close button stays.
 void verifyState(ConnectorDialig& dialog, bool connecting)
 {
     QCOMPARE(isConnecting(dialog), connecting);
     QCOMPARE(part<QWidget>(&dialog, "m_pProgressBackground")->isVisible(), connecting);
-    for (const char* name : {"m_pWireButton", "m_pWirelessButton", "m_pCloseButton"})
+    QVERIFY(button(&dialog, "m_pCloseButton")->isVisible());
+    for (const char* name : {"m_pWireButton", "m_pWirelessButton"})
         QCOMPARE(button(&dialog, name)->isVisible(), !connecting);
     for (const char* name : {"m_pWireLabel", "m_pWirelessLabel", "m_pTitleLabel"})
         QCOMPARE(label(&dialog, name)->isVisible(), !connecting);
@@ -110,7 +115,12 @@ class TestConnectorDialog : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QuorinTest::dropWindowOpacityWarnings(); }
+    void initTestCase()
+    {
+        QuorinTest::dropWindowOpacityWarnings();
+        QString error;
+        QVERIFY2(Net::LinkSettings::current(&m_runSettings, &error), qPrintable(error));
+    }
 
     void init()
     {
@@ -127,8 +137,11 @@ private slots:
     void cleanup()
     {
         ConnectorDialig::setLinkFunction({});
-        // Nothing here may reach the real facade.
-        QVERIFY(!Net::ConnectorInstance::getInstance()->getConnector());
+        Net::LinkSettings::setCurrent(m_runSettings);
+        // No link is left behind in the real facade.
+        const bool linkLeft = Net::ConnectorInstance::getInstance()->getConnector();
+        Net::ConnectorInstance::getInstance()->unlink();
+        QVERIFY(!linkLeft);
         m_storeScope.reset();
         m_store.reset();
         m_sandbox.reset();
@@ -433,6 +446,66 @@ private slots:
         QCOMPARE(toasts.at(0)->text(), ConnectorDialig::tr("请使用有线方式连接机器人"));
     }
 
+    void closingWhileConnectingAbandonsTheLink_data()
+    {
+        QTest::addColumn<QString>("hanging");
+        QTest::addColumn<double>("listingDelay");
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("listing hangs, Escape") << "devices" << 0.0 << true;
+        QTest::newRow("forward hangs, close button") << "forward" << 0.0 << false;
+        QTest::newRow("listing answers after Escape") << "" << 0.6 << true;
+    }
+    // A USB link that adb holds up: the spinner turns, and closing the dialog ends adb and drops
+    // the link; nothing is linked later.
+    void closingWhileConnectingAbandonsTheLink()
+    {
+        QFETCH(QString, hanging);
+        QFETCH(double, listingDelay);
+        QFETCH(bool, byEscape);
+        ConnectorDialig::setLinkFunction({});
+        AdbStandIn adb(m_sandbox->path());
+        QVERIFY(adb.installed());
+        if (!hanging.isEmpty())
+            adb.setHanging(hanging);
+        if (listingDelay > 0)
+            adb.setDevicesDelay(listingDelay);
+        RobotSimulator sim(QuorinTest::simulatorOptions(RobotSimulator::Usb));
+        QString error;
+        QVERIFY2(sim.start(&error), qPrintable(error));
+        Net::LinkSettings settings = QuorinTest::linkSettingsFor(sim);
+        settings.usbListingTimeoutMs = 5000;
+        settings.usbForwardTimeoutMs = 5000;
+        Net::LinkSettings::setCurrent(settings);
+
+        ConnectorDialig dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::mouseClick(button(&dialog, "m_pWireButton"), Qt::LeftButton);
+        QVERIFY(Net::ConnectorInstance::getInstance()->getConnector());
+        if (hanging.isEmpty())
+            QTest::qWait(100);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(adb.hungProcesses().size(), 1, 5000);
+        auto* view = part<QGraphicsView>(&dialog, "m_pProgressView");
+        const QTransform turned = view->transform();
+        QTRY_VERIFY(view->transform() != turned);
+        verifyState(dialog, true);
+
+        if (byEscape)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(button(&dialog, "m_pCloseButton"), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!Net::ConnectorInstance::getInstance()->getConnector());
+        for (const qint64 pid : adb.hungProcesses())
+            QTRY_VERIFY_WITH_TIMEOUT(!AdbStandIn::running(pid), 2000);
+        // Past the late answer: no forward, no connection.
+        QTest::qWait(1000);
+        QCOMPARE(adb.calls().filter(QStringLiteral("forward")).size(), hanging == "forward" ? 1 : 0);
+        QCOMPARE(sim.connectionCount(), 0);
+    }
+
     void layoutAndPlacement()
     {
         ConnectorDialig dialog;
@@ -463,6 +536,7 @@ private slots:
     }
 
 private:
+    Net::LinkSettings m_runSettings;
     std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
     std::unique_ptr<MemorySecretStore> m_store;
     std::unique_ptr<SecretStoreScope> m_storeScope;
