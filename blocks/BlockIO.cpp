@@ -85,6 +85,23 @@ QString stopOption(const QJsonArray& cmd)
     return element.toString();
 }
 
+// Whether element 1 of a stop block array is its option and nothing more: a text, or one row
+// holding one text.
+bool holdsStopOption(const QJsonArray& cmd)
+{
+    const QJsonValue element = cmd.at(1);
+    if (element.isString())
+        return true;
+    const QJsonArray rows = element.toArray();
+    return rows.size() == 1 && rows.at(0).toArray().size() == 1 && rows.at(0).toArray().at(0).isString();
+}
+
+// The element `index` as read when `read` holds, for keepUnread.
+std::vector<int> readIf(int index, bool read)
+{
+    return read ? std::vector<int>{index} : std::vector<int>{};
+}
+
 bool isStringArray(const QJsonValue& value)
 {
     const QJsonArray array = value.toArray();
@@ -571,13 +588,15 @@ BlockIO::CmdArg BlockIO::convertArg(const QJsonValue& value)
 
 void BlockIO::initSpecialCmdHandle()
 {
+    // In these readers an element of another type than the block holds (a damaged or hand-made
+    // file) is read only in part, if at all: it counts as unread.
     m_specialCmdHandle.insert(Specs::GET_VAR, [](QJsonArray& cmd, bool) {
         return keepUnread(new Block(cmd.at(1).toString(), QStringLiteral("r"), Specs::variableColor, Specs::GET_VAR, {}),
-                          cmd, {1});
+                          cmd, readIf(1, cmd.at(1).isString()));
     });
     m_specialCmdHandle.insert(Specs::GET_LIST, [](QJsonArray& cmd, bool) {
         return keepUnread(new Block(cmd.at(1).toString(), QStringLiteral("r"), Specs::listColor, Specs::GET_LIST, {}),
-                          cmd, {1});
+                          cmd, readIf(1, cmd.at(1).isString()));
     });
     m_specialCmdHandle.insert(Specs::PROCEDURE_DEF, [](QJsonArray& cmd, bool) {
         auto* block = new Block(QString(), QStringLiteral("p"), Specs::procedureColor, Specs::PROCEDURE_DEF, {});
@@ -593,8 +612,6 @@ void BlockIO::initSpecialCmdHandle()
         } else {
             block->m_paramDefaults = cmd.at(3).toArray();
         }
-        // An element of another type than the block holds (a damaged or hand-made file) is read
-        // only in part, if at all: it counts as unread.
         const int warp = cmd.size() >= 5 ? 4 : 3;
         std::vector<int> read;
         if (cmd.at(1).isString())
@@ -608,9 +625,13 @@ void BlockIO::initSpecialCmdHandle()
         return keepUnread(block, cmd, read);
     });
     m_specialCmdHandle.insert(Specs::GET_PARAM, [](QJsonArray& cmd, bool) {
-        const QString type = cmd.size() >= 3 ? cmd.at(2).toString() : QStringLiteral("r");
+        // [getParam, name, type letter]; without a type letter it reports a value.
+        const QString type = cmd.at(2).isString() ? cmd.at(2).toString() : QStringLiteral("r");
+        std::vector<int> read = readIf(1, cmd.at(1).isString());
+        if (cmd.at(2).isString())
+            read.push_back(2);
         return keepUnread(new Block(cmd.at(1).toString(), type, Specs::parameterColor, Specs::GET_PARAM, {}), cmd,
-                          {1, 2});
+                          read);
     });
     m_specialCmdHandle.insert(QStringLiteral("changeVariable"), [](QJsonArray& cmd, bool) -> Block* {
         const QString operation = cmd.at(2).toString();
@@ -643,7 +664,7 @@ void BlockIO::initSpecialCmdHandle()
                           cmd, {});
     });
     m_specialCmdHandle.insert(s_stopSelector, [](QJsonArray& cmd, bool) {
-        return keepUnread(stopBlock(stopOption(cmd), s_eventColor), cmd, {1});
+        return keepUnread(stopBlock(stopOption(cmd), s_eventColor), cmd, readIf(1, holdsStopOption(cmd)));
     });
 }
 
@@ -675,7 +696,7 @@ void BlockIO::initOldCmdHandle()
     m_oldCmdHandle.insert(QStringLiteral("doForeverIf"), [](QJsonArray& cmd, int control, int, int) {
         auto* inner = new Block(QStringLiteral("if %b then"), QStringLiteral("c"), control, QStringLiteral("doIf"), {});
         auto* outer = new Block(QStringLiteral("forever"), QStringLiteral("cf"), control, QStringLiteral("doForever"), {});
-        keepUnread(outer, cmd, {2});
+        keepUnread(outer, cmd, readIf(2, isArrayOfArrays(cmd.at(2))));
         // The inner stack of this old form is flat, whatever the file's version.
         if (outer->m_originalArray.isEmpty() && cmd.at(2).isArray()) {
             BlockIO flat;

@@ -237,6 +237,7 @@ private slots:
         QTest::newRow("list")                << R"(["contentsOfList:","items"])"                    << 2 << "contentsOfList: r []"                         << "contentsOfList:";
         QTest::newRow("boolean parameter")   << R"(["getParam","ok","b"])"                          << 0 << "getParam b []"                                << "getParam";
         QTest::newRow("parameter, 2 items")  << R"(["getParam","size"])"                            << 0 << "getParam r []"                                << "getParam";
+        QTest::newRow("parameter, odd type") << R"(["getParam","size",1])"                          << 0 << "getParam r [] kept"                           << "getParam";
         QTest::newRow("set variable")        << R"(["changeVariable",null,"setVar:to:"])"           << 0 << "setVar:to:   []"                              << "setVar:to:";
         QTest::newRow("set variable, values")<< R"(["changeVariable","score","setVar:to:",5])"      << 0 << "setVar:to:   [] kept"                         << "setVar:to:";
         QTest::newRow("change variable")     << R"(["changeVariable",null,"changeVar:by:"])"        << 0 << "changeVar:by:   []"                           << "changeVar:by:";
@@ -456,6 +457,19 @@ private slots:
                                                             << R"([["say:","Hello!"]])";
         QTest::newRow("nested kept array") << R"([["noSuchBlock",[["x"]],[],[],"more"]])" << 2
                                            << R"([["noSuchBlock",[["x"]],[],[],"more"]])";
+        // Special forms whose elements have another type than the block holds.
+        QTest::newRow("variable named by a number") << R"([["wait:elapsed:from:",["readVariable",5]]])" << 0
+                                                    << R"([["wait:elapsed:from:",[[["readVariable",5]]]]])";
+        QTest::newRow("list named by a boolean") << R"([["contentsOfList:",true]])" << 0
+                                                 << R"([["contentsOfList:",true]])";
+        QTest::newRow("parameter named by a number") << R"([["getParam",3,"r"]])" << 0 << R"([["getParam",3,"r"]])";
+        QTest::newRow("parameter type a number") << R"([["getParam","size",1]])" << 0
+                                                 << R"([["getParam","size",1]])";
+        QTest::newRow("stop option a number") << R"([["stopScripts",5]])" << 0 << R"([["stopScripts",5]])";
+        QTest::newRow("stop option row with more") << R"([["stopScripts",[["all","more"]]]])" << 2
+                                                   << R"([["stopScripts",[["all","more"]]]])";
+        QTest::newRow("old forever if, body not a stack") << R"([["doForeverIf",null,"body"]])" << 0
+                                                          << R"([["doForeverIf",null,"body"]])";
     }
     void unrepresentableBlocksKept()
     {
