@@ -76,6 +76,9 @@ Executor::Executor(Scratch* scratch, QObject* parent)
     Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
     for (unsigned int word : {ReplyWord, ReplyWordAlt})
         facade->addHandle(word, this, &Executor::netResponse);
+    // A lost link ends the run, and the robot is told to switch its devices off while the link
+    // still holds on to it: a robot that only stalled reads those frames last.
+    connect(facade, &Net::ConnectorInstance::linkEnding, this, &Executor::stopAndSwitchOffRobot);
 }
 
 Executor::~Executor()

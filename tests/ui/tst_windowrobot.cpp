@@ -212,26 +212,44 @@ private slots:
         QCOMPARE(commands.at(commands.size() - 5).word(), ledWord);
     }
 
-    // The robot goes away during a run: the top bar turns to "连接", the user is told, and the
-    // script stops, since the run button that would stop it is disabled now.
+    void linkLostDuringARun_data()
+    {
+        QTest::addColumn<bool>("robotCloses");
+        QTest::newRow("the robot closes the connection") << true;
+        QTest::newRow("the robot's heartbeats stop, it still reads") << false;
+    }
+    // The link is lost during a run: the script stops, since the run button that would stop it is
+    // disabled now, and the robot gets the four frames that switch its devices off as the last it
+    // reads, also a robot that only stalled; the top bar turns to "连接" and the user is told once.
     void linkLostDuringARun()
     {
+        QFETCH(bool, robotCloses);
         linkThroughTheDialog();
         ScriptsPane* pane = m_widget->currentScriptPane();
         Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
         loop->insertBlockSub1(QuorinTest::blockFromRow(QStringLiteral("t5_led:")));
         pane->mainBlock()->insertBlock(loop);
+        m_sim->clearReceived();
         clickRunButton();
         QTRY_VERIFY(!pane->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(QuorinTest::commandDatagrams(*m_sim) >= 1, 10000);
         clearToasts();
 
-        m_sim->closeConnections();
+        if (robotCloses)
+            m_sim->closeConnections();
+        else
+            m_sim->options().silence = RobotSimulator::SilentHeartbeat;
         QTRY_COMPARE_WITH_TIMEOUT(m_widget->topView()->m_pLinkStack->currentIndex(), 1, 10000);
         QCOMPARE(toasts(), QStringList{QStringLiteral("连接已断开")});
         QVERIFY(!m_widget->topView()->m_pRunButton->isEnabled());
-        QTRY_COMPARE(m_run->executor()->m_status, int(Executor::Idle));
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Idle));
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedWithWord(QuorinTest::closeDeviceWord()).size(), 4, 10000);
+        QTest::qWait(300);
+        QString why;
+        QVERIFY2(QuorinTest::endsSwitchedOff(*m_sim, &why), qPrintable(why));
         QTRY_VERIFY(pane->isEnabled());
         QVERIFY(m_widget->topView()->m_pRunButton->isRunFace());
+        QCOMPARE(toasts(), QStringList{QStringLiteral("连接已断开")});
     }
 
     // A program built from the palette is compiled, sent and arrives whole.
