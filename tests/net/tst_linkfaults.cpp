@@ -12,8 +12,11 @@
 #include "net/ConnectorSerialport.h"
 #include "net/Protocol.h"
 
+#include <QHostAddress>
 #include <QSignalSpy>
 #include <QThread>
+#include <QUdpSocket>
+#include <QtEndian>
 
 #include <memory>
 
@@ -311,6 +314,34 @@ private slots:
             QVERIFY(!static_cast<Net::ConnectorSerialport*>(facade()->getConnector())->serialPortState());
         else
             QCOMPARE(robot->connectionCount(), 0);
+    }
+
+    // After a Wi-Fi loss the link's datagram socket is closed: a robot's state reply that comes
+    // to the program's UDP port then, from the robot or from any sender, makes no new link.
+    void stateReplyAfterALossMakesNoLink()
+    {
+        QVERIFY(linkUp(Net::CONNECT_WIFI));
+        RobotSimulator* robot = m_rig->robot();
+        QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
+        QSignalSpy connected(facade(), &ConnectorInstance::connected);
+        robot->options().silence = RobotSimulator::SilentHeartbeat;
+        QTRY_COMPARE_WITH_TIMEOUT(texts(linkErrors), QStringList{kLost}, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(robot->connectionCount(), 0, kWait);
+        robot->options().silence = 0;
+
+        // A free robot of the linked kind at 127.0.0.1.
+        QByteArray address(4, '\0');
+        qToBigEndian(QHostAddress(QHostAddress::LocalHost).toIPv4Address(), address.data());
+        const QByteArray reply =
+            RobotSimulator::frame(quint8(robot->options().robotType), 0xA0FF, address + QByteArray(1, '\1'));
+        QUdpSocket sender;
+        QCOMPARE(sender.writeDatagram(reply, QHostAddress(QHostAddress::LocalHost), robot->options().pcUdpPort),
+                 qint64(reply.size()));
+        QTest::qWait(5 * FacadeLinkRig::HeartbeatMs);
+        QVERIFY(connected.isEmpty());
+        QCOMPARE(robot->connectionCount(), 0);
+        QVERIFY(!facade()->getConnector()->m_bConnected);
+        QCOMPARE(texts(linkErrors), QStringList{kLost});
     }
 
     // A program held up longer than the watchdog (a busy machine, a suspended laptop) finds the
