@@ -399,6 +399,10 @@ void MainWidget::onDownloadButtonClicked()
         MessageDialog::information(tr("请先连接机器人"), nullptr);
         return;
     }
+    // A program is not sent while a script drives the robot: the run stops as the stop button
+    // stops it, before the name is asked for.
+    if (Executor* executor = Executor::getInstance())
+        executor->stopAndSwitchOffRobot();
     m_transferKind = ProgramTransfer;
     m_pDocContainer->downloadCurrentProgram();
 }

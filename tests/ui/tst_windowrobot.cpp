@@ -252,6 +252,57 @@ private slots:
         QCOMPARE(toasts(), QStringList{QStringLiteral("连接已断开")});
     }
 
+    void downloadDuringARun_data()
+    {
+        // The key that presses the focused button (Space: outside a dialog Return presses no
+        // button), else a click.
+        QTest::addColumn<bool>("key");
+        QTest::newRow("download button clicked") << false;
+        QTest::newRow("download button pressed by its key") << true;
+    }
+    // Download while a script runs: the run stops first as the stop button stops it, with the
+    // four frames that switch the robot's devices off; only then the program's name is asked for,
+    // and the program is sent.
+    void downloadDuringARun()
+    {
+        QFETCH(bool, key);
+        linkThroughTheDialog();
+        Blink blink;
+        buildBlinkScript(blink);
+        if (QTest::currentTestFailed())
+            return;
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        m_sim->clearReceived();
+        clickRunButton();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedWithWord(blink.ledWord).size() >= 1, 10000);
+
+        int statusWhenAsked = 0;
+        DialogPresser namer([this, &statusWhenAsked](QWidget* modal) {
+            if (!qobject_cast<DownloadDialog*>(modal))
+                return false;
+            statusWhenAsked = m_run->executor()->m_status;
+            return nameTheProgramBlink(modal);
+        });
+        QPushButton* download = m_widget->topView()->m_pDownloadBtn;
+        if (key) {
+            activateWindow();
+            download->setFocus(Qt::TabFocusReason);
+            QVERIFY(download->hasFocus());
+            QTest::keyClick(download, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(download, Qt::LeftButton);
+        }
+        QCOMPARE(namer.handled(), 1);
+        QCOMPARE(statusWhenAsked, int(Executor::Idle));
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QStringLiteral("下载成功")), 20000);
+        QCOMPARE(m_sim->files().keys(), QStringList{QStringLiteral("blink")});
+        QCOMPARE(m_sim->receivedWithWord(QuorinTest::closeDeviceWord()).size(), 4);
+        QString why;
+        QVERIFY2(QuorinTest::endsSwitchedOff(*m_sim, &why), qPrintable(why));
+        QTRY_VERIFY(pane->isEnabled());
+        QVERIFY(m_widget->topView()->m_pRunButton->isRunFace());
+    }
+
     // A program built from the palette is compiled, sent and arrives whole.
     void downloadAProgram()
     {
