@@ -135,10 +135,13 @@ void Executor::run(Block* block)
         destroyCoroutine();
         return;
     }
+    const bool starting = m_status == Idle;
     {
         FlagScope inside(m_inCoroutine);
         (*m_pCoroutine)(block);
     }
+    if (starting && m_status == Running)
+        emit runStarted(m_pRunningCanvas.data());
     if (m_status == Running) {
         // Taken out first: the next yield stores the next step's action.
         const std::function<void()> action = std::exchange(m_action, nullptr);

@@ -112,7 +112,11 @@ public:
     QByteArray m_response;
 
 signals:
+    // Posted: the status current when the event is delivered.
     void statusChanged(int p_status);
+    // At once, when a run has started (before the event loop runs again): the canvas that shows
+    // it, null for a script on no canvas. What must not change during the run is locked here.
+    void runStarted(ScriptCanvas* canvas);
 
 public slots:
     void onUITimeout();

@@ -303,6 +303,64 @@ private slots:
         QVERIFY(m_widget->topView()->m_pRunButton->isRunFace());
     }
 
+    // A double click on a stack of another document while a script runs stops that run; a second
+    // one starts a run of the stack, both before the window has heard of either: the lock is the
+    // new run's at once, on the canvas that runs now, and the canvas of the run before is free.
+    void runLockFollowsARunStartedAtOnce()
+    {
+        DocContainer* docs = m_widget->m_pDocContainer;
+        DocumentView* firstView = docs->currentDocument();
+        DocumentView* secondView = docs->newDocument();
+        QVERIFY(secondView && secondView != firstView);
+        linkThroughTheDialog();
+        ScriptsPane* first = firstView->m_pScriptPane;
+        ScriptsPane* second = secondView->m_pScriptPane;
+        Block* secondLoop = nullptr;
+        for (ScriptsPane* pane : {first, second}) {
+            Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
+            Block* led = QuorinTest::blockFromRow(QStringLiteral("t5_led:"));
+            loop->insertBlockSub1(led);
+            led->insertBlock(QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:")));
+            pane->mainBlock()->insertBlock(loop);
+            secondLoop = loop;
+        }
+        docs->setCurrentDocument(firstView);
+        clickRunButton();
+        QTRY_VERIFY(!first->isEnabled());
+        docs->setCurrentDocument(secondView);
+        QVERIFY(second->isEnabled());
+
+        const QPoint onLoop = second->mapFromScene(secondLoop->mapToScene(QPointF(8, 8)));
+        sendTo(second->viewport(), QEvent::MouseButtonDblClick, onLoop, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Idle));
+        sendTo(second->viewport(), QEvent::MouseButtonDblClick, onLoop, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Running));
+        QCOMPARE(m_run->executor()->runningCanvas(), second);
+        // What is not locked for the second run as it should be; empty when all is.
+        const auto lockFault = [&] {
+            QStringList faults;
+            if (second->isEnabled())
+                faults << QStringLiteral("the running canvas can be edited");
+            if (!first->isEnabled())
+                faults << QStringLiteral("the canvas of the stopped run is locked");
+            if (m_widget->blockPalette()->isEnabled())
+                faults << QStringLiteral("the palette can be used");
+            if (m_widget->topView()->m_pRunButton->isRunFace())
+                faults << QStringLiteral("the run button shows run");
+            return faults.join(QStringLiteral("; "));
+        };
+        QVERIFY2(lockFault().isEmpty(), qPrintable(QStringLiteral("at once: ") + lockFault()));
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(100);
+        QVERIFY2(lockFault().isEmpty(), qPrintable(QStringLiteral("after the posted events: ") + lockFault()));
+
+        clickRunButton();
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Idle));
+        QTRY_VERIFY(second->isEnabled());
+        QVERIFY(first->isEnabled());
+        QVERIFY(m_widget->blockPalette()->isEnabled());
+    }
+
     // A program built from the palette is compiled, sent and arrives whole.
     void downloadAProgram()
     {
