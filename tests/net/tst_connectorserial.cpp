@@ -426,7 +426,8 @@ private slots:
         constexpr int heartbeatMs = 100;
         constexpr int watchdogMs = 400;
         QVERIFY(makeLink(robot(27), heartbeatMs, watchdogMs));
-        QSignalSpy received(link(), &Net::Connector::packetHandle);
+        int handedOn = 0;
+        connect(link(), &Net::Connector::packetHandle, link(), [&handedOn] { ++handedOn; });
         link()->linkToRobot();
         QTRY_COMPARE_WITH_TIMEOUT(events()->lines, (QStringList{"connected", "compatible true"}), kWait);
         m_rig->robot()->options().silence = RobotSimulator::SilentHeartbeat;
@@ -439,7 +440,7 @@ private slots:
         m_rig->robot()->sendHeartbeat();
         m_rig->robot()->sendRaw(deviceReply(1));
         QTest::qWait(2 * watchdogMs);
-        QVERIFY(received.isEmpty());
+        QCOMPARE(handedOn, 0);
         QCOMPARE(m_rig->heartbeatRequests(), requests);
         QCOMPARE(events()->lines, lost);
         QVERIFY(!link()->serialPortState());
@@ -449,7 +450,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(events()->lines, (lost + QStringList{"connected", "compatible true"}), kWait);
         QVERIFY(link()->serialPortState());
         m_rig->robot()->sendRaw(deviceReply(2));
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(handedOn, 1, kWait);
     }
 
     // Through the facade: kind 3 makes this link; device frames handed to it go nowhere.
