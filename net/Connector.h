@@ -73,6 +73,10 @@ signals:
     void onsendCollectionValue(QStringList data);
     // Index of the package just sent, index of the last package.
     void onsigSendFileDataPackageProgress(qint64, qint64);
+    // An up link is lost and about to let go of the robot, before its loss is reported: what a
+    // listener sends now goes out before the connections close, without waiting for an answer
+    // (a stopped run's switch-off frames). A listener must not delete the link.
+    void linkEnding();
 
 public:
     Attribute_t m_attribute;

@@ -79,6 +79,7 @@ void ConnectorInstance::bindSlot(Connector* connector)
     connect(connector, &Connector::onsendCollectionValue, this, &ConnectorInstance::sendCollectionValue);
     connect(connector, &Connector::onsigSendFileDataPackageProgress, this,
             &ConnectorInstance::onSigSendFileDataPackageProgress);
+    connect(connector, &Connector::linkEnding, this, &ConnectorInstance::linkEnding);
 }
 
 void ConnectorInstance::linkToRobot()

@@ -110,6 +110,8 @@ signals:
     // Queue steps begun, queue length at the start.
     void sigSendFileCountProgress(qint64, qint64);
     void sigSendFileDataPackageProgress(qint64, qint64);
+    // The link's linkEnding: it is lost and closes its connections once the listeners return.
+    void linkEnding();
 
 public slots:
     void onPacketHandle(QByteArray* p_pPacket);

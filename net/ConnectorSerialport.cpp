@@ -235,6 +235,14 @@ void ConnectorSerialport::onHeartbeatTimeout()
 
 void ConnectorSerialport::endLink(const QString& message)
 {
+    if (m_bConnected && m_comreader.isOpen()) {
+        // What a stopped run sends now goes before the port closes (this link carries no device
+        // frames, though: sendPacket drops them).
+        const QPointer<ConnectorSerialport> self(this);
+        emit linkEnding();
+        if (!self)
+            return;
+    }
     stopLink();
     const bool transfer = endTransfer();
     const QPointer<ConnectorSerialport> self(this);
@@ -250,6 +258,14 @@ void ConnectorSerialport::stopLink()
     m_bPolling = false;
     for (QTimer* timer : {&m_heartBeatTimer, &m_watchdogTimer, &m_sensorTimer, &m_realTimeRequestTimer})
         timer->stop();
+    // The robot is let go: nothing more is read from it or written to it. Linking again opens
+    // the port anew.
+    if (m_comreader.isOpen()) {
+        qCDebug(lcLink) << "serial port" << m_comreader.portName() << "closed: the link has ended";
+        m_comreader.close();
+    }
+    m_stream.clear();
+    m_pending.clear();
 }
 
 void ConnectorSerialport::resumeHeartbeat()

@@ -122,10 +122,11 @@ private:
     bool endTransfer();
     // Heartbeat and watchdog run again, unless the port is closed or the link has ended.
     void resumeHeartbeat();
-    // The link (or the attempt to make it) is over: nothing of it runs on, one message tells it,
-    // and a transfer under way ends with one failure report after it. Emits last.
+    // The link (or the attempt to make it) is over: an up link tells of its end first
+    // (linkEnding), nothing of it runs on, the port closes, one message tells it, and a transfer
+    // under way ends with one failure report after it. Emits last.
     void endLink(const QString& message);
-    // The link is over without a message (it was told already).
+    // The link is over without a message (it was told already): timers stopped, port closed.
     void stopLink();
 
     QSerialPort m_comreader;

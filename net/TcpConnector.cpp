@@ -285,7 +285,16 @@ void TcpConnector::readWaiting(QTcpSocket* socket)
 
 void TcpConnector::reportLinkLost(const QString& text)
 {
-    m_bConnected = false;
+    if (std::exchange(m_bConnected, false)) {
+        // A robot that only stalled reads what is sent now last, before the connections close.
+        if (m_pCommandSocket->state() != QAbstractSocket::ConnectedState)
+            WRITE_LOG(1, QStringLiteral("the robot closed the command connection: what the end of the link sends "
+                                        "cannot go on it"));
+        const QPointer<TcpConnector> alive(this);
+        emit linkEnding();
+        if (!alive)
+            return;
+    }
     closeConnections();
     reportEndingTransfer(text);
 }

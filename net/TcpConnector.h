@@ -116,8 +116,9 @@ protected:
     void stopPackages();
     // Ends the upload under way without a report; true when there was one.
     bool endTransfer();
-    // The link is down: its connections close, and an upload under way ends with one failure
-    // report after the link's own. Emits last.
+    // The link is down: an up link tells of its end first (linkEnding), then its connections
+    // close, and an upload under way ends with one failure report after the link's own. Emits
+    // last.
     void reportLinkLost(const QString& text);
     // Closes the connections to the robot as dropping the link does, and stops the watchdog, so
     // that a robot the window no longer shows as linked is free and gets no more keep-alives.

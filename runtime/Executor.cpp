@@ -76,6 +76,9 @@ Executor::Executor(Scratch* scratch, QObject* parent)
     Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
     for (unsigned int word : {ReplyWord, ReplyWordAlt})
         facade->addHandle(word, this, &Executor::netResponse);
+    // A lost link ends the run, and the robot is told to switch its devices off while the link
+    // still holds on to it: a robot that only stalled reads those frames last.
+    connect(facade, &Net::ConnectorInstance::linkEnding, this, &Executor::stopAndSwitchOffRobot);
 }
 
 Executor::~Executor()
@@ -132,10 +135,13 @@ void Executor::run(Block* block)
         destroyCoroutine();
         return;
     }
+    const bool starting = m_status == Idle;
     {
         FlagScope inside(m_inCoroutine);
         (*m_pCoroutine)(block);
     }
+    if (starting && m_status == Running)
+        emit runStarted(m_pRunningCanvas.data());
     if (m_status == Running) {
         // Taken out first: the next yield stores the next step's action.
         const std::function<void()> action = std::exchange(m_action, nullptr);

@@ -68,7 +68,7 @@ public:
     void stop();
     // Stops a running script as the stop button does: the run ends, then the robot is told to
     // switch its devices off, in the frames of the robot model the run was started for. Nothing
-    // when idle.
+    // when idle. Also called when the link is lost (the facade's linkEnding), before it closes.
     void stopAndSwitchOffRobot();
     // The canvas that shows the running script; null while idle and for a script on no canvas.
     // Nothing may change that canvas's blocks while the run holds them.
@@ -112,7 +112,11 @@ public:
     QByteArray m_response;
 
 signals:
+    // Posted: the status current when the event is delivered.
     void statusChanged(int p_status);
+    // At once, when a run has started (before the event loop runs again): the canvas that shows
+    // it, null for a script on no canvas. What must not change during the run is locked here.
+    void runStarted(ScriptCanvas* canvas);
 
 public slots:
     void onUITimeout();

@@ -94,10 +94,12 @@ MainWidget::MainWidget(Scratch*, QWidget* parent)
     connect(m_pTopView->m_pDownloadBtn, &QPushButton::released, this, &MainWidget::onDownloadButtonClicked);
     connect(m_pTopView->m_pRobotSwitch, &QPushButton::released, this, &MainWidget::onRobotSwitchTriggered);
     connect(m_pTopView, &TopView::linkButtonClicked, this, &MainWidget::onLinkButtonClicked);
-    if (Executor* executor = Executor::getInstance())
+    if (Executor* executor = Executor::getInstance()) {
+        connect(executor, &Executor::runStarted, this, &MainWidget::onScriptRunStarted);
         connect(executor, &Executor::statusChanged, this, &MainWidget::onScriptRunStatusChanged);
-    else
+    } else {
         qCWarning(lcUi) << "no executor: the run button will not follow the script's status";
+    }
 
     m_pDocContainer = new DocContainer(this, this);
     m_pDocContainer->setObjectName(QStringLiteral("RZMView"));
@@ -250,7 +252,6 @@ void MainWidget::onRunScriptTriggered(bool p_bRun)
             return;
         }
         pane->saveScripts(true);
-        m_pRunningPane = pane;
         executor->run(pane->mainBlock());
     } else {
         executor->stopAndSwitchOffRobot();
@@ -262,25 +263,35 @@ void MainWidget::stopScriptRunHandle()
     RobotCommand::sendCloseDeviceFrames();
 }
 
+void MainWidget::onScriptRunStarted(ScriptCanvas* p_pCanvas)
+{
+    showRunLock(true, qobject_cast<ScriptsPane*>(p_pCanvas));
+}
+
 void MainWidget::onScriptRunStatusChanged(int p_status)
 {
+    // The status is the one current at delivery: a run stopped and another started since is
+    // the one shown.
     const bool running = p_status == Executor::Running;
-    m_pTopView->m_pRunButton->setRun(!running);
-    // A run started from the canvas itself (a double click) has not been recorded.
-    if (running && !m_pRunningPane) {
-        Executor* executor = Executor::getInstance();
-        auto* ran = executor ? qobject_cast<ScriptsPane*>(executor->runningCanvas()) : nullptr;
-        m_pRunningPane = ran ? ran : currentScriptPane();
+    Executor* executor = Executor::getInstance();
+    showRunLock(running, running && executor ? qobject_cast<ScriptsPane*>(executor->runningCanvas()) : nullptr);
+}
+
+void MainWidget::showRunLock(bool p_bRunning, ScriptsPane* p_pPane)
+{
+    m_pTopView->m_pRunButton->setRun(!p_bRunning);
+    // A script on no canvas locks the current one.
+    ScriptsPane* locked = p_bRunning ? (p_pPane ? p_pPane : currentScriptPane()) : nullptr;
+    // The canvas of a run that has ended, even when its end is still to be delivered, is free.
+    ScriptsPane* released = m_pRunningPane ? m_pRunningPane.data() : (p_bRunning ? nullptr : currentScriptPane());
+    if (released && released != locked) {
+        released->setEnabled(true);
+        released->runFeedbackItem()->setVisible(false);
     }
-    ScriptsPane* pane = m_pRunningPane ? m_pRunningPane.data() : currentScriptPane();
-    if (pane) {
-        pane->setEnabled(!running);
-        if (!running)
-            pane->runFeedbackItem()->setVisible(false);
-    }
-    m_pBlockPalette->setEnabled(!running);
-    if (!running)
-        m_pRunningPane = nullptr;
+    m_pRunningPane = locked;
+    if (locked)
+        locked->setEnabled(false);
+    m_pBlockPalette->setEnabled(!p_bRunning);
     // Undo and redo of the document that runs are off for the length of the run.
     m_pDocContainer->refreshActions(false);
 }
@@ -399,6 +410,10 @@ void MainWidget::onDownloadButtonClicked()
         MessageDialog::information(tr("请先连接机器人"), nullptr);
         return;
     }
+    // A program is not sent while a script drives the robot: the run stops as the stop button
+    // stops it, before the name is asked for.
+    if (Executor* executor = Executor::getInstance())
+        executor->stopAndSwitchOffRobot();
     m_transferKind = ProgramTransfer;
     m_pDocContainer->downloadCurrentProgram();
 }

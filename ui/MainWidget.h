@@ -14,6 +14,7 @@ class DocumentView;
 class DragBlock;
 class ProgressDialog;
 class Scratch;
+class ScriptCanvas;
 class ScriptsPane;
 class TopView;
 
@@ -64,6 +65,7 @@ public:
 
 public slots:
     void onRunScriptTriggered(bool p_bRun);
+    void onScriptRunStarted(ScriptCanvas* p_pCanvas);
     void onScriptRunStatusChanged(int p_status);
     void onLinkButtonClicked();
     void onConnected();
@@ -83,6 +85,9 @@ private slots:
 
 private:
     void closeProgressDialog();
+    // The run button's face, the lock of the running canvas and the palette, undo and redo, for
+    // a run on that canvas or for none.
+    void showRunLock(bool p_bRunning, ScriptsPane* p_pPane);
     // A script running on the robot stops as the stop button stops it, while the link that
     // carries the close frames is still there.
     void stopRunBeforeUnlink();
@@ -91,7 +96,7 @@ private:
     void wireDocumentActions();
     static int columnTop(const QSize& size);
 
-    // The canvas whose script runs: the status change applies to it even when another document
-    // has become current since.
+    // The canvas locked for the run: it is released even when another document has become
+    // current since, or another run has started.
     QPointer<ScriptsPane> m_pRunningPane;
 };

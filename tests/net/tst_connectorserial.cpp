@@ -419,6 +419,40 @@ private slots:
         QCOMPARE(events()->lines, expected);
     }
 
+    // A lost link lets go of the robot: the port is closed, so nothing the robot sends is read
+    // any more and nothing is written to it. Linking again opens the port anew.
+    void lossClosesThePort()
+    {
+        constexpr int heartbeatMs = 100;
+        constexpr int watchdogMs = 400;
+        QVERIFY(makeLink(robot(27), heartbeatMs, watchdogMs));
+        int handedOn = 0;
+        connect(link(), &Net::Connector::packetHandle, link(), [&handedOn] { ++handedOn; });
+        link()->linkToRobot();
+        QTRY_COMPARE_WITH_TIMEOUT(events()->lines, (QStringList{"connected", "compatible true"}), kWait);
+        m_rig->robot()->options().silence = RobotSimulator::SilentHeartbeat;
+        const QStringList lost{"connected", "compatible true", kLost};
+        QTRY_COMPARE_WITH_TIMEOUT(events()->lines, lost, kWait);
+        QVERIFY(!link()->serialPortState());
+
+        // The robot speaks on: heartbeat replies and a frame the link would hand on.
+        const int requests = m_rig->heartbeatRequests();
+        m_rig->robot()->sendHeartbeat();
+        m_rig->robot()->sendRaw(deviceReply(1));
+        QTest::qWait(2 * watchdogMs);
+        QCOMPARE(handedOn, 0);
+        QCOMPARE(m_rig->heartbeatRequests(), requests);
+        QCOMPARE(events()->lines, lost);
+        QVERIFY(!link()->serialPortState());
+
+        m_rig->robot()->options().silence = 0;
+        link()->linkToRobot();
+        QTRY_COMPARE_WITH_TIMEOUT(events()->lines, (lost + QStringList{"connected", "compatible true"}), kWait);
+        QVERIFY(link()->serialPortState());
+        m_rig->robot()->sendRaw(deviceReply(2));
+        QTRY_COMPARE_WITH_TIMEOUT(handedOn, 1, kWait);
+    }
+
     // Through the facade: kind 3 makes this link; device frames handed to it go nowhere.
     void behindTheFacade()
     {

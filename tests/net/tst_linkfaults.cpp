@@ -5,12 +5,18 @@
 
 #include "ConnectorTestSupport.h"
 #include "FacadeLinkRig.h"
+#include "LinkTestSupport.h"
 #include "PtyPair.h"
 #include "RobotSimulator.h"
 #include "net/ConnectorInstance.h"
+#include "net/ConnectorSerialport.h"
+#include "net/Protocol.h"
 
+#include <QHostAddress>
 #include <QSignalSpy>
 #include <QThread>
+#include <QUdpSocket>
+#include <QtEndian>
 
 #include <memory>
 
@@ -38,6 +44,26 @@ const char* kindName(Net::CONNECT_TYPE kind)
 }
 
 const Net::CONNECT_TYPE kKinds[] = {Net::CONNECT_WIFI, Net::CONNECT_USB, Net::CONNECT_SERIAL};
+
+// The frames that switch a robot's devices off, under session ids from 100 on.
+QList<QByteArray> switchOffFrames()
+{
+    QList<QByteArray> frames;
+    for (int device = 0; device < 4; ++device)
+        frames << QuorinTest::takeFrame(Net::Protocol::CloseDevice(100 + device, device));
+    return frames;
+}
+
+// What the robot received on a channel, in order.
+QList<QByteArray> receivedOn(const RobotSimulator& robot, const QString& channel)
+{
+    QList<QByteArray> frames;
+    for (const RobotSimulator::Received& item : robot.received()) {
+        if (item.channel == channel)
+            frames << item.frame;
+    }
+    return frames;
+}
 
 // The frames of an upload that the robot received.
 int fileFrames(const RobotSimulator& robot)
@@ -233,6 +259,89 @@ private slots:
         QCOMPARE(robot->connectionCount(), 0);
         QCOMPARE(texts(linkErrors), QStringList{kLost});
         QVERIFY(!facade()->getConnector()->m_bConnected);
+    }
+
+    // An up link that is lost tells of its end before it lets go of the robot, and before the
+    // loss is reported: what a listener sends then (a stopped run's switch-off frames) reaches a
+    // robot that stopped its heartbeats but still reads, as the last frames it gets before the
+    // connections close. Where the robot closed the command connection itself, nothing can be
+    // written on it; the Wi-Fi link's command datagrams still go. The serial link carries no
+    // device frames; its port is closed.
+    void lossSendsTheLastFramesFirst_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("robotCloses");
+        QTest::addColumn<bool>("framesArrive");
+        QTest::addRow("wifi, heartbeats stop") << Net::CONNECT_WIFI << false << true;
+        QTest::addRow("wifi, the robot closes the connection") << Net::CONNECT_WIFI << true << true;
+        QTest::addRow("usb, heartbeats stop") << Net::CONNECT_USB << false << true;
+        QTest::addRow("usb, the robot closes the connection") << Net::CONNECT_USB << true << false;
+        QTest::addRow("serial, heartbeats stop") << Net::CONNECT_SERIAL << false << false;
+    }
+    void lossSendsTheLastFramesFirst()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, robotCloses);
+        QFETCH(bool, framesArrive);
+        QVERIFY(linkUp(kind));
+        RobotSimulator* robot = m_rig->robot();
+        const QString channel = kind == Net::CONNECT_WIFI ? QStringLiteral("udp")
+                                : kind == Net::CONNECT_USB ? QStringLiteral("command")
+                                                           : QStringLiteral("serial");
+        QStringList events;
+        QObject listener;
+        connect(facade(), &ConnectorInstance::linkEnding, &listener, [&events] {
+            events << QStringLiteral("ending");
+            for (QByteArray frame : switchOffFrames())
+                facade()->sendPacket(&frame, Net::CHANNEL_COMMAND_DATAGRAM);
+        });
+        connect(facade(), &ConnectorInstance::connectErrorMessage, &listener,
+                [&events](int id, const QString& text) { events << QStringLiteral("%1 %2").arg(id).arg(text); });
+        if (robotCloses)
+            robot->closeConnections();
+        else
+            robot->options().silence = RobotSimulator::SilentHeartbeat;
+        const QStringList expected{QStringLiteral("ending"), kLost};
+        QTRY_COMPARE_WITH_TIMEOUT(events, expected, kWait);
+        const QList<QByteArray> sent = framesArrive ? switchOffFrames() : QList<QByteArray>();
+        QTRY_COMPARE_WITH_TIMEOUT(robot->receivedWithWord(QuorinTest::closeDeviceWord()), sent, kWait);
+        QTest::qWait(FacadeLinkRig::SettleMs);
+        QCOMPARE(robot->receivedWithWord(QuorinTest::closeDeviceWord()), sent);
+        const QList<QByteArray> onChannel = receivedOn(*robot, channel);
+        QCOMPARE(onChannel.mid(onChannel.size() - sent.size()), sent);
+        QCOMPARE(events, expected);
+        if (kind == Net::CONNECT_SERIAL)
+            QVERIFY(!static_cast<Net::ConnectorSerialport*>(facade()->getConnector())->serialPortState());
+        else
+            QCOMPARE(robot->connectionCount(), 0);
+    }
+
+    // After a Wi-Fi loss the link's datagram socket is closed: a robot's state reply that comes
+    // to the program's UDP port then, from the robot or from any sender, makes no new link.
+    void stateReplyAfterALossMakesNoLink()
+    {
+        QVERIFY(linkUp(Net::CONNECT_WIFI));
+        RobotSimulator* robot = m_rig->robot();
+        QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
+        QSignalSpy connected(facade(), &ConnectorInstance::connected);
+        robot->options().silence = RobotSimulator::SilentHeartbeat;
+        QTRY_COMPARE_WITH_TIMEOUT(texts(linkErrors), QStringList{kLost}, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(robot->connectionCount(), 0, kWait);
+        robot->options().silence = 0;
+
+        // A free robot of the linked kind at 127.0.0.1.
+        QByteArray address(4, '\0');
+        qToBigEndian(QHostAddress(QHostAddress::LocalHost).toIPv4Address(), address.data());
+        const QByteArray reply =
+            RobotSimulator::frame(quint8(robot->options().robotType), 0xA0FF, address + QByteArray(1, '\1'));
+        QUdpSocket sender;
+        QCOMPARE(sender.writeDatagram(reply, QHostAddress(QHostAddress::LocalHost), robot->options().pcUdpPort),
+                 qint64(reply.size()));
+        QTest::qWait(5 * FacadeLinkRig::HeartbeatMs);
+        QVERIFY(connected.isEmpty());
+        QCOMPARE(robot->connectionCount(), 0);
+        QVERIFY(!facade()->getConnector()->m_bConnected);
+        QCOMPARE(texts(linkErrors), QStringList{kLost});
     }
 
     // A program held up longer than the watchdog (a busy machine, a suspended laptop) finds the

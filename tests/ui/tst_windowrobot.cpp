@@ -212,26 +212,153 @@ private slots:
         QCOMPARE(commands.at(commands.size() - 5).word(), ledWord);
     }
 
-    // The robot goes away during a run: the top bar turns to "连接", the user is told, and the
-    // script stops, since the run button that would stop it is disabled now.
+    void linkLostDuringARun_data()
+    {
+        QTest::addColumn<bool>("robotCloses");
+        QTest::newRow("the robot closes the connection") << true;
+        QTest::newRow("the robot's heartbeats stop, it still reads") << false;
+    }
+    // The link is lost during a run: the script stops, since the run button that would stop it is
+    // disabled now, and the robot gets the four frames that switch its devices off as the last it
+    // reads, also a robot that only stalled; the top bar turns to "连接" and the user is told once.
     void linkLostDuringARun()
     {
+        QFETCH(bool, robotCloses);
         linkThroughTheDialog();
         ScriptsPane* pane = m_widget->currentScriptPane();
         Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
         loop->insertBlockSub1(QuorinTest::blockFromRow(QStringLiteral("t5_led:")));
         pane->mainBlock()->insertBlock(loop);
+        m_sim->clearReceived();
         clickRunButton();
         QTRY_VERIFY(!pane->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(QuorinTest::commandDatagrams(*m_sim) >= 1, 10000);
         clearToasts();
 
-        m_sim->closeConnections();
+        if (robotCloses)
+            m_sim->closeConnections();
+        else
+            m_sim->options().silence = RobotSimulator::SilentHeartbeat;
         QTRY_COMPARE_WITH_TIMEOUT(m_widget->topView()->m_pLinkStack->currentIndex(), 1, 10000);
         QCOMPARE(toasts(), QStringList{QStringLiteral("连接已断开")});
         QVERIFY(!m_widget->topView()->m_pRunButton->isEnabled());
-        QTRY_COMPARE(m_run->executor()->m_status, int(Executor::Idle));
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Idle));
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedWithWord(QuorinTest::closeDeviceWord()).size(), 4, 10000);
+        QTest::qWait(300);
+        QString why;
+        QVERIFY2(QuorinTest::endsSwitchedOff(*m_sim, &why), qPrintable(why));
         QTRY_VERIFY(pane->isEnabled());
         QVERIFY(m_widget->topView()->m_pRunButton->isRunFace());
+        QCOMPARE(toasts(), QStringList{QStringLiteral("连接已断开")});
+    }
+
+    void downloadDuringARun_data()
+    {
+        // The key that presses the focused button (Space: outside a dialog Return presses no
+        // button), else a click.
+        QTest::addColumn<bool>("key");
+        QTest::newRow("download button clicked") << false;
+        QTest::newRow("download button pressed by its key") << true;
+    }
+    // Download while a script runs: the run stops first as the stop button stops it, with the
+    // four frames that switch the robot's devices off; only then the program's name is asked for,
+    // and the program is sent.
+    void downloadDuringARun()
+    {
+        QFETCH(bool, key);
+        linkThroughTheDialog();
+        Blink blink;
+        buildBlinkScript(blink);
+        if (QTest::currentTestFailed())
+            return;
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        m_sim->clearReceived();
+        clickRunButton();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedWithWord(blink.ledWord).size() >= 1, 10000);
+
+        int statusWhenAsked = 0;
+        DialogPresser namer([this, &statusWhenAsked](QWidget* modal) {
+            if (!qobject_cast<DownloadDialog*>(modal))
+                return false;
+            statusWhenAsked = m_run->executor()->m_status;
+            return nameTheProgramBlink(modal);
+        });
+        QPushButton* download = m_widget->topView()->m_pDownloadBtn;
+        if (key) {
+            activateWindow();
+            download->setFocus(Qt::TabFocusReason);
+            QVERIFY(download->hasFocus());
+            QTest::keyClick(download, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(download, Qt::LeftButton);
+        }
+        QCOMPARE(namer.handled(), 1);
+        QCOMPARE(statusWhenAsked, int(Executor::Idle));
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QStringLiteral("下载成功")), 20000);
+        QCOMPARE(m_sim->files().keys(), QStringList{QStringLiteral("blink")});
+        QCOMPARE(m_sim->receivedWithWord(QuorinTest::closeDeviceWord()).size(), 4);
+        QString why;
+        QVERIFY2(QuorinTest::endsSwitchedOff(*m_sim, &why), qPrintable(why));
+        QTRY_VERIFY(pane->isEnabled());
+        QVERIFY(m_widget->topView()->m_pRunButton->isRunFace());
+    }
+
+    // A double click on a stack of another document while a script runs stops that run; a second
+    // one starts a run of the stack, both before the window has heard of either: the lock is the
+    // new run's at once, on the canvas that runs now, and the canvas of the run before is free.
+    void runLockFollowsARunStartedAtOnce()
+    {
+        DocContainer* docs = m_widget->m_pDocContainer;
+        DocumentView* firstView = docs->currentDocument();
+        DocumentView* secondView = docs->newDocument();
+        QVERIFY(secondView && secondView != firstView);
+        linkThroughTheDialog();
+        ScriptsPane* first = firstView->m_pScriptPane;
+        ScriptsPane* second = secondView->m_pScriptPane;
+        Block* secondLoop = nullptr;
+        for (ScriptsPane* pane : {first, second}) {
+            Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
+            Block* led = QuorinTest::blockFromRow(QStringLiteral("t5_led:"));
+            loop->insertBlockSub1(led);
+            led->insertBlock(QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:")));
+            pane->mainBlock()->insertBlock(loop);
+            secondLoop = loop;
+        }
+        docs->setCurrentDocument(firstView);
+        clickRunButton();
+        QTRY_VERIFY(!first->isEnabled());
+        docs->setCurrentDocument(secondView);
+        QVERIFY(second->isEnabled());
+
+        const QPoint onLoop = second->mapFromScene(secondLoop->mapToScene(QPointF(8, 8)));
+        sendTo(second->viewport(), QEvent::MouseButtonDblClick, onLoop, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Idle));
+        sendTo(second->viewport(), QEvent::MouseButtonDblClick, onLoop, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Running));
+        QCOMPARE(m_run->executor()->runningCanvas(), second);
+        // What is not locked for the second run as it should be; empty when all is.
+        const auto lockFault = [&] {
+            QStringList faults;
+            if (second->isEnabled())
+                faults << QStringLiteral("the running canvas can be edited");
+            if (!first->isEnabled())
+                faults << QStringLiteral("the canvas of the stopped run is locked");
+            if (m_widget->blockPalette()->isEnabled())
+                faults << QStringLiteral("the palette can be used");
+            if (m_widget->topView()->m_pRunButton->isRunFace())
+                faults << QStringLiteral("the run button shows run");
+            return faults.join(QStringLiteral("; "));
+        };
+        QVERIFY2(lockFault().isEmpty(), qPrintable(QStringLiteral("at once: ") + lockFault()));
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(100);
+        QVERIFY2(lockFault().isEmpty(), qPrintable(QStringLiteral("after the posted events: ") + lockFault()));
+
+        clickRunButton();
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Idle));
+        QTRY_VERIFY(second->isEnabled());
+        QVERIFY(first->isEnabled());
+        QVERIFY(m_widget->blockPalette()->isEnabled());
     }
 
     // A program built from the palette is compiled, sent and arrives whole.
