@@ -1,7 +1,8 @@
 #include "blocks/Specs.h"
 
+#include "core/JsonTextReader.h"
+
 #include <QHash>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
 
@@ -104,8 +105,8 @@ Specs::ParsedSpec Specs::parsed(const QString& spec)
     if (s_parsed.size() >= 8192)
         s_parsed.clear();
     // Plain Scratch texts are no JSON; they give two empty parts, so no error is reported.
-    const QJsonDocument document = QJsonDocument::fromJson(spec.toUtf8());
-    const QJsonObject object = document.object();
+    const QJsonValue document = JsonTextReader::read(spec.toUtf8());
+    const QJsonObject object = document.toObject();
     ParsedSpec result;
     result.object = document.isObject();
     if (object.contains(QLatin1String("labels")))
