@@ -105,10 +105,10 @@ Specs::ParsedSpec Specs::parsed(const QString& spec)
     if (s_parsed.size() >= 8192)
         s_parsed.clear();
     // Plain Scratch texts are no JSON; they give two empty parts, so no error is reported.
-    const QJsonValue document = JsonTextReader::read(spec.toUtf8());
-    const QJsonObject object = document.toObject();
+    const QJsonValue root = JsonTextReader::read(spec.toUtf8());
+    const QJsonObject object = root.toObject();
     ParsedSpec result;
-    result.object = document.isObject();
+    result.object = root.isObject();
     if (object.contains(QLatin1String("labels")))
         result.info.labels = object.value(QLatin1String("labels")).toString();
     if (object.contains(QLatin1String("args")))

@@ -53,7 +53,9 @@ QByteArray JsonTextReader::escaped(const QByteArray& p_Text, QVector<int>* p_pEs
         } else if (l_Byte == '"') {
             l_InString = false;
         } else if (l_Byte == '\\') {
-            ++l_pAt; // the escaped character, a quote or backslash among them
+            // Skips the escaped character, a quote or backslash among them.
+            if (++l_pAt == l_pEnd)
+                break;
         } else if (l_Byte == s_mark[0] && isMark(l_pAt, l_pEnd)) {
             if (l_Out.isNull())
                 l_Out.reserve(p_Text.size() + 64);

@@ -59,14 +59,14 @@ bool UpdateRequest::readObject(const QByteArray& p_body, QJsonObject* p_object)
     if (p_body.isEmpty())
         return false;
     QJsonParseError parseError;
-    const QJsonValue document = JsonTextReader::read(p_body, &parseError);
+    const QJsonValue root = JsonTextReader::read(p_body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         qCDebug(lcUpdate) << "json_error =" << parseError.errorString();
         return false;
     }
-    if (!document.isObject())
+    if (!root.isObject())
         return false;
-    *p_object = document.toObject();
+    *p_object = root.toObject();
     return true;
 }
 
