@@ -6,9 +6,9 @@
 #include "blocks/BlockShape.h"
 #include "blocks/NotationRow.h"
 #include "blocks/Specs.h"
+#include "core/JsonTextReader.h"
 #include "core/JsonTextWriter.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -68,7 +68,7 @@ Block* stopBlock(const QString& option, int color)
 {
     const QJsonObject spec{{QStringLiteral("labels"), BlockIO::tr("stop")}, {QStringLiteral("args"), QStringLiteral("%m.stop")}};
     const QString type = option.startsWith(QLatin1String("other scripts")) ? QStringLiteral(" ") : QStringLiteral("f");
-    auto* block = new Block(QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact)), type, color,
+    auto* block = new Block(QString::fromUtf8(JsonTextWriter::compact(spec)), type, color,
                             s_stopSelector, {});
     if (!option.isEmpty())
         block->setArg(0, 0, QVariant(option));
@@ -298,7 +298,7 @@ QString BlockIO::stackToString(Block* top, int version)
 {
     QJsonArray stack;
     stackToArray(top, stack, version);
-    return QString::fromUtf8(QJsonDocument(stack).toJson(QJsonDocument::Indented));
+    return QString::fromUtf8(JsonTextWriter::indented(stack));
 }
 
 void BlockIO::stackToArray(Block* top, QJsonArray& out, int)
@@ -309,8 +309,7 @@ void BlockIO::stackToArray(Block* top, QJsonArray& out, int)
 
 Block* BlockIO::stringToStack(const QString& text, int version, bool stage)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    QJsonArray stack = document.isArray() ? document.array() : QJsonArray();
+    QJsonArray stack = JsonTextReader::array(text.toUtf8());
     return arrayToStack(stack, version, stage);
 }
 

@@ -7,7 +7,6 @@
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
 
-#include <QJsonDocument>
 #include <QMap>
 #include <QRegularExpression>
 

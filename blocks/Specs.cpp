@@ -1,7 +1,8 @@
 #include "blocks/Specs.h"
 
+#include "core/JsonTextReader.h"
+
 #include <QHash>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
 
@@ -104,10 +105,10 @@ Specs::ParsedSpec Specs::parsed(const QString& spec)
     if (s_parsed.size() >= 8192)
         s_parsed.clear();
     // Plain Scratch texts are no JSON; they give two empty parts, so no error is reported.
-    const QJsonDocument document = QJsonDocument::fromJson(spec.toUtf8());
-    const QJsonObject object = document.object();
+    const QJsonValue root = JsonTextReader::read(spec.toUtf8());
+    const QJsonObject object = root.toObject();
     ParsedSpec result;
-    result.object = document.isObject();
+    result.object = root.isObject();
     if (object.contains(QLatin1String("labels")))
         result.info.labels = object.value(QLatin1String("labels")).toString();
     if (object.contains(QLatin1String("args")))

@@ -1,6 +1,8 @@
 #include "core/Config.h"
 
 #include "core/AtomicFile.h"
+#include "core/JsonTextReader.h"
+#include "core/JsonTextWriter.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/SandBox.h"
@@ -28,29 +30,29 @@ std::optional<QString> s_storedPassword;
 // The last password the store did not take.
 std::optional<QString> s_refusedPassword;
 
-// The JSON document of a file; a missing file reads as empty. problem says why a file that is
-// there gave no document.
-QJsonDocument readJsonFile(const QString& path, QString* problem)
+// The object or array of a JSON file; a missing file reads as undefined. problem says why a file
+// that is there gave neither.
+QJsonValue readJsonFile(const QString& path, QString* problem)
 {
     QFile file(path);
     if (!file.exists())
-        return QJsonDocument();
+        return QJsonValue(QJsonValue::Undefined);
     if (!file.open(QIODevice::ReadOnly)) {
         *problem = QStringLiteral("cannot be read (%1)").arg(file.errorString());
-        return QJsonDocument();
+        return QJsonValue(QJsonValue::Undefined);
     }
     const QByteArray bytes = file.readAll();
     file.close();
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    const QJsonValue value = JsonTextReader::read(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         *problem = QStringLiteral("is not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset);
-    return doc;
+    return value;
 }
 
-bool writeJsonFile(const QString& path, const QJsonDocument& doc, QString* errorText)
+bool writeJsonFile(const QString& path, const QJsonObject& object, QString* errorText)
 {
-    return AtomicFile::writeWhole(path, doc.toJson(QJsonDocument::Indented), errorText);
+    return AtomicFile::writeWhole(path, JsonTextWriter::indented(object), errorText);
 }
 } // namespace
 
@@ -176,10 +178,10 @@ void Config::_load()
     QDir().mkpath(configFolder());
     m_keepDamagedFile = false;
     QString problem;
-    const QJsonDocument doc = readJsonFile(configFilePath(), &problem);
-    if (problem.isEmpty() && !doc.isNull() && !doc.isObject())
+    const QJsonValue file = readJsonFile(configFilePath(), &problem);
+    if (problem.isEmpty() && !file.isUndefined() && !file.isObject())
         problem = QStringLiteral("holds no JSON object");
-    const QJsonObject object = doc.object();
+    const QJsonObject object = file.toObject();
 
     m_values.clear();
     m_passwordInFile.reset();
@@ -286,7 +288,7 @@ bool Config::_save()
         return false;
     }
     QString errorText;
-    if (!writeJsonFile(path, QJsonDocument(object), &errorText)) {
+    if (!writeJsonFile(path, object, &errorText)) {
         WRITE_LOG(1, QStringLiteral("Config: %1 not written, the settings stay in memory: %2").arg(path, errorText));
         addNotice({Notice::NotSaved, path, errorText});
         return false;
@@ -310,17 +312,17 @@ void Config::reloadFirmwareConfig()
     QDir().mkpath(configFolder());
     const QString path = getJsonPath();
     QString problem;
-    const QJsonDocument doc = readJsonFile(path, &problem);
+    const QJsonValue file = readJsonFile(path, &problem);
     if (!problem.isEmpty())
         WRITE_LOG(1, QStringLiteral("Config: %1 %2; it is read as empty").arg(path, problem));
-    updateConfigValues(doc);
+    updateConfigValues(file.toObject());
     qCDebug(lcCore) << "old" << m_versionCodes;
 }
 
-void Config::updateConfigValues(QJsonDocument doc)
+void Config::updateConfigValues(const QJsonObject& versionList)
 {
     m_versionCodes.clear();
-    const QJsonArray data = doc.object().value(QStringLiteral("data")).toArray();
+    const QJsonArray data = versionList.value(QStringLiteral("data")).toArray();
     for (const QJsonValue& element : data) {
         if (!element.isObject())
             continue;
@@ -337,13 +339,13 @@ void Config::updateConfigValues(QJsonDocument doc)
     }
 }
 
-bool Config::updateLocalConfig(QJsonDocument doc, QString* errorText)
+bool Config::updateLocalConfig(const QJsonObject& versionList, QString* errorText)
 {
-    updateConfigValues(doc);
+    updateConfigValues(versionList);
     qCDebug(lcCore) << "new" << m_versionCodes;
     const QString path = getJsonPath();
     QString reason;
-    if (!writeJsonFile(path, doc, &reason)) {
+    if (!writeJsonFile(path, versionList, &reason)) {
         qCDebug(lcCore) << "configPath = " << path << reason;
         WRITE_LOG(1, QStringLiteral("Config: %1 not written, it keeps its old content: %2").arg(path, reason));
         if (errorText)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -67,9 +66,10 @@ public:
     QString _getValue(QString& key);
 
     void reloadFirmwareConfig();
-    void updateConfigValues(QJsonDocument doc);
+    // The version codes of a version list ({"data": [{"packageName", "verCode"}, …]}).
+    void updateConfigValues(const QJsonObject& versionList);
     // False when the file could not be written (it keeps its old content); errorText says why.
-    bool updateLocalConfig(QJsonDocument doc, QString* errorText = nullptr);
+    bool updateLocalConfig(const QJsonObject& versionList, QString* errorText = nullptr);
     QMap<QString, int> getupdateConfigValues();
 
     static QString configFolder();

@@ -13,8 +13,9 @@ char hexDigit(uint p_Value) { return char(p_Value < 10 ? '0' + p_Value : 'a' + p
 
 } // namespace
 
-JsonTextWriter::JsonTextWriter(const Sink* p_pSink)
+JsonTextWriter::JsonTextWriter(const Sink* p_pSink, Layout p_Layout)
     : m_pSink(p_pSink)
+    , m_compact(p_Layout == Layout::Compact)
 {
     if (m_pSink)
         m_text.resize(2 * PieceBytes);
@@ -33,6 +34,8 @@ void JsonTextWriter::put(const char* p_Bytes, int p_Size)
 
 void JsonTextWriter::indent(int p_Level)
 {
+    if (m_compact)
+        return;
     const int l_Spaces = 4 * p_Level;
     std::memset(room(l_Spaces), ' ', size_t(l_Spaces));
     m_used += l_Spaces;
@@ -42,6 +45,30 @@ QByteArray JsonTextWriter::indented(const QJsonObject& p_Object)
 {
     JsonTextWriter l_Writer;
     l_Writer.object(p_Object, 0);
+    l_Writer.finish();
+    return l_Writer.text();
+}
+
+QByteArray JsonTextWriter::indented(const QJsonArray& p_Array)
+{
+    JsonTextWriter l_Writer;
+    l_Writer.array(p_Array, 0);
+    l_Writer.finish();
+    return l_Writer.text();
+}
+
+QByteArray JsonTextWriter::compact(const QJsonObject& p_Object)
+{
+    JsonTextWriter l_Writer(nullptr, Layout::Compact);
+    l_Writer.object(p_Object, 0);
+    l_Writer.finish();
+    return l_Writer.text();
+}
+
+QByteArray JsonTextWriter::compact(const QJsonArray& p_Array)
+{
+    JsonTextWriter l_Writer(nullptr, Layout::Compact);
+    l_Writer.array(p_Array, 0);
     l_Writer.finish();
     return l_Writer.text();
 }
@@ -98,17 +125,23 @@ void JsonTextWriter::array(const QJsonArray& p_Array, int p_Level)
 
 void JsonTextWriter::object(const QJsonObject& p_Object, int p_Level)
 {
-    put("{\n");
+    if (m_compact)
+        put('{');
+    else
+        put("{\n");
     for (auto l_It = p_Object.begin(); l_It != p_Object.end(); ++l_It) {
         if (l_It != p_Object.begin())
-            put(",\n");
+            separator();
         indent(p_Level + 1);
         string(l_It.key());
-        put(": ");
+        if (m_compact)
+            put(':');
+        else
+            put(": ");
         value(l_It.value(), p_Level + 1);
         pass();
     }
-    if (!p_Object.isEmpty())
+    if (!p_Object.isEmpty() && !m_compact)
         put('\n');
     indent(p_Level);
     put('}');
@@ -116,24 +149,35 @@ void JsonTextWriter::object(const QJsonObject& p_Object, int p_Level)
 
 void JsonTextWriter::beginArray()
 {
-    put("[\n");
+    if (m_compact)
+        put('[');
+    else
+        put("[\n");
 }
 
 void JsonTextWriter::element(int p_Level, int& p_Count)
 {
     if (p_Count++ > 0) {
         pass();
-        put(",\n");
+        separator();
     }
     indent(p_Level + 1);
 }
 
 void JsonTextWriter::endArray(int p_Level, int p_Count)
 {
-    if (p_Count > 0)
+    if (p_Count > 0 && !m_compact)
         put('\n');
     indent(p_Level);
     put(']');
+}
+
+void JsonTextWriter::separator()
+{
+    if (m_compact)
+        put(',');
+    else
+        put(",\n");
 }
 
 QString JsonTextWriter::placeholder(Splice p_Splice)
@@ -161,7 +205,8 @@ bool JsonTextWriter::splice(const QString& p_String, int p_Level)
 
 bool JsonTextWriter::finish()
 {
-    put('\n');
+    if (!m_compact)
+        put('\n');
     if (m_pSink)
         flush();
     else

@@ -9,10 +9,12 @@
 
 #include <functional>
 
-// Writes indented JSON text byte for byte as QJsonDocument::toJson() does (four spaces per level,
-// one member per line, keys in the object's order, the same number and string forms), handing it
-// on in pieces as it grows when given a sink: the deeply nested block arrays of a large project
-// indent to many megabytes, which a save then never holds (nor faults into memory) at once.
+// Writes JSON text byte for byte as QJsonDocument::toJson() does, indented (four spaces per level,
+// one member per line) or compact, with keys in the object's order and the same number and string
+// forms, but for U+FEFF (see string()). The only writer of JSON text in the program.
+// Given a sink, it hands the text on in pieces as it grows: the deeply nested block arrays of a
+// large project indent to many megabytes, which a save then never holds (nor faults into memory)
+// at once.
 //
 // Besides whole values it takes arrays element by element (beginArray, element, endArray), and it
 // can stand a value written by a function of its own in for a placeholder string of a record:
@@ -25,16 +27,22 @@ public:
     // Writes one value whose opening bracket stands at p_Level.
     using Splice = std::function<void(JsonTextWriter& p_Writer, int p_Level)>;
 
+    enum class Layout { Indented, Compact };
+
     static constexpr int PieceBytes = 64 * 1024;
 
-    // The whole text of an object.
+    // The whole indented text of an object or array, ending in a line break.
     static QByteArray indented(const QJsonObject& p_Object);
-    // The same text handed on as it is written, in pieces of whole multiples of PieceBytes (the
-    // last one shorter). False when the sink refused a piece.
+    static QByteArray indented(const QJsonArray& p_Array);
+    // The same text of an object handed on as it is written, in pieces of whole multiples of
+    // PieceBytes (the last one shorter). False when the sink refused a piece.
     static bool indented(const QJsonObject& p_Object, const Sink& p_Sink);
+    // The compact text of an object or array: no spaces, no line breaks.
+    static QByteArray compact(const QJsonObject& p_Object);
+    static QByteArray compact(const QJsonArray& p_Array);
 
-    // Without a sink the whole text stays in text().
-    explicit JsonTextWriter(const Sink* p_pSink = nullptr);
+    // Without a sink the whole text stays in text(). A compact text ignores the levels given.
+    explicit JsonTextWriter(const Sink* p_pSink = nullptr, Layout p_Layout = Layout::Indented);
 
     void value(const QJsonValue& p_Value, int p_Level);
     void array(const QJsonArray& p_Array, int p_Level);
@@ -52,7 +60,8 @@ public:
     // splice instead. Placeholders are unique to this writer.
     QString placeholder(Splice p_Splice);
 
-    // Writes the final line break and hands on what is left; false when the sink refused a piece.
+    // Writes the final line break (none when compact) and hands on what is left; false when the
+    // sink refused a piece.
     bool finish();
     // The text written; complete after finish().
     const QByteArray& text() const { return m_text; }
@@ -79,6 +88,8 @@ private:
         put(p_Literal, N - 1);
     }
     void indent(int p_Level);
+    // The comma between members or elements, with its line break unless compact.
+    void separator();
     void number(double p_Number);
     // Writes the unit as a \u escape at p_pOut; returns the end of what it wrote.
     static char* escapedUnit(char* p_pOut, char16_t p_Unit);
@@ -87,6 +98,7 @@ private:
     QByteArray m_text;
     int m_used = 0;
     const Sink* m_pSink = nullptr;
+    bool m_compact = false;
     bool m_sinkFailed = false;
     QString m_placeholderPrefix;
     QHash<QString, Splice> m_splices;

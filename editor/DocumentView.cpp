@@ -1,5 +1,6 @@
 #include "editor/DocumentView.h"
 
+#include "core/JsonTextWriter.h"
 #include "core/LogCategories.h"
 #include "project/ProjectIO.h"
 #include "runtime/Scratch.h"
@@ -12,7 +13,6 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUndoStack>
 
@@ -217,7 +217,7 @@ QString DocumentView::genHashCode()
         m_pScriptPane->saveScripts(true);
     QJsonObject l_Project;
     m_pStage->writeJSON(l_Project);
-    const QByteArray l_Text = QJsonDocument(l_Project).toJson();
+    const QByteArray l_Text = JsonTextWriter::indented(l_Project);
     return QString::fromLatin1(QCryptographicHash::hash(l_Text, QCryptographicHash::Md5).toHex());
 }
 

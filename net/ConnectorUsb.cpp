@@ -2,12 +2,12 @@
 
 #include "core/CommonHelper.h"
 #include "core/Config.h"
+#include "core/JsonTextReader.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/ProjectType.h"
 #include "net/Protocol.h"
 
-#include <QJsonDocument>
 #include <QJsonParseError>
 #include <QPointer>
 #include <QTcpSocket>
@@ -215,11 +215,11 @@ QMap<QString, int> ConnectorUsb::versionCodesOf(const QByteArray& frame)
     // The text ends before the checksum byte at the latest.
     const QByteArray text = frame.mid(13, qMin(length, qMax(0, frame.size() - 14)));
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    const QJsonObject versionList = JsonTextReader::object(text, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         qCDebug(lcLink) << "version list of the robot is no JSON:" << parseError.errorString();
     Config config;
-    config.updateConfigValues(document);
+    config.updateConfigValues(versionList);
     return config.getupdateConfigValues();
 }
 

@@ -1,11 +1,11 @@
 #include "net/LinkSettings.h"
 
+#include "core/JsonTextReader.h"
 #include "core/LogCategories.h"
 
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonParseError>
 
 #include <cmath>
@@ -79,16 +79,16 @@ Store& store()
 bool LinkSettings::fromJson(const QByteArray& json, LinkSettings* settings, QString* error)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    const QJsonValue root = JsonTextReader::read(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         *error = QStringLiteral("not JSON (%1 at offset %2)").arg(parseError.errorString()).arg(parseError.offset);
         return false;
     }
-    if (!document.isObject()) {
+    if (!root.isObject()) {
         *error = QStringLiteral("not a JSON object");
         return false;
     }
-    const QJsonObject object = document.object();
+    const QJsonObject object = root.toObject();
     LinkSettings result;
     QStringList known;
     for (const PortKey& port : kPortKeys) {

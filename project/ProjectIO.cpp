@@ -1,6 +1,7 @@
 #include "project/ProjectIO.h"
 
 #include "core/Log.h"
+#include "core/JsonTextReader.h"
 #include "core/JsonTextWriter.h"
 #include "project/Sb2EntryName.h"
 #include "project/ScratchSprite.h"
@@ -9,7 +10,6 @@
 #include "project/encodeBin.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 
@@ -122,7 +122,7 @@ bool ProjectIO::readProjectText(const QString& p_Path, bool p_WithMedia, QJsonOb
         WRITE_LOG(1, QStringLiteral("ProjectIO: %1 holds no project text").arg(p_Path));
         return false;
     }
-    p_Project = QJsonDocument::fromJson(l_ProjectText, &p_Error).object();
+    p_Project = JsonTextReader::object(l_ProjectText, &p_Error);
     return true;
 }
 

@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMovie>
@@ -320,7 +319,7 @@ void FwUpDialog::parseJson(QByteArray p_json)
     if (!data.isEmpty()) {
         Config config;
         QString errorText;
-        if (!config.updateLocalConfig(QJsonDocument(reply), &errorText)) {
+        if (!config.updateLocalConfig(reply, &errorText)) {
             // The robot would be sent the old version file with the new applications.
             mApkInfo.clear();
             readyUpdateCount = 0;

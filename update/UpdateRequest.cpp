@@ -1,9 +1,9 @@
 #include "update/UpdateRequest.h"
 
+#include "core/JsonTextReader.h"
 #include "core/LogCategories.h"
 
 #include <QEventLoop>
-#include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -59,14 +59,14 @@ bool UpdateRequest::readObject(const QByteArray& p_body, QJsonObject* p_object)
     if (p_body.isEmpty())
         return false;
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(p_body, &parseError);
+    const QJsonValue root = JsonTextReader::read(p_body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         qCDebug(lcUpdate) << "json_error =" << parseError.errorString();
         return false;
     }
-    if (!document.isObject())
+    if (!root.isObject())
         return false;
-    *p_object = document.object();
+    *p_object = root.toObject();
     return true;
 }
 

@@ -515,6 +515,42 @@ private slots:
         QCOMPARE(duplicate->m_spec, spec);
     }
 
+    // Copying and duplicating a stack keep texts that begin with U+FEFF, which Qt's JSON reader
+    // drops: the copy of set [\ufeffscore] to 1 sets the same variable.
+    void leadingMarkCopied()
+    {
+        const QString mark(QChar(0xFEFF));
+        QJsonArray stack;
+        stack.append(QJsonArray{QStringLiteral("whenGreenFlag")});
+        stack.append(QJsonArray{QStringLiteral("setVar:to:"), mark + "score", 1});
+        stack.append(QJsonArray{QStringLiteral("say:"), mark});
+        stack.append(QJsonArray{QStringLiteral("append:toList:"), mark + mark + "item", mark + "list"});
+        stack.append(QJsonArray{QStringLiteral("call"), mark + "jump %s", mark + "high"});
+        stack.append(QJsonArray{mark + "noSuchBlock", mark + "x"});
+        QJsonArray input = stack;
+        std::unique_ptr<Block> top(BlockIO::arrayToStack(input, 0, false));
+        const QJsonArray written = write(top.get());
+        QCOMPARE(written.at(1).toArray().at(1).toString(), mark + "score");
+
+        std::unique_ptr<Block> copy(top->copy());
+        QCOMPARE(write(copy.get()), written);
+        std::unique_ptr<Block> setCopy(top->m_nextBlock->copy());
+        QCOMPARE(setCopy->m_op, QStringLiteral("setVar:to:"));
+        QCOMPARE(write(setCopy.get()).at(0).toArray().at(1).toString(), mark + "score");
+
+        QuorinTest::CanvasFixture canvas;
+        Block* onCanvas = top.release();
+        canvas.pane.addChild(onCanvas);
+        onCanvas->duplicateStack(10, 40);
+        Block* duplicate = nullptr;
+        for (QGraphicsItem* item : canvas.pane.rootItem()->childItems()) {
+            if (Block* block = asBlock(item); block && block != onCanvas)
+                duplicate = block;
+        }
+        QVERIFY(duplicate);
+        QCOMPARE(write(duplicate), written);
+    }
+
     void cleanupTestCase()
     {
         QVERIFY(m_scriptsRead > 20);

@@ -4,10 +4,10 @@
 #include "MessageCapture.h"
 
 #include "core/Config.h"
+#include "core/JsonTextReader.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 
 using QuorinTest::fileContents;
 using QuorinTest::FileSizeLimit;
@@ -63,6 +63,38 @@ private slots:
         QCOMPARE(Config::getValue("ssid.id"), QStringLiteral("机器人-01"));
         QCOMPARE(Config::getValue("lang.default"), QStringLiteral("zh-CHS"));
         QCOMPARE(Config::getValue("a \"quoted\"\\key"), QStringLiteral("line\nbreak"));
+    }
+
+    // A hotspot name that begins with U+FEFF, typed or in a file another program wrote (the mark
+    // raw, which Qt's reader drops from the start of a text), is the same after every restart.
+    void leadingMarkKept_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("typed") << QByteArray();
+        QTest::newRow("raw in the file") << QByteArray("{\"ssid.id\": \"\xEF\xBB\xBFrobot\", "
+                                                       "\"\xEF\xBB\xBFkey\": \"\xEF\xBB\xBF\"}");
+    }
+    void leadingMarkKept()
+    {
+        QFETCH(QByteArray, file);
+        const QString mark(QChar(0xFEFF));
+        if (file.isEmpty()) {
+            Config::load();
+            Config::setValue("ssid.id", mark + "robot");
+            Config::setValue(mark + "key", mark);
+            Config::save();
+        } else {
+            QVERIFY(writeFile(Config::configFilePath(), file));
+        }
+        for (int restart = 0; restart < 2; ++restart) {
+            Config::load();
+            QCOMPARE(Config::getValue("ssid.id"), mark + "robot");
+            QCOMPARE(Config::getValue(mark + "key"), mark);
+            QCOMPARE(Config::getValue("key"), QString());
+            Config::save();
+            QVERIFY(!fileContents(Config::configFilePath()).contains("\xEF\xBB\xBF"));
+        }
+        QVERIFY(Config::takeNotices().isEmpty());
     }
 
     void valuesThatAreNoTexts_data()
@@ -471,8 +503,8 @@ private slots:
             expectedCodes.insert(it.key(), it.value().toInt());
 
         Config local;
-        local.updateConfigValues(QJsonDocument::fromJson(R"({"data":[{"packageName":"stale","verCode":1}]})"));
-        local.updateConfigValues(QJsonDocument::fromJson(json));
+        local.updateConfigValues(JsonTextReader::object(R"({"data":[{"packageName":"stale","verCode":1}]})"));
+        local.updateConfigValues(JsonTextReader::object(json));
         QCOMPARE(local.getupdateConfigValues(), expectedCodes);
 
         // The same list read back from the version file.
@@ -487,7 +519,7 @@ private slots:
         const QByteArray reply = R"({"data":[{"packageName":"com.robot.core","verCode":10305,"name":"核心"}],"code":0})";
         Config::load(); // creates the config folder, as start-up does
         Config local;
-        QVERIFY(local.updateLocalConfig(QJsonDocument::fromJson(reply)));
+        QVERIFY(local.updateLocalConfig(JsonTextReader::object(reply)));
         QCOMPARE(local.getupdateConfigValues(), (QMap<QString, int>{{"com.robot.core", 10305}}));
         QCOMPARE(fileContents(Config::getJsonPath()),
                  QByteArray("{\n"
@@ -516,7 +548,7 @@ private slots:
         {
             FileSizeLimit limit(16);
             written = local.updateLocalConfig(
-                QJsonDocument::fromJson(R"({"data":[{"packageName":"a","verCode":2},{"packageName":"b","verCode":3}]})"));
+                JsonTextReader::object(R"({"data":[{"packageName":"a","verCode":2},{"packageName":"b","verCode":3}]})"));
         }
         QVERIFY(!written);
         QCOMPARE(fileContents(Config::getJsonPath()), old);

@@ -3,6 +3,7 @@
 
 #include "blocks/Block.h"
 #include "core/JsonRead.h"
+#include "core/JsonTextReader.h"
 #include "core/JsonTextWriter.h"
 #include "project/ProjectIO.h"
 #include "project/ScratchSprite.h"
@@ -28,11 +29,31 @@ QString everyCodeUnit()
     return l_Text;
 }
 
+QString everyCodeUnitButSurrogates()
+{
+    QString l_Text;
+    for (const QChar l_Unit : everyCodeUnit()) {
+        if (!l_Unit.isSurrogate())
+            l_Text += l_Unit;
+    }
+    return l_Text;
+}
+
 // Qt's own text of a document, but for U+FEFF, which the writer escapes: Qt writes it raw and
 // then drops it from the start of a string when reading.
-QByteArray qtForm(const QJsonDocument& p_Document)
+QByteArray qtForm(const QJsonDocument& p_Document, QJsonDocument::JsonFormat p_Format = QJsonDocument::Indented)
 {
-    return p_Document.toJson().replace("\xEF\xBB\xBF", "\\ufeff");
+    return p_Document.toJson(p_Format).replace("\xEF\xBB\xBF", "\\ufeff");
+}
+
+// Raw U+FEFF in UTF-8, as other programs write it.
+const QByteArray s_mark = "\xEF\xBB\xBF";
+const QString s_markText = QString(QChar(0xFEFF));
+
+// The text with each ~ a raw U+FEFF.
+QByteArray marked(const char* p_Text)
+{
+    return QByteArray(p_Text).replace('~', s_mark);
 }
 
 } // namespace
@@ -82,8 +103,122 @@ private slots:
         const QJsonArray l_Array{value, QJsonArray{value, QJsonObject{{QStringLiteral("v"), value}}}};
         const QJsonObject l_Object{{QStringLiteral("v"), value}, {QStringLiteral("a"), l_Array}};
         QCOMPARE(JsonTextWriter::indented(l_Object), qtForm(QJsonDocument(l_Object)));
-        if (value.isObject())
+        QCOMPARE(JsonTextWriter::indented(l_Array), qtForm(QJsonDocument(l_Array)));
+        QCOMPARE(JsonTextWriter::compact(l_Object), qtForm(QJsonDocument(l_Object), QJsonDocument::Compact));
+        QCOMPARE(JsonTextWriter::compact(l_Array), qtForm(QJsonDocument(l_Array), QJsonDocument::Compact));
+        if (value.isObject()) {
             QCOMPARE(JsonTextWriter::indented(value.toObject()), qtForm(QJsonDocument(value.toObject())));
+            QCOMPARE(JsonTextWriter::compact(value.toObject()),
+                     qtForm(QJsonDocument(value.toObject()), QJsonDocument::Compact));
+        }
+        if (value.isArray())
+            QCOMPARE(JsonTextWriter::compact(value.toArray()),
+                     qtForm(QJsonDocument(value.toArray()), QJsonDocument::Compact));
+    }
+
+    // U+FEFF in keys and strings, at their start, inside and alone, and every code unit: what
+    // the writer writes, indented or compact, and what Qt writes (U+FEFF raw), the reader reads
+    // back unchanged.
+    void textsReadBackWhole_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        const QString l_Mark = s_markText;
+        QTest::newRow("leading") << QJsonValue(l_Mark + QStringLiteral("x"));
+        QTest::newRow("alone") << QJsonValue(l_Mark);
+        QTest::newRow("two leading, one inside")
+            << QJsonValue(l_Mark + l_Mark + QStringLiteral("a") + l_Mark + QStringLiteral("b"));
+        QTest::newRow("after an escape") << QJsonValue(QStringLiteral("\\") + l_Mark + QStringLiteral("\"") + l_Mark);
+        QTest::newRow("before a quote") << QJsonValue(l_Mark + QStringLiteral("\""));
+        QTest::newRow("keys") << QJsonValue(QJsonObject{{l_Mark + QStringLiteral("k"), l_Mark},
+                                                       {QStringLiteral("k"), l_Mark + QStringLiteral("v")},
+                                                       {l_Mark, QJsonArray{l_Mark, 1, QJsonObject{{l_Mark, l_Mark}}}}});
+        QTest::newRow("every code unit but lone surrogates")
+            << QJsonValue(l_Mark + everyCodeUnitButSurrogates());
+    }
+    void textsReadBackWhole()
+    {
+        QFETCH(QJsonValue, value);
+        const QJsonObject l_Object{{QStringLiteral("v"), value},
+                                   {QStringLiteral("a"), QJsonArray{value, QJsonArray{value, value}}}};
+        QCOMPARE(JsonTextReader::read(JsonTextWriter::indented(l_Object)), QJsonValue(l_Object));
+        QCOMPARE(JsonTextReader::read(JsonTextWriter::compact(l_Object)), QJsonValue(l_Object));
+        const QByteArray l_Raw = QJsonDocument(l_Object).toJson();
+        QVERIFY(l_Raw.contains(s_mark));
+        QJsonParseError l_Error;
+        QCOMPARE(JsonTextReader::read(l_Raw, &l_Error), QJsonValue(l_Object));
+        QCOMPARE(l_Error.error, QJsonParseError::NoError);
+        QCOMPARE(JsonTextReader::object(QJsonDocument(l_Object).toJson(QJsonDocument::Compact)), l_Object);
+        QCOMPARE(JsonTextReader::array(QJsonDocument(QJsonArray{value, 1}).toJson()), (QJsonArray{value, 1}));
+    }
+
+    // Outside strings the reader is Qt's: a byte order mark opening the text is skipped, one
+    // anywhere else is an error at the same offset, also when strings before it hold raw U+FEFF;
+    // errors in strings with raw U+FEFF are found at the same offset too.
+    void marksOutsideStringsAsQtReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("opening an object") << marked("~{\"a\": \"b\"}");
+        QTest::newRow("opening an array") << marked("~[1]");
+        QTest::newRow("opening, strings with marks") << marked("~{\"a\": \"~b\"}");
+        QTest::newRow("after a space") << marked(" ~[1]");
+        QTest::newRow("twice") << marked("~~[1]");
+        QTest::newRow("between members") << marked("{\"a\": \"~\", ~\"b\": 2}");
+        QTest::newRow("after the value") << marked("[\"~~\"]~");
+        QTest::newRow("control character after marks") << marked("[\"~a~\x01\"]");
+        QTest::newRow("bad escape after a mark") << marked("[\"~\\q\"]");
+        QTest::newRow("unterminated string") << marked("[\"~~");
+        QTest::newRow("backslash at the end") << marked("[\"~\\");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("mark alone") << s_mark;
+        QTest::newRow("no container") << marked("\"~\"");
+    }
+    void marksOutsideStringsAsQtReadsThem()
+    {
+        QFETCH(QByteArray, text);
+        QJsonParseError l_QtError;
+        const QJsonDocument l_Qt = QJsonDocument::fromJson(text, &l_QtError);
+        QJsonParseError l_Error;
+        const QJsonValue l_Read = JsonTextReader::read(text, &l_Error);
+        // Qt names some faults in two ways, by whether the string holds an escape ("backslash at
+        // the end" is an unterminated string or a bad escape): the kind is not compared.
+        QCOMPARE(l_Error.error == QJsonParseError::NoError, l_QtError.error == QJsonParseError::NoError);
+        QCOMPARE(l_Error.offset, l_QtError.offset);
+        if (l_Qt.isNull())
+            QVERIFY(l_Read.isUndefined());
+        else
+            QCOMPARE(l_Read.type(), l_Qt.isObject() ? QJsonValue::Object : QJsonValue::Array);
+    }
+
+    // Texts without U+FEFF in a string, most of them, go to Qt's reader as they are, not copied.
+    void textsWithoutMarksNotCopied_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("copied");
+        QByteArray l_Long = "[";
+        for (int i = 0; i < 10000; ++i)
+            l_Long += "\"\\ufeff item \xEF\xBC\x8C\", "; // an escaped mark, a full-width comma
+        l_Long += "0]";
+        QTest::newRow("plain") << QByteArray("{\"a\": \"b\"}") << false;
+        QTest::newRow("long, escaped marks, other three-byte forms") << l_Long << false;
+        QTest::newRow("opening mark") << marked("~{\"a\": \"b\"}") << false;
+        QTest::newRow("mark between members") << marked("{\"a\": 1, ~\"b\": 2}") << false;
+        QTest::newRow("mark in a string") << marked("{\"a\": \"~\"}") << true;
+        QTest::newRow("mark in a key") << marked("{\"~\": 1}") << true;
+        QTest::newRow("mark at the end of a long text") << l_Long.left(l_Long.size() - 2) + marked("\"~\"]") << true;
+    }
+    void textsWithoutMarksNotCopied()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, copied);
+        QVector<int> l_At;
+        const QByteArray l_Escaped = JsonTextReader::escaped(text, &l_At);
+        QCOMPARE(l_Escaped.constData() != text.constData(), copied);
+        QCOMPARE(l_At.size(), copied ? 1 : 0);
+        if (copied) {
+            QCOMPARE(text.mid(l_At.first(), 3), s_mark);
+            QCOMPARE(l_Escaped.count("\\ufeff"), text.count("\\ufeff") + 1);
+            QCOMPARE(l_Escaped.size(), text.size() + 3);
+        }
     }
 
     // Positions and sizes on a canvas read within its reach, and finite whatever the value held.

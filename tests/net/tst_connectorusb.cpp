@@ -387,6 +387,9 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("{not json") << -1 << QVariantMap{};
         QTest::newRow("length past the frame") << one << 500 << QVariantMap{{"p", 3}};
         QTest::newRow("length cuts the text") << one << 10 << QVariantMap{};
+        QTest::newRow("names after a raw U+FEFF")
+            << QByteArray("{\"data\":[{\"packageName\":\"\xEF\xBB\xBFp\",\"verCode\":3},{\"packageName\":\"p\"}]}")
+            << -1 << QVariantMap{{QString(QChar(0xFEFF)) + "p", 3}, {"p", 0}};
     }
     // The robot's version list, read through the configuration's version-code map.
     void versionList()

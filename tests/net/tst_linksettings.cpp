@@ -3,6 +3,7 @@
 
 #include "FakeConnector.h"
 #include "LinkTestSupport.h"
+#include "core/JsonTextWriter.h"
 #include "core/SandBox.h"
 #include "net/ConnectorInstance.h"
 
@@ -100,6 +101,19 @@ private slots:
         QCOMPARE(again.toJson(), settings.toJson());
     }
 
+    // A raw U+FEFF at the start of a text is kept, when read and when written again.
+    void leadingMarkKept()
+    {
+        Net::LinkSettings settings;
+        QString error;
+        QVERIFY2(Net::LinkSettings::fromJson("{\"serialPort\": \"\xEF\xBB\xBF/tmp/app\"}", &settings, &error),
+                 qPrintable(error));
+        QCOMPARE(settings.serialPort, QString(QChar(0xFEFF)) + "/tmp/app");
+        Net::LinkSettings again;
+        QVERIFY(Net::LinkSettings::fromJson(JsonTextWriter::compact(settings.toJson()), &again, &error));
+        QCOMPARE(again.serialPort, settings.serialPort);
+    }
+
     void refusesWhatItCannotUse_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -116,6 +130,9 @@ private slots:
         QTest::newRow("serial port not text") << QByteArray(R"({"serialPort": 3})") << "\"serialPort\" must be";
         QTest::newRow("interval 0") << QByteArray(R"({"serialWatchdogMs": 0})") << "\"serialWatchdogMs\" must be";
         QTest::newRow("misspelt key") << QByteArray(R"({"robotCommandport": 1})") << "unknown key \"robotCommandport\"";
+        // A key is read as written, a raw U+FEFF before it too.
+        QTest::newRow("key after a mark") << QByteArray("{\"\xEF\xBB\xBFpcUdpPort\": 1}")
+                                          << "unknown key \"" + QString(QChar(0xFEFF)) + "pcUdpPort\"";
         // Numbers that no whole-number type holds: refused before any conversion (which would be
         // undefined), for every whole-number key.
         const QStringList keys{"pcUdpPort",         "robotDiscoveryPort", "robotUdpPort",      "robotCommandPort",

@@ -147,6 +147,43 @@ QList<ZipIO::FileEntry> mediaEntries(const QStringList& p_Media)
     return l_Entries;
 }
 
+// The project text of an archive as written.
+QByteArray projectTextOf(const QString& p_Path)
+{
+    QList<ZipIO::FileEntry> l_Entries;
+    ZipIO::read(p_Path, l_Entries);
+    for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries)) {
+        if (l_Entry.name == QLatin1String("project.json"))
+            return l_Entry.data;
+    }
+    return QByteArray();
+}
+
+// Every key and string inside a value.
+QSet<QString> textsOf(const QJsonValue& p_Value)
+{
+    QSet<QString> l_Texts;
+    if (p_Value.isString())
+        l_Texts.insert(p_Value.toString());
+    const QJsonObject l_Object = p_Value.toObject();
+    for (auto l_It = l_Object.begin(); l_It != l_Object.end(); ++l_It) {
+        l_Texts.insert(l_It.key());
+        l_Texts.unite(textsOf(l_It.value()));
+    }
+    for (const QJsonValue& l_Element : p_Value.toArray())
+        l_Texts.unite(textsOf(l_Element));
+    return l_Texts;
+}
+
+// A text as its code points, "U+FEFF U+0078" for "\ufeffx".
+QString codePoints(const QString& p_Text)
+{
+    QStringList l_Points;
+    for (const uint l_Point : p_Text.toUcs4())
+        l_Points << QStringLiteral("U+%1").arg(l_Point, 4, 16, QLatin1Char('0')).toUpper();
+    return l_Points.join(QLatin1Char(' '));
+}
+
 // A value of an archive: "#entries" its entry names, "#NAME" which PNG seed the entry NAME
 // holds, anything else a path into its project text.
 QString archiveValue(const QString& p_Path, const QString& p_Query)
@@ -579,6 +616,108 @@ private slots:
             QCOMPARE(fileContents(l_Path).size(), QFileInfo(l_Probe).size());
             QVERIFY(open(l_Path));
         }
+    }
+
+    // A file of another tool whose texts begin with a raw U+FEFF (Qt's reader drops it from the
+    // start of a string or key) keeps every one of them, code point for code point, through an
+    // open, two saves and a reopen; "x" and "\ufeffx" stay two variables.
+    void rawLeadingMarksKept_data()
+    {
+        QTest::addColumn<bool>("build");
+        QTest::newRow("as read") << false;
+        QTest::newRow("built") << true;
+    }
+    void rawLeadingMarksKept()
+    {
+        QFETCH(bool, build);
+        // Each ~ is a raw U+FEFF.
+        const QByteArray l_Json = QByteArray(R"({"objName": "~the stage",
+            "variables": [{"name": "~stage var", "value": "~stage value"}],
+            "lists": [{"listName": "~stage list", "contents": ["~stage item"]}],
+            "costumes": [{"costumeName": "~backdrop", "baseLayerID": 0, "baseLayerMD5": "b.png",
+                          "rotationCenterX": 0, "rotationCenterY": 0}],
+            "sounds": [{"soundName": "~stage sound", "soundID": 0, "md5": "s.wav", "sampleCount": 0,
+                        "rate": 22050, "format": ""}],
+            "children": [{"objName": "~Sprite",
+                "variables": [{"name": "~x", "value": "~marked"}, {"name": "x", "value": "plain"}],
+                "lists": [{"listName": "~list", "contents": ["~item"]}],
+                "scripts": [
+                    [10, 10, [["whenGreenFlag"], ["say:", "~hello"], ["setVar:to:", "~x", "~one"],
+                              ["setVar:to:", "x", "two"], ["append:toList:", "~thing", "~list"],
+                              ["broadcast:", "~message"], ["~another tool block", "~its text"]]],
+                    [10, 300, [["procDef", "~jump %s", ["~size"], ["~default"], false],
+                               ["say:", ["getParam", "~size", "r"]], ["call", "~jump %s", "~argument"]]],
+                    [300, 10, [["whenIReceive", "~message"], ["say:", ["readVariable", "~x"]],
+                               ["say:", ["readVariable", "x"]]]]],
+                "scriptComments": [[300, 300, 100, 50, true, -1, "~note"]],
+                "costumes": [{"costumeName": "~costume", "baseLayerID": 0, "baseLayerMD5": "c.png",
+                              "rotationCenterX": 0, "rotationCenterY": 0, "text": "~text layer",
+                              "textRect": [0, 0, 10, 10], "textColor": 0, "fontName": "~font", "fontSize": 12,
+                              "textLayerID": 1, "textLayerMD5": "t.png"}],
+                "sounds": [{"soundName": "~sound", "soundID": 0, "md5": "s.wav", "sampleCount": 0,
+                            "rate": 22050, "format": ""}],
+                "currentCostumeIndex": 0,
+                "spriteInfo": {"~info key": "~info value"}},
+                {"target": "Stage", "cmd": "getVar:", "param": "~stage var", "label": "~watcher label",
+                 "color": 0, "mode": 1, "sliderMin": 0, "sliderMax": 100, "isDiscrete": true,
+                 "x": 5, "y": 5, "visible": true}],
+            "info": {}})").replace('~', "\xEF\xBB\xBF");
+        const QStringList l_Texts{"the stage", "stage var", "stage value", "stage list", "stage item", "backdrop",
+                                  "stage sound", "watcher label", "Sprite", "x", "marked", "list", "item",
+                                  "note", "costume", "text layer", "font", "sound", "info key", "info value",
+                                  "hello", "one", "thing", "message", "another tool block", "its text",
+                                  "jump %s", "size", "default", "argument"};
+        const QString l_Mark(QChar(0xFEFF));
+
+        QuorinTest::SandboxScope l_Dir;
+        QString l_Path = l_Dir.filePath(QStringLiteral("other tool.sb2"));
+        QVERIFY(writeFile(l_Path, archiveOf({{QStringLiteral("project.json"), l_Json},
+                                             {QStringLiteral("0.png"), QuorinTest::pngBytes(1)},
+                                             {QStringLiteral("1.png"), QuorinTest::pngBytes(2)},
+                                             {QStringLiteral("0.wav"), QuorinTest::wavBytes(10)}})));
+        QByteArray l_SavedText;
+        for (int l_Save = 1; l_Save <= 2; ++l_Save) {
+            std::unique_ptr<ScratchStage> l_pStage = open(l_Path);
+            QVERIFY(l_pStage);
+            if (build) {
+                for (ScratchObj* l_pObject : l_pStage->allObjects())
+                    l_pObject->scripts();
+            }
+            l_Path = l_Dir.filePath(QStringLiteral("saved %1.sb2").arg(l_Save));
+            QVERIFY(save(l_pStage.get(), l_Path));
+            const QByteArray l_Text = projectTextOf(l_Path);
+            QVERIFY2(!l_Text.contains("\xEF\xBB\xBF"), "U+FEFF is written escaped");
+            if (l_Save == 2)
+                QCOMPARE(l_Text, l_SavedText);
+            l_SavedText = l_Text;
+        }
+
+        std::unique_ptr<ScratchStage> l_pStage = open(l_Path);
+        QVERIFY(l_pStage);
+        if (build) {
+            for (ScratchObj* l_pObject : l_pStage->allObjects())
+                l_pObject->scripts();
+        }
+        QJsonObject l_Project;
+        l_pStage->writeJSON(l_Project);
+        const QSet<QString> l_Found = textsOf(l_Project);
+        for (const QString& l_Text : l_Texts) {
+            QVERIFY2(l_Found.contains(l_Mark + l_Text), qPrintable(codePoints(l_Mark + l_Text) + " lost"));
+            if (l_Text != QLatin1String("x"))
+                QVERIFY2(!l_Found.contains(l_Text), qPrintable(codePoints(l_Text) + " found"));
+        }
+
+        QCOMPARE(codePoints(l_pStage->m_objName), codePoints(l_Mark + "the stage"));
+        ScratchSprite* l_pSprite = l_pStage->m_sprites.at(0);
+        QCOMPARE(l_pSprite->m_variables.size(), 2);
+        QCOMPARE(codePoints(l_pSprite->m_variables.at(0)->name), codePoints(l_Mark + "x"));
+        QCOMPARE(codePoints(l_pSprite->m_variables.at(0)->value.toString()), codePoints(l_Mark + "marked"));
+        QCOMPARE(codePoints(l_pSprite->m_variables.at(1)->name), codePoints("x"));
+        QCOMPARE(l_pSprite->m_variables.at(1)->value.toString(), QStringLiteral("plain"));
+        QCOMPARE(codePoints(l_pSprite->m_lists.at(0)->m_listName), codePoints(l_Mark + "list"));
+        QCOMPARE(codePoints(l_pSprite->m_lists.at(0)->m_contents.at(0).toString()), codePoints(l_Mark + "item"));
+        QCOMPARE(codePoints(l_pSprite->m_costumes.at(0).costumeName), codePoints(l_Mark + "costume"));
+        QCOMPARE(codePoints(l_pSprite->m_comments.at(0)->toJsonArray().at(6).toString()), codePoints(l_Mark + "note"));
     }
 
     // Images and sounds are numbered in tables of their own; records share an entry only

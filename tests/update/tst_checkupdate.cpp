@@ -152,6 +152,10 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("release address %1").arg(address)))
                 << 200 << releaseReply(QString::fromUtf8(address)) << true << false << "";
         }
+        // Read as sent: an address after a raw U+FEFF is no plain web address.
+        QTest::newRow("release address after a mark")
+            << 200 << QuorinTest::json("{'code':100,'data':{'code':1,'file_url':'\xEF\xBB\xBFhttps://downloads.test/q'}}")
+            << true << false << "";
         QTest::newRow("release address not a string") << 200 << (QuorinTest::json("{'code':100,'data':{'code':1,'file_url':7}}"))
                                                       << true << false << "";
     }

@@ -3,6 +3,8 @@
 #include "FwUpDialogProbe.h"
 
 #include "core/CommonHelper.h"
+#include "core/Config.h"
+#include "core/JsonTextReader.h"
 #include "core/LanguageChanger.h"
 #include "core/SandBox.h"
 #include "net/ConnectorInstance.h"
@@ -385,6 +387,33 @@ private slots:
         if (versionFile)
             QCOMPARE(QJsonDocument::fromJson(QuorinTest::fileContents(FwUpDialog::versionFilePath())),
                      QJsonDocument::fromJson(body));
+    }
+
+    // Texts of the list that begin with a raw U+FEFF keep it: in the offer, in the version file
+    // and in the version codes read from that file at the next start.
+    void leadingMarksKept()
+    {
+        const QString mark(QChar(0xFEFF));
+        const QByteArray body = QuorinTest::json("{'data':[{'packageName':'~org.quorin.a','verName':'~1.0','verCode':3,"
+                                                 "'apkname':'a.apk','FilePath':'http://files.test/a.apk','~more':'~'},"
+                                                 "{'packageName':'org.quorin.a','verCode':2,'apkname':'b.apk',"
+                                                 "'FilePath':'http://files.test/b.apk'}]}")
+                                    .replace('~', "\xEF\xBB\xBF");
+        CommonHelper::getInstance()->setProjectType(27);
+        m_server->setJson(kListPath, body);
+        FwUpDialogProbe dialog;
+        QVERIFY(dialog.check());
+        QCOMPARE(dialog.mApkInfo.size(), 2);
+        QCOMPARE(dialog.mApkInfo.at(0).packageName, mark + "org.quorin.a");
+        QCOMPARE(dialog.mApkInfo.at(0).verName, mark + "1.0");
+
+        const QByteArray file = QuorinTest::fileContents(FwUpDialog::versionFilePath());
+        QVERIFY(!file.contains("\xEF\xBB\xBF"));
+        QCOMPARE(JsonTextReader::object(file), JsonTextReader::object(body));
+        QVERIFY(JsonTextReader::object(file).value("data").toArray().at(0).toObject().contains(mark + "more"));
+        Config restarted;
+        restarted.reloadFirmwareConfig();
+        QCOMPARE(restarted.getupdateConfigValues(), (QMap<QString, int>{{mark + "org.quorin.a", 3}, {"org.quorin.a", 2}}));
     }
 
     // A version file that cannot be written would send the robot the old one with the new

@@ -1,12 +1,12 @@
 // The robot simulator on its own, on loopback: run the editor against it with the link settings
 // it prints (or writes with --settings-out) named by QUORIN_LINK_SETTINGS.
 #include "RobotSimulator.h"
+#include "core/JsonTextWriter.h"
 #include "net/LinkSettings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonDocument>
 #include <QTextStream>
 
 #include <climits>
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
         settings.usbCommandPort = simulator.commandPort();
         settings.usbFilePort = simulator.filePort();
     }
-    const QByteArray json = QJsonDocument(settings.toJson()).toJson(QJsonDocument::Compact);
+    const QByteArray json = JsonTextWriter::compact(settings.toJson());
     QTextStream out(stdout);
     out << "robot-sim: " << kind << " robot of type " << options.robotType << " on 127.0.0.1";
     if (options.link == RobotSimulator::Serial)
