@@ -22,6 +22,19 @@
 #include <cmath>
 #include <utility>
 
+#if defined(BOOST_USE_UCONTEXT)
+// The sanitizer build switches the coroutine's stacks with ucontext and tells AddressSanitizer of
+// every switch (BOOST_USE_UCONTEXT, BOOST_USE_ASAN). The system's Boost.Context library is built
+// for its assembly switch and lacks the one member the ucontext switch keeps out of line: the
+// record of what runs on this thread, at first the thread's own stack.
+boost::context::detail::fiber_activation_record*& boost::context::detail::fiber_activation_record::current() noexcept
+{
+    thread_local fiber_activation_record s_threadStack;
+    thread_local fiber_activation_record* s_running = &s_threadStack;
+    return s_running;
+}
+#endif
+
 // Stack size: one nesting level of evaluation (evalCmd, the primitive, a C block's loop over its
 // substack) takes about 350 bytes in an optimised build and 1.4 KiB in a debug build with UBSan,
 // so Interpreter::MaxNesting levels need at most 1.5 MiB; the rest is margin for the primitives'

@@ -207,7 +207,6 @@ private slots:
     // stops it, with the frames that switch the robot's devices off, before the documents go.
     void closingDuringARunSwitchesTheRobotOff()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         delete m_window;
         m_tables = std::make_unique<QuorinTest::BlockTables>();
         m_window = new MainWindow(nullptr);

@@ -132,7 +132,6 @@ private slots:
     }
     void dropStopsARunningScript()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(int, kind);
         QuorinTest::BlockTables tables;
         MainWindow window(nullptr);

@@ -1000,7 +1000,6 @@ private slots:
     // stops it first as the stop button does, with the frames that switch the robot's devices off.
     void closingStopsTheRunFirst()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QuorinTest::RunFixture run(true);
         FakeConnectorFactory factory;
         Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());

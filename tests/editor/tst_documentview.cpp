@@ -187,7 +187,6 @@ private slots:
 
     void editsStopARunningScript()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QuorinTest::RunFixture l_Run(true);
         std::unique_ptr<DocumentView> l_pView = openView(m_samplePath);
         std::unique_ptr<Block> l_pScript(QuorinTest::stackFromJson(QStringLiteral(R"([["wait:elapsed:from:", 30]])")));
@@ -222,7 +221,6 @@ private slots:
     // button does: the robot gets the frames that switch its devices off.
     void aRunningScriptKeepsItsDocument()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(bool, here);
         QFETCH(QString, edit);
         QFETCH(int, count);

@@ -217,7 +217,7 @@ private slots:
         QProcess sim;
         sim.setProcessChannelMode(QProcess::ForwardedChannels);
         sim.start(program, {"--link", "wifi", "--discovery-port", "0", "--udp-port", "0", "--command-port", "0",
-                            "--file-port", "0", "--pc-udp-port", QString::number(QuorinTest::freeUdpPort()),
+                            "--file-port", "0", "--pc-udp-port", QString::number(QuorinTest::udpPortToBind()),
                             "--files", robotFolder, "--settings-out", settingsPath});
         QVERIFY(sim.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(QuorinTest::fileContents(settingsPath).endsWith('\n'), 10000);

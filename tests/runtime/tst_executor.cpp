@@ -208,7 +208,6 @@ private slots:
 
     void statusEvents()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         RunFixture fixture;
         ScriptRecorder recorder(fixture.interpreter());
         QSignalSpy spy(fixture.executor(), &Executor::statusChanged);
@@ -239,7 +238,6 @@ private slots:
     // A script that stops its own run: the stop takes effect from outside the coroutine.
     void stopFromInsideTheScript()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         RunFixture fixture;
         ScriptRecorder recorder(fixture.interpreter());
         fixture.interpreter()->m_primTable.insert(QStringLiteral("test:stop"), [](Block*) {
@@ -256,7 +254,6 @@ private slots:
     // The program's timing: 50 ms per block, the pause itself, idle 3 s after the last block.
     void feedbackPauseAndIdleTiming()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         RunFixture fixture(true);
         ScriptRecorder recorder(fixture.interpreter());
         QElapsedTimer clock;
@@ -291,7 +288,6 @@ private slots:
 
     void outlineAndResult()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(QString, script);
         QFETCH(QVariantList, answers);
         QFETCH(QString, bubble);
@@ -337,7 +333,6 @@ private slots:
 
     void awaitedReplyResumesAtOnce()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(int, word);
         FrameCapture capture;
         RunFixture fixture;
@@ -361,7 +356,6 @@ private slots:
 
     void otherRepliesWaitForTheTimeout()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         FrameCapture capture;
         RunFixture fixture;
         ScriptRecorder recorder(fixture.interpreter());
@@ -388,7 +382,6 @@ private slots:
     // sensor's.
     void commandReplyIsNotReused()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         FrameCapture capture;
         RunFixture fixture;
         ScriptRecorder recorder(fixture.interpreter());
@@ -408,7 +401,6 @@ private slots:
     // A reply after its time-out neither ends the next step early nor serves the next sensor.
     void lateReplyIsStale()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         FrameCapture capture;
         RunFixture fixture;
         ScriptRecorder recorder(fixture.interpreter());
@@ -431,7 +423,6 @@ private slots:
 
     void severalFramesInOrder()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         FrameCapture capture;
         RunFixture fixture;
         TestPrims prims(fixture.interpreter());
@@ -450,7 +441,6 @@ private slots:
     // Stop unwinds the script where it waits, also deep in C blocks: its locals are destroyed.
     void stopUnwindsTheScript()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         RunFixture fixture;
         ScriptRecorder recorder(fixture.interpreter());
         TestPrims prims(fixture.interpreter());
@@ -478,7 +468,6 @@ private slots:
 
     void deletedScriptStopsTheRun()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(bool, whole);
         RunFixture fixture;
         TestPrims prims(fixture.interpreter());
@@ -518,7 +507,6 @@ private slots:
 
     void nestingAgainstTheStack()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(int, depth);
         QFETCH(bool, runs);
         RunFixture fixture;
@@ -551,7 +539,6 @@ private slots:
     // on a primitive that recurses without end.
     void overflowHitsTheGuardPage()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         RunFixture fixture;
         fixture.interpreter()->m_primTable.insert(QStringLiteral("test:runaway"), [](Block*) { return QVariant(runaway(0)); });
         std::unique_ptr<Block> script(stackFromJson(R"([["test:runaway"]])"));

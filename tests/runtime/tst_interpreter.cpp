@@ -240,7 +240,6 @@ private slots:
 
     void loopsAndConditions()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(QString, script);
         QFETCH(QVariantList, answers);
         QFETCH(QString, log);
@@ -264,7 +263,6 @@ private slots:
 
     void blocksFromOtherFiles()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(QString, block);
         QFETCH(QVariantList, answers);
         QFETCH(QString, log);
@@ -277,7 +275,6 @@ private slots:
     // Each block is outlined before it runs; a loop block also after each pass.
     void runFeedbackSteps()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         RunFixture fixture;
         ScriptRecorder recorder(fixture.interpreter());
         recorder.answers = {false, true};

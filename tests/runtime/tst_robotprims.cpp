@@ -277,7 +277,6 @@ private:
     // after the last ones.
     static void compareFrames()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(QString, script);
         QFETCH(Builds, frames);
         QFETCH(int, pauseMs);
@@ -446,7 +445,6 @@ private slots:
     // The two T9 selectors without a palette block read their arguments as the table says.
     void t9SelectorsWithoutBlock()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         FrameCapture capture;
         RunFixture fixture;
         const int colour = Specs::blockColor(Specs::controlCategory);
@@ -466,7 +464,6 @@ private slots:
     // The four-motor frame byte by byte: packed bytes, parameters, speed bytes after the id.
     void fourMotorFrameBytes()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         FrameCapture capture;
         RunFixture fixture;
         std::unique_ptr<Block> top(scriptFromJson(R"([["t5_startSmallMotor:",[["B",150],["D",-20]]]])"));
@@ -503,7 +500,6 @@ private slots:
     // A sensor's value as the simulated robot reports it, passed on to the block around it.
     void sensorValues()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(QString, sensor);
         QFETCH(int, word);
         QFETCH(int, robotValue);
@@ -536,7 +532,6 @@ private slots:
     // A robot that does not answer: after the reply time-out the sensor gives its no-value result.
     void silentRobot()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(QString, sensor);
         QFETCH(QVariant, value);
         QFETCH(int, minMs);
@@ -571,7 +566,6 @@ private slots:
     // A reply carrying the awaited id but too short to hold a value gives no value.
     void replyLength()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(QByteArray, afterSession);
         QFETCH(QVariant, value);
         FrameCapture capture;
@@ -611,7 +605,6 @@ private slots:
     // simulated robot, and every frame it sends carries a new session id.
     void everyPaletteBlockRuns()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         QFETCH(QString, selector);
         QFETCH(Fill, fill);
         SimulatedRobot robot(robotOptions({}));

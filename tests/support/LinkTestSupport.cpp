@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPair>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <memory>
@@ -17,23 +19,79 @@
 namespace QuorinTest {
 
 namespace {
-// Plain sockets: this runs before the application object exists.
-quint16 freePort(int type)
+
+// Plain sockets: this runs before the application object exists. The sockets that keep ports
+// taken stay open while the test process runs; its children do not inherit them.
+int boundSocket(int type, quint16 port)
 {
-    const int fd = ::socket(AF_INET, type, 0);
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0)
         qFatal("no socket for a free port");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+quint16 localPort(int fd)
+{
+    sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        qFatal("no free port on 127.0.0.1");
-    ::close(fd);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        qFatal("no local address of a bound socket");
     return ntohs(address.sin_port);
 }
+
+// A port of the system's choice, kept bound (and never read) while the process runs.
+quint16 heldPort(int type)
+{
+    const int fd = boundSocket(type, 0);
+    if (fd < 0)
+        qFatal("no free port on 127.0.0.1");
+    return localPort(fd);
+}
+
+// The range the system picks ports from for sockets bound to port 0.
+QPair<int, int> portZeroRange()
+{
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> bounds = file.readAll().simplified().split(' ');
+        if (bounds.size() == 2)
+            return {bounds.at(0).toInt(), bounds.at(1).toInt()};
+    }
+    return {32768, 60999};
+}
+
+// Loopback settings with the robot's ports on sockets of this process that nobody reads: the same
+// ports for every set of settings the process makes.
+Net::LinkSettings loopbackSettingsWith(quint16 pcUdpPort)
+{
+    static const quint16 s_discovery = heldPort(SOCK_DGRAM);
+    static const quint16 s_udp = heldPort(SOCK_DGRAM);
+    static const quint16 s_command = heldPort(SOCK_STREAM);
+    static const quint16 s_file = heldPort(SOCK_STREAM);
+    static const quint16 s_usbCommand = heldPort(SOCK_STREAM);
+    static const quint16 s_usbFile = heldPort(SOCK_STREAM);
+    Net::LinkSettings settings;
+    settings.pcUdpPort = pcUdpPort;
+    settings.robotDiscoveryPort = s_discovery;
+    settings.robotUdpPort = s_udp;
+    settings.robotCommandPort = s_command;
+    settings.robotFilePort = s_file;
+    settings.usbCommandPort = s_usbCommand;
+    settings.usbFilePort = s_usbFile;
+    settings.discoveryTargets = QStringList{QStringLiteral("127.0.0.1")};
+    settings.serialPort = QDir::temp().filePath(QStringLiteral("quorin-no-serial-port"));
+    settings.discoveryIntervalMs = 50;
+    return settings;
+}
+
 } // namespace
 
 int commandDatagrams(const RobotSimulator& robot)
@@ -95,42 +153,52 @@ QByteArray takeFrame(Net::CByteBuffer* frame)
 
 quint16 freeUdpPort()
 {
-    return freePort(SOCK_DGRAM);
+    return heldPort(SOCK_DGRAM);
 }
 
 quint16 freeTcpPort()
 {
-    return freePort(SOCK_STREAM);
+    return heldPort(SOCK_STREAM);
+}
+
+quint16 udpPortToBind()
+{
+    const QPair<int, int> portZero = portZeroRange();
+    constexpr int lowest = 10000;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const auto port = quint16(QRandomGenerator::global()->bounded(lowest, 65536));
+        if (port >= portZero.first && port <= portZero.second)
+            continue;
+        const int mark = boundSocket(SOCK_STREAM, port);
+        if (mark < 0)
+            continue;
+        const int probe = boundSocket(SOCK_DGRAM, port);
+        if (probe < 0) {
+            ::close(mark);
+            continue;
+        }
+        ::close(probe);
+        return port;
+    }
+    qFatal("no free UDP port on 127.0.0.1 outside the range of port 0");
 }
 
 Net::LinkSettings loopbackLinkSettings()
 {
-    Net::LinkSettings settings;
-    settings.pcUdpPort = freeUdpPort();
-    settings.robotDiscoveryPort = freeUdpPort();
-    settings.robotUdpPort = freeUdpPort();
-    settings.robotCommandPort = freeTcpPort();
-    settings.robotFilePort = freeTcpPort();
-    settings.usbCommandPort = freeTcpPort();
-    settings.usbFilePort = freeTcpPort();
-    settings.discoveryTargets = QStringList{QStringLiteral("127.0.0.1")};
-    settings.serialPort = QDir::temp().filePath(QStringLiteral("quorin-no-serial-port"));
-    settings.discoveryIntervalMs = 50;
-    return settings;
+    return loopbackSettingsWith(udpPortToBind());
 }
 
 RobotSimulator::Options simulatorOptions(RobotSimulator::Link link)
 {
     RobotSimulator::Options options;
     options.link = link;
-    options.pcUdpPort = freeUdpPort();
+    options.pcUdpPort = udpPortToBind();
     return options;
 }
 
 Net::LinkSettings linkSettingsFor(const RobotSimulator& simulator)
 {
-    Net::LinkSettings settings = loopbackLinkSettings();
-    settings.pcUdpPort = simulator.options().pcUdpPort;
+    Net::LinkSettings settings = loopbackSettingsWith(simulator.options().pcUdpPort);
     if (simulator.discoveryPort())
         settings.robotDiscoveryPort = simulator.discoveryPort();
     if (simulator.udpPort())

@@ -19,9 +19,16 @@ quint16 closeDeviceWord();
 // are exactly four; the reason when they are not.
 bool endsSwitchedOff(const RobotSimulator& robot, QString* why);
 
-// A port nobody listens on now, found by binding port 0 on 127.0.0.1 (UDP or TCP).
+// A port on 127.0.0.1 (UDP or TCP) that nobody listens on, for addresses that the code under test
+// sends to or connects to: bound here to port 0 and kept bound, never read, while the test process
+// runs, so that no other socket can take it meanwhile.
 quint16 freeUdpPort();
 quint16 freeTcpPort();
+// A UDP port on 127.0.0.1 free now, for the code under test to bind (the editor's own UDP port),
+// which it may release and bind again. Nothing else takes it meanwhile: it lies outside the range
+// the system picks from for sockets bound to port 0, and the same number is held here as a TCP
+// port while the test process runs, so that no other test process picks it.
+quint16 udpPortToBind();
 
 // Loopback discovery target, free ports, no serial search, short discovery passes.
 Net::LinkSettings loopbackLinkSettings();

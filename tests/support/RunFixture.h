@@ -18,9 +18,6 @@ namespace Interpreter {
 class Interpreter;
 }
 
-// Tests that run scripts skip under AddressSanitizer, which cannot follow the executor's coroutines.
-#define QUORIN_SKIP_COROUTINES_UNDER_ASAN() QUORIN_SKIP_UNDER_ASAN("the executor switches coroutine stacks")
-
 namespace QuorinTest {
 
 // A block stack read from a block array in the flat form of Scratch 2.0 files, for example

@@ -88,24 +88,6 @@ QString sourceDir();
 
 } // namespace QuorinTest
 
-// AddressSanitizer cannot follow Boost.Context's stack switching (it reports false stack-buffer
-// underflows): a test that switches coroutines calls QUORIN_SKIP_UNDER_ASAN("why") first, and is
-// skipped with that message in an instrumented build only.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORIN_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORIN_UNDER_ASAN 1
-#endif
-#endif
-#ifdef QUORIN_UNDER_ASAN
-#define QUORIN_SKIP_UNDER_ASAN(reason) QSKIP("not under AddressSanitizer, which cannot follow coroutine switching: " reason)
-#else
-#define QUORIN_SKIP_UNDER_ASAN(reason) \
-    do {                               \
-    } while (false)
-#endif
-
 // main() of a QtTest binary with a QApplication, resources and a temporary sandbox.
 #define QUORIN_TEST_MAIN(TestClass)                 \
     int main(int argc, char** argv)                 \

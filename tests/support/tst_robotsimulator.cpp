@@ -558,7 +558,7 @@ private slots:
             QSKIP("QUORIN_ROBOT_SIM is not set (run through ctest)");
         const QString settingsPath = m_dir.filePath(QStringLiteral("sim-settings.json"));
         const QString logPath = m_dir.filePath(QStringLiteral("sim-log.jsonl"));
-        const quint16 pcPort = QuorinTest::freeUdpPort();
+        const quint16 pcPort = QuorinTest::udpPortToBind();
         QUdpSocket pc;
         QVERIFY(pc.bind(QHostAddress(QHostAddress::LocalHost), pcPort));
         QProcess sim;

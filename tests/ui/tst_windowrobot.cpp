@@ -126,7 +126,6 @@ private slots:
 
     void init()
     {
-        QUORIN_SKIP_COROUTINES_UNDER_ASAN();
         m_sandbox = std::make_unique<QuorinTest::SandboxScope>();
         m_store = std::make_unique<MemorySecretStore>();
         m_storeScope = std::make_unique<SecretStoreScope>(m_store.get());
