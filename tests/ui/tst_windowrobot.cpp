@@ -561,7 +561,7 @@ private slots:
 
         TopView* top = m_widget->topView();
         if (how == QLatin1String("robot dialog")) {
-            DialogPresser picker([otherModel](QWidget* modal) {
+            DialogPresser picker([=](QWidget* modal) {
                 auto* dialog = qobject_cast<RobotTypeSelect*>(modal);
                 if (dialog)
                     dialog->onRobotSpecSelected(otherModel);
