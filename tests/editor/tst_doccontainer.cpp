@@ -42,6 +42,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -101,15 +102,28 @@ private:
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (!name)
                 return false;
-            fileDialogs.append({dialog->directory().absolutePath(), name->text()});
+            if (dialog != m_lastDialog) {
+                m_lastDialog = dialog;
+                fileDialogs.append({dialog->directory().absolutePath(), name->text()});
+            }
             if (names.isEmpty()) {
                 QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->reject(); });
                 return true;
             }
             name->clear();
-            QTest::keyClicks(name, names.takeFirst());
+            QTest::keyClicks(name, names.first());
+            // While the dialog still fills its list, another entry may stay selected beside the name
+            // typed: as a user, wait until the name is the one choice (the next poll types it again).
+            auto typedIsTheChoice = [dialog] { return dialog->isVisible() && dialog->selectedFiles().size() == 1; };
+            if (!typedIsTheChoice())
+                return false;
             // Later: a question asked by the dialog runs a modal loop of its own.
-            QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+            QTimer::singleShot(0, dialog, [this, dialog, typedIsTheChoice] {
+                if (!typedIsTheChoice())
+                    return;
+                names.removeFirst();
+                static_cast<QDialog*>(dialog)->accept();
+            });
             return true;
         }
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -136,6 +150,8 @@ private:
         box->reject();
         return true;
     }
+
+    QPointer<QFileDialog> m_lastDialog;
 };
 
 // A second window of the program in a process of its own (tests/editor/window_instance.cpp),
