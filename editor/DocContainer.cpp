@@ -16,6 +16,7 @@
 #include "widgets/MessageDialog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -62,6 +63,34 @@ QString fileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// One text per file, so that two paths of one file compare equal: its canonical path (links
+// followed, "." and ".." resolved) or, for a file that is not there, its folder's with its name.
+QString fileIdentity(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? QDir::cleanPath(info.absolutePath()) : folder) + QLatin1Char('/') + info.fileName();
+}
+
+// The folder the file dialogs start in: the last one used or, where that is gone (a missing
+// documents folder), the nearest folder above it that exists. Handed a missing folder, the dialog
+// would offer its name as the file name.
+QString dialogFolder()
+{
+    const QString last = g_lastFileDir.isEmpty() ? QDir::homePath() : g_lastFileDir;
+    QString folder = QDir::cleanPath(QFileInfo(last).absoluteFilePath());
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            return QDir::homePath();
+        folder = parent;
+    }
+    return folder;
+}
+
 QString withoutMarker(QString text)
 {
     if (text.endsWith(QLatin1Char('*')))
@@ -101,6 +130,11 @@ int execClosePrompt(QMessageBox& box)
 }
 
 int execReplacePrompt(QMessageBox& box)
+{
+    return box.exec();
+}
+
+int execOverwritePrompt(QMessageBox& box)
 {
     return box.exec();
 }
@@ -176,6 +210,7 @@ DocContainer::DocContainer(MainWidget* mainWidget, QWidget* parent)
     , m_getSaveFileName(&askSaveFileName)
     , m_execClosePrompt(&execClosePrompt)
     , m_execReplacePrompt(&execReplacePrompt)
+    , m_execOverwritePrompt(&execOverwritePrompt)
 {
     WRITE_LOG(-1, QStringLiteral(" DocContainer  begin "));
     if (g_lastFileDir.isEmpty())
@@ -238,9 +273,10 @@ DocumentView* DocContainer::getDocumentByType(int type) const
 
 DocumentView* DocContainer::getDocument(QString path) const
 {
+    const QString file = fileIdentity(path);
     for (int i = 0; i < m_pTabWidget->count(); ++i) {
         DocumentView* view = getDocument(i);
-        if (view && view->m_path == path)
+        if (view && !view->m_path.isEmpty() && fileIdentity(view->m_path) == file)
             return view;
     }
     return nullptr;
@@ -273,7 +309,7 @@ DocumentView* DocContainer::newDocument()
     WRITE_LOG(-1, QStringLiteral(" DocContainer newDocument addDocument  end "));
     view->load(kEmptyProject);
     WRITE_LOG(-1, QStringLiteral(" DocContainer newDocument load  end "));
-    view->m_path.clear();
+    view->bindTo(QString());
     if (view->m_pStage)
         view->m_pStage->m_quorin.robotType = CommonHelper::getInstance()->getProjectType();
     view->m_hash = view->genHashCode();
@@ -350,12 +386,14 @@ bool DocContainer::saveDocument(DocumentView* p_pView)
         return false;
     QString path = p_pView->m_path;
     if (path.isEmpty()) {
-        path = askSavePath(g_lastFileDir + QLatin1Char('/') + withoutMarker(tabText(p_pView)));
+        path = askSavePath(QDir(dialogFolder()).filePath(withoutMarker(tabText(p_pView))), p_pView);
         if (path.isEmpty())
             return false;
+        // Bound before the write: a failed write still leaves the document bound to its file.
+        p_pView->bindTo(path);
+    } else if (!askOverwriteChanged(p_pView)) {
+        return false;
     }
-    // Bound before the write: a failed write still leaves the document bound to its file.
-    p_pView->m_path = path;
     const bool saved = saveAsDocument(p_pView, path);
     updateTabText(p_pView, path);
     return saved;
@@ -374,13 +412,19 @@ bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path)
     return saved;
 }
 
-QString DocContainer::askSavePath(const QString& p_Proposal)
+QString DocContainer::askSavePath(const QString& p_Proposal, DocumentView* p_pView)
 {
     const QString chosen = m_getSaveFileName(this, tr("Save File"), p_Proposal, kFileFilter);
     if (chosen.isEmpty())
         return QString();
     g_lastFileDir = QFileInfo(chosen).path();
     const QString path = withProjectSuffix(chosen);
+    // Two tabs of one file would each replace what the other saved.
+    DocumentView* holder = getDocument(path);
+    if (holder && holder != p_pView) {
+        MessageDialog::warning(tr("文件 %1 已在另一个标签页中打开，请先关闭它。").arg(fileNameOf(path)), nullptr);
+        return QString();
+    }
     const QFileInfo target(path);
     if (target.exists() && !target.isDir()) {
         QMessageBox box(this);
@@ -396,6 +440,21 @@ QString DocContainer::askSavePath(const QString& p_Proposal)
             return QString();
     }
     return path;
+}
+
+bool DocContainer::askOverwriteChanged(DocumentView* p_pView)
+{
+    if (!p_pView->fileChangedElsewhere())
+        return true;
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(tr("Save File"));
+    box.setText(tr("文件 %1 已被其他程序修改，是否覆盖？").arg(fileNameOf(p_pView->m_path)));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+    box.button(QMessageBox::Yes)->setText(tr("覆盖"));
+    box.button(QMessageBox::Cancel)->setText(tr("取消"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return m_execOverwritePrompt(box) == QMessageBox::Yes;
 }
 
 // ---- closing ----
@@ -538,7 +597,7 @@ void DocContainer::newActionTriggered(bool)
 
 void DocContainer::openActionTriggered(bool)
 {
-    const QString path = m_getOpenFileName(this, tr("Open File"), g_lastFileDir, kFileFilter);
+    const QString path = m_getOpenFileName(this, tr("Open File"), dialogFolder(), kFileFilter);
     if (path.isEmpty())
         return;
     g_lastFileDir = QFileInfo(path).path();
@@ -555,7 +614,7 @@ void DocContainer::saveAsActionTriggered(bool)
     DocumentView* view = currentDocument();
     if (!view)
         return;
-    const QString path = askSavePath(g_lastFileDir);
+    const QString path = askSavePath(dialogFolder(), view);
     if (path.isEmpty())
         return;
     // A failed write leaves the document where it was.
@@ -563,7 +622,8 @@ void DocContainer::saveAsActionTriggered(bool)
         return;
     // The document moves to the file written, so that a later Save goes there; the default name
     // it may have held is free again, unless its new name carries one.
-    view->m_path = path;
+    if (view->m_path != path)
+        view->bindTo(path);
     m_fileNameMgr.Forget(view);
     updateTabText(view, path);
 }

@@ -14,8 +14,9 @@ class MainWidget;
 class QMessageBox;
 class QTabWidget;
 
-// The folder the open and save dialogs start in: the user's documents folder until a file is
-// chosen in one of them, then that file's folder.
+// The folder the open and save dialogs start in (or, when it is gone, the nearest folder above it
+// that exists): the user's documents folder until a file is chosen in one of them, then that
+// file's folder.
 extern QString g_lastFileDir;
 extern const QString g_defaultFilePrefix;
 extern const QString g_projectFileSuffix;
@@ -70,6 +71,7 @@ public:
                                              const QString& filter)>;
     using ClosePrompt = std::function<int(QMessageBox& box)>;
     using ReplacePrompt = std::function<int(QMessageBox& box)>;
+    using OverwritePrompt = std::function<int(QMessageBox& box)>;
 
     DocContainer(MainWidget* mainWidget, QWidget* parent);
     ~DocContainer() override;
@@ -82,6 +84,7 @@ public:
     DocumentView* currentDocument() const;
     int currentRobotType() const;
     DocumentView* getDocumentByType(int type) const;
+    // The document bound to the file at the path, however the path spells it.
     DocumentView* getDocument(QString path) const;
     DocumentView* getDocument(int index) const;
     QString tabText(DocumentView* p_pView) const;
@@ -94,14 +97,18 @@ public:
     DocumentView* openDocument(QString path);
     void addDocument(DocumentView* p_pView);
     void updateTabText(DocumentView* p_pView, QString text);
-    // True when the document was written; false when the file dialog was cancelled or the
-    // write failed.
+    // True when the document was written; false when the file dialog or the question about a
+    // file changed elsewhere was cancelled, or the write failed.
     bool saveDocument(DocumentView* p_pView);
     bool saveAsDocument(DocumentView* p_pView, QString path);
-    // The file a save goes to, asked in the save dialog (the proposal names its folder and,
-    // optionally, the file) with the project suffix added; when that file exists, the user is
-    // asked whether to replace it. Empty when the user cancelled either question.
-    QString askSavePath(const QString& p_Proposal);
+    // The file the document is to be saved to, asked in the save dialog (the proposal names its
+    // folder and, optionally, the file) with the project suffix added. A file that another tab
+    // holds is refused with a message; when the file exists, the user is asked whether to replace
+    // it. Empty when refused or when the user cancelled either question.
+    QString askSavePath(const QString& p_Proposal, DocumentView* p_pView);
+    // Before a Save replaces the document's file: when another program has changed it since the
+    // document read or wrote it, asks whether to overwrite it. False when the user cancelled.
+    bool askOverwriteChanged(DocumentView* p_pView);
     // False when the document stays open: the user cancelled, or chose to save and no file
     // was written.
     bool closeDocument(int index);
@@ -131,6 +138,7 @@ public:
     FileDialog m_getSaveFileName;
     ClosePrompt m_execClosePrompt;
     ReplacePrompt m_execReplacePrompt;
+    OverwritePrompt m_execOverwritePrompt;
 
 public slots:
     void newActionTriggered(bool checked = false);

@@ -99,7 +99,8 @@ QString DocumentView::scrollBarStyleSheet()
 
 bool DocumentView::load(QString p_Path)
 {
-    m_path = p_Path;
+    // Taken before the project is read: a file rewritten while it is read counts as changed.
+    bindTo(p_Path);
     const bool l_Loaded = loadProject(p_Path);
     if (l_Loaded)
         m_hash.clear();
@@ -138,6 +139,8 @@ bool DocumentView::save(QString p_Path, QString* p_pReason)
 {
     if (!saveProject(p_Path, p_pReason))
         return false;
+    if (p_Path == m_path)
+        m_fileStamp = FileFingerprint::of(p_Path);
     m_pUndoStack->clear();
     return true;
 }
@@ -163,6 +166,24 @@ bool DocumentView::saveProject(QString p_Path, QString* p_pReason)
 bool DocumentView::IsModified() const
 {
     return m_pUndoStack && !m_pUndoStack->isClean();
+}
+
+void DocumentView::bindTo(const QString& p_Path)
+{
+    m_path = p_Path;
+    m_fileStamp = FileFingerprint::of(p_Path);
+}
+
+bool DocumentView::fileChangedElsewhere() const
+{
+    if (m_path.isEmpty() || !QFileInfo::exists(m_path))
+        return false;
+    if (m_fileStamp.matchesFile(m_path))
+        return false;
+    const QFileInfo l_Now(m_path);
+    qCInfo(lcEditor) << "changed since read or written:" << m_path << "size" << m_fileStamp.size() << "->"
+                     << l_Now.size() << "modified" << m_fileStamp.lastModified() << "->" << l_Now.lastModified();
+    return true;
 }
 
 bool DocumentView::runsScript() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileFingerprint.h"
+
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -36,11 +38,19 @@ public:
     bool load(QString p_Path);
     bool loadProject(QString p_Path);
     // Writes the project to the path and empties the undo history; the path the document is
-    // bound to stays as it is. When it fails, p_pReason (if given) receives why the file could
-    // not be written, in the system's words, or an empty text when there was nothing to write.
+    // bound to stays as it is (when it is that path, the file's fingerprint is taken anew). When
+    // it fails, p_pReason (if given) receives why the file could not be written, in the system's
+    // words, or an empty text when there was nothing to write.
     bool save(QString p_Path, QString* p_pReason = nullptr);
     bool saveProject(QString p_Path, QString* p_pReason = nullptr);
     bool IsModified() const;
+    // Binds the document to the file at the path, taking the file's fingerprint as it is now; an
+    // empty path unbinds it.
+    void bindTo(const QString& p_Path);
+    // Whether the file the document is bound to holds other bytes than when the document last
+    // read or wrote it (or was bound to it): another program, or another window of this one,
+    // wrote it since. A file removed meanwhile does not count: a save simply writes it again.
+    bool fileChangedElsewhere() const;
     // Whether the script that runs is on this document's canvas.
     bool runsScript() const;
     // Whether undo and redo would act now: there is a step to take and no script of this
@@ -71,6 +81,8 @@ public:
     QUndoStack* m_pUndoStack = nullptr;
     // Empty for a document that was never saved.
     QString m_path;
+    // The file at m_path as the document last read, wrote or was bound to it.
+    FileFingerprint m_fileStamp;
     // The name of the last downloaded program; never written into the project.
     QString m_programName;
     // Set when the last load failed on a project without any sprite to show.

@@ -207,6 +207,18 @@
         <source>替换</source>
         <translation>Replace</translation>
     </message>
+    <message>
+        <source>文件 %1 已在另一个标签页中打开，请先关闭它。</source>
+        <translation>The file %1 is open in another tab. Close it there first.</translation>
+    </message>
+    <message>
+        <source>文件 %1 已被其他程序修改，是否覆盖？</source>
+        <translation>The file %1 has been changed by another program. Overwrite it?</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>Overwrite</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

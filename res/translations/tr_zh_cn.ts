@@ -207,6 +207,18 @@
         <source>替换</source>
         <translation>替换</translation>
     </message>
+    <message>
+        <source>文件 %1 已在另一个标签页中打开，请先关闭它。</source>
+        <translation>文件 %1 已在另一个标签页中打开，请先关闭它。</translation>
+    </message>
+    <message>
+        <source>文件 %1 已被其他程序修改，是否覆盖？</source>
+        <translation>文件 %1 已被其他程序修改，是否覆盖？</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>覆盖</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -207,6 +207,18 @@
         <source>替换</source>
         <translation>取代</translation>
     </message>
+    <message>
+        <source>文件 %1 已在另一个标签页中打开，请先关闭它。</source>
+        <translation>檔案 %1 已在另一個分頁中開啟，請先關閉它。</translation>
+    </message>
+    <message>
+        <source>文件 %1 已被其他程序修改，是否覆盖？</source>
+        <translation>檔案 %1 已被其他程式修改，是否覆寫？</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>覆寫</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -37,11 +37,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QGraphicsScene>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -73,6 +76,119 @@ struct PromptRecord
     QStringList buttons;
     bool saveIsDefault = false;
     bool hasParent = false;
+    QString defaultButton;
+};
+
+// Answers the real file dialogs and questions as a user does, in turn: a file dialog gets the next
+// name typed and is accepted, or is cancelled when no name is left; a question gets the button of
+// the next answer pressed. Keeps what each showed.
+class User
+{
+public:
+    QStringList names;
+    QStringList answers;
+    QList<PromptRecord> questions;
+    // Per file dialog: the folder it showed and the name it proposed.
+    QList<QStringList> fileDialogs;
+
+    std::function<bool(QWidget*)> handler()
+    {
+        return [this](QWidget* modal) { return answer(modal); };
+    }
+
+private:
+    bool answer(QWidget* modal)
+    {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return false;
+            if (dialog != m_lastDialog) {
+                m_lastDialog = dialog;
+                fileDialogs.append({dialog->directory().absolutePath(), name->text()});
+            }
+            if (names.isEmpty()) {
+                QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->reject(); });
+                return true;
+            }
+            name->clear();
+            QTest::keyClicks(name, names.first());
+            // While the dialog still fills its list, another entry may stay selected beside the name
+            // typed: as a user, wait until the name is the one choice (the next poll types it again).
+            auto typedIsTheChoice = [dialog] { return dialog->isVisible() && dialog->selectedFiles().size() == 1; };
+            if (!typedIsTheChoice())
+                return false;
+            // Later: a question asked by the dialog runs a modal loop of its own.
+            QTimer::singleShot(0, dialog, [this, dialog, typedIsTheChoice] {
+                if (!typedIsTheChoice())
+                    return;
+                names.removeFirst();
+                static_cast<QDialog*>(dialog)->accept();
+            });
+            return true;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box || answers.isEmpty())
+            return false;
+        PromptRecord record;
+        record.text = box->text();
+        record.informativeText = box->informativeText();
+        record.title = box->windowTitle();
+        for (QAbstractButton* button : box->buttons())
+            record.buttons.append(button->text());
+        record.hasParent = box->parentWidget() != nullptr;
+        if (box->defaultButton())
+            record.defaultButton = box->defaultButton()->text();
+        questions.append(record);
+        const QString text = answers.takeFirst();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == text) {
+                button->click();
+                return true;
+            }
+        }
+        qWarning("no button %s in the question %s", qPrintable(text), qPrintable(box->text()));
+        box->reject();
+        return true;
+    }
+
+    QPointer<QFileDialog> m_lastDialog;
+};
+
+// A second window of the program in a process of its own (tests/editor/window_instance.cpp),
+// driven one command at a time.
+class SecondWindow
+{
+public:
+    SecondWindow()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(qEnvironmentVariable("QUORIN_WINDOW_INSTANCE"), QStringList());
+    }
+    ~SecondWindow()
+    {
+        if (m_process.state() == QProcess::Running) {
+            m_process.write("quit\n");
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+        }
+    }
+
+    bool started() { return m_process.waitForStarted(); }
+
+    // Its answer to the command; empty when it gave none in time.
+    QString command(const QString& line)
+    {
+        m_process.write(line.toUtf8() + '\n');
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.canReadLine() && timer.elapsed() < 30000)
+            m_process.waitForReadyRead(100);
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+private:
+    QProcess m_process;
 };
 
 QImage iconImage(const QIcon& icon)
@@ -125,6 +241,49 @@ private:
 
     static void edit(DocumentView* view) { view->addUndoCommand(new QUndoCommand(QStringLiteral("edit"))); }
 
+    // An edit that changes what a save writes: a stack beside the main script (made at the first
+    // call) placed at the point.
+    static void placeStack(DocumentView* view, qreal x, qreal y)
+    {
+        Block* stack = QuorinTest::freeStack(*view->m_pScriptPane);
+        if (!stack) {
+            stack = blockFromRow(QStringLiteral("t5_resetTime:"));
+            view->m_pScriptPane->addChild(stack);
+        }
+        stack->setPos(x, y);
+        edit(view);
+    }
+
+    // Where that stack stands in the project of the file; (-1, -1) without one.
+    QPointF stackAt(const QString& path)
+    {
+        DocumentView view(m_main.get(), nullptr);
+        Block* stack = view.load(path) ? QuorinTest::freeStack(*view.m_pScriptPane) : nullptr;
+        return stack ? stack->pos() : QPointF(-1, -1);
+    }
+
+    // Every file under the test's folder, by its path there, with its bytes.
+    QMap<QString, QByteArray> files() const
+    {
+        QMap<QString, QByteArray> all;
+        QDirIterator it(m_dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            all.insert(QDir(m_dir->path()).relativeFilePath(path), QuorinTest::fileContents(path));
+        }
+        return all;
+    }
+
+    // The file dialogs and questions of the window as the user meets them.
+    void useRealDialogs()
+    {
+        m_docs->m_getOpenFileName = m_realOpenDialog;
+        m_docs->m_getSaveFileName = m_realSaveDialog;
+        m_docs->m_execReplacePrompt = m_realReplacePrompt;
+        m_docs->m_execOverwritePrompt = m_realOverwritePrompt;
+        m_docs->m_execClosePrompt = m_realClosePrompt;
+    }
+
     // A project file of that robot type, written through a document that is closed again.
     QString projectFile(const QString& name, int robotType)
     {
@@ -157,8 +316,11 @@ private slots:
         m_main = std::make_unique<MainWidget>(nullptr, nullptr);
         MessageDialog::setDefaultParent(m_main.get());
         m_docs = m_main->m_pDocContainer;
+        m_realOpenDialog = m_docs->m_getOpenFileName;
         m_realSaveDialog = m_docs->m_getSaveFileName;
         m_realReplacePrompt = m_docs->m_execReplacePrompt;
+        m_realOverwritePrompt = m_docs->m_execOverwritePrompt;
+        m_realClosePrompt = m_docs->m_execClosePrompt;
         deliver();
 
         m_saveAnswers.clear();
@@ -177,6 +339,10 @@ private slots:
         m_docs->m_execReplacePrompt = [](QMessageBox& box) {
             qWarning("unexpected question: %s", qPrintable(box.text()));
             return int(QMessageBox::No);
+        };
+        m_docs->m_execOverwritePrompt = [](QMessageBox& box) {
+            qWarning("unexpected question: %s", qPrintable(box.text()));
+            return int(QMessageBox::Cancel);
         };
         m_docs->m_execClosePrompt = [this](QMessageBox& box) {
             PromptRecord record;
@@ -1245,6 +1411,368 @@ private slots:
         QCOMPARE(canvasContent(m_docs->currentDocument()), edited);
     }
 
+    // The way it was met: lesson.sb2 in one tab, lesson.v2.sb2 with unsaved edits in another.
+    // Save As of the first onto "lesson.v2" is refused with a message before the question about
+    // replacing the file, and so is the first Save of a new document onto it: no file changes and
+    // each tab keeps its file and its edits. Once the other tab is closed (its edits asked about),
+    // the same Save As asks about replacing the file and writes it.
+    void twoTabsNeverHoldOneFile()
+    {
+        const QString lesson = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        const QString v2 = projectFile(QStringLiteral("lesson.v2.sb2"), kTypeT5);
+        QMap<QString, QByteArray> expected = files();
+        QCOMPARE(expected.keys(), (QStringList{"lesson.sb2", "lesson.v2.sb2"}));
+        useRealDialogs();
+        User user;
+        DialogPresser presser(user.handler());
+        user.names << "lesson.sb2" << "lesson.v2.sb2";
+        top()->m_pOpenAction->trigger();
+        deliver();
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* first = doc(1);
+        DocumentView* second = doc(2);
+        QCOMPARE(first->m_path, lesson);
+        QCOMPARE(second->m_path, v2);
+        placeStack(second, 120, 80);
+        m_docs->setCurrentDocument(first);
+        placeStack(first, 40, 40);
+        const QString refused = DocContainer::tr("文件 %1 已在另一个标签页中打开，请先关闭它。").arg("lesson.v2.sb2");
+
+        user.names << "lesson.v2";
+        top()->m_pSaveAsAction->trigger();
+        QCOMPARE(toasts(), QStringList{refused});
+        QVERIFY(user.questions.isEmpty());
+        QCOMPARE(files(), expected);
+        QCOMPARE(first->m_path, lesson);
+        QCOMPARE(second->m_path, v2);
+        QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2", "lesson.sb2*", "lesson.v2.sb2*"}));
+
+        clearToasts();
+        m_docs->setCurrentDocument(doc(0));
+        placeStack(doc(0), 10, 10);
+        user.names << "lesson.v2.sb2";
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(toasts(), QStringList{refused});
+        QVERIFY(user.questions.isEmpty());
+        QCOMPARE(files(), expected);
+        QVERIFY(doc(0)->m_path.isEmpty());
+        QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2*", "lesson.sb2*", "lesson.v2.sb2*"}));
+        QCOMPARE(user.fileDialogs.size(), 4);
+
+        user.answers << "放弃";
+        m_docs->documentCloseRequested(2);
+        QCOMPARE(user.questions.size(), 1);
+        QCOMPARE(user.questions.last().text, DocContainer::tr("文件 %1 已经修改.").arg("lesson.v2.sb2"));
+        QCOMPARE(files(), expected);
+
+        m_docs->setCurrentDocument(first);
+        user.names << "lesson.v2";
+        user.answers << "替换";
+        top()->m_pSaveAsAction->trigger();
+        QCOMPARE(user.questions.size(), 2);
+        QCOMPARE(user.questions.last().text, DocContainer::tr("文件 %1 已经存在。").arg("lesson.v2.sb2"));
+        const QMap<QString, QByteArray> now = files();
+        QCOMPARE(now.keys(), expected.keys());
+        QCOMPARE(now.value("lesson.sb2"), expected.value("lesson.sb2"));
+        QVERIFY(now.value("lesson.v2.sb2") != expected.value("lesson.v2.sb2"));
+        QCOMPARE(stackAt(v2), QPointF(40, 40));
+        QCOMPARE(first->m_path, v2);
+        QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2*", "lesson.v2.sb2"}));
+    }
+
+    // One file however its path is spelled: saving another document onto it is refused without
+    // the question about replacing it, and opening it again makes its tab current. A name in
+    // other letters is another file here: replacing it is asked about, and it opens a tab.
+    void oneFileUnderAnyPath_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<bool>("sameFile");
+        QTest::newRow("through ..") << "sub/../lesson.sb2" << true;
+        QTest::newRow("through a link to the folder") << "folder-link/lesson.sb2" << true;
+        QTest::newRow("a link to the file") << "file-link.sb2" << true;
+        QTest::newRow("other letters") << "LESSON.sb2" << false;
+    }
+    void oneFileUnderAnyPath()
+    {
+        QFETCH(QString, spelling);
+        QFETCH(bool, sameFile);
+        const QString lesson = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        QDir folder(m_dir->path());
+        QVERIFY(folder.mkdir(QStringLiteral("sub")));
+        QVERIFY(QFile::link(m_dir->path(), m_dir->filePath(QStringLiteral("folder-link"))));
+        QVERIFY(QFile::link(lesson, m_dir->filePath(QStringLiteral("file-link.sb2"))));
+        QVERIFY(QFile::copy(lesson, m_dir->filePath(QStringLiteral("LESSON.sb2"))));
+        const QMap<QString, QByteArray> expected = files();
+        m_saveAnswers << lesson;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* open = m_docs->currentDocument();
+        QCOMPARE(open->m_path, lesson);
+
+        int replaceQuestions = 0;
+        m_docs->m_execReplacePrompt = [&](QMessageBox&) {
+            ++replaceQuestions;
+            return int(QMessageBox::No);
+        };
+        m_docs->setCurrentDocument(doc(0));
+        edit(doc(0));
+        clearToasts();
+        m_saveAnswers << m_dir->filePath(spelling);
+        top()->m_pSaveAsAction->trigger();
+        QCOMPARE(toasts(), sameFile ? QStringList{DocContainer::tr("文件 %1 已在另一个标签页中打开，请先关闭它。")
+                                                      .arg(QFileInfo(spelling).fileName())}
+                                    : QStringList());
+        QCOMPARE(replaceQuestions, sameFile ? 0 : 1);
+        QCOMPARE(files(), expected);
+        QVERIFY(doc(0)->m_path.isEmpty());
+
+        m_saveAnswers << m_dir->filePath(spelling);
+        top()->m_pOpenAction->trigger();
+        deliver();
+        QCOMPARE(tabs()->count(), sameFile ? 2 : 3);
+        if (sameFile)
+            QCOMPARE(m_docs->currentDocument(), open);
+        QCOMPARE(files(), expected);
+    }
+
+    // Another program rewrote the file after the document read it: Save asks first, and Cancel
+    // writes nothing, keeping the other program's bytes and the document's edits; Overwrite writes.
+    // Only other bytes count: a file touched with its bytes kept asks nothing, nor does one that
+    // was removed, which is written again. After its own write, the document asks nothing.
+    void changedFileIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("none") << "none" << false;
+        QTest::newRow("rewritten") << "rewritten" << true;
+        QTest::newRow("rewritten in the same size and time") << "same size and time" << true;
+        QTest::newRow("touched") << "touched" << false;
+        QTest::newRow("removed") << "removed" << false;
+    }
+    void changedFileIsAskedAbout()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, asked);
+        const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        const QByteArray read = QuorinTest::fileContents(path);
+        useRealDialogs();
+        User user;
+        DialogPresser presser(user.handler());
+        user.names << "lesson.sb2";
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        QCOMPARE(view->m_path, path);
+        placeStack(view, 200, 150);
+
+        const QDateTime readTime = QFileInfo(path).lastModified();
+        if (change == QLatin1String("rewritten")) {
+            QVERIFY(QuorinTest::writeFile(path, "another program's project"));
+        } else if (change == QLatin1String("same size and time")) {
+            QByteArray other = read;
+            other[other.size() / 2] = char(~other.at(other.size() / 2));
+            QVERIFY(QuorinTest::writeFile(path, other));
+        } else if (change == QLatin1String("touched")) {
+            QVERIFY(QuorinTest::writeFile(path, read));
+        } else if (change == QLatin1String("removed")) {
+            QVERIFY(QFile::remove(path));
+        }
+        if (change != QLatin1String("none") && change != QLatin1String("removed")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(change == QLatin1String("touched") ? readTime.addSecs(10) : readTime,
+                                     QFileDevice::FileModificationTime));
+        }
+        const QMap<QString, QByteArray> changed = files();
+        clearToasts();
+
+        if (asked) {
+            user.answers << "取消";
+            top()->m_pSaveAction->trigger();
+            QCOMPARE(user.questions.size(), 1);
+            const PromptRecord& question = user.questions.first();
+            QCOMPARE(question.text, DocContainer::tr("文件 %1 已被其他程序修改，是否覆盖？").arg("lesson.sb2"));
+            QCOMPARE(question.title, DocContainer::tr("Save File"));
+            QCOMPARE(question.buttons.size(), 2);
+            QVERIFY(question.buttons.contains(DocContainer::tr("覆盖")));
+            QVERIFY(question.buttons.contains(DocContainer::tr("取消")));
+            QCOMPARE(question.defaultButton, DocContainer::tr("取消"));
+            QCOMPARE(files(), changed);
+            QVERIFY(view->IsModified());
+            QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2", "lesson.sb2*"}));
+            QVERIFY(toasts().isEmpty());
+            user.answers << "覆盖";
+        }
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(user.questions.size(), asked ? 2 : 0);
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+        QVERIFY(!view->IsModified());
+        const QByteArray written = QuorinTest::fileContents(path);
+        QVERIFY(written != changed.value("lesson.sb2") && written != read);
+        QCOMPARE(files().keys(), QStringList{"lesson.sb2"});
+        QCOMPARE(stackAt(path), QPointF(200, 150));
+
+        placeStack(view, 220, 170);
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(user.questions.size(), asked ? 2 : 0);
+        QVERIFY(QuorinTest::fileContents(path) != written);
+        QCOMPARE(stackAt(path), QPointF(220, 170));
+    }
+
+    // The other ways onto a file another program changed: Save from the close prompt asks the
+    // same, and its Cancel keeps the tab open and the file as the other program left it; Save As
+    // onto that file asks only whether to replace it.
+    void otherSavesOfAChangedFile()
+    {
+        const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        useRealDialogs();
+        User user;
+        DialogPresser presser(user.handler());
+        user.names << "lesson.sb2";
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        placeStack(view, 60, 90);
+        QVERIFY(QuorinTest::writeFile(path, "another program's project"));
+        const QMap<QString, QByteArray> changed = files();
+
+        user.answers << "保存" << "取消";
+        m_docs->documentCloseRequested(1);
+        QCOMPARE(user.questions.size(), 2);
+        QCOMPARE(user.questions.at(1).text, DocContainer::tr("文件 %1 已被其他程序修改，是否覆盖？").arg("lesson.sb2"));
+        QCOMPARE(tabs()->count(), 2);
+        QCOMPARE(doc(1), view);
+        QVERIFY(view->IsModified());
+        QCOMPARE(files(), changed);
+
+        user.names << "lesson";
+        user.answers << "替换";
+        top()->m_pSaveAsAction->trigger();
+        QCOMPARE(user.questions.size(), 3);
+        QCOMPARE(user.questions.at(2).text, DocContainer::tr("文件 %1 已经存在。").arg("lesson.sb2"));
+        QVERIFY(!view->IsModified());
+        QCOMPARE(stackAt(path), QPointF(60, 90));
+    }
+
+    // A second window of the program, in a process of its own with its own temporary folder,
+    // opens the file this window has open. Whoever saves second after the other saved is asked;
+    // Cancel keeps the other's file byte for byte; Overwrite writes.
+    void secondWindowSavesTheSameFile()
+    {
+        const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        QByteArray expected = QuorinTest::fileContents(path);
+        useRealDialogs();
+        User user;
+        DialogPresser presser(user.handler());
+        user.names << "lesson.sb2";
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        QCOMPARE(view->m_path, path);
+
+        SecondWindow other;
+        QVERIFY(other.started());
+        QCOMPARE(other.command(QStringLiteral("open ") + path), QStringLiteral("tabs=2 current=") + path);
+        QCOMPARE(QuorinTest::fileContents(path), expected);
+
+        // The other window saves first: nobody wrote the file since it read it.
+        QCOMPARE(other.command(QStringLiteral("place 300 200")), QStringLiteral("modified=1"));
+        QCOMPARE(other.command(QStringLiteral("save -")), QStringLiteral("question= saved=1 modified=0"));
+        QVERIFY(QuorinTest::fileContents(path) != expected);
+        expected = QuorinTest::fileContents(path);
+        QCOMPARE(stackAt(path), QPointF(300, 200));
+
+        // This window is asked; Cancel keeps the other's file.
+        const QString question = DocContainer::tr("文件 %1 已被其他程序修改，是否覆盖？").arg("lesson.sb2");
+        placeStack(view, 50, 60);
+        user.answers << "取消";
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(user.questions.size(), 1);
+        QCOMPARE(user.questions.last().text, question);
+        QCOMPARE(QuorinTest::fileContents(path), expected);
+        QVERIFY(view->IsModified());
+
+        user.answers << "覆盖";
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(user.questions.size(), 2);
+        QVERIFY(QuorinTest::fileContents(path) != expected);
+        expected = QuorinTest::fileContents(path);
+        QCOMPARE(stackAt(path), QPointF(50, 60));
+        QVERIFY(!view->IsModified());
+
+        // Now the other window is asked, and its Cancel keeps this window's file.
+        QCOMPARE(other.command(QStringLiteral("place 10 20")), QStringLiteral("modified=1"));
+        QCOMPARE(other.command(QStringLiteral("save 取消")),
+                 QStringLiteral("question=%1 saved=0 modified=1").arg(question));
+        QCOMPARE(QuorinTest::fileContents(path), expected);
+
+        // This window wrote the file last and nobody since: it asks nothing.
+        placeStack(view, 70, 80);
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(user.questions.size(), 2);
+        QCOMPARE(stackAt(path), QPointF(70, 80));
+        expected = QuorinTest::fileContents(path);
+
+        // The other window overwrites it when it says so.
+        QCOMPARE(other.command(QStringLiteral("save 覆盖")),
+                 QStringLiteral("question=%1 saved=1 modified=0").arg(question));
+        QCOMPARE(stackAt(path), QPointF(10, 20));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lesson.sb2"});
+    }
+
+    // Without the folder the dialogs would start in (no documents folder in the home folder, or
+    // the folder of the last file removed since), the open dialog, the save dialog of Save As and
+    // that of the first Save start in the nearest folder above it that exists, proposing no file
+    // name made of the missing folder's; the first Save proposes the document's name.
+    void dialogsStartInAFolderThatExists_data()
+    {
+        QTest::addColumn<QString>("lastFolder"); // relative to the home folder; "-": as at start
+        QTest::addColumn<QString>("shown");      // relative to the home folder
+        QTest::newRow("no documents folder") << "-" << "";
+        QTest::newRow("last folder removed") << "work/lessons" << "work";
+        QTest::newRow("folders above removed too") << "gone/lessons/old" << "";
+        QTest::newRow("a file where the folder was") << "notes.txt" << "";
+    }
+    void dialogsStartInAFolderThatExists()
+    {
+        QFETCH(QString, lastFolder);
+        QFETCH(QString, shown);
+        const QString home = m_dir->filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/work")));
+        QVERIFY(QuorinTest::writeFile(home + QStringLiteral("/notes.txt"), "notes"));
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        m_main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        g_lastFileDir = lastFolder == QLatin1String("-") ? QString() : home + QLatin1Char('/') + lastFolder;
+        m_main = std::make_unique<MainWidget>(nullptr, nullptr);
+        MessageDialog::setDefaultParent(m_main.get());
+        m_docs = m_main->m_pDocContainer;
+        deliver();
+        if (lastFolder == QLatin1String("-"))
+            QCOMPARE(g_lastFileDir, home + QStringLiteral("/Documents"));
+        const QString folder = QDir::cleanPath(home + QLatin1Char('/') + shown);
+        const QMap<QString, QByteArray> before = files();
+
+        User user;
+        DialogPresser presser(user.handler());
+        top()->m_pOpenAction->trigger();
+        top()->m_pSaveAsAction->trigger();
+        edit(doc(0));
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(user.fileDialogs,
+                 (QList<QStringList>{{folder, ""}, {folder, ""}, {folder, "scratch_1.sb2"}}));
+        QCOMPARE(files(), before);
+        QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2*"});
+    }
+
 private:
     // Drags the palette's block of the selector onto the current canvas, held by a point near its
     // corner, so that the copy's top-left corner is released at the scene point; answers the copy.
@@ -1280,8 +1808,11 @@ private:
     std::unique_ptr<MainWidget> m_main;
     DocContainer* m_docs = nullptr;
 
+    DocContainer::FileDialog m_realOpenDialog;
     DocContainer::FileDialog m_realSaveDialog;
     DocContainer::ReplacePrompt m_realReplacePrompt;
+    DocContainer::OverwritePrompt m_realOverwritePrompt;
+    DocContainer::ClosePrompt m_realClosePrompt;
     QStringList m_saveAnswers;
     QList<QStringList> m_fileDialogCalls;
     QList<int> m_promptAnswers;

@@ -190,4 +190,15 @@ QStringList stacksOf(const ScriptsPane& pane)
     return stacks;
 }
 
+Block* freeStack(const ScriptsPane& pane)
+{
+    Block* found = nullptr;
+    for (QGraphicsItem* item : pane.rootItem()->childItems()) {
+        Block* top = asBlock(item);
+        if (top && top != pane.mainBlock())
+            found = top;
+    }
+    return found;
+}
+
 } // namespace QuorinTest

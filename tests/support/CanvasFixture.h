@@ -18,6 +18,8 @@ namespace QuorinTest {
 
 // Every stack on a canvas as "x,y: block arrays", sorted: equal lists mean equal canvases.
 QStringList stacksOf(const ScriptsPane& pane);
+// The last stack on the canvas other than its main script; null when there is none.
+Block* freeStack(const ScriptsPane& pane);
 
 // A script canvas whose block palette is a screen rectangle: a drag released inside it counts
 // as released over the palette.
