@@ -637,32 +637,15 @@ private slots:
         QVERIFY(QuorinTest::writeFile(existing, old));
         m_docs->m_getSaveFileName = m_realSaveDialog;
         m_docs->m_execReplacePrompt = m_realReplacePrompt;
-        bool nameTyped = false;
-        QStringList questions;
-        DialogPresser presser([&](QWidget* modal) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                if (!name)
-                    return false;
-                name->clear();
-                QTest::keyClicks(name, typed);
-                nameTyped = true;
-                // Later: a question asked by the dialog runs a modal loop of its own, which the
-                // presser must be free to answer.
-                QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
-                return true;
-            }
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                questions << box->text();
-                box->button(QMessageBox::No)->click();
-                return true;
-            }
-            return false;
-        });
+        User user;
+        user.names << typed;
+        user.answers << DocContainer::tr("取消");
+        DialogPresser presser(user.handler());
         edit(doc(0));
         top()->m_pSaveAsAction->trigger();
-        QVERIFY(nameTyped);
-        QCOMPARE(questions, QStringList{DocContainer::tr("文件 %1 已经存在。").arg("lesson.v2.sb2")});
+        QVERIFY(user.names.isEmpty());
+        QCOMPARE(user.questions.size(), 1);
+        QCOMPARE(user.questions.first().text, DocContainer::tr("文件 %1 已经存在。").arg("lesson.v2.sb2"));
         QCOMPARE(QuorinTest::fileContents(existing), old);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lesson.v2.sb2"});
         QVERIFY(doc(0)->m_path.isEmpty());
