@@ -43,6 +43,16 @@ QString formatRecord(int level, const QString& file, const QString& line, const 
            + QStringLiteral("  \r\n message: ") + message + QStringLiteral(" \r\n");
 }
 
+QtMsgType echoType(int level)
+{
+    switch (level) {
+    case 1: return QtWarningMsg;
+    case 2:
+    case 3: return QtCriticalMsg;
+    default: return QtDebugMsg;
+    }
+}
+
 QString fileNameFor(const QDateTime& time)
 {
     const QDate date = time.date();
@@ -72,8 +82,14 @@ void _WRITE_LOG_FILE_(int level, QString file, QString line, QString message)
 void _WRITE_LOG_FILE_(const QLoggingCategory& echo, int level, QString file, QString line, QString message)
 {
     const QString record = Log::formatRecord(level, file, line, message, QDateTime::currentDateTime());
-    if (echo.isDebugEnabled())
-        QMessageLogger(nullptr, 0, nullptr, echo.categoryName()).debug().noquote() << Log::echoText(record);
+    // The echo follows the logging rules at the record's own level: warnings and worse reach the
+    // terminal by default, the others only when the rules turn their category's debug lines on.
+    const QtMsgType type = Log::echoType(level);
+    if (echo.isEnabled(type)) {
+        QMessageLogger logger(nullptr, 0, nullptr, echo.categoryName());
+        QDebug stream = type == QtCriticalMsg ? logger.critical() : type == QtWarningMsg ? logger.warning() : logger.debug();
+        stream.noquote() << Log::echoText(record);
+    }
 
     // Before start-up has set the sandbox there is no place for the file: debug output only.
     if (SandBoxPath.isEmpty())

@@ -5,13 +5,15 @@
 #include <QLoggingCategory>
 #include <QString>
 
-// The one log facility: formats a record, prints it to the debug output and appends it to the
-// hourly file SandBoxPath/log/<y><M><d><h>.txt. Levels: 0 debug, 1 warning, 2 critical, 3 fatal,
-// anything else info.
+// The one log facility: formats a record, prints it to the debug output under quorin.core and
+// appends it to the hourly file SandBoxPath/log/<y><M><d><h>.txt. Levels: 0 debug, 1 warning,
+// 2 critical, 3 fatal, anything else info. The file takes every record; the debug output follows
+// the logging rules: warning records as warnings, critical and fatal ones as critical messages
+// (shown by default), the others as debug lines (shown when the rules turn them on).
 void _WRITE_LOG_FILE_(int level, QString file, QString line, QString message);
 // The same record, shown in the debug output under `echo` instead of quorin.core: per-event
-// records of hot paths pass a trace category, so that the terminal stays quiet by default while
-// the file keeps every record.
+// records of hot paths pass a trace category, whose debug lines stay off when only the layer's
+// are turned on, while the file keeps every record.
 void _WRITE_LOG_FILE_(const QLoggingCategory& echo, int level, QString file, QString line, QString message);
 
 // Hex dump of a frame on one line: QByteArray(0x..., size=N, data="0X01 0XFF").
@@ -21,6 +23,8 @@ namespace Log {
 // The bytes as "0XAA 0X55 0X0A": two upper-case hex digits each, one blank between, none after.
 QString hexText(const QByteArray& bytes);
 QString levelWord(int level);
+// The kind of debug message a record of the level is echoed as.
+QtMsgType echoType(int level);
 QString formatRecord(int level, const QString& file, const QString& line, const QString& message,
                      const QDateTime& time);
 QString fileNameFor(const QDateTime& time);

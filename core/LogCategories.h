@@ -2,8 +2,9 @@
 
 #include <QLoggingCategory>
 
-// Debug output by layer, selectable with QT_LOGGING_RULES (for example "quorin.link.debug=false").
-// The ".trace" categories carry per-item lines of hot paths and start disabled.
+// Debug output by layer, selectable with QT_LOGGING_RULES (for example "quorin.link.debug=true").
+// Only warnings and critical messages are on by default, so that a terminal stays quiet; the
+// ".trace" categories carry per-item lines of hot paths.
 Q_DECLARE_LOGGING_CATEGORY(lcCore)
 Q_DECLARE_LOGGING_CATEGORY(lcCoreTrace)
 Q_DECLARE_LOGGING_CATEGORY(lcScene)

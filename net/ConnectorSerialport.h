@@ -2,6 +2,7 @@
 
 #include "net/Connector.h"
 #include "net/Functor.h"
+#include "net/RejectReport.h"
 #include "net/SerialFrameStream.h"
 #include "net/SerialportHelper.h"
 
@@ -155,6 +156,7 @@ private:
     bool m_bPolling = false;
     bool m_bTypeQueryPhase = false; // the last port-sensor query asked for the types
     SerialFrameStream m_stream;
+    RejectReport m_rejects{this, QStringLiteral("serial port")};
     SerialportHelper m_serialportHelper;
     QMap<unsigned int, FunctorBase*> m_handles;
     QList<QByteArray> m_pending; // frames cut, not dispatched yet

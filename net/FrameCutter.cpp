@@ -33,9 +33,20 @@ int FrameCutter::takeSkippedBytes()
     return std::exchange(m_skipped, 0);
 }
 
+int FrameCutter::takeRejectedHeaders()
+{
+    return std::exchange(m_rejected, 0);
+}
+
 void FrameCutter::skip(int count)
 {
     m_skipped += count;
+}
+
+void FrameCutter::reject(int count)
+{
+    ++m_rejected;
+    skip(count);
 }
 
 int FrameCutter::declaredSize(int at) const
@@ -50,6 +61,11 @@ bool FrameCutter::wholeFrameAt(int at)
     const int size = declaredSize(at);
     if (size < SmallestFrame || size > m_largest || at + size > m_buffer.size())
         return false;
+    return sumMatchesAt(at, size);
+}
+
+bool FrameCutter::sumMatchesAt(int at, int size)
+{
     if (m_prefixSums.empty()) {
         m_prefixSums.resize(size_t(m_buffer.size()) + 1);
         m_prefixSums[0] = 0;
@@ -105,26 +121,26 @@ QList<QByteArray> FrameCutter::feed(const QByteArray& bytes)
             break;
         const int frameSize = declaredSize(at);
         if (frameSize < SmallestFrame || frameSize > m_largest) {
-            qCDebug(lcLink) << "no frame declares" << frameSize << "bytes; looking further";
-            skip(1);
+            qCDebug(lcLinkTrace) << "no frame declares" << frameSize << "bytes; looking further";
+            reject(1);
             ++at;
             continue;
         }
         const int end = at + frameSize;
         const int later = wholeFrameAfter(at, qMin(end, size));
         if (later >= 0) {
-            qCDebug(lcLink) << "a header declaring" << frameSize << "bytes gives way to a whole frame" << later - at
-                            << "bytes on";
-            skip(later - at);
+            qCDebug(lcLinkTrace) << "a header declaring" << frameSize << "bytes gives way to a whole frame"
+                                 << later - at << "bytes on";
+            reject(later - at);
             at = later;
             continue;
         }
         if (end > size)
             break;
-        if (m_bSumChecked && !sumMatches(m_buffer.constData() + at, frameSize)) {
-            qCDebug(lcLink) << "checksum failed = " << quint8(m_buffer.at(end - 1)) << "for a frame of" << frameSize
-                            << "bytes; looking further";
-            skip(1);
+        if (m_bSumChecked && !sumMatchesAt(at, frameSize)) {
+            qCDebug(lcLinkTrace) << "checksum failed = " << quint8(m_buffer.at(end - 1)) << "for a frame of"
+                                 << frameSize << "bytes; looking further";
+            reject(1);
             ++at;
             continue;
         }

@@ -39,6 +39,10 @@ public:
     const QByteArray& pending() const { return m_buffer; }
     // Bytes skipped since the last call.
     int takeSkippedBytes();
+    // Headers (0xAA 0x55 and a length) given up since the last call: a length no frame has, a sum
+    // that does not match, or a whole frame starting inside the one declared. Their bytes are
+    // among the skipped ones.
+    int takeRejectedHeaders();
     int largest() const { return m_largest; }
 
     // Whether the last of the bytes is the sum of the ones before it, modulo 256.
@@ -48,15 +52,21 @@ private:
     int declaredSize(int at) const;
     // Whether a whole frame with a matching sum begins at the position of the buffer.
     bool wholeFrameAt(int at);
+    // Whether the frame of that size at the position of the buffer ends in the sum of its other
+    // bytes: the sums of the buffer's prefixes make it one step, so that a stream of headers
+    // whose frames fail the sum costs no pass over each frame.
+    bool sumMatchesAt(int at, int size);
     // The first position after `at` and before `limit` where a whole frame with a matching sum
     // begins; -1 when there is none.
     int wholeFrameAfter(int at, int limit);
     void skip(int count);
+    void reject(int count);
 
     const int m_largest;
     const bool m_bSumChecked;
     QByteArray m_buffer;
     int m_skipped = 0;
+    int m_rejected = 0;
     // Within one feed: sums of the buffer's first i bytes (filled on first need), and the first
     // whole frame found after a position (-1: none up to the end; m_wholeSearched: not looked for
     // beyond that position yet).

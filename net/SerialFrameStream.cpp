@@ -23,8 +23,6 @@ QList<QByteArray> SerialFrameStream::feed(const QByteArray& bytes)
         else
             frames.append(frame);
     }
-    if (const int skipped = m_cutter.takeSkippedBytes())
-        qCDebug(lcLinkTrace) << "serial stream: skipped" << skipped << "bytes";
     return frames;
 }
 

@@ -30,6 +30,11 @@ public:
     // Bytes kept for a frame not yet whole (never more than MaxFrameSize).
     const QByteArray& pending() const { return m_cutter.pending(); }
 
+    // Bytes skipped since the last call.
+    int takeSkippedBytes() { return m_cutter.takeSkippedBytes(); }
+    // Frame headers given up since the last call (FrameCutter::takeRejectedHeaders).
+    int takeRejectedHeaders() { return m_cutter.takeRejectedHeaders(); }
+
     // Whether the frame's last byte is the sum of the bytes before it, modulo 256.
     static bool sumMatches(const QByteArray& frame);
 

@@ -140,13 +140,13 @@ qint64 TcpConnector::writeFrame(QTcpSocket* socket, QByteArray* frame)
 
 // Receiving --------------------------------------------------------------------------------------
 
-void TcpConnector::read(QTcpSocket* socket, TcpFrameReassembler& frames, const char* name)
+void TcpConnector::read(QTcpSocket* socket, TcpFrameReassembler& frames, RejectReport& rejects, const char* name)
 {
     const QByteArray bytes = socket->readAll();
     qCDebug(lcLinkTrace) << name << &bytes;
     const QList<QByteArray> whole = frames.feed(bytes);
-    if (const int skipped = frames.takeSkippedBytes())
-        qCDebug(lcLink) << name << "skipped" << skipped << "bytes that start no frame";
+    const int rejected = frames.takeRejectedHeaders();
+    rejects.add(frames.takeSkippedBytes(), rejected);
     receive(whole, socket);
 }
 
@@ -202,12 +202,12 @@ void TcpConnector::parseData(QByteArray data)
 
 void TcpConnector::onCommandReadyRead()
 {
-    read(m_pCommandSocket, m_commandFrames, "command socket");
+    read(m_pCommandSocket, m_commandFrames, m_commandRejects, "command socket");
 }
 
 void TcpConnector::onFileTcpReadyRead()
 {
-    read(m_pFileSocket, m_fileFrames, "file socket");
+    read(m_pFileSocket, m_fileFrames, m_fileRejects, "file socket");
 }
 
 // Connections ------------------------------------------------------------------------------------

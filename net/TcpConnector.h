@@ -2,6 +2,7 @@
 
 #include "net/Connector.h"
 #include "net/Functor.h"
+#include "net/RejectReport.h"
 #include "net/TcpFrameReassembler.h"
 
 #include <QAbstractSocket>
@@ -158,11 +159,13 @@ private slots:
 private:
     class PackageEvent;
 
-    void read(QTcpSocket* socket, TcpFrameReassembler& frames, const char* name);
+    void read(QTcpSocket* socket, TcpFrameReassembler& frames, RejectReport& rejects, const char* name);
 
     QMap<unsigned int, FunctorBase*> m_handles;
     TcpFrameReassembler m_commandFrames;
     TcpFrameReassembler m_fileFrames;
+    RejectReport m_commandRejects{this, QStringLiteral("command connection")};
+    RejectReport m_fileRejects{this, QStringLiteral("file connection")};
     struct PendingFrame
     {
         QByteArray frame;

@@ -30,6 +30,8 @@ public:
     int bufferedBytes() const { return m_cutter.pending().size(); }
     // Bytes skipped since the last call.
     int takeSkippedBytes() { return m_cutter.takeSkippedBytes(); }
+    // Frame headers given up since the last call (FrameCutter::takeRejectedHeaders).
+    int takeRejectedHeaders() { return m_cutter.takeRejectedHeaders(); }
 
 private:
     FrameCutter m_cutter;

@@ -141,6 +141,8 @@ void MessageDialog::showAnimation()
             return;
         }
     }
+    while (s_waiting.size() >= MostWaiting)
+        s_waiting.takeFirst()->deleteLater();
     s_waiting.append(this);
 }
 

@@ -12,6 +12,7 @@ class QPropertyAnimation;
 // closes it at once. Reached through information() and warning(); nobody keeps a pointer to it.
 // Toasts on screen together never cover each other: a new box takes the first free place below
 // the middle of its window (then above it); with no place free it waits, unshown, until one is.
+// At most MostWaiting toasts wait: a newer one takes the place of the oldest waiting one.
 class MessageDialog : public QDialog
 {
     Q_OBJECT
@@ -23,7 +24,8 @@ public:
     void setMymessage(QPixmap icon, QString text);
     // Shows the toast shaped for the desktop (DesktopCompositing) and starts its fade, or leaves
     // it waiting for a free place. A waiting toast with the text of one waiting already over the
-    // same window is dropped: the one before says it.
+    // same window is dropped: the one before says it. With MostWaiting waiting already, the
+    // oldest of them is dropped.
     void showAnimation();
     // Without compositing the window is cut to the box, whose surroundings would show black.
     void shapeForDesktop(bool composited);
@@ -39,6 +41,9 @@ public:
     static constexpr int FadeMs = 2000;
     // Between the boxes of toasts stacked one below the other.
     static constexpr int StackGap = 8;
+    // Toasts waiting for a place at most: messages that come faster than they can be shown do not
+    // pile up as hidden windows.
+    static constexpr int MostWaiting = 3;
 
     // The box in screen coordinates.
     QRect boxOnScreen() const;

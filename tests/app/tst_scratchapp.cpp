@@ -3,6 +3,7 @@
 #include "DocumentPaths.h"
 #include "FacadeLinkRig.h"
 #include "LinkTestSupport.h"
+#include "LoggingRules.h"
 #include "MessageCapture.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
@@ -37,6 +38,7 @@ private slots:
     {
         QVERIFY2(!app()->isAnotherInstanceRunning(), "another instance of this test runs");
         MessageCapture messages;
+        LoggingRules rules(QStringLiteral("quorin.app.debug=true"));
         SingleApplication l_Second;
         QVERIFY(l_Second.m_bRunning);
         QVERIFY(!l_Second.m_pLocalServer);

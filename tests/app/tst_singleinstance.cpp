@@ -54,6 +54,8 @@ private slots:
         QVERIFY(QFile::setPermissions(m_binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The first instance tells of its raise in a debug line.
+        m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quorin.app.debug=true"));
     }
 
     void secondStartExitsAndRaisesFirst()

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "LoggingRules.h"
 #include "MessageCapture.h"
 
 #include "core/CommonHelper.h"
@@ -178,6 +179,7 @@ private slots:
         Config::setValue(CommonHelper::ReachabilityHostKey, host);
 
         MessageCapture capture;
+        LoggingRules rules(QStringLiteral("quorin.core.debug=true"));
         QSignalSpy spy(helper(), &CommonHelper::sigLookUpHostResult);
         helper()->checkNetWorkOnline();
         QTRY_COMPARE(spy.count(), 1);

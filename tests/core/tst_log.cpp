@@ -8,6 +8,18 @@
 #include <QDir>
 #include <QFile>
 
+namespace {
+
+// Logging rules set through the API while it lives (rules from QT_LOGGING_RULES still win).
+class RulesScope
+{
+public:
+    explicit RulesScope(const QString& rules) { QLoggingCategory::setFilterRules(rules); }
+    ~RulesScope() { QLoggingCategory::setFilterRules(QString()); }
+};
+
+} // namespace
+
 class TestLog : public QObject
 {
     Q_OBJECT
@@ -100,7 +112,10 @@ private slots:
         SandBoxPath.clear();
         const bool rootLogExisted = QDir(QStringLiteral("/log")).exists();
         MessageCapture capture;
-        _WRITE_LOG_FILE_(-1, QStringLiteral("main.cpp"), QStringLiteral("1"), QStringLiteral(" main begin "));
+        {
+            RulesScope rules(QStringLiteral("quorin.core.debug=true"));
+            _WRITE_LOG_FILE_(-1, QStringLiteral("main.cpp"), QStringLiteral("1"), QStringLiteral(" main begin "));
+        }
         SandBoxPath = previous;
         QVERIFY(capture.contains(QStringLiteral(" main begin ")));
         QCOMPARE(QDir(QStringLiteral("/log")).exists(), rootLogExisted);
@@ -114,12 +129,13 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         MessageCapture capture;
+        RulesScope rules(QStringLiteral("quorin.core.debug=true"));
         _WRITE_LOG_FILE_(0, QStringLiteral("x.cpp"), QStringLiteral("2"), QStringLiteral("still printed"));
         QVERIFY(capture.contains(QStringLiteral("still printed")));
     }
 
-    // Debug output goes by layer: every layer's category is on unless a rule says otherwise, the
-    // traces are off, and a rule silences its own layer only. The log file keeps every record.
+    // Debug output goes by layer. By default only warnings and critical messages are on, for the
+    // layers and the traces alike; a rule turns one layer's debug lines on, not its trace's.
     void categoriesByLayer()
     {
         if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
@@ -128,19 +144,28 @@ private slots:
             &lcCore(), &lcScene(), &lcWidgets(), &lcBlocks(), &lcProject(), &lcEditor(),
             &lcLink(), &lcRuntime(), &lcUi(), &lcUpdate(), &lcApp(),
         };
+        const QList<const QLoggingCategory*> traces = {&lcCoreTrace(),  &lcSceneTrace(),   &lcBlocksTrace(), &lcEditorTrace(),
+                                                       &lcLinkTrace(),  &lcRuntimeTrace(), &lcUiTrace()};
         QSet<QByteArray> names;
         for (const QLoggingCategory* category : layers) {
             QVERIFY2(QByteArray(category->categoryName()).startsWith("quorin."), category->categoryName());
-            QVERIFY2(category->isDebugEnabled(), category->categoryName());
             names.insert(category->categoryName());
         }
         QCOMPARE(names.size(), layers.size());
-        for (const QLoggingCategory* trace : {&lcCoreTrace(), &lcSceneTrace(), &lcBlocksTrace(), &lcEditorTrace(),
-                                              &lcLinkTrace(), &lcRuntimeTrace(), &lcUiTrace()}) {
+        for (const QLoggingCategory* trace : traces)
             QVERIFY2(QByteArray(trace->categoryName()).endsWith(".trace"), trace->categoryName());
-            QVERIFY2(!trace->isDebugEnabled(), trace->categoryName());
-            QVERIFY2(trace->isWarningEnabled(), trace->categoryName());
+        for (const QLoggingCategory* category : layers + traces) {
+            QVERIFY2(!category->isDebugEnabled(), category->categoryName());
+            QVERIFY2(!category->isInfoEnabled(), category->categoryName());
+            QVERIFY2(category->isWarningEnabled(), category->categoryName());
+            QVERIFY2(category->isCriticalEnabled(), category->categoryName());
         }
+
+        RulesScope rules(QStringLiteral("quorin.link=true"));
+        QVERIFY(lcLink().isDebugEnabled());
+        QVERIFY(lcLink().isInfoEnabled());
+        QVERIFY(!lcLinkTrace().isDebugEnabled());
+        QVERIFY(!lcRuntime().isDebugEnabled());
     }
 
     // The terminal shows a record as text on two lines, not as a quoted string with escapes; the
@@ -151,6 +176,7 @@ private slots:
             QSKIP("QT_LOGGING_RULES is set");
         QuorinTest::SandboxScope sandbox;
         MessageCapture capture;
+        RulesScope rules(QStringLiteral("quorin.core.debug=true"));
         _WRITE_LOG_FILE_(-1, QStringLiteral("main.cpp"), QStringLiteral("25"), QStringLiteral(" main begin "));
         QCOMPARE(capture.messages().size(), 1);
         const QStringList lines = capture.messages().first().split(QLatin1Char('\n'));
@@ -170,9 +196,14 @@ private slots:
         QuorinTest::SandboxScope sandbox;
         MessageCapture capture;
         WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("every move"));
-        QLoggingCategory::setFilterRules(QStringLiteral("quorin.editor.trace.debug=true"));
-        WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("traced move"));
-        QLoggingCategory::setFilterRules(QString());
+        {
+            RulesScope rules(QStringLiteral("quorin.editor.debug=true"));
+            WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("editor move"));
+        }
+        {
+            RulesScope rules(QStringLiteral("quorin.editor.trace.debug=true"));
+            WRITE_LOG_AS(lcEditorTrace, 0, QStringLiteral("traced move"));
+        }
 
         QCOMPARE(capture.messages().size(), 1);
         QVERIFY(capture.messages().first().endsWith(QStringLiteral(" message: traced move ")));
@@ -182,28 +213,51 @@ private slots:
             text += QString::fromUtf8(QuorinTest::fileContents(sandbox.filePath(QStringLiteral("log/") + name)));
         QVERIFY(text.contains(QStringLiteral("Debug： File: tst_log.cpp  line: ")));
         QVERIFY(text.contains(QStringLiteral("message: every move \r\n")));
+        QVERIFY(text.contains(QStringLiteral("message: editor move \r\n")));
         QVERIFY(text.contains(QStringLiteral("message: traced move \r\n")));
     }
 
-    void ruleSilencesOneLayer()
+    // By default the terminal shows the records of warnings and worse, as warnings and critical
+    // messages, and no other; a rule turns one layer's debug lines on. The file keeps every record.
+    void rulesChooseWhatTheTerminalShows()
     {
+        if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+            QSKIP("QT_LOGGING_RULES is set");
         QuorinTest::SandboxScope sandbox;
         MessageCapture capture;
-        QLoggingCategory::setFilterRules(QStringLiteral("quorin.core.debug=false"));
-        _WRITE_LOG_FILE_(0, QStringLiteral("x.cpp"), QStringLiteral("3"), QStringLiteral("core line"));
+        for (int level : {-1, 0, 1, 2, 3, 4})
+            _WRITE_LOG_FILE_(level, QStringLiteral("x.cpp"), QString::number(level), QStringLiteral("level %1").arg(level));
         qCDebug(lcProject) << "project line";
-        QLoggingCategory::setFilterRules(QString());
-        _WRITE_LOG_FILE_(0, QStringLiteral("x.cpp"), QStringLiteral("4"), QStringLiteral("core again"));
+        qCWarning(lcProject) << "project warning";
+        const QStringList byDefault = capture.messages();
+        capture.clear();
+        {
+            RulesScope rules(QStringLiteral("quorin.project.debug=true"));
+            _WRITE_LOG_FILE_(0, QStringLiteral("x.cpp"), QStringLiteral("5"), QStringLiteral("core line"));
+            qCDebug(lcProject) << "project line";
+        }
+        const QStringList projectOn = capture.messages();
 
-        QVERIFY(!capture.contains(QStringLiteral("core line")));
-        QVERIFY(capture.contains(QStringLiteral("project line")));
-        QVERIFY(capture.contains(QStringLiteral("core again")));
+        QCOMPARE(byDefault.size(), 4);
+        QVERIFY(byDefault[0].startsWith(QStringLiteral("Warning： File: x.cpp  line: 1  ")));
+        QVERIFY(byDefault[1].startsWith(QStringLiteral("Critical： File: x.cpp  line: 2  ")));
+        QVERIFY(byDefault[2].startsWith(QStringLiteral("Fatal： File: x.cpp  line: 3  ")));
+        QCOMPARE(byDefault[3], QStringLiteral("project warning"));
+        QCOMPARE(projectOn, QStringList{QStringLiteral("project line")});
+        QCOMPARE(Log::echoType(-1), QtDebugMsg);
+        QCOMPARE(Log::echoType(0), QtDebugMsg);
+        QCOMPARE(Log::echoType(1), QtWarningMsg);
+        QCOMPARE(Log::echoType(2), QtCriticalMsg);
+        QCOMPARE(Log::echoType(3), QtCriticalMsg);
+        QCOMPARE(Log::echoType(4), QtDebugMsg);
+
         QString text;
         const QStringList files = QDir(sandbox.filePath(QStringLiteral("log"))).entryList(QDir::Files);
         for (const QString& name : files)
             text += QString::fromUtf8(QuorinTest::fileContents(sandbox.filePath(QStringLiteral("log/") + name)));
+        for (int level : {-1, 0, 1, 2, 3, 4})
+            QVERIFY(text.contains(QStringLiteral("message: level %1 \r\n").arg(level)));
         QVERIFY(text.contains(QStringLiteral("message: core line")));
-        QVERIFY(text.contains(QStringLiteral("message: core again")));
     }
 
     void byteArrayDump_data()

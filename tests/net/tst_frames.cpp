@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "LinkTestSupport.h"
+#include "LoggingRules.h"
 #include "MessageCapture.h"
 #include "core/CommonHelper.h"
 #include "net/Protocol.h"
@@ -444,9 +445,11 @@ private slots:
         QCOMPARE(int(Net::Protocol::checkSum(header, from, to)), sum);
     }
 
+    // Not even with every debug line on.
     void discoveryNeverLogsThePassword()
     {
         MessageCapture capture;
+        LoggingRules rules(QStringLiteral("quorin.*.debug=true"));
         const QByteArray frame = takeFrame(Net::Protocol::boardcast(QStringLiteral("hotspot"), QStringLiteral("s3cret-key")));
         QCOMPARE(frame.size(), 7 + 10 + 13);
         QCOMPARE((quint8(frame.at(2)) << 8) | quint8(frame.at(3)), 7 + 10 + 9);

@@ -173,6 +173,39 @@ private slots:
         QVERIFY(stream.pending().size() <= SerialFrameStream::MaxFrameSize);
     }
 
+    void rejectedHeadersAreCounted_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<int>("rejected");
+        const QByteArray twelve = frame(0xA004);
+        const QByteArray twenty = frame(0xA100, QByteArray::fromHex("00000001 00000002"));
+        QByteArray longer = frame(0xA006, QByteArray::fromHex("0408010A 0000 0003 00 0004"), 8);
+        longer[2] = char(0x26);
+        QTest::newRow("frames only") << twelve + twenty << 0 << 0;
+        QTest::newRow("stray bytes") << QByteArray::fromHex("01 02 03 55 00 FF") + twelve << 6 << 0;
+        QTest::newRow("length too short") << QByteArray::fromHex("AA 55 00 07") + twelve << 4 << 1;
+        QTest::newRow("length above the cap") << QByteArray::fromHex("AA 55 27 0D") + twelve << 4 << 1;
+        QTest::newRow("four short headers") << QByteArray::fromHex("AA550000").repeated(4) + twelve << 16 << 4;
+        QTest::newRow("wrong sum") << withWrongSum(twelve) + twenty << 12 << 1;
+        QTest::newRow("a whole frame inside the declared one") << QByteArray::fromHex("AA 55 00 0C") + twenty << 4 << 1;
+        QTest::newRow("length spoiled upward") << longer + twelve << int(longer.size()) << 1;
+    }
+    // What the stream throws away is counted for the link's report: the bytes, and the headers
+    // given up among them.
+    void rejectedHeadersAreCounted()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, skipped);
+        QFETCH(int, rejected);
+        SerialFrameStream stream;
+        QVERIFY(!stream.feed(bytes).isEmpty());
+        QCOMPARE(stream.takeSkippedBytes(), skipped);
+        QCOMPARE(stream.takeRejectedHeaders(), rejected);
+        QCOMPARE(stream.takeSkippedBytes(), 0);
+        QCOMPARE(stream.takeRejectedHeaders(), 0);
+    }
+
     // Whatever arrives, what is kept for later stays under the cap.
     void pendingBytesStayUnderTheCap()
     {

@@ -1,5 +1,6 @@
 #include "BlockTestSupport.h"
 #include "CanvasFixture.h"
+#include "LoggingRules.h"
 #include "MessageCapture.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
@@ -149,6 +150,7 @@ private slots:
 
         // Every control and operator row of the palette has its primitive.
         MessageCapture capture;
+        LoggingRules rules(QStringLiteral("quorin.runtime.debug=true"));
         interpreter->checkPrims();
         for (const QStringList& row : qAsConst(Specs::commands)) {
             const int category = row.value(Specs::cat_index).toInt();
@@ -291,6 +293,7 @@ private slots:
             return QVariant();
         };
         MessageCapture capture;
+        LoggingRules rules(QStringLiteral("quorin.editor.debug=true"));
         QVERIFY(fixture.runToEnd(top));
         QCOMPARE(recorder.joined(), QStringLiteral("a a a ? ?"));
 

@@ -1,3 +1,4 @@
+#include "LoggingRules.h"
 #include "MessageCapture.h"
 #include "TestSupport.h"
 
@@ -198,6 +199,7 @@ private slots:
         QCOMPARE(field->textCursor().hasSelection(), selectAll);
 
         MessageCapture messages;
+        LoggingRules rules(QStringLiteral("quorin.scene.debug=true"));
         QTest::keyClick(stage.viewport(), key, modifiers);
         QVERIFY(!field->textCursor().hasSelection());
         QCOMPARE(field->getCursorPosition(), position);

@@ -26,6 +26,14 @@ bool MessageCapture::contains(const QString& part) const
     return false;
 }
 
+int MessageCapture::lineCount() const
+{
+    int lines = 0;
+    for (const QString& message : m_messages)
+        lines += message.count(QLatin1Char('\n')) + 1;
+    return lines;
+}
+
 void MessageCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (s_current) {

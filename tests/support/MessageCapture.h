@@ -12,6 +12,8 @@ public:
 
     QStringList messages() const { return m_messages; }
     bool contains(const QString& part) const;
+    // The lines these messages make on a terminal: a message may hold line ends.
+    int lineCount() const;
     void clear() { m_messages.clear(); }
 
 private:

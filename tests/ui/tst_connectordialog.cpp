@@ -2,6 +2,7 @@
 #include "DialogPresser.h"
 #include "LinkTestSupport.h"
 #include "MemorySecretStore.h"
+#include "LoggingRules.h"
 #include "MessageCapture.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
@@ -262,6 +263,8 @@ private slots:
         storeCredentials(QStringLiteral("robot-7"), QString());
         CredentialsAnswer answer{"robot-7", QString(), "robot-7", "n3w-secret"};
         MessageCapture capture;
+        // Every debug line on: none tells the password.
+        LoggingRules rules(QStringLiteral("quorin.*.debug=true"));
         {
             DialogPresser presser(std::ref(answer));
             ConnectorDialig dialog;

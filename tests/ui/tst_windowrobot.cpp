@@ -42,7 +42,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
@@ -85,21 +84,6 @@ bool nameTheProgramBlink(QWidget* modal)
     dialog->m_pNameEdit->setText(QStringLiteral("blink"));
     dialog->onButtonClicked(0);
     return true;
-}
-
-// The lines that came at least `times` times, numbers and addresses aside.
-QStringList linesRepeated(const QStringList& lines, int times)
-{
-    static const QRegularExpression numbers(QStringLiteral("0x[0-9a-fA-F]+|[0-9]+"));
-    QMap<QString, int> counts;
-    for (QString line : lines)
-        ++counts[line.replace(numbers, QStringLiteral("#"))];
-    QStringList repeated;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() >= times)
-            repeated << QStringLiteral("%1x %2").arg(it.value()).arg(it.key());
-    }
-    return repeated;
 }
 
 } // namespace
@@ -586,8 +570,8 @@ private slots:
         QVERIFY(top->m_pRunButton->isRunFace());
     }
 
-    // With the default rules the terminal gets no line for every heartbeat, mouse move or drag,
-    // and the log's records reach it with real line ends.
+    // With the default rules the terminal gets no line while the window links, while it stays
+    // linked, while a script runs forever and when it stops, nor for drags and moves on the canvas.
     void terminalStaysQuiet()
     {
         if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
@@ -598,33 +582,44 @@ private slots:
         MessageCapture terminal;
         // The offscreen platform's warning at every step of a toast's fade, which no desktop gives.
         QuorinTest::dropWindowOpacityWarnings();
+        const auto shown = [&terminal] { return terminal.messages().join(QLatin1Char('\n')).toLocal8Bit(); };
         linkThroughTheDialog();
-        for (const QString& line : terminal.messages())
-            QVERIFY2(!line.contains(QLatin1String("\\r\\n")) && !line.startsWith(QLatin1Char('"')), qPrintable(line));
+        QVERIFY2(terminal.lineCount() == 0, shown().constData());
 
         const int beats = 10;
-        terminal.clear();
         m_sim->clearReceived();
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedWithWord(keepAliveWord).size() >= beats, 10000);
-        QVERIFY2(linesRepeated(terminal.messages(), beats / 2).isEmpty(),
-                 qPrintable(linesRepeated(terminal.messages(), beats / 2).join(QLatin1Char('\n'))));
+        QVERIFY2(terminal.lineCount() == 0, shown().constData());
 
-        // Drags from the palette: a few lines for the whole gesture at most.
+        // main → forever → Turn on LED, run for a number of LED frames, stopped.
         ScriptsPane* pane = m_widget->currentScriptPane();
-        const int drags = 3;
+        Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
+        loop->insertBlockSub1(QuorinTest::blockFromRow(QStringLiteral("t5_led:")));
+        pane->mainBlock()->insertBlock(loop);
+        const quint16 ledWord = commandWord(QStringLiteral("t5_led:"));
+        QVERIFY(ledWord != 0);
         terminal.clear();
+        m_sim->clearReceived();
+        clickRunButton();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedWithWord(ledWord).size() >= 30, 20000);
+        clickRunButton();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedWithWord(QuorinTest::closeDeviceWord()).size(), 4, 10000);
+        QTRY_VERIFY(pane->isEnabled());
+        QVERIFY2(terminal.lineCount() == 0, shown().constData());
+
+        // Drags from the palette.
+        const int drags = 3;
         Block* led = nullptr;
         for (int i = 0; i < drags; ++i) {
-            led = dragFromPalette(QStringLiteral("t5_led:"), pane->mainBlock()->scenePos() + QPointF(0, 150 + 60 * i));
+            led = dragFromPalette(QStringLiteral("t5_led:"), pane->mainBlock()->scenePos() + QPointF(300, 150 + 60 * i));
             QVERIFY(led);
         }
         QTRY_VERIFY(!m_widget->dragBlock().m_pBlock);
         QTRY_COMPARE(led->scene(), pane->scene());
-        QVERIFY2(terminal.messages().size() <= drags * 6, qPrintable(terminal.messages().join(QLatin1Char('\n'))));
+        QVERIFY2(terminal.lineCount() == 0, shown().constData());
 
-        // A block dragged about the canvas: nothing for each move.
+        // A block dragged about the canvas.
         const int moves = 20;
-        terminal.clear();
         QWidget* viewport = pane->viewport();
         const QPointF before = led->scenePos();
         const QPoint from = pane->mapFromScene(before) + QPoint(6, 6);
@@ -634,9 +629,7 @@ private slots:
         sendTo(viewport, QEvent::MouseButtonRelease, from + QPoint(5 * moves, 3 * moves), Qt::LeftButton, Qt::NoButton);
         QTRY_VERIFY(!m_widget->dragBlock().m_pBlock);
         QCOMPARE(led->scenePos(), before + QPointF(5 * moves, 3 * moves));
-        QVERIFY2(linesRepeated(terminal.messages(), moves / 2).isEmpty(),
-                 qPrintable(linesRepeated(terminal.messages(), moves / 2).join(QLatin1Char('\n'))));
-        QVERIFY2(terminal.messages().size() <= 6, qPrintable(terminal.messages().join(QLatin1Char('\n'))));
+        QVERIFY2(terminal.lineCount() == 0, shown().constData());
     }
 
 private:

@@ -168,9 +168,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && second.isNull(), 60000);
     }
 
-    // More toasts than the screen holds: the others wait unshown and take the places as they
-    // free, each then shown for its whole time. The same text waiting twice over one window is
-    // waited for once.
+    // More toasts than the screen holds: the newest few wait unshown and take the places as they
+    // free, each then shown for its whole time; older waiting ones give way. The same text waiting
+    // twice over one window is waited for once.
     void toastsBeyondTheScreenWaitForAPlace()
     {
         QWidget window;
@@ -197,9 +197,15 @@ private slots:
             toast->findChild<QPropertyAnimation*>()->pause();
         }
         const int places = shown.size();
-        QVERIFY2(places >= 3 && places < count, qPrintable(QString::number(places)));
-        QCOMPARE(toasts.size(), count + 1);
-        QCOMPARE(toasts.last()->text(), QStringLiteral("again"));
+        QVERIFY2(places >= 3 && places + MessageDialog::MostWaiting < count, qPrintable(QString::number(places)));
+        // The newest wait; "again" once.
+        QStringList waitingTexts;
+        for (MessageDialog* toast : toasts) {
+            if (toast->isWaiting())
+                waitingTexts << toast->text();
+        }
+        QCOMPARE(waitingTexts, (QStringList{QString::number(count - 2), QString::number(count - 1), QStringLiteral("again")}));
+        QCOMPARE(toasts.size(), places + MessageDialog::MostWaiting);
 
         QPointer<MessageDialog> waiting = toasts.at(places);
         QVERIFY(waiting->isWaiting() && !waiting->isVisible());
@@ -210,6 +216,39 @@ private slots:
         QCOMPARE(waiting->boxOnScreen(), freed);
         QCOMPARE(waiting->findChild<QPropertyAnimation*>()->state(), QAbstractAnimation::Running);
         qDeleteAll(window.findChildren<MessageDialog*>());
+    }
+
+    // Distinct messages far faster than they can show, over two windows: the few newest wait in
+    // all; the others that found no place are gone, not hidden windows.
+    void aBurstOfMessagesKeepsAFewWaiting()
+    {
+        QWidget window;
+        window.setGeometry(0, 0, 800, 600);
+        window.show();
+        QWidget other;
+        other.setGeometry(0, 0, 800, 600);
+        other.show();
+        const int count = 500;
+        for (int i = 0; i < count; ++i)
+            MessageDialog::warning(QStringLiteral("message %1").arg(i), i % 2 ? &other : &window);
+        deleteDeferred();
+        const QList<MessageDialog*> toasts =
+            window.findChildren<MessageDialog*>() + other.findChildren<MessageDialog*>();
+        QStringList waiting;
+        int shown = 0;
+        for (MessageDialog* toast : toasts) {
+            if (toast->isWaiting())
+                waiting << toast->text();
+            else
+                shown += toast->isVisible() ? 1 : 0;
+        }
+        waiting.sort();
+        QStringList newest;
+        for (int i = count - MessageDialog::MostWaiting; i < count; ++i)
+            newest << QStringLiteral("message %1").arg(i);
+        QCOMPARE(waiting, newest);
+        QCOMPARE(toasts.size(), shown + MessageDialog::MostWaiting);
+        qDeleteAll(toasts);
     }
 
     // Where no compositing manager runs, the window is cut to the box (its rounded corners and

@@ -1,3 +1,4 @@
+#include "LoggingRules.h"
 #include "MessageCapture.h"
 #include "RecordingPlayer.h"
 #include "TestSupport.h"
@@ -100,6 +101,7 @@ private slots:
     {
         start(QString());
         MessageCapture messages;
+        LoggingRules rules(QStringLiteral("quorin.widgets.debug=true"));
         SoundEffect::playConnectEffect();
         SoundEffect::playDisconnectEffect();
         SoundEffect::playDeleteEffect();
