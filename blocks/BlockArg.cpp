@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QTextBoundaryFinder>
 
 BlockArg::MultiMenuHandler BlockArg::MultiMenuHandlerFunction = &MultiMenu::multiMenuHandler;
 
@@ -177,13 +178,33 @@ QString BlockArg::typeToString(argType type)
 
 QString BlockArg::shownForm(const QString& text)
 {
+    // No more characters than UTF-16 units.
     if (text.size() <= ShownLength)
         return text;
-    // Room for the ellipsis; a character is not parted from its second half or its marks.
-    int cut = ShownLength - 1;
-    while (cut > 0 && (text.at(cut).isLowSurrogate() || text.at(cut).isMark()))
-        --cut;
-    return text.left(cut) + QChar(0x2026);
+    // Characters as the user sees them (grapheme clusters), counted in a start of the text that
+    // grows until it holds enough of them. A boundary before the last unit of that start is one
+    // of the whole text too: where a boundary lies depends on the text before it and the
+    // character after it only.
+    for (int size = 4 * ShownLength;; size *= 2) {
+        const bool whole = size >= text.size();
+        if (whole)
+            size = text.size();
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData(), size);
+        int count = 0;
+        int cut = 0;
+        for (int next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+            if (!whole && next >= size - 1)
+                break;
+            ++count;
+            // Room for the ellipsis.
+            if (count == ShownLength - 1)
+                cut = next;
+            else if (count > ShownLength)
+                return text.left(cut) + QChar(0x2026);
+        }
+        if (whole)
+            return text;
+    }
 }
 
 QGraphicsTextField* BlockArg::textField()
@@ -465,7 +486,7 @@ void BlockArg::beginEdit()
     field->setFocus();
     // Of a text cut short only a part shows: all of it is selected, so that typing replaces the
     // text, and leaving the field unchanged keeps it whole.
-    if (m_text.size() > ShownLength)
+    if (shownForm(m_text) != m_text)
         field->selectAllText();
     else
         field->beginEdit();

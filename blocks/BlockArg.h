@@ -80,11 +80,12 @@ public:
     static argType stringToType(QString type);
     static QString typeToString(argType type);
 
-    // The longest text, in characters, that a slot measures and draws. A longer one (a file may
-    // hold any) stays whole as the slot's text and value but is shown cut short, ending in an
-    // ellipsis: opening and laying out such a slot costs what a short text costs.
+    // The longest text, in characters as the user sees them (grapheme clusters), that a slot
+    // measures and draws. A longer one (a file may hold any) stays whole as the slot's text and
+    // value but is shown cut short, ending in an ellipsis: opening and laying out such a slot
+    // costs what a short text costs.
     static constexpr int ShownLength = 100;
-    // The text as a slot shows it.
+    // The text as a slot shows it: whole, or its first ShownLength - 1 characters and an ellipsis.
     static QString shownForm(const QString& text);
 
     QTimer* delayTimer();
