@@ -309,8 +309,9 @@ void BlockArg::takeText(const QString& text)
     const QString oldText = m_text;
     const QVariant oldValue = m_value;
 
-    // The limits are for typing: a text that a file, a menu or an undo step sets is shown.
-    if (!m_settingValue && !inputValidate(text)) {
+    // The limits are for typing: a text that a file, a menu or an undo step sets is shown, and
+    // typing may shorten it when it breaks them.
+    if (!m_settingValue && m_limiter && !m_limiter->acceptsTyped(m_text, text)) {
         if (!m_limiter->m_message.isEmpty())
             QCoreApplication::postEvent(this, new RefusalEvent(m_limiter->m_message));
         if (m_textField) {

@@ -592,6 +592,30 @@ private slots:
         QTest::keyClick(&m_canvas->pane, Qt::Key_X);
         QCOMPARE(slot->m_textField->toPlainText(), text);
         QCOMPARE(m_canvas->stack.count(), 0);
+        flushEvents();
+        QCOMPARE(bubbleText(), QStringLiteral("最多输入6个汉字或19个字母"));
+        ToolTipView::hideAll();
+
+        // Shortening it is taken, each step undone on its own; growing it again past the limit is
+        // not, until it keeps the limit.
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QCOMPARE(slot->m_value, QVariant(text.chopped(1)));
+        QCOMPARE(slot->m_textField->toPlainText(), text.chopped(1));
+        QCOMPARE(m_canvas->stack.count(), 1);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_X);
+        QCOMPARE(slot->m_value, QVariant(text.chopped(1)));
+        for (int i = 0; i < 15; ++i)
+            QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QCOMPARE(slot->m_value, QVariant(text.left(19)));
+        QTest::keyClick(&m_canvas->pane, Qt::Key_X);
+        QCOMPARE(slot->m_value, QVariant(text.left(19)));
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_X);
+        QCOMPARE(slot->m_value, QVariant(text.left(18) + QStringLiteral("x")));
+        QCOMPARE(m_canvas->stack.count(), 18);
+        m_canvas->stack.setIndex(0);
+        QCOMPARE(slot->m_value, QVariant(text));
+        QCOMPARE(slot->shownText(), text);
     }
 
     void menuIndexOfOtherKinds()
