@@ -207,6 +207,14 @@ QString BlockArg::shownForm(const QString& text)
     }
 }
 
+void BlockArg::setShowsText()
+{
+    if (m_showsText || !m_shape)
+        return;
+    m_showsText = true;
+    centreText();
+}
+
 QGraphicsTextField* BlockArg::textField()
 {
     if (!m_textField && m_editable)
@@ -275,7 +283,8 @@ void BlockArg::centreText()
 QList<int> BlockArg::argTextInsets(argType type)
 {
     switch (type) {
-    case ArgBoolean: return {5, 0};
+    // As far from the pointed ends as its width leaves on the right (see widthForText).
+    case ArgBoolean: return {7, 0};
     case ArgColor: return {2, -1};
     default: return {3, -2};
     }

@@ -111,6 +111,9 @@ public:
     void paintMenuArrow(QPainter* painter, const QPointF& offset) const;
     // Whether the slot shows a text: numbers, texts and menus.
     bool showsText() const { return m_showsText; }
+    // Lets a slot of a kind that shows none (a truth value) show its text: a procedure
+    // definition's parameter name.
+    void setShowsText();
     // The field of a slot that can be edited, made on first use; else the field made for a text
     // of several lines, or null.
     QGraphicsTextField* textField();
