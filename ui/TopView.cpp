@@ -35,8 +35,9 @@ const QString kImages = QStringLiteral(":/topview/res/images/topview/");
 const int s_leastToolBarFontSize = 10;
 // The buttons that carry a menu draw its arrow in their lower right corner, a picture of one size
 // at every scale (the style's own arrow grows with the scale and met the label's last letter at
-// 1.5 and 2), and keep room for it right of their label.
-const char* const s_menuArrowImage = ":/images/res/images/menu-icon.png";
+// 1.5 and 2), and keep room for it right of their label. The picture is drawn at the size shown
+// (and twice that for scale 2): scaled down, a larger one showed as a dot.
+const char* const s_menuArrowImage = ":/topview/res/images/topview/menu_arrow.png";
 const int s_menuArrowRoom = 5;
 // Marks those buttons for the tool bar's style sheet.
 const char* const s_menuButtonProperty = "menuButton";

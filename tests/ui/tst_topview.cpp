@@ -1,3 +1,4 @@
+#include "MenuArrowCheck.h"
 #include "ResourceCheck.h"
 #include "TestSupport.h"
 
@@ -677,6 +678,37 @@ private slots:
     }
 
     // --- pictures ---
+
+    void menuArrowsShowClearOfTheirLabels_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("language");
+        // Top bars with wide buttons and with buttons as narrow as their labels.
+        QTest::newRow("1366 x 117, English") << QSize(1366, 117) << int(LanguageChanger::English);
+        QTest::newRow("956 x 93, English") << QSize(956, 93) << int(LanguageChanger::English);
+        QTest::newRow("956 x 93, Simplified Chinese") << QSize(956, 93) << int(LanguageChanger::SChinese);
+    }
+
+    // Each menu button shows a solid arrow, no dot, that keeps a clear gap of a unit or more to
+    // the label's last letter (tst_topview2x: the same at scale 2).
+    void menuArrowsShowClearOfTheirLabels()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, language);
+        setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        TopView top;
+        top.setGeometry(QRect(QPoint(-600, 0), size));
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QCoreApplication::processEvents();
+        QCOMPARE(top.m_pToolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        for (QAction* action : {top.m_pLangAction, top.m_pHelpAction}) {
+            QToolButton* button = buttonOf(top, action);
+            QVERIFY(button);
+            const QString problem = QuorinTest::menuArrowProblem(button);
+            QVERIFY2(problem.isEmpty(), qPrintable(action->text() + QStringLiteral(": ") + problem));
+        }
+    }
 
     void buttonsAndPictures()
     {
