@@ -1,5 +1,5 @@
-#include "MenuArrowCheck.h"
 #include "TestSupport.h"
+#include "TopBarPictures.h"
 
 #include "core/CommonHelper.h"
 #include "core/LanguageChanger.h"
@@ -8,9 +8,11 @@
 #include "ui/RobotTypeSelect.h"
 #include "ui/TopView.h"
 #include "widgets/RobotInfo.h"
+#include "widgets/SoundEffect.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QToolButton>
@@ -79,6 +81,46 @@ private slots:
             const QString problem = QuorinTest::menuArrowProblem(button);
             QVERIFY2(problem.isEmpty(), qPrintable(action->text() + QStringLiteral(": ") + problem));
         }
+    }
+
+    // A choice from a menu by the pointer, which leaves the menu's button for the menu and
+    // clicks there, leaves the button without its hover frame (tst_topview: the same at scale 1).
+    void menuChoiceLeavesNoHoverFrame_data()
+    {
+        QTest::addColumn<bool>("help");
+        QTest::newRow("a language") << false;
+        QTest::newRow("an entry of Help") << true;
+    }
+    void menuChoiceLeavesNoHoverFrame()
+    {
+        QFETCH(bool, help);
+        QuorinTest::SandboxScope sandbox;
+        const bool sound = SoundEffect::isEnable();
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        const auto english = qScopeGuard([] { LanguageChanger::getInstance()->setLanguage(LanguageChanger::English); });
+        TopView top;
+        top.setGeometry(QRect(QPoint(0, 0), QSize(1366, 117)));
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        // As the window does: the language switches, and the bar is laid out anew in it.
+        connect(top.m_pLangEnglishAction, &QAction::triggered,
+                [] { LanguageChanger::getInstance()->setLanguage(LanguageChanger::English); });
+        QAction* action = help ? top.m_pHelpAction : top.m_pLangAction;
+        auto* button = qobject_cast<QToolButton*>(top.m_pToolBar->widgetForAction(action));
+        QWidget* newButton = top.m_pToolBar->widgetForAction(top.m_pNewAction);
+        QuorinTest::pointerTo(top, newButton->mapTo(&top, newButton->rect().center()));
+        QVERIFY(!QuorinTest::showsHoverFrame(button));
+        QuorinTest::pointerTo(top, button->mapTo(&top, button->rect().center()));
+        QVERIFY(QuorinTest::showsHoverFrame(button));
+
+        QVERIFY(QuorinTest::chooseWithPointer(top, action, help ? top.m_pSoundAction : top.m_pLangEnglishAction));
+        if (help)
+            QCOMPARE(top.m_pSoundAction->isChecked(), !sound);
+        else
+            QCOMPARE(top.m_pLangAction->text(), QStringLiteral("Language"));
+        QCoreApplication::processEvents();
+        QVERIFY(!QuorinTest::showsHoverFrame(button));
+        SoundEffect::setEnable(sound);
     }
 
     void robotNameHasRoomInItsBar_data()

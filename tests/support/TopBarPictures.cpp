@@ -1,21 +1,30 @@
-#include "MenuArrowCheck.h"
+#include "TopBarPictures.h"
 
+#include "ui/FableToolBar.h"
+#include "ui/TopView.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QCursor>
 #include <QImage>
+#include <QMenu>
 #include <QRect>
 #include <QToolButton>
+#include <QtTest>
 
 namespace QuorinTest {
 
 namespace {
+
+const QColor s_blue(25, 105, 190);
 
 QImage drawn(QToolButton* button)
 {
     const qreal ratio = qApp->devicePixelRatio();
     QImage image(button->size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
-    image.fill(QColor(25, 105, 190));
+    image.fill(s_blue);
     button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image.convertToFormat(QImage::Format_RGB32);
 }
@@ -66,6 +75,39 @@ QString menuArrowProblem(QToolButton* button)
     if (arrow.left() - labelRight - 1 < ratio)
         return QStringLiteral("the arrow meets the label: ") + where;
     return QString();
+}
+
+bool showsHoverFrame(QToolButton* button)
+{
+    const QImage picture = drawn(button);
+    const int ratio = qRound(qApp->devicePixelRatio());
+    for (int y = 2 * ratio; y < 5 * ratio; ++y) {
+        for (int x = 2 * ratio; x < 5 * ratio; ++x) {
+            if (picture.pixel(x, y) != s_blue.rgb())
+                return true;
+        }
+    }
+    return false;
+}
+
+void pointerTo(TopView& top, const QPoint& onTop)
+{
+    QCursor::setPos(top.mapToGlobal(onTop));
+    QTest::mouseMove(top.windowHandle(), onTop);
+}
+
+bool chooseWithPointer(TopView& top, QAction* menuAction, QAction* item)
+{
+    QWidget* button = top.m_pToolBar->widgetForAction(menuAction);
+    pointerTo(top, button->mapTo(&top, button->rect().center()));
+    QMenu* menu = menuAction->menu();
+    if (!menu->isVisible())
+        return false;
+    const QPoint onItem = menu->actionGeometry(item).center();
+    QCursor::setPos(menu->mapToGlobal(onItem));
+    QTest::mouseMove(menu->windowHandle(), onItem);
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, onItem);
+    return !menu->isVisible();
 }
 
 } // namespace QuorinTest
