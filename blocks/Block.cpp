@@ -874,7 +874,7 @@ Block* Block::declarationBlock()
 {
     auto* declaration = new Block(m_spec, QStringLiteral("o"), Specs::procedureColor, s_declarationOp, QStringList());
     // The spec is Scratch's notation: the procedure's words, its parameters' names in the slots.
-    NotationRow::layOut(declaration, QJsonArray::fromStringList(m_paramNames), 0);
+    NotationRow::layOutParameters(declaration, m_paramNames);
     declaration->fixArgLayout();
     return declaration;
 }

@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QTextBoundaryFinder>
 
 BlockArg::MultiMenuHandler BlockArg::MultiMenuHandlerFunction = &MultiMenu::multiMenuHandler;
 
@@ -177,13 +178,41 @@ QString BlockArg::typeToString(argType type)
 
 QString BlockArg::shownForm(const QString& text)
 {
+    // No more characters than UTF-16 units.
     if (text.size() <= ShownLength)
         return text;
-    // Room for the ellipsis; a character is not parted from its second half or its marks.
-    int cut = ShownLength - 1;
-    while (cut > 0 && (text.at(cut).isLowSurrogate() || text.at(cut).isMark()))
-        --cut;
-    return text.left(cut) + QChar(0x2026);
+    // Characters as the user sees them (grapheme clusters), counted in a start of the text that
+    // grows until it holds enough of them. A boundary before the last unit of that start is one
+    // of the whole text too: where a boundary lies depends on the text before it and the
+    // character after it only.
+    for (int size = 4 * ShownLength;; size *= 2) {
+        const bool whole = size >= text.size();
+        if (whole)
+            size = text.size();
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData(), size);
+        int count = 0;
+        int cut = 0;
+        for (int next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+            if (!whole && next >= size - 1)
+                break;
+            ++count;
+            // Room for the ellipsis.
+            if (count == ShownLength - 1)
+                cut = next;
+            else if (count > ShownLength)
+                return text.left(cut) + QChar(0x2026);
+        }
+        if (whole)
+            return text;
+    }
+}
+
+void BlockArg::setShowsText()
+{
+    if (m_showsText || !m_shape)
+        return;
+    m_showsText = true;
+    centreText();
 }
 
 QGraphicsTextField* BlockArg::textField()
@@ -254,7 +283,8 @@ void BlockArg::centreText()
 QList<int> BlockArg::argTextInsets(argType type)
 {
     switch (type) {
-    case ArgBoolean: return {5, 0};
+    // As far from the pointed ends as its width leaves on the right (see widthForText).
+    case ArgBoolean: return {7, 0};
     case ArgColor: return {2, -1};
     default: return {3, -2};
     }
@@ -288,8 +318,9 @@ void BlockArg::takeText(const QString& text)
     const QString oldText = m_text;
     const QVariant oldValue = m_value;
 
-    // The limits are for typing: a text that a file, a menu or an undo step sets is shown.
-    if (!m_settingValue && !inputValidate(text)) {
+    // The limits are for typing: a text that a file, a menu or an undo step sets is shown, and
+    // typing may shorten it when it breaks them.
+    if (!m_settingValue && m_limiter && !m_limiter->acceptsTyped(m_text, text)) {
         if (!m_limiter->m_message.isEmpty())
             QCoreApplication::postEvent(this, new RefusalEvent(m_limiter->m_message));
         if (m_textField) {
@@ -465,7 +496,7 @@ void BlockArg::beginEdit()
     field->setFocus();
     // Of a text cut short only a part shows: all of it is selected, so that typing replaces the
     // text, and leaving the field unchanged keeps it whole.
-    if (m_text.size() > ShownLength)
+    if (shownForm(m_text) != m_text)
         field->selectAllText();
     else
         field->beginEdit();

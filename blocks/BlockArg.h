@@ -80,11 +80,12 @@ public:
     static argType stringToType(QString type);
     static QString typeToString(argType type);
 
-    // The longest text, in characters, that a slot measures and draws. A longer one (a file may
-    // hold any) stays whole as the slot's text and value but is shown cut short, ending in an
-    // ellipsis: opening and laying out such a slot costs what a short text costs.
+    // The longest text, in characters as the user sees them (grapheme clusters), that a slot
+    // measures and draws. A longer one (a file may hold any) stays whole as the slot's text and
+    // value but is shown cut short, ending in an ellipsis: opening and laying out such a slot
+    // costs what a short text costs.
     static constexpr int ShownLength = 100;
-    // The text as a slot shows it.
+    // The text as a slot shows it: whole, or its first ShownLength - 1 characters and an ellipsis.
     static QString shownForm(const QString& text);
 
     QTimer* delayTimer();
@@ -110,6 +111,9 @@ public:
     void paintMenuArrow(QPainter* painter, const QPointF& offset) const;
     // Whether the slot shows a text: numbers, texts and menus.
     bool showsText() const { return m_showsText; }
+    // Lets a slot of a kind that shows none (a truth value) show its text: a procedure
+    // definition's parameter name.
+    void setShowsText();
     // The field of a slot that can be edited, made on first use; else the field made for a text
     // of several lines, or null.
     QGraphicsTextField* textField();

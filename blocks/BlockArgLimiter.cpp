@@ -160,6 +160,19 @@ bool BlockArgLimiter::isValidate(const QString& text)
     return runList(m_inputLimiters, text);
 }
 
+bool BlockArgLimiter::acceptsTyped(const QString& before, const QString& typed)
+{
+    if (isValidate(typed))
+        return true;
+    // Shorter as the length limits count: in UTF-8 bytes.
+    if (typed.toUtf8().size() >= before.toUtf8().size())
+        return false;
+    const QString message = m_message;
+    const bool beforeRefused = !isValidate(before);
+    m_message = message;
+    return beforeRefused;
+}
+
 bool BlockArgLimiter::checkEditCompleted(const QString& text)
 {
     return runList(m_completionLimiters, text);

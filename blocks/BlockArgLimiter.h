@@ -23,6 +23,10 @@ public:
     static BlockArgLimiter* create(QString selector, int argIndex);
 
     bool isValidate(const QString& text);
+    // The input check of a typed text that replaces the slot's text: a text the limits refuse is
+    // taken when it is shorter than a text they refuse as well (one that a file gave), so that
+    // such a text can be cut down; only what is not shorter is refused.
+    bool acceptsTyped(const QString& before, const QString& typed);
     bool checkEditCompleted(const QString& text);
 
     QString m_message;

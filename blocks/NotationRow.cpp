@@ -182,6 +182,16 @@ QString NotationRow::text(const QJsonValue& value)
 
 void NotationRow::layOut(Block* block, const QJsonArray& values, int first)
 {
+    layOut(block, values, first, Values::Stored);
+}
+
+void NotationRow::layOutParameters(Block* declaration, const QStringList& names)
+{
+    layOut(declaration, QJsonArray::fromStringList(names), 0, Values::ParameterNames);
+}
+
+void NotationRow::layOut(Block* block, const QJsonArray& values, int first, Values meaning)
+{
     if (!block->m_labelGroup || !block->m_shape)
         return;
     const int color = block->m_shape->m_color.rgb() & 0xFFFFFF;
@@ -199,7 +209,12 @@ void NotationRow::layOut(Block* block, const QJsonArray& values, int first)
         if (value.isArray()) {
             items.append(RowPart::label(text(value)));
         } else if (kind == QLatin1Char('b')) {
-            items.append(RowPart(new BlockArg(QStringLiteral("b"), color, false, QString(), nullptr)));
+            auto* slot = new BlockArg(QStringLiteral("b"), color, false, QString(), nullptr);
+            if (meaning == Values::ParameterNames) {
+                slot->setShowsText();
+                slot->setArgValue(QVariant(value.toString()), QString());
+            }
+            items.append(RowPart(slot));
         } else if (kind == QLatin1Char('c')) {
             auto* slot = new BlockArg(QStringLiteral("c"), color, false, QString(), nullptr);
             slot->setArgValue(value.toVariant(), QString());

@@ -19,6 +19,9 @@ public:
     // Builds the block's label row from its notation; the n-th slot shows the value at
     // first + n.
     static void layOut(Block* block, const QJsonArray& values, int first);
+    // Builds a procedure definition's declaration row from its notation: each slot shows the
+    // name of its parameter in the parameter's shape.
+    static void layOutParameters(Block* declaration, const QStringList& names);
     // Whether a stored block array holds its values, from index `first` on, in the argument rows
     // of this program's own form (file version 2 and later: an array of arrays, where a value
     // would be a plain value or a block array) rather than in Scratch's flat form, which rows in
@@ -37,4 +40,8 @@ public:
     // A stored value as words: a text or number as written, a nested block array as its row's
     // words with its own values, in parentheses (angle brackets for a boolean reporter).
     static QString text(const QJsonValue& value);
+
+private:
+    enum class Values { Stored, ParameterNames };
+    static void layOut(Block* block, const QJsonArray& values, int first, Values meaning);
 };

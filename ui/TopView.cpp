@@ -14,10 +14,12 @@
 #include "widgets/SoundEffect.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QHoverEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -35,8 +37,9 @@ const QString kImages = QStringLiteral(":/topview/res/images/topview/");
 const int s_leastToolBarFontSize = 10;
 // The buttons that carry a menu draw its arrow in their lower right corner, a picture of one size
 // at every scale (the style's own arrow grows with the scale and met the label's last letter at
-// 1.5 and 2), and keep room for it right of their label.
-const char* const s_menuArrowImage = ":/images/res/images/menu-icon.png";
+// 1.5 and 2), and keep room for it right of their label. The picture is drawn at the size shown
+// (and twice that for scale 2): scaled down, a larger one showed as a dot.
+const char* const s_menuArrowImage = ":/topview/res/images/topview/menu_arrow.png";
 const int s_menuArrowRoom = 5;
 // Marks those buttons for the tool bar's style sheet.
 const char* const s_menuButtonProperty = "menuButton";
@@ -393,7 +396,30 @@ void TopView::onHoverMenuHiding(QAction* action)
     // Closed (by Escape, say) with the pointer still on its button: when the menu's grab ends the
     // button is entered again, and popping the menu up anew would swallow the next click.
     const QPoint onBar = m_pToolBar->mapFromGlobal(QCursor::pos());
-    m_pClosedOverAction = m_pToolBar->actionGeometry(action).contains(onBar) ? action : nullptr;
+    const bool over = m_pToolBar->actionGeometry(action).contains(onBar);
+    m_pClosedOverAction = over ? action : nullptr;
+    if (!over)
+        leaveButtonOf(action);
+}
+
+void TopView::leaveButtonOf(QAction* action)
+{
+    // While its menu has the mouse, the pointer may leave the button unreported (as where the
+    // window system sends no crossing into the menu), and the events that follow the menu's
+    // closing tell nothing to a widget they do not meet: the button would keep its hover frame
+    // until the pointer passed over it again. It is left here as the pointer leaves a widget.
+    QWidget* button = m_pToolBar->widgetForAction(action);
+    if (!button || !button->underMouse())
+        return;
+    button->setAttribute(Qt::WA_UnderMouse, false);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    if (button->testAttribute(Qt::WA_Hover)) {
+        const QPoint last = button->mapFromGlobal(QCursor::pos());
+        QHoverEvent hoverLeave(QEvent::HoverLeave, QPoint(-1, -1), last);
+        QCoreApplication::sendEvent(button, &hoverLeave);
+    }
+    button->update();
 }
 
 void TopView::onActionHovered()

@@ -119,6 +119,8 @@ private:
     QWidget* createLeftPart();
     QWidget* createRightPart();
     QPoint hoverMenuPosition() const;
+    // Takes the hover look from the button of a menu action that the pointer is no longer on.
+    void leaveButtonOf(QAction* action);
     // Opens the action's menu below its button, closing the other menu, and makes it the hover menu.
     void popUpMenuOf(QAction* action);
     // The menu action of the tool button at a point of the tool bar, if any.

@@ -430,7 +430,7 @@ private slots:
 
     // A text far longer than a slot can show, as a file may hold, stays whole as the value but
     // is measured and drawn cut short, ending in an ellipsis: the slot is as wide as for that
-    // part alone. A cut never parts a character from its second half or its combining marks.
+    // part alone.
     void longTextShownCutShort_data()
     {
         QTest::addColumn<QString>("letter");
@@ -444,6 +444,8 @@ private slots:
         QTest::newRow("line break beyond the cut") << "s" << true << letters + QStringLiteral("\nend");
         QTest::newRow("surrogate pairs") << "s" << true << QStringLiteral("a\U0001F600").repeated(40000);
         QTest::newRow("combining marks") << "s" << true << QStringLiteral("e\u0301\u0302").repeated(40000);
+        QTest::newRow("joined emoji") << "s" << true
+                                      << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467").repeated(40000);
     }
     void longTextShownCutShort()
     {
@@ -456,13 +458,9 @@ private slots:
         QCOMPARE(slot.m_text, text);
 
         const QString shown = slot.shownText();
-        QVERIFY2(shown.size() <= BlockArg::ShownLength && shown.size() > BlockArg::ShownLength - 3,
-                 qPrintable(QString::number(shown.size())));
+        QCOMPARE(shown, BlockArg::shownForm(text));
         QVERIFY(shown.endsWith(QChar(0x2026)));
-        const QString kept = shown.chopped(1);
-        QVERIFY(text.startsWith(kept));
-        const QChar next = text.at(kept.size());
-        QVERIFY(!next.isLowSurrogate() && !next.isMark());
+        QVERIFY(text.startsWith(shown.chopped(1)));
         QVERIFY(!slot.m_textField);
 
         BlockArg reference(letter, kColor, editable, QStringLiteral("menu"), nullptr);
@@ -470,6 +468,51 @@ private slots:
         QCOMPARE(reference.shownText(), shown);
         QCOMPARE(slot.m_shape->m_width, reference.m_shape->m_width);
         QCOMPARE(slot.textRect(), reference.textRect());
+    }
+
+    // A slot shows at most 100 characters as the user sees them: a longer text shows its first 99
+    // and an ellipsis. A character of several code points (joined emoji, flags, modifiers,
+    // combining marks of any plane, Hangul syllables of conjoining jamo, a CR LF line break) is
+    // kept whole or left out whole. Where the cut falls, counted in UTF-16 units, lies inside such
+    // a character in these rows.
+    void shownFormKeepsCharactersWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString ellipsis(QChar(0x2026));
+        const auto row = [&](const char* name, const QString& before, const QString& character) {
+            // The text: what stands before, then the character far more often than shown.
+            const int kept = BlockArg::ShownLength - 1 - before.size();
+            QTest::newRow(name) << before + character.repeated(200) << before + character.repeated(kept) + ellipsis;
+        };
+        row("family joined by U+200D", QString(), QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"));
+        row("flags", QStringLiteral("a"), QStringLiteral("\U0001F1E8\U0001F1F3"));
+        row("skin-tone modifier", QStringLiteral("a"), QStringLiteral("\U0001F44D\U0001F3FD"));
+        row("variation selector U+E0100", QStringLiteral("ab"), QStringLiteral("\u9F50\U000E0100"));
+        row("supplementary mark U+1D165", QStringLiteral("ab"), QStringLiteral("e\U0001D165"));
+        row("conjoining jamo", QStringLiteral("a"), QStringLiteral("\u1100\u1161\u11A8"));
+        row("CR LF", QStringLiteral("ab"), QStringLiteral("\r\n"));
+        row("combining marks", QStringLiteral("a"), QStringLiteral("e\u0301\u0302"));
+        // Characters longer than the part of the text looked at first.
+        row("long characters", QStringLiteral("a"), QStringLiteral("e") + QString(QChar(0x301)).repeated(30));
+        QTest::newRow("one character longer than the part looked at first")
+            << QStringLiteral("e") + QString(QChar(0x301)).repeated(1000) + QStringLiteral("x").repeated(200)
+            << QStringLiteral("e") + QString(QChar(0x301)).repeated(1000) + QStringLiteral("x").repeated(98) + ellipsis;
+
+        // Counted as characters, not as UTF-16 units.
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("100 emoji") << emoji.repeated(100) << emoji.repeated(100);
+        QTest::newRow("101 emoji") << emoji.repeated(101) << emoji.repeated(99) + ellipsis;
+        QTest::newRow("100 flags") << QStringLiteral("\U0001F1E8\U0001F1F3").repeated(100)
+                                   << QStringLiteral("\U0001F1E8\U0001F1F3").repeated(100);
+        QTest::newRow("100 letters") << QStringLiteral("x").repeated(100) << QStringLiteral("x").repeated(100);
+        QTest::newRow("101 letters") << QStringLiteral("x").repeated(101) << QStringLiteral("x").repeated(99) + ellipsis;
+    }
+    void shownFormKeepsCharactersWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(BlockArg::shownForm(text), shown);
     }
 
     // Editing a slot that shows a long text cut short: the field shows what the slot shows, all
@@ -509,6 +552,24 @@ private slots:
         QCOMPARE(slot->m_value, QVariant(QStringLiteral("h")));
     }
 
+    // A text that shows whole, though it has more UTF-16 units than a slot shows characters, is
+    // edited as any short one: the caret at its end, nothing selected.
+    void editingATextThatShowsWhole()
+    {
+        Block* block = blockWithArgs(QStringLiteral("%s"));
+        m_canvas->pane.addChild(block);
+        BlockArg* slot = block->blockArg(0, 0);
+        const QString text = QStringLiteral("\U0001F600").repeated(60);
+        slot->setArgValue(text, QString());
+        QCOMPARE(slot->shownText(), text);
+        showCanvas();
+
+        slot->beginEdit();
+        QVERIFY(!slot->m_textField->textCursor().hasSelection());
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral("!"));
+        QCOMPARE(slot->m_value, QVariant(text + QStringLiteral("!")));
+    }
+
     // A text that a file gives a slot is shown as it stands, even where typing is limited to
     // shorter texts: the limits check what is typed.
     void limitsCheckOnlyTypedText()
@@ -531,6 +592,30 @@ private slots:
         QTest::keyClick(&m_canvas->pane, Qt::Key_X);
         QCOMPARE(slot->m_textField->toPlainText(), text);
         QCOMPARE(m_canvas->stack.count(), 0);
+        flushEvents();
+        QCOMPARE(bubbleText(), QStringLiteral("最多输入6个汉字或19个字母"));
+        ToolTipView::hideAll();
+
+        // Shortening it is taken, each step undone on its own; growing it again past the limit is
+        // not, until it keeps the limit.
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QCOMPARE(slot->m_value, QVariant(text.chopped(1)));
+        QCOMPARE(slot->m_textField->toPlainText(), text.chopped(1));
+        QCOMPARE(m_canvas->stack.count(), 1);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_X);
+        QCOMPARE(slot->m_value, QVariant(text.chopped(1)));
+        for (int i = 0; i < 15; ++i)
+            QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QCOMPARE(slot->m_value, QVariant(text.left(19)));
+        QTest::keyClick(&m_canvas->pane, Qt::Key_X);
+        QCOMPARE(slot->m_value, QVariant(text.left(19)));
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_X);
+        QCOMPARE(slot->m_value, QVariant(text.left(18) + QStringLiteral("x")));
+        QCOMPARE(m_canvas->stack.count(), 18);
+        m_canvas->stack.setIndex(0);
+        QCOMPARE(slot->m_value, QVariant(text));
+        QCOMPARE(slot->shownText(), text);
     }
 
     void menuIndexOfOtherKinds()

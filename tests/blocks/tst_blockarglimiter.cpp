@@ -226,6 +226,51 @@ private slots:
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
     }
 
+    // A typed text that replaces one the limits refuse (a file's): taken when it is shorter in
+    // UTF-8 bytes, refused when it is not; a text the limits accept replaces anything.
+    void typedTextAfterARefusedOne_data()
+    {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<int>("argIndex");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        const QString display = QStringLiteral("最多输入6个汉字或19个字母");
+        const QString long35 = QStringLiteral("a text longer than nineteen letters");
+        const QString long34 = long35.chopped(1);
+        QTest::newRow("one letter less") << "t5_display-string:" << 0 << long35 << long34 << Accepted;
+        QTest::newRow("a letter more") << "t5_display-string:" << 0 << long34 << long35 << display;
+        QTest::newRow("a letter for another") << "t5_display-string:" << 0 << long35 << long34 + QStringLiteral("x")
+                                              << display;
+        QTest::newRow("a Chinese character for a letter, more bytes")
+            << "t5_display-string:" << 0 << long35 << long34 + QStringLiteral("长") << display;
+        QTest::newRow("a part cut out") << "t5_display-string:" << 0 << long35 << QStringLiteral("a text than nineteen")
+                                        << Accepted;
+        QTest::newRow("within the limit") << "t5_display-string:" << 0 << long35 << QStringLiteral("short") << Accepted;
+        QTest::newRow("growing a text that keeps the limit")
+            << "t5_display-string:" << 0 << QStringLiteral("a").repeated(19) << QStringLiteral("a").repeated(20) << display;
+        QTest::newRow("a shorter number of too many digits") << "doRepeat" << 0 << QStringLiteral("1234567890")
+                                                             << QStringLiteral("123456789") << Accepted;
+        QTest::newRow("shortening a number the limits accept into one they refuse")
+            << "t9_micphone:" << 1 << QStringLiteral("10") << QStringLiteral("0") << QStringLiteral("1 ~ 60");
+        QTest::newRow("shortening letters in a number slot") << "doRepeat" << 0 << QStringLiteral("abc")
+                                                             << QStringLiteral("ab") << Accepted;
+        QTest::newRow("replacing letters in a number slot by fewer") << "doRepeat" << 0 << QStringLiteral("abc")
+                                                                     << QStringLiteral("x") << Accepted;
+    }
+    void typedTextAfterARefusedOne()
+    {
+        QFETCH(QString, selector);
+        QFETCH(int, argIndex);
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        BlockArgLimiter* limiter = BlockArgLimiter::create(selector, argIndex);
+        QVERIFY(limiter);
+        limiter->m_message.clear();
+        QCOMPARE(limiter->acceptsTyped(before, typed) ? Accepted : limiter->m_message, result);
+    }
+
     void limiterKinds_data()
     {
         QTest::addColumn<int>("kind");

@@ -5,8 +5,12 @@
 #include "core/LanguageChanger.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
+#include "project/ProjectIO.h"
+#include "project/ScratchSprite.h"
+#include "project/ScratchStage.h"
 
 #include <QGraphicsScene>
+#include <QtMath>
 #include <QScopeGuard>
 
 #include <memory>
@@ -88,6 +92,31 @@ private slots:
             y += 40;
         }
         QuorinTest::compareBlockPicture(scene, QRectF(0, 0, 380, y), 1.0, reference, 2.0);
+    }
+
+    // Procedure definitions of a Scratch 2.0 project, each parameter's name in its shape (a
+    // hexagon for truth values), as recorded at this scale.
+    void procedurePicture()
+    {
+        std::unique_ptr<ScratchStage> stage(ProjectIO().decodeProjectFromZipFile(
+            QuorinTest::fixturesDir() + QStringLiteral("/sb2/procedures-number-number-boolean.sb2")));
+        QVERIFY(stage);
+        const QList<Block*> scripts = stage->m_sprites.first()->scripts();
+        QGraphicsScene scene;
+        qreal y = 10;
+        for (Block* top : scripts) {
+            top->setPos(10, y);
+            scene.addItem(top);
+            y = top->sceneBoundingRect().united(top->mapRectToScene(top->childrenBoundingRect())).bottom() + 15;
+        }
+        // The scene lends the stacks: the sprite owns them.
+        const auto giveBack = qScopeGuard([&] {
+            for (Block* top : scripts)
+                scene.removeItem(top);
+        });
+        const QRectF items = scene.itemsBoundingRect();
+        QuorinTest::compareBlockPicture(scene, QRectF(0, 0, qCeil(items.right()) + 10, qCeil(items.bottom()) + 10), 1.0,
+                                        QStringLiteral("procedures-number-number-boolean-200.png"), 2.0);
     }
 
 private:

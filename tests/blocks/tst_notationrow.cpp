@@ -3,6 +3,7 @@
 
 #include "scene/QGraphicsTextField.h"
 #include "blocks/ArgGroup.h"
+#include "blocks/BaseShape.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
 #include "blocks/NotationRow.h"
@@ -117,6 +118,36 @@ private slots:
         // A language switch leaves the untranslated row alone.
         l_pBlock->languageChanged(nullptr);
         QCOMPARE(shownRow(l_pBlock.get()), shown);
+    }
+
+    // A procedure definition's declaration shows each parameter's name in the parameter's shape:
+    // rounded for numbers, rectangular for texts, a hexagon for truth values. A call leaves a
+    // truth-value slot without a value empty.
+    void declarationShowsParameterNames()
+    {
+        QJsonArray l_Stack;
+        l_Stack.append(QuorinTest::parseArray(
+            R"(["procDef", "jump %n times %s %b", ["height", "word", "fast"], [1, "", false], false])"));
+        std::unique_ptr<Block> l_pHat(BlockIO::arrayToStack(l_Stack, 1, false));
+        QVERIFY(l_pHat);
+        Block* l_pDeclaration = asBlock(l_pHat->m_argGroups.at(0)->m_items.at(1).item());
+        QVERIFY(l_pDeclaration);
+        QCOMPARE(shownRow(l_pDeclaration), QStringLiteral("jump [height] times [word] [fast]"));
+        QList<int> l_Shapes;
+        for (const RowPart& l_Part : qAsConst(l_pDeclaration->m_labelGroup->m_items)) {
+            if (BlockArg* l_pSlot = asBlockArg(l_Part.item())) {
+                l_Shapes.append(l_pSlot->m_shape->m_shapeType);
+                // The name stands inside its outline, clear of the pointed ends.
+                const QRectF l_Text = l_pSlot->textRect();
+                QVERIFY(l_Text.left() >= 3 && l_Text.right() <= l_pSlot->m_shape->m_width - 3);
+            }
+        }
+        QCOMPARE(l_Shapes, (QList<int>{NumberShape, RectShape, BooleanShape}));
+
+        QJsonArray l_Call;
+        l_Call.append(QuorinTest::parseArray(R"(["call", "jump %n times %s %b", 1, "a", false])"));
+        std::unique_ptr<Block> l_pCall(BlockIO::arrayToStack(l_Call, 1, false));
+        QCOMPARE(shownRow(l_pCall.get()), QStringLiteral("jump [1] times [a] []"));
     }
 
     // Every block of Scratch 2.0 projects shows some words: rows in Scratch's notation, the clone

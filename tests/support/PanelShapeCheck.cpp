@@ -2,7 +2,10 @@
 
 #include "widgets/DesktopCompositing.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QRegion>
+#include <QtMath>
 #include <QWidget>
 
 namespace QuorinTest {
@@ -53,6 +56,26 @@ QString cutToPanelProblem(const QWidget* window, const QWidget* panel)
             return QStringLiteral("the window's corner %1,%2 still shows").arg(corner.x()).arg(corner.y());
     }
     return QString();
+}
+
+QStringList pixelsCutFromPanel(const QWidget* window, QWidget* panel)
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    QImage picture(panel->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    panel->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRegion shape = window->mask();
+    const QPoint offset = panel->mapTo(window, QPoint(0, 0));
+    QStringList cut;
+    for (int y = 0; y < picture.height() && cut.size() < 10; ++y) {
+        for (int x = 0; x < picture.width() && cut.size() < 10; ++x) {
+            const QPoint unit = offset + QPoint(qFloor(x / ratio), qFloor(y / ratio));
+            if (qAlpha(picture.pixel(x, y)) >= 128 && !shape.contains(unit))
+                cut << QStringLiteral("device pixel %1,%2 (unit %3,%4)").arg(x).arg(y).arg(unit.x()).arg(unit.y());
+        }
+    }
+    return cut;
 }
 
 } // namespace QuorinTest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -19,5 +20,10 @@ public:
 // What is wrong with a shown translucent window that should be cut to its panel: empty when its
 // shape covers most of the panel, reaches nowhere outside it and leaves the window's corners out.
 QString cutToPanelProblem(const QWidget* window, const QWidget* panel);
+
+// Where a shown window cut to its panel cuts into the panel's picture: the device pixels (at the
+// application's device pixel ratio) painted at least half opaque that its shape leaves out, at
+// most ten.
+QStringList pixelsCutFromPanel(const QWidget* window, QWidget* panel);
 
 } // namespace QuorinTest

@@ -1,4 +1,5 @@
 #include "FocusStops.h"
+#include "PanelShapeCheck.h"
 #include "TestSupport.h"
 #include "Toasts.h"
 #include "WindowOpacityFilter.h"
@@ -191,6 +192,22 @@ private slots:
         QCOMPARE(rejects.size(), rejected ? 1 : 0);
         QCOMPARE(dialog.isVisible(), !rejected);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // Where the desktop does not composite, the window is cut to its panel, and no pixel that the
+    // panel paints is cut away with what lies around it (tst_ssiddialog2x: the same at scale 2).
+    void cutToItsPanelWhole()
+    {
+        QuorinTest::CompositingScope notComposited(false);
+        SsidDialog dialog(QStringLiteral("title"), QStringLiteral("ssid"), QStringLiteral("pwd"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget* panel = dialog.findChild<QWidget*>(QStringLiteral("m_pPanel"));
+        QVERIFY(panel);
+        const QString problem = QuorinTest::cutToPanelProblem(&dialog, panel);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const QStringList cut = QuorinTest::pixelsCutFromPanel(&dialog, panel);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 };
 

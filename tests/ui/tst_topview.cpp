@@ -1,5 +1,6 @@
 #include "ResourceCheck.h"
 #include "TestSupport.h"
+#include "TopBarPictures.h"
 
 #include "core/CommonHelper.h"
 #include "core/LanguageChanger.h"
@@ -26,6 +27,8 @@
 #include <QWindow>
 
 #include <memory>
+
+using QuorinTest::pointerTo;
 
 namespace {
 
@@ -59,14 +62,6 @@ void moveOver(QMenu* menu, const QPoint& global)
     const QPoint local = menu->mapFromGlobal(global);
     QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(menu, &move);
-}
-
-// The pointer moved to a point of the top bar, as the window system reports it: the widgets
-// below it are entered and left, and an open popup gets the move.
-void pointerTo(TopView& top, const QPoint& onTop)
-{
-    QCursor::setPos(top.mapToGlobal(onTop));
-    QTest::mouseMove(top.windowHandle(), onTop);
 }
 
 QPoint centreOf(TopView& top, QAction* action)
@@ -578,6 +573,44 @@ private slots:
         menu->hide();
     }
 
+    // A choice from a menu by the pointer, which leaves the menu's button for the menu and
+    // clicks there, leaves the button without its hover frame (tst_topview2x: the same at scale
+    // 2). The platform here, as some window systems, reports no crossing into the menu.
+    void menuChoiceLeavesNoHoverFrame_data()
+    {
+        QTest::addColumn<bool>("help");
+        QTest::newRow("a language") << false;
+        QTest::newRow("an entry of Help") << true;
+    }
+    void menuChoiceLeavesNoHoverFrame()
+    {
+        QFETCH(bool, help);
+        QuorinTest::SandboxScope sandbox;
+        const bool sound = SoundEffect::isEnable();
+        TopView top;
+        top.setGeometry(-600, 0, 1400, 137);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        // As the window does: the language switches, and the bar is laid out anew in it.
+        connect(top.m_pLangEnglishAction, &QAction::triggered, [] { setLanguage(LanguageChanger::English); });
+        QAction* action = help ? top.m_pHelpAction : top.m_pLangAction;
+        QToolButton* button = buttonOf(top, action);
+        pointerTo(top, centreOf(top, top.m_pNewAction));
+        QVERIFY(!QuorinTest::showsHoverFrame(button));
+        pointerTo(top, centreOf(top, action));
+        QVERIFY(QuorinTest::showsHoverFrame(button));
+
+        QVERIFY(QuorinTest::chooseWithPointer(top, action, help ? top.m_pSoundAction : top.m_pLangEnglishAction));
+        if (help)
+            QCOMPARE(top.m_pSoundAction->isChecked(), !sound);
+        else
+            QCOMPARE(top.m_pLangAction->text(), QStringLiteral("Language"));
+        QCoreApplication::processEvents();
+        QVERIFY(!QuorinTest::showsHoverFrame(button));
+        QVERIFY(!button->underMouse());
+        SoundEffect::setEnable(sound);
+    }
+
     void triggerWithoutHoverDoesNothing()
     {
         TopView top;
@@ -677,6 +710,37 @@ private slots:
     }
 
     // --- pictures ---
+
+    void menuArrowsShowClearOfTheirLabels_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("language");
+        // Top bars with wide buttons and with buttons as narrow as their labels.
+        QTest::newRow("1366 x 117, English") << QSize(1366, 117) << int(LanguageChanger::English);
+        QTest::newRow("956 x 93, English") << QSize(956, 93) << int(LanguageChanger::English);
+        QTest::newRow("956 x 93, Simplified Chinese") << QSize(956, 93) << int(LanguageChanger::SChinese);
+    }
+
+    // Each menu button shows a solid arrow, no dot, that keeps a clear gap of a unit or more to
+    // the label's last letter (tst_topview2x: the same at scale 2).
+    void menuArrowsShowClearOfTheirLabels()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, language);
+        setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        TopView top;
+        top.setGeometry(QRect(QPoint(-600, 0), size));
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QCoreApplication::processEvents();
+        QCOMPARE(top.m_pToolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        for (QAction* action : {top.m_pLangAction, top.m_pHelpAction}) {
+            QToolButton* button = buttonOf(top, action);
+            QVERIFY(button);
+            const QString problem = QuorinTest::menuArrowProblem(button);
+            QVERIFY2(problem.isEmpty(), qPrintable(action->text() + QStringLiteral(": ") + problem));
+        }
+    }
 
     void buttonsAndPictures()
     {

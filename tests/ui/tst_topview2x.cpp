@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "TopBarPictures.h"
 
 #include "core/CommonHelper.h"
 #include "core/LanguageChanger.h"
@@ -7,16 +8,17 @@
 #include "ui/RobotTypeSelect.h"
 #include "ui/TopView.h"
 #include "widgets/RobotInfo.h"
+#include "widgets/SoundEffect.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QToolButton>
 
 // The top bar on screens of two device pixels per unit, as QT_SCALE_FACTOR=2 makes them (a 2732 x
-// 1536 screen at scale 2): texts are drawn unhinted and wider there, and the style draws the menu
-// arrows larger.
+// 1536 screen at scale 2): texts are drawn unhinted and wider there.
 namespace {
 
 // Columns of the image holding a pixel that passes the test, within the rows.
@@ -35,11 +37,6 @@ QPair<int, int> inkedColumns(const QImage& image, int top, int bottom, const std
     return {left, right};
 }
 
-QImage grabbed(QWidget* widget)
-{
-    return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
 } // namespace
 
 class TestTopView2x : public QObject
@@ -53,7 +50,7 @@ private slots:
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
     }
 
-    void menuArrowsClearTheirLabels_data()
+    void menuArrowsShowClearOfTheirLabels_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("language");
@@ -64,8 +61,9 @@ private slots:
         QTest::newRow("956 x 93, Simplified Chinese") << QSize(956, 93) << int(LanguageChanger::SChinese);
     }
 
-    // The arrow of each menu button keeps a clear gap of a unit or more to the label's last letter.
-    void menuArrowsClearTheirLabels()
+    // Each menu button shows a solid arrow, no dot, that keeps a clear gap of a unit or more to
+    // the label's last letter (tst_topview: the same at scale 1).
+    void menuArrowsShowClearOfTheirLabels()
     {
         QFETCH(QSize, size);
         QFETCH(int, language);
@@ -80,29 +78,49 @@ private slots:
         for (QAction* action : {top.m_pLangAction, top.m_pHelpAction}) {
             auto* button = qobject_cast<QToolButton*>(top.m_pToolBar->widgetForAction(action));
             QVERIFY(button);
-            const QImage withArrow = grabbed(button);
-            // The same button without its arrow: the arrow is what differs.
-            button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-            const QImage bare = grabbed(button);
-            button->setStyleSheet(QString());
-            QCOMPARE(bare.size(), withArrow.size());
-            int arrowLeft = -1;
-            for (int y = 0; y < bare.height(); ++y) {
-                for (int x = 0; x < bare.width(); ++x) {
-                    if (bare.pixel(x, y) != withArrow.pixel(x, y))
-                        arrowLeft = arrowLeft < 0 ? x : qMin(arrowLeft, x);
-                }
-            }
-            QVERIFY2(arrowLeft >= 0, qPrintable(action->text()));
-            // The white label below the icon.
-            const QPair<int, int> label = inkedColumns(bare, bare.height() / 2, bare.height() - 1,
-                                                       [](QRgb c) { return qGray(c) > 246; });
-            QVERIFY2(label.second >= 0, qPrintable(action->text()));
-            const int gap = arrowLeft - label.second - 1;
-            QVERIFY2(gap >= 2,
-                     qPrintable(QStringLiteral("'%1': label ends at %2, arrow begins at %3 (pixels)")
-                                    .arg(action->text()).arg(label.second).arg(arrowLeft)));
+            const QString problem = QuorinTest::menuArrowProblem(button);
+            QVERIFY2(problem.isEmpty(), qPrintable(action->text() + QStringLiteral(": ") + problem));
         }
+    }
+
+    // A choice from a menu by the pointer, which leaves the menu's button for the menu and
+    // clicks there, leaves the button without its hover frame (tst_topview: the same at scale 1).
+    void menuChoiceLeavesNoHoverFrame_data()
+    {
+        QTest::addColumn<bool>("help");
+        QTest::newRow("a language") << false;
+        QTest::newRow("an entry of Help") << true;
+    }
+    void menuChoiceLeavesNoHoverFrame()
+    {
+        QFETCH(bool, help);
+        QuorinTest::SandboxScope sandbox;
+        const bool sound = SoundEffect::isEnable();
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
+        const auto english = qScopeGuard([] { LanguageChanger::getInstance()->setLanguage(LanguageChanger::English); });
+        TopView top;
+        top.setGeometry(QRect(QPoint(0, 0), QSize(1366, 117)));
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        // As the window does: the language switches, and the bar is laid out anew in it.
+        connect(top.m_pLangEnglishAction, &QAction::triggered,
+                [] { LanguageChanger::getInstance()->setLanguage(LanguageChanger::English); });
+        QAction* action = help ? top.m_pHelpAction : top.m_pLangAction;
+        auto* button = qobject_cast<QToolButton*>(top.m_pToolBar->widgetForAction(action));
+        QWidget* newButton = top.m_pToolBar->widgetForAction(top.m_pNewAction);
+        QuorinTest::pointerTo(top, newButton->mapTo(&top, newButton->rect().center()));
+        QVERIFY(!QuorinTest::showsHoverFrame(button));
+        QuorinTest::pointerTo(top, button->mapTo(&top, button->rect().center()));
+        QVERIFY(QuorinTest::showsHoverFrame(button));
+
+        QVERIFY(QuorinTest::chooseWithPointer(top, action, help ? top.m_pSoundAction : top.m_pLangEnglishAction));
+        if (help)
+            QCOMPARE(top.m_pSoundAction->isChecked(), !sound);
+        else
+            QCOMPARE(top.m_pLangAction->text(), QStringLiteral("Language"));
+        QCoreApplication::processEvents();
+        QVERIFY(!QuorinTest::showsHoverFrame(button));
+        SoundEffect::setEnable(sound);
     }
 
     void robotNameHasRoomInItsBar_data()

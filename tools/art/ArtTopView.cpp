@@ -352,4 +352,17 @@ const bool s_itemPressed = registerArt("images/topview/menu_item_pressed.png", Q
                       QColor(255, 255, 255, 70));
 });
 
+// The arrow of the buttons that carry a menu: a white triangle pointing down that fills its
+// picture, drawn at the size it is shown.
+const bool s_menuArrow = registerArt("images/topview/menu_arrow.png", QSize(7, 4), [](QPainter& p, const QSize& s) {
+    QPainterPath arrow;
+    arrow.moveTo(0, 0);
+    arrow.lineTo(s.width(), 0);
+    arrow.lineTo(s.width() / 2.0, s.height());
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(arrow);
+});
+
 } // namespace

@@ -1,0 +1,45 @@
+#include "PanelShapeCheck.h"
+#include "TestSupport.h"
+#include "WindowOpacityFilter.h"
+
+#include "ui/SsidDialog.h"
+
+// The hotspot dialog on screens of two device pixels per unit, as QT_SCALE_FACTOR=2 makes them.
+class TestSsidDialog2x : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(qApp->devicePixelRatio(), 2.0);
+        QuorinTest::dropWindowOpacityWarnings();
+    }
+
+    // Where the desktop does not composite, the window is cut to its panel in whole units. No
+    // device pixel that the panel paints is cut away with them: the thin border along the
+    // rounded corners, finer than a unit, stays whole instead of breaking into dashes.
+    void cutToItsPanelWhole()
+    {
+        QuorinTest::CompositingScope notComposited(false);
+        SsidDialog dialog(QStringLiteral("title"), QStringLiteral("ssid"), QStringLiteral("pwd"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget* panel = dialog.findChild<QWidget*>(QStringLiteral("m_pPanel"));
+        QVERIFY(panel);
+        const QString problem = QuorinTest::cutToPanelProblem(&dialog, panel);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const QStringList cut = QuorinTest::pixelsCutFromPanel(&dialog, panel);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    QuorinTest::prepareEnvironment();
+    QApplication app(argc, argv);
+    QuorinTest::initApplication();
+    TestSsidDialog2x test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_ssiddialog2x.moc"
