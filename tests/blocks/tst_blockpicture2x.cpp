@@ -123,13 +123,5 @@ private:
     std::unique_ptr<QuorinTest::BlockTables> m_tables;
 };
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_SCALE_FACTOR", "2");
-    QuorinTest::prepareEnvironment();
-    QApplication app(argc, argv);
-    QuorinTest::initApplication();
-    TestBlockPicture2x test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORIN_TEST_MAIN_2X(TestBlockPicture2x)
 #include "tst_blockpicture2x.moc"

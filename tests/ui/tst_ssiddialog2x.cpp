@@ -33,13 +33,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_SCALE_FACTOR", "2");
-    QuorinTest::prepareEnvironment();
-    QApplication app(argc, argv);
-    QuorinTest::initApplication();
-    TestSsidDialog2x test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORIN_TEST_MAIN_2X(TestSsidDialog2x)
 #include "tst_ssiddialog2x.moc"

@@ -170,13 +170,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_SCALE_FACTOR", "2");
-    QuorinTest::prepareEnvironment();
-    QApplication app(argc, argv);
-    QuorinTest::initApplication();
-    TestTopView2x test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORIN_TEST_MAIN_2X(TestTopView2x)
 #include "tst_topview2x.moc"
