@@ -585,30 +585,7 @@ private slots:
     void menuChoiceLeavesNoHoverFrame()
     {
         QFETCH(bool, help);
-        QuorinTest::SandboxScope sandbox;
-        const bool sound = SoundEffect::isEnable();
-        TopView top;
-        top.setGeometry(-600, 0, 1400, 137);
-        top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&top));
-        // As the window does: the language switches, and the bar is laid out anew in it.
-        connect(top.m_pLangEnglishAction, &QAction::triggered, [] { setLanguage(LanguageChanger::English); });
-        QAction* action = help ? top.m_pHelpAction : top.m_pLangAction;
-        QToolButton* button = buttonOf(top, action);
-        pointerTo(top, centreOf(top, top.m_pNewAction));
-        QVERIFY(!QuorinTest::showsHoverFrame(button));
-        pointerTo(top, centreOf(top, action));
-        QVERIFY(QuorinTest::showsHoverFrame(button));
-
-        QVERIFY(QuorinTest::chooseWithPointer(top, action, help ? top.m_pSoundAction : top.m_pLangEnglishAction));
-        if (help)
-            QCOMPARE(top.m_pSoundAction->isChecked(), !sound);
-        else
-            QCOMPARE(top.m_pLangAction->text(), QStringLiteral("Language"));
-        QCoreApplication::processEvents();
-        QVERIFY(!QuorinTest::showsHoverFrame(button));
-        QVERIFY(!button->underMouse());
-        SoundEffect::setEnable(sound);
+        QuorinTest::verifyMenuChoiceLeavesNoHoverFrame(QRect(-600, 0, 1400, 137), help);
     }
 
     void triggerWithoutHoverDoesNothing()
@@ -715,10 +692,7 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("language");
-        // Top bars with wide buttons and with buttons as narrow as their labels.
-        QTest::newRow("1366 x 117, English") << QSize(1366, 117) << int(LanguageChanger::English);
-        QTest::newRow("956 x 93, English") << QSize(956, 93) << int(LanguageChanger::English);
-        QTest::newRow("956 x 93, Simplified Chinese") << QSize(956, 93) << int(LanguageChanger::SChinese);
+        QuorinTest::addMenuArrowRows();
     }
 
     // Each menu button shows a solid arrow, no dot, that keeps a clear gap of a unit or more to
@@ -728,18 +702,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, language);
         setLanguage(static_cast<LanguageChanger::eLanguage>(language));
-        TopView top;
-        top.setGeometry(QRect(QPoint(-600, 0), size));
-        top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&top));
-        QCoreApplication::processEvents();
-        QCOMPARE(top.m_pToolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-        for (QAction* action : {top.m_pLangAction, top.m_pHelpAction}) {
-            QToolButton* button = buttonOf(top, action);
-            QVERIFY(button);
-            const QString problem = QuorinTest::menuArrowProblem(button);
-            QVERIFY2(problem.isEmpty(), qPrintable(action->text() + QStringLiteral(": ") + problem));
-        }
+        QuorinTest::verifyMenuArrows(QRect(QPoint(-600, 0), size));
     }
 
     void buttonsAndPictures()
