@@ -116,15 +116,21 @@ bool chooseWithPointer(TopView& top, QAction* menuAction, QAction* item)
     return !menu->isVisible();
 }
 
-void addMenuArrowRows()
+void addMenuArrowTable()
 {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("language");
     QTest::newRow("1366 x 117, English") << QSize(1366, 117) << int(LanguageChanger::English);
     QTest::newRow("956 x 93, English") << QSize(956, 93) << int(LanguageChanger::English);
     QTest::newRow("956 x 93, Simplified Chinese") << QSize(956, 93) << int(LanguageChanger::SChinese);
 }
 
-void verifyMenuArrows(const QRect& geometry)
+void verifyMenuArrows(const QRect& geometry, int language)
 {
+    LanguageChanger* languages = LanguageChanger::getInstance();
+    const LanguageChanger::eLanguage before = languages->language();
+    const auto restore = qScopeGuard([=] { languages->setLanguage(before); });
+    languages->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
     TopView top;
     top.setGeometry(geometry);
     top.show();

@@ -30,15 +30,15 @@ void pointerTo(TopView& top, const QPoint& onTop);
 // opens the menu, down onto the item, and a click there. False when the menu did not open.
 bool chooseWithPointer(TopView& top, QAction* menuAction, QAction* item);
 
-// Rows of a data function with the columns "size" (QSize) and "language" (int): top bars of a
-// window filling 1366 x 768 units, with wide buttons, and of the least window there, with
-// buttons as narrow as their labels.
-void addMenuArrowRows();
+// The table of a data function for verifyMenuArrows, with the columns "size" (QSize) and
+// "language" (int): top bars of a window filling 1366 x 768 units, with wide buttons, and of the
+// least window there, with buttons as narrow as their labels.
+void addMenuArrowTable();
 
-// Checks within a test function: each menu button of a top bar shown at that geometry, in the
-// language of the moment, shows its label under its icon and a menu arrow clear of the label
-// (menuArrowProblem).
-void verifyMenuArrows(const QRect& geometry);
+// Checks within a test function: each menu button of a top bar shown at that geometry, in that
+// language, shows its label under its icon and a menu arrow clear of the label
+// (menuArrowProblem). The language is restored after.
+void verifyMenuArrows(const QRect& geometry, int language);
 
 // Checks within a test function: in a top bar shown at that geometry in Simplified Chinese, a
 // choice from the language menu (from Help when `help`) by the pointer, which leaves the menu's

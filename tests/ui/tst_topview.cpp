@@ -688,12 +688,7 @@ private slots:
 
     // --- pictures ---
 
-    void menuArrowsShowClearOfTheirLabels_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("language");
-        QuorinTest::addMenuArrowRows();
-    }
+    void menuArrowsShowClearOfTheirLabels_data() { QuorinTest::addMenuArrowTable(); }
 
     // Each menu button shows a solid arrow, no dot, that keeps a clear gap of a unit or more to
     // the label's last letter (tst_topview2x: the same at scale 2).
@@ -701,8 +696,7 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(int, language);
-        setLanguage(static_cast<LanguageChanger::eLanguage>(language));
-        QuorinTest::verifyMenuArrows(QRect(QPoint(-600, 0), size));
+        QuorinTest::verifyMenuArrows(QRect(QPoint(-600, 0), size), language);
     }
 
     void buttonsAndPictures()

@@ -10,7 +10,6 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QScopeGuard>
 
 // The top bar on screens of two device pixels per unit, as QT_SCALE_FACTOR=2 makes them (a 2732 x
 // 1536 screen at scale 2): texts are drawn unhinted and wider there.
@@ -45,12 +44,7 @@ private slots:
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
     }
 
-    void menuArrowsShowClearOfTheirLabels_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("language");
-        QuorinTest::addMenuArrowRows();
-    }
+    void menuArrowsShowClearOfTheirLabels_data() { QuorinTest::addMenuArrowTable(); }
 
     // Each menu button shows a solid arrow, no dot, that keeps a clear gap of a unit or more to
     // the label's last letter (tst_topview: the same at scale 1).
@@ -58,9 +52,7 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(int, language);
-        LanguageChanger::getInstance()->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
-        const auto english = qScopeGuard([] { LanguageChanger::getInstance()->setLanguage(LanguageChanger::English); });
-        QuorinTest::verifyMenuArrows(QRect(QPoint(0, 0), size));
+        QuorinTest::verifyMenuArrows(QRect(QPoint(0, 0), size), language);
     }
 
     // A choice from a menu by the pointer, which leaves the menu's button for the menu and
