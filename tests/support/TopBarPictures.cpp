@@ -145,6 +145,13 @@ void verifyMenuArrows(const QRect& geometry, int language)
     }
 }
 
+void addMenuChoiceTable()
+{
+    QTest::addColumn<bool>("help");
+    QTest::newRow("a language") << false;
+    QTest::newRow("an entry of Help") << true;
+}
+
 void verifyMenuChoiceLeavesNoHoverFrame(const QRect& geometry, bool help)
 {
     SandboxScope sandbox;

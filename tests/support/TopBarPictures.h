@@ -40,6 +40,10 @@ void addMenuArrowTable();
 // (menuArrowProblem). The language is restored after.
 void verifyMenuArrows(const QRect& geometry, int language);
 
+// The table of a data function for verifyMenuChoiceLeavesNoHoverFrame, with the column "help"
+// (bool): a choice from the language menu, and one from Help.
+void addMenuChoiceTable();
+
 // Checks within a test function: in a top bar shown at that geometry in Simplified Chinese, a
 // choice from the language menu (from Help when `help`) by the pointer, which leaves the menu's
 // button for the menu and clicks there, leaves the button without its hover frame and not under

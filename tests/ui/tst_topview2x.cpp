@@ -57,12 +57,7 @@ private slots:
 
     // A choice from a menu by the pointer, which leaves the menu's button for the menu and
     // clicks there, leaves the button without its hover frame (tst_topview: the same at scale 1).
-    void menuChoiceLeavesNoHoverFrame_data()
-    {
-        QTest::addColumn<bool>("help");
-        QTest::newRow("a language") << false;
-        QTest::newRow("an entry of Help") << true;
-    }
+    void menuChoiceLeavesNoHoverFrame_data() { QuorinTest::addMenuChoiceTable(); }
     void menuChoiceLeavesNoHoverFrame()
     {
         QFETCH(bool, help);
