@@ -1,10 +1,9 @@
 // Two real processes of the application: the second start exits and raises the first.
+#include "BuiltApplication.h"
 #include "TestSupport.h"
 
 #include "app/SingleApplication.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QSemaphore>
 #include <QThread>
@@ -13,17 +12,7 @@
 
 namespace {
 
-QString readLog(const QString& folder)
-{
-    QString text;
-    const QStringList files = QDir(folder + QStringLiteral("/log")).entryList(QDir::Files, QDir::Name);
-    for (const QString& name : files) {
-        QFile file(folder + QStringLiteral("/log/") + name);
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
+using QuorinTest::applicationLog;
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -45,13 +34,11 @@ class TestSingleInstance : public QObject
 private slots:
     void initTestCase()
     {
-        const QString binary = qEnvironmentVariable("QUORIN_APP_BINARY");
-        if (binary.isEmpty() || !QFile::exists(binary))
+        const QString binary = QuorinTest::builtApplication();
+        if (binary.isEmpty())
             QSKIP("QUORIN_APP_BINARY does not name the built application");
-        // A private copy: its folder is the sandbox and its name (the guard's socket name) is unique.
-        m_binary = m_dir.filePath(QStringLiteral("qs_single_%1").arg(QCoreApplication::applicationPid()));
-        QVERIFY(QFile::copy(binary, m_binary));
-        QVERIFY(QFile::setPermissions(m_binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        m_binary = QuorinTest::privateApplicationCopy(binary, m_dir.path(), QStringLiteral("qs_single"));
+        QVERIFY(!m_binary.isEmpty());
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // The first instance tells of its raise in a debug line.
@@ -66,11 +53,11 @@ private slots:
         first.start(m_binary, {QStringLiteral("/x/My Project.sb2"), QStringLiteral("notes.txt"), QString(),
                                QStringLiteral("b.sb2")});
         QVERIFY(first.waitForStarted());
-        QVERIFY2(waitFor([&] { return readLog(m_dir.path()).contains(QStringLiteral(" main MainWindow::show end")); },
+        QVERIFY2(waitFor([&] { return applicationLog(m_dir.path()).contains(QStringLiteral(" main MainWindow::show end")); },
                          kGenerousMs),
                  "the first instance never showed its window");
 
-        const QString log = readLog(m_dir.path());
+        const QString log = applicationLog(m_dir.path());
         QVERIFY(log.contains(QStringLiteral("message: argv = /x/My Project.sb2 argc = 5 ")));
         QVERIFY(log.contains(QStringLiteral("message: argv = notes.txt argc = 5 ")));
         QVERIFY(log.contains(QStringLiteral("message: argv = b.sb2 argc = 5 ")));
@@ -97,7 +84,7 @@ private slots:
                      kGenerousMs),
                  "the first instance was not raised");
         // The second process wrote no record of its own.
-        QCOMPARE(readLog(m_dir.path()).count(QStringLiteral(" main MainWindow::show end")), 1);
+        QCOMPARE(applicationLog(m_dir.path()).count(QStringLiteral(" main MainWindow::show end")), 1);
 
         // Killed without closing: the stale socket is removed by the next start.
         first.kill();
@@ -106,7 +93,7 @@ private slots:
         third.setProcessEnvironment(m_env);
         third.start(m_binary, QStringList());
         QVERIFY(third.waitForStarted());
-        QVERIFY2(waitFor([&] { return readLog(m_dir.path()).count(QStringLiteral(" main MainWindow::show end")) == 2; },
+        QVERIFY2(waitFor([&] { return applicationLog(m_dir.path()).count(QStringLiteral(" main MainWindow::show end")) == 2; },
                          kGenerousMs),
                  "a start after a crashed instance did not come up");
         QCOMPARE(third.state(), QProcess::Running);

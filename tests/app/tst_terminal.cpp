@@ -1,27 +1,12 @@
 // The application started from a terminal with the default logging rules: the terminal stays
 // quiet while the log file keeps its records.
+#include "BuiltApplication.h"
 #include "TestSupport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
-namespace {
-
-QString readLog(const QString& folder)
-{
-    QString text;
-    const QStringList files = QDir(folder + QStringLiteral("/log")).entryList(QDir::Files, QDir::Name);
-    for (const QString& name : files) {
-        QFile file(folder + QStringLiteral("/log/") + name);
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
-
-} // namespace
+using QuorinTest::applicationLog;
 
 class TestTerminal : public QObject
 {
@@ -31,13 +16,11 @@ private slots:
     {
         if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
             QSKIP("QT_LOGGING_RULES is set");
-        const QString binary = qEnvironmentVariable("QUORIN_APP_BINARY");
-        if (binary.isEmpty() || !QFile::exists(binary))
+        const QString binary = QuorinTest::builtApplication();
+        if (binary.isEmpty())
             QSKIP("QUORIN_APP_BINARY does not name the built application");
-        // A private copy: its folder is the sandbox and its name (the guard's socket name) is unique.
-        m_binary = m_dir.filePath(QStringLiteral("qs_terminal_%1").arg(QCoreApplication::applicationPid()));
-        QVERIFY(QFile::copy(binary, m_binary));
-        QVERIFY(QFile::setPermissions(m_binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        m_binary = QuorinTest::privateApplicationCopy(binary, m_dir.path(), QStringLiteral("qs_terminal"));
+        QVERIFY(!m_binary.isEmpty());
     }
 
     // Up to its window shown, the start-up writes its records to the log file, none to the terminal.
@@ -50,7 +33,7 @@ private slots:
         app.setProcessChannelMode(QProcess::SeparateChannels);
         app.start(m_binary, QStringList());
         QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(readLog(m_dir.path()).contains(QStringLiteral(" main MainWindow::show end")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(applicationLog(m_dir.path()).contains(QStringLiteral(" main MainWindow::show end")), 60000);
         app.terminate();
         if (!app.waitForFinished(30000)) {
             app.kill();
@@ -61,7 +44,7 @@ private slots:
         QVERIFY2(terminal.isEmpty(), qPrintable(QStringLiteral("%1 lines:\n%2")
                                                     .arg(terminal.count('\n'))
                                                     .arg(QString::fromUtf8(terminal.left(4000)))));
-        QVERIFY(readLog(m_dir.path()).count(QStringLiteral("message: ")) >= 20);
+        QVERIFY(applicationLog(m_dir.path()).count(QStringLiteral("message: ")) >= 20);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "BlockPictureCompare.h"
 #include "BlockTestSupport.h"
+#include "LentScripts.h"
 #include "TestSupport.h"
 
 #include "core/LanguageChanger.h"
@@ -17,7 +18,6 @@
 
 #include <QGraphicsScene>
 #include <QScopeGuard>
-#include <QtMath>
 
 #include <memory>
 
@@ -296,19 +296,8 @@ private slots:
         std::unique_ptr<ScratchStage> stage(ProjectIO().decodeProjectFromZipFile(
             QuorinTest::fixturesDir() + QStringLiteral("/sb2/") + project + QStringLiteral(".sb2")));
         QVERIFY(stage);
-        const QList<Block*> scripts = stage->m_sprites.first()->scripts();
         QGraphicsScene scene;
-        qreal y = 10;
-        for (Block* top : scripts) {
-            top->setPos(10, y);
-            scene.addItem(top);
-            y = top->sceneBoundingRect().united(top->mapRectToScene(top->childrenBoundingRect())).bottom() + 15;
-        }
-        // The scene lends the stacks: the sprite owns them.
-        const auto giveBack = qScopeGuard([&] {
-            for (Block* top : scripts)
-                scene.removeItem(top);
-        });
+        const QuorinTest::LentScripts scripts(scene, stage->m_sprites.first()->scripts());
 
         QStringList past;
         int hats = 0;
@@ -329,11 +318,8 @@ private slots:
         QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral("; "))));
         QVERIFY(hats >= 2);
 
-        if (language == LanguageChanger::English) {
-            const QRectF items = scene.itemsBoundingRect();
-            QuorinTest::compareBlockPicture(scene, QRectF(0, 0, qCeil(items.right()) + 10, qCeil(items.bottom()) + 10),
-                                            1.0, project + QStringLiteral("-100.png"));
-        }
+        if (language == LanguageChanger::English)
+            QuorinTest::compareBlockPicture(scene, scripts.pictureArea(), 1.0, project + QStringLiteral("-100.png"));
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "BlockPictureCompare.h"
 #include "BlockTestSupport.h"
+#include "LentScripts.h"
 #include "TestSupport.h"
 
 #include "core/LanguageChanger.h"
@@ -10,7 +11,6 @@
 #include "project/ScratchStage.h"
 
 #include <QGraphicsScene>
-#include <QtMath>
 #include <QScopeGuard>
 
 #include <memory>
@@ -101,21 +101,9 @@ private slots:
         std::unique_ptr<ScratchStage> stage(ProjectIO().decodeProjectFromZipFile(
             QuorinTest::fixturesDir() + QStringLiteral("/sb2/procedures-number-number-boolean.sb2")));
         QVERIFY(stage);
-        const QList<Block*> scripts = stage->m_sprites.first()->scripts();
         QGraphicsScene scene;
-        qreal y = 10;
-        for (Block* top : scripts) {
-            top->setPos(10, y);
-            scene.addItem(top);
-            y = top->sceneBoundingRect().united(top->mapRectToScene(top->childrenBoundingRect())).bottom() + 15;
-        }
-        // The scene lends the stacks: the sprite owns them.
-        const auto giveBack = qScopeGuard([&] {
-            for (Block* top : scripts)
-                scene.removeItem(top);
-        });
-        const QRectF items = scene.itemsBoundingRect();
-        QuorinTest::compareBlockPicture(scene, QRectF(0, 0, qCeil(items.right()) + 10, qCeil(items.bottom()) + 10), 1.0,
+        const QuorinTest::LentScripts scripts(scene, stage->m_sprites.first()->scripts());
+        QuorinTest::compareBlockPicture(scene, scripts.pictureArea(), 1.0,
                                         QStringLiteral("procedures-number-number-boolean-200.png"), 2.0);
     }
 
@@ -123,13 +111,5 @@ private:
     std::unique_ptr<QuorinTest::BlockTables> m_tables;
 };
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_SCALE_FACTOR", "2");
-    QuorinTest::prepareEnvironment();
-    QApplication app(argc, argv);
-    QuorinTest::initApplication();
-    TestBlockPicture2x test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORIN_TEST_MAIN_2X(TestBlockPicture2x)
 #include "tst_blockpicture2x.moc"

@@ -79,6 +79,21 @@ struct PromptRecord
     QString defaultButton;
 };
 
+// What the question showed.
+PromptRecord promptOf(const QMessageBox& box)
+{
+    PromptRecord record;
+    record.text = box.text();
+    record.informativeText = box.informativeText();
+    record.title = box.windowTitle();
+    for (QAbstractButton* button : box.buttons())
+        record.buttons.append(button->text());
+    record.hasParent = box.parentWidget() != nullptr;
+    if (box.defaultButton())
+        record.defaultButton = box.defaultButton()->text();
+    return record;
+}
+
 // Answers the real file dialogs and questions as a user does, in turn: a file dialog gets the next
 // name typed and is accepted, or is cancelled when no name is left; a question gets the button of
 // the next answer pressed. Keeps what each showed.
@@ -130,16 +145,7 @@ private:
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box || answers.isEmpty())
             return false;
-        PromptRecord record;
-        record.text = box->text();
-        record.informativeText = box->informativeText();
-        record.title = box->windowTitle();
-        for (QAbstractButton* button : box->buttons())
-            record.buttons.append(button->text());
-        record.hasParent = box->parentWidget() != nullptr;
-        if (box->defaultButton())
-            record.defaultButton = box->defaultButton()->text();
-        questions.append(record);
+        questions.append(promptOf(*box));
         const QString text = answers.takeFirst();
         for (QAbstractButton* button : box->buttons()) {
             if (button->text() == text) {
@@ -274,6 +280,16 @@ private:
         return all;
     }
 
+    // Opens the file of that name through the open dialog, answered by the user; the document
+    // that is current then.
+    DocumentView* openThroughDialog(User& user, const QString& name)
+    {
+        user.names << name;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        return m_docs->currentDocument();
+    }
+
     // The file dialogs and questions of the window as the user meets them.
     void useRealDialogs()
     {
@@ -345,14 +361,8 @@ private slots:
             return int(QMessageBox::Cancel);
         };
         m_docs->m_execClosePrompt = [this](QMessageBox& box) {
-            PromptRecord record;
-            record.text = box.text();
-            record.informativeText = box.informativeText();
-            record.title = box.windowTitle();
-            for (QAbstractButton* button : box.buttons())
-                record.buttons.append(button->text());
+            PromptRecord record = promptOf(box);
             record.saveIsDefault = box.defaultButton() == box.button(QMessageBox::Save);
-            record.hasParent = box.parentWidget() != nullptr;
             m_prompts.append(record);
             return m_promptAnswers.isEmpty() ? int(QMessageBox::Cancel) : m_promptAnswers.takeFirst();
         };
@@ -574,12 +584,7 @@ private slots:
         QVERIFY(QuorinTest::writeFile(existing, old));
         QByteArray atQuestion;
         m_docs->m_execReplacePrompt = [&](QMessageBox& box) {
-            PromptRecord record;
-            record.text = box.text();
-            record.informativeText = box.informativeText();
-            record.title = box.windowTitle();
-            for (QAbstractButton* button : box.buttons())
-                record.buttons.append(button->text());
+            PromptRecord record = promptOf(box);
             record.saveIsDefault = box.defaultButton() == box.button(QMessageBox::Yes);
             m_prompts.append(record);
             atQuestion = QuorinTest::fileContents(existing);
@@ -1408,13 +1413,10 @@ private slots:
         useRealDialogs();
         User user;
         DialogPresser presser(user.handler());
-        user.names << "lesson.sb2" << "lesson.v2.sb2";
-        top()->m_pOpenAction->trigger();
-        deliver();
-        top()->m_pOpenAction->trigger();
-        deliver();
-        DocumentView* first = doc(1);
-        DocumentView* second = doc(2);
+        DocumentView* first = openThroughDialog(user, "lesson.sb2");
+        DocumentView* second = openThroughDialog(user, "lesson.v2.sb2");
+        QCOMPARE(doc(1), first);
+        QCOMPARE(doc(2), second);
         QCOMPARE(first->m_path, lesson);
         QCOMPARE(second->m_path, v2);
         placeStack(second, 120, 80);
@@ -1542,10 +1544,7 @@ private slots:
         useRealDialogs();
         User user;
         DialogPresser presser(user.handler());
-        user.names << "lesson.sb2";
-        top()->m_pOpenAction->trigger();
-        deliver();
-        DocumentView* view = m_docs->currentDocument();
+        DocumentView* view = openThroughDialog(user, "lesson.sb2");
         QCOMPARE(view->m_path, path);
         placeStack(view, 200, 150);
 
@@ -1612,10 +1611,7 @@ private slots:
         useRealDialogs();
         User user;
         DialogPresser presser(user.handler());
-        user.names << "lesson.sb2";
-        top()->m_pOpenAction->trigger();
-        deliver();
-        DocumentView* view = m_docs->currentDocument();
+        DocumentView* view = openThroughDialog(user, "lesson.sb2");
         placeStack(view, 60, 90);
         QVERIFY(QuorinTest::writeFile(path, "another program's project"));
         const QMap<QString, QByteArray> changed = files();
@@ -1648,10 +1644,7 @@ private slots:
         useRealDialogs();
         User user;
         DialogPresser presser(user.handler());
-        user.names << "lesson.sb2";
-        top()->m_pOpenAction->trigger();
-        deliver();
-        DocumentView* view = m_docs->currentDocument();
+        DocumentView* view = openThroughDialog(user, "lesson.sb2");
         QCOMPARE(view->m_path, path);
 
         SecondWindow other;

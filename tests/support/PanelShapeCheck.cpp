@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QRegion>
+#include <QTest>
 #include <QtMath>
 #include <QWidget>
 
@@ -76,6 +77,21 @@ QStringList pixelsCutFromPanel(const QWidget* window, QWidget* panel)
         }
     }
     return cut;
+}
+
+QString shownCutToPanelProblem(QWidget* window, const QString& panelName)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return QStringLiteral("the window is not shown");
+    QWidget* panel = window->findChild<QWidget*>(panelName);
+    if (!panel)
+        return QStringLiteral("no panel %1").arg(panelName);
+    const QString problem = cutToPanelProblem(window, panel);
+    if (!problem.isEmpty())
+        return problem;
+    const QStringList cut = pixelsCutFromPanel(window, panel);
+    return cut.isEmpty() ? QString() : QStringLiteral("cut away: ") + cut.join(QStringLiteral("; "));
 }
 
 } // namespace QuorinTest

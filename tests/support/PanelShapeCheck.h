@@ -26,4 +26,8 @@ QString cutToPanelProblem(const QWidget* window, const QWidget* panel);
 // most ten.
 QStringList pixelsCutFromPanel(const QWidget* window, QWidget* panel);
 
+// Shows the window and says what is wrong with its cut to its child panel of that object name:
+// the panel missing, or a fault of cutToPanelProblem or pixelsCutFromPanel. Empty when none.
+QString shownCutToPanelProblem(QWidget* window, const QString& panelName);
+
 } // namespace QuorinTest

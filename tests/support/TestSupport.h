@@ -86,15 +86,27 @@ QByteArray json(const char* text);
 QString fixturesDir();
 QString sourceDir();
 
+// Runs the tests of the class with a QApplication, resources and a temporary sandbox.
+template <typename TestClass>
+int runTests(int argc, char** argv)
+{
+    prepareEnvironment();
+    QApplication app(argc, argv);
+    initApplication();
+    TestClass test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 } // namespace QuorinTest
 
 // main() of a QtTest binary with a QApplication, resources and a temporary sandbox.
-#define QUORIN_TEST_MAIN(TestClass)                 \
-    int main(int argc, char** argv)                 \
-    {                                               \
-        QuorinTest::prepareEnvironment();           \
-        QApplication app(argc, argv);               \
-        QuorinTest::initApplication();              \
-        TestClass test;                             \
-        return QTest::qExec(&test, argc, argv);     \
+#define QUORIN_TEST_MAIN(TestClass) \
+    int main(int argc, char** argv) { return QuorinTest::runTests<TestClass>(argc, argv); }
+
+// The same on screens of two device pixels per unit, as QT_SCALE_FACTOR=2 makes them.
+#define QUORIN_TEST_MAIN_2X(TestClass)                           \
+    int main(int argc, char** argv)                              \
+    {                                                            \
+        qputenv("QT_SCALE_FACTOR", "2");                         \
+        return QuorinTest::runTests<TestClass>(argc, argv);      \
     }

@@ -1,7 +1,11 @@
 #include "TopBarPictures.h"
 
+#include "TestSupport.h"
+
+#include "core/LanguageChanger.h"
 #include "ui/FableToolBar.h"
 #include "ui/TopView.h"
+#include "widgets/SoundEffect.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +14,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QRect>
+#include <QScopeGuard>
+#include <QSize>
 #include <QToolButton>
 #include <QtTest>
 
@@ -108,6 +114,79 @@ bool chooseWithPointer(TopView& top, QAction* menuAction, QAction* item)
     QTest::mouseMove(menu->windowHandle(), onItem);
     QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, onItem);
     return !menu->isVisible();
+}
+
+void addMenuArrowTable()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("language");
+    QTest::newRow("1366 x 117, English") << QSize(1366, 117) << int(LanguageChanger::English);
+    QTest::newRow("956 x 93, English") << QSize(956, 93) << int(LanguageChanger::English);
+    QTest::newRow("956 x 93, Simplified Chinese") << QSize(956, 93) << int(LanguageChanger::SChinese);
+}
+
+void verifyMenuArrows(const QRect& geometry, int language)
+{
+    LanguageChanger* languages = LanguageChanger::getInstance();
+    const LanguageChanger::eLanguage before = languages->language();
+    const auto restore = qScopeGuard([=] { languages->setLanguage(before); });
+    languages->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+    TopView top;
+    top.setGeometry(geometry);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QCoreApplication::processEvents();
+    QCOMPARE(top.m_pToolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    for (QAction* action : {top.m_pLangAction, top.m_pHelpAction}) {
+        auto* button = qobject_cast<QToolButton*>(top.m_pToolBar->widgetForAction(action));
+        QVERIFY(button);
+        const QString problem = menuArrowProblem(button);
+        QVERIFY2(problem.isEmpty(), qPrintable(action->text() + QStringLiteral(": ") + problem));
+    }
+}
+
+void addMenuChoiceTable()
+{
+    QTest::addColumn<bool>("help");
+    QTest::newRow("a language") << false;
+    QTest::newRow("an entry of Help") << true;
+}
+
+void verifyMenuChoiceLeavesNoHoverFrame(const QRect& geometry, bool help)
+{
+    SandboxScope sandbox;
+    LanguageChanger* languages = LanguageChanger::getInstance();
+    const LanguageChanger::eLanguage language = languages->language();
+    const bool sound = SoundEffect::isEnable();
+    const auto restore = qScopeGuard([=] {
+        languages->setLanguage(language);
+        SoundEffect::setEnable(sound);
+    });
+    languages->setLanguage(LanguageChanger::SChinese);
+    TopView top;
+    top.setGeometry(geometry);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    // As the window does: the language switches, and the bar is laid out anew in it.
+    QObject::connect(top.m_pLangEnglishAction, &QAction::triggered,
+                     [languages] { languages->setLanguage(LanguageChanger::English); });
+    QAction* action = help ? top.m_pHelpAction : top.m_pLangAction;
+    auto* button = qobject_cast<QToolButton*>(top.m_pToolBar->widgetForAction(action));
+    QVERIFY(button);
+    QWidget* newButton = top.m_pToolBar->widgetForAction(top.m_pNewAction);
+    pointerTo(top, newButton->mapTo(&top, newButton->rect().center()));
+    QVERIFY(!showsHoverFrame(button));
+    pointerTo(top, button->mapTo(&top, button->rect().center()));
+    QVERIFY(showsHoverFrame(button));
+
+    QVERIFY(chooseWithPointer(top, action, help ? top.m_pSoundAction : top.m_pLangEnglishAction));
+    if (help)
+        QCOMPARE(top.m_pSoundAction->isChecked(), !sound);
+    else
+        QCOMPARE(top.m_pLangAction->text(), QStringLiteral("Language"));
+    QCoreApplication::processEvents();
+    QVERIFY(!showsHoverFrame(button));
+    QVERIFY(!button->underMouse());
 }
 
 } // namespace QuorinTest

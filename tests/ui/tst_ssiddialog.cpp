@@ -200,14 +200,8 @@ private slots:
     {
         QuorinTest::CompositingScope notComposited(false);
         SsidDialog dialog(QStringLiteral("title"), QStringLiteral("ssid"), QStringLiteral("pwd"));
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QWidget* panel = dialog.findChild<QWidget*>(QStringLiteral("m_pPanel"));
-        QVERIFY(panel);
-        const QString problem = QuorinTest::cutToPanelProblem(&dialog, panel);
+        const QString problem = QuorinTest::shownCutToPanelProblem(&dialog, QStringLiteral("m_pPanel"));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        const QStringList cut = QuorinTest::pixelsCutFromPanel(&dialog, panel);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 };
 

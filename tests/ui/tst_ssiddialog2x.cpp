@@ -22,24 +22,10 @@ private slots:
     {
         QuorinTest::CompositingScope notComposited(false);
         SsidDialog dialog(QStringLiteral("title"), QStringLiteral("ssid"), QStringLiteral("pwd"));
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QWidget* panel = dialog.findChild<QWidget*>(QStringLiteral("m_pPanel"));
-        QVERIFY(panel);
-        const QString problem = QuorinTest::cutToPanelProblem(&dialog, panel);
+        const QString problem = QuorinTest::shownCutToPanelProblem(&dialog, QStringLiteral("m_pPanel"));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        const QStringList cut = QuorinTest::pixelsCutFromPanel(&dialog, panel);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 };
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_SCALE_FACTOR", "2");
-    QuorinTest::prepareEnvironment();
-    QApplication app(argc, argv);
-    QuorinTest::initApplication();
-    TestSsidDialog2x test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORIN_TEST_MAIN_2X(TestSsidDialog2x)
 #include "tst_ssiddialog2x.moc"

@@ -576,39 +576,11 @@ private slots:
     // A choice from a menu by the pointer, which leaves the menu's button for the menu and
     // clicks there, leaves the button without its hover frame (tst_topview2x: the same at scale
     // 2). The platform here, as some window systems, reports no crossing into the menu.
-    void menuChoiceLeavesNoHoverFrame_data()
-    {
-        QTest::addColumn<bool>("help");
-        QTest::newRow("a language") << false;
-        QTest::newRow("an entry of Help") << true;
-    }
+    void menuChoiceLeavesNoHoverFrame_data() { QuorinTest::addMenuChoiceTable(); }
     void menuChoiceLeavesNoHoverFrame()
     {
         QFETCH(bool, help);
-        QuorinTest::SandboxScope sandbox;
-        const bool sound = SoundEffect::isEnable();
-        TopView top;
-        top.setGeometry(-600, 0, 1400, 137);
-        top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&top));
-        // As the window does: the language switches, and the bar is laid out anew in it.
-        connect(top.m_pLangEnglishAction, &QAction::triggered, [] { setLanguage(LanguageChanger::English); });
-        QAction* action = help ? top.m_pHelpAction : top.m_pLangAction;
-        QToolButton* button = buttonOf(top, action);
-        pointerTo(top, centreOf(top, top.m_pNewAction));
-        QVERIFY(!QuorinTest::showsHoverFrame(button));
-        pointerTo(top, centreOf(top, action));
-        QVERIFY(QuorinTest::showsHoverFrame(button));
-
-        QVERIFY(QuorinTest::chooseWithPointer(top, action, help ? top.m_pSoundAction : top.m_pLangEnglishAction));
-        if (help)
-            QCOMPARE(top.m_pSoundAction->isChecked(), !sound);
-        else
-            QCOMPARE(top.m_pLangAction->text(), QStringLiteral("Language"));
-        QCoreApplication::processEvents();
-        QVERIFY(!QuorinTest::showsHoverFrame(button));
-        QVERIFY(!button->underMouse());
-        SoundEffect::setEnable(sound);
+        QuorinTest::verifyMenuChoiceLeavesNoHoverFrame(QRect(-600, 0, 1400, 137), help);
     }
 
     void triggerWithoutHoverDoesNothing()
@@ -711,15 +683,7 @@ private slots:
 
     // --- pictures ---
 
-    void menuArrowsShowClearOfTheirLabels_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("language");
-        // Top bars with wide buttons and with buttons as narrow as their labels.
-        QTest::newRow("1366 x 117, English") << QSize(1366, 117) << int(LanguageChanger::English);
-        QTest::newRow("956 x 93, English") << QSize(956, 93) << int(LanguageChanger::English);
-        QTest::newRow("956 x 93, Simplified Chinese") << QSize(956, 93) << int(LanguageChanger::SChinese);
-    }
+    void menuArrowsShowClearOfTheirLabels_data() { QuorinTest::addMenuArrowTable(); }
 
     // Each menu button shows a solid arrow, no dot, that keeps a clear gap of a unit or more to
     // the label's last letter (tst_topview2x: the same at scale 2).
@@ -727,19 +691,7 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(int, language);
-        setLanguage(static_cast<LanguageChanger::eLanguage>(language));
-        TopView top;
-        top.setGeometry(QRect(QPoint(-600, 0), size));
-        top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&top));
-        QCoreApplication::processEvents();
-        QCOMPARE(top.m_pToolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-        for (QAction* action : {top.m_pLangAction, top.m_pHelpAction}) {
-            QToolButton* button = buttonOf(top, action);
-            QVERIFY(button);
-            const QString problem = QuorinTest::menuArrowProblem(button);
-            QVERIFY2(problem.isEmpty(), qPrintable(action->text() + QStringLiteral(": ") + problem));
-        }
+        QuorinTest::verifyMenuArrows(QRect(QPoint(-600, 0), size), language);
     }
 
     void buttonsAndPictures()

@@ -4,18 +4,12 @@
 #include "core/CommonHelper.h"
 #include "core/LanguageChanger.h"
 #include "core/ProjectType.h"
-#include "ui/FableToolBar.h"
 #include "ui/RobotTypeSelect.h"
 #include "ui/TopView.h"
 #include "widgets/RobotInfo.h"
-#include "widgets/SoundEffect.h"
 
-#include <QAction>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
-#include <QScopeGuard>
-#include <QToolButton>
 
 // The top bar on screens of two device pixels per unit, as QT_SCALE_FACTOR=2 makes them (a 2732 x
 // 1536 screen at scale 2): texts are drawn unhinted and wider there.
@@ -50,16 +44,7 @@ private slots:
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
     }
 
-    void menuArrowsShowClearOfTheirLabels_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<int>("language");
-        // Top bars of a window filling 1366 x 768 units (2732 x 1536 pixels at scale 2), with wide
-        // buttons, and of the least window there, with buttons as narrow as their labels.
-        QTest::newRow("1366 x 117, English") << QSize(1366, 117) << int(LanguageChanger::English);
-        QTest::newRow("956 x 93, English") << QSize(956, 93) << int(LanguageChanger::English);
-        QTest::newRow("956 x 93, Simplified Chinese") << QSize(956, 93) << int(LanguageChanger::SChinese);
-    }
+    void menuArrowsShowClearOfTheirLabels_data() { QuorinTest::addMenuArrowTable(); }
 
     // Each menu button shows a solid arrow, no dot, that keeps a clear gap of a unit or more to
     // the label's last letter (tst_topview: the same at scale 1).
@@ -67,60 +52,16 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(int, language);
-        LanguageChanger::getInstance()->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
-        const auto english = qScopeGuard([] { LanguageChanger::getInstance()->setLanguage(LanguageChanger::English); });
-        TopView top;
-        top.setGeometry(QRect(QPoint(0, 0), size));
-        top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&top));
-        QCoreApplication::processEvents();
-        QCOMPARE(top.m_pToolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-        for (QAction* action : {top.m_pLangAction, top.m_pHelpAction}) {
-            auto* button = qobject_cast<QToolButton*>(top.m_pToolBar->widgetForAction(action));
-            QVERIFY(button);
-            const QString problem = QuorinTest::menuArrowProblem(button);
-            QVERIFY2(problem.isEmpty(), qPrintable(action->text() + QStringLiteral(": ") + problem));
-        }
+        QuorinTest::verifyMenuArrows(QRect(QPoint(0, 0), size), language);
     }
 
     // A choice from a menu by the pointer, which leaves the menu's button for the menu and
     // clicks there, leaves the button without its hover frame (tst_topview: the same at scale 1).
-    void menuChoiceLeavesNoHoverFrame_data()
-    {
-        QTest::addColumn<bool>("help");
-        QTest::newRow("a language") << false;
-        QTest::newRow("an entry of Help") << true;
-    }
+    void menuChoiceLeavesNoHoverFrame_data() { QuorinTest::addMenuChoiceTable(); }
     void menuChoiceLeavesNoHoverFrame()
     {
         QFETCH(bool, help);
-        QuorinTest::SandboxScope sandbox;
-        const bool sound = SoundEffect::isEnable();
-        LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
-        const auto english = qScopeGuard([] { LanguageChanger::getInstance()->setLanguage(LanguageChanger::English); });
-        TopView top;
-        top.setGeometry(QRect(QPoint(0, 0), QSize(1366, 117)));
-        top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&top));
-        // As the window does: the language switches, and the bar is laid out anew in it.
-        connect(top.m_pLangEnglishAction, &QAction::triggered,
-                [] { LanguageChanger::getInstance()->setLanguage(LanguageChanger::English); });
-        QAction* action = help ? top.m_pHelpAction : top.m_pLangAction;
-        auto* button = qobject_cast<QToolButton*>(top.m_pToolBar->widgetForAction(action));
-        QWidget* newButton = top.m_pToolBar->widgetForAction(top.m_pNewAction);
-        QuorinTest::pointerTo(top, newButton->mapTo(&top, newButton->rect().center()));
-        QVERIFY(!QuorinTest::showsHoverFrame(button));
-        QuorinTest::pointerTo(top, button->mapTo(&top, button->rect().center()));
-        QVERIFY(QuorinTest::showsHoverFrame(button));
-
-        QVERIFY(QuorinTest::chooseWithPointer(top, action, help ? top.m_pSoundAction : top.m_pLangEnglishAction));
-        if (help)
-            QCOMPARE(top.m_pSoundAction->isChecked(), !sound);
-        else
-            QCOMPARE(top.m_pLangAction->text(), QStringLiteral("Language"));
-        QCoreApplication::processEvents();
-        QVERIFY(!QuorinTest::showsHoverFrame(button));
-        SoundEffect::setEnable(sound);
+        QuorinTest::verifyMenuChoiceLeavesNoHoverFrame(QRect(QPoint(0, 0), QSize(1366, 117)), help);
     }
 
     void robotNameHasRoomInItsBar_data()
@@ -170,13 +111,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_SCALE_FACTOR", "2");
-    QuorinTest::prepareEnvironment();
-    QApplication app(argc, argv);
-    QuorinTest::initApplication();
-    TestTopView2x test;
-    return QTest::qExec(&test, argc, argv);
-}
+QUORIN_TEST_MAIN_2X(TestTopView2x)
 #include "tst_topview2x.moc"

@@ -209,9 +209,7 @@ private slots:
         QFETCH(bool, robotCloses);
         linkThroughTheDialog();
         ScriptsPane* pane = m_widget->currentScriptPane();
-        Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
-        loop->insertBlockSub1(QuorinTest::blockFromRow(QStringLiteral("t5_led:")));
-        pane->mainBlock()->insertBlock(loop);
+        addLedLoop(pane, false);
         m_sim->clearReceived();
         clickRunButton();
         QTRY_VERIFY(!pane->isEnabled());
@@ -249,10 +247,8 @@ private slots:
     void downloadDuringARun()
     {
         QFETCH(bool, key);
-        linkThroughTheDialog();
         Blink blink;
-        buildBlinkScript(blink);
-        if (QTest::currentTestFailed())
+        if (!linkWithBlinkScript(blink))
             return;
         ScriptsPane* pane = m_widget->currentScriptPane();
         m_sim->clearReceived();
@@ -300,12 +296,7 @@ private slots:
         ScriptsPane* second = secondView->m_pScriptPane;
         Block* secondLoop = nullptr;
         for (ScriptsPane* pane : {first, second}) {
-            Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
-            Block* led = QuorinTest::blockFromRow(QStringLiteral("t5_led:"));
-            loop->insertBlockSub1(led);
-            led->insertBlock(QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:")));
-            pane->mainBlock()->insertBlock(loop);
-            secondLoop = loop;
+            secondLoop = addLedLoop(pane, true);
         }
         docs->setCurrentDocument(firstView);
         clickRunButton();
@@ -393,10 +384,8 @@ private slots:
     // unchanged and the robot gets no close frames. Stopped, the document takes undo again.
     void theRunningDocumentTakesNoUndo()
     {
-        linkThroughTheDialog();
         Blink blink;
-        buildBlinkScript(blink);
-        if (QTest::currentTestFailed())
+        if (!linkWithBlinkScript(blink))
             return;
         ScriptsPane* pane = m_widget->currentScriptPane();
         TopView* top = m_widget->topView();
@@ -468,10 +457,8 @@ private slots:
             QTRY_VERIFY(docs->currentDocument() != running);
             docs->setCurrentDocument(running);
         }
-        linkThroughTheDialog();
         Blink blink;
-        buildBlinkScript(blink);
-        if (QTest::currentTestFailed())
+        if (!linkWithBlinkScript(blink))
             return;
         QVERIFY(running->IsModified());
         m_sim->clearReceived();
@@ -534,11 +521,7 @@ private slots:
         }
         linkThroughTheDialog();
         ScriptsPane* pane = m_widget->currentScriptPane();
-        Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
-        Block* led = QuorinTest::blockFromRow(QStringLiteral("t5_led:"));
-        loop->insertBlockSub1(led);
-        led->insertBlock(QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:")));
-        pane->mainBlock()->insertBlock(loop);
+        addLedLoop(pane, true);
         m_sim->clearReceived();
         clickRunButton();
         QTRY_VERIFY_WITH_TIMEOUT(QuorinTest::commandDatagrams(*m_sim) >= 1, 10000);
@@ -593,9 +576,7 @@ private slots:
 
         // main → forever → Turn on LED, run for a number of LED frames, stopped.
         ScriptsPane* pane = m_widget->currentScriptPane();
-        Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
-        loop->insertBlockSub1(QuorinTest::blockFromRow(QStringLiteral("t5_led:")));
-        pane->mainBlock()->insertBlock(loop);
+        addLedLoop(pane, false);
         const quint16 ledWord = commandWord(QStringLiteral("t5_led:"));
         QVERIFY(ledWord != 0);
         terminal.clear();
@@ -642,6 +623,14 @@ private:
         Block* wait = nullptr;
         quint16 ledWord = 0;
     };
+    // Links through the dialog and drops the blink script; false when either failed.
+    bool linkWithBlinkScript(Blink& blink)
+    {
+        linkThroughTheDialog();
+        if (!QTest::currentTestFailed())
+            buildBlinkScript(blink);
+        return !QTest::currentTestFailed();
+    }
     void buildBlinkScript(Blink& blink)
     {
         ScriptsPane* pane = m_widget->currentScriptPane();
@@ -660,6 +649,19 @@ private:
         QTRY_COMPARE(blink.led->m_nextBlock, blink.wait);
         blink.ledWord = commandWord(QStringLiteral("t5_led:"));
         QVERIFY(blink.ledWord != 0);
+    }
+
+    // main → forever → Turn on LED (→ wait 1 secs when `wait`), put together in code under the
+    // canvas's main block; answers the loop.
+    static Block* addLedLoop(ScriptsPane* pane, bool wait)
+    {
+        Block* loop = QuorinTest::stackFromJson(R"([["doForever", []]])");
+        Block* led = QuorinTest::blockFromRow(QStringLiteral("t5_led:"));
+        loop->insertBlockSub1(led);
+        if (wait)
+            led->insertBlock(QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:")));
+        pane->mainBlock()->insertBlock(loop);
+        return loop;
     }
 
     // Drags a block of the palette onto the current canvas so that its top-left corner ends at
