@@ -41,37 +41,21 @@ void JsonTextWriter::indent(int p_Level)
     m_used += l_Spaces;
 }
 
-QByteArray JsonTextWriter::indented(const QJsonObject& p_Object)
+QByteArray JsonTextWriter::whole(const QJsonValue& p_Value, Layout p_Layout)
 {
-    JsonTextWriter l_Writer;
-    l_Writer.object(p_Object, 0);
+    JsonTextWriter l_Writer(nullptr, p_Layout);
+    l_Writer.value(p_Value, 0);
     l_Writer.finish();
     return l_Writer.text();
 }
 
-QByteArray JsonTextWriter::indented(const QJsonArray& p_Array)
-{
-    JsonTextWriter l_Writer;
-    l_Writer.array(p_Array, 0);
-    l_Writer.finish();
-    return l_Writer.text();
-}
+QByteArray JsonTextWriter::indented(const QJsonObject& p_Object) { return whole(p_Object, Layout::Indented); }
 
-QByteArray JsonTextWriter::compact(const QJsonObject& p_Object)
-{
-    JsonTextWriter l_Writer(nullptr, Layout::Compact);
-    l_Writer.object(p_Object, 0);
-    l_Writer.finish();
-    return l_Writer.text();
-}
+QByteArray JsonTextWriter::indented(const QJsonArray& p_Array) { return whole(p_Array, Layout::Indented); }
 
-QByteArray JsonTextWriter::compact(const QJsonArray& p_Array)
-{
-    JsonTextWriter l_Writer(nullptr, Layout::Compact);
-    l_Writer.array(p_Array, 0);
-    l_Writer.finish();
-    return l_Writer.text();
-}
+QByteArray JsonTextWriter::compact(const QJsonObject& p_Object) { return whole(p_Object, Layout::Compact); }
+
+QByteArray JsonTextWriter::compact(const QJsonArray& p_Array) { return whole(p_Array, Layout::Compact); }
 
 bool JsonTextWriter::indented(const QJsonObject& p_Object, const Sink& p_Sink)
 {

@@ -87,6 +87,8 @@ private:
     {
         put(p_Literal, N - 1);
     }
+    // The whole text of one object or array.
+    static QByteArray whole(const QJsonValue& p_Value, Layout p_Layout);
     void indent(int p_Level);
     // The comma between members or elements, with its line break unless compact.
     void separator();
