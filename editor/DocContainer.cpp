@@ -124,17 +124,7 @@ QString withProjectSuffix(const QString& path)
     return path + g_projectFileSuffix;
 }
 
-int execClosePrompt(QMessageBox& box)
-{
-    return box.exec();
-}
-
-int execReplacePrompt(QMessageBox& box)
-{
-    return box.exec();
-}
-
-int execOverwritePrompt(QMessageBox& box)
+int execPrompt(QMessageBox& box)
 {
     return box.exec();
 }
@@ -208,9 +198,9 @@ DocContainer::DocContainer(MainWidget* mainWidget, QWidget* parent)
     , m_pMainWidget(mainWidget)
     , m_getOpenFileName(&askOpenFileName)
     , m_getSaveFileName(&askSaveFileName)
-    , m_execClosePrompt(&execClosePrompt)
-    , m_execReplacePrompt(&execReplacePrompt)
-    , m_execOverwritePrompt(&execOverwritePrompt)
+    , m_execClosePrompt(&execPrompt)
+    , m_execReplacePrompt(&execPrompt)
+    , m_execOverwritePrompt(&execPrompt)
 {
     WRITE_LOG(-1, QStringLiteral(" DocContainer  begin "));
     if (g_lastFileDir.isEmpty())
@@ -427,16 +417,8 @@ QString DocContainer::askSavePath(const QString& p_Proposal, DocumentView* p_pVi
     }
     const QFileInfo target(path);
     if (target.exists() && !target.isDir()) {
-        QMessageBox box(this);
-        box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(tr("Save File"));
-        box.setText(tr("文件 %1 已经存在。").arg(target.fileName()));
-        box.setInformativeText(tr("要替换它吗？"));
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.button(QMessageBox::Yes)->setText(tr("替换"));
-        box.button(QMessageBox::No)->setText(tr("取消"));
-        box.setDefaultButton(QMessageBox::No);
-        if (m_execReplacePrompt(box) != QMessageBox::Yes)
+        if (!confirmSave(m_execReplacePrompt, tr("文件 %1 已经存在。").arg(target.fileName()), tr("要替换它吗？"),
+                         tr("替换"), QMessageBox::No))
             return QString();
     }
     return path;
@@ -446,15 +428,23 @@ bool DocContainer::askOverwriteChanged(DocumentView* p_pView)
 {
     if (!p_pView->fileChangedElsewhere())
         return true;
+    return confirmSave(m_execOverwritePrompt, tr("文件 %1 已被其他程序修改，是否覆盖？").arg(fileNameOf(p_pView->m_path)),
+                       QString(), tr("覆盖"), QMessageBox::Cancel);
+}
+
+bool DocContainer::confirmSave(const Prompt& p_Exec, const QString& p_Text, const QString& p_Details,
+                               const QString& p_YesText, QMessageBox::StandardButton p_Refusal)
+{
     QMessageBox box(this);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(tr("Save File"));
-    box.setText(tr("文件 %1 已被其他程序修改，是否覆盖？").arg(fileNameOf(p_pView->m_path)));
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
-    box.button(QMessageBox::Yes)->setText(tr("覆盖"));
-    box.button(QMessageBox::Cancel)->setText(tr("取消"));
-    box.setDefaultButton(QMessageBox::Cancel);
-    return m_execOverwritePrompt(box) == QMessageBox::Yes;
+    box.setText(p_Text);
+    box.setInformativeText(p_Details);
+    box.setStandardButtons(QMessageBox::Yes | p_Refusal);
+    box.button(QMessageBox::Yes)->setText(p_YesText);
+    box.button(p_Refusal)->setText(tr("取消"));
+    box.setDefaultButton(p_Refusal);
+    return p_Exec(box) == QMessageBox::Yes;
 }
 
 // ---- closing ----

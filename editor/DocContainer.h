@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QList>
 #include <QMap>
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
@@ -11,7 +12,6 @@
 
 class DocumentView;
 class MainWidget;
-class QMessageBox;
 class QTabWidget;
 
 // The folder the open and save dialogs start in (or, when it is gone, the nearest folder above it
@@ -69,9 +69,8 @@ public:
     // QMessageBox::exec. Tests replace them, so that nothing waits on a modal dialog.
     using FileDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
                                              const QString& filter)>;
-    using ClosePrompt = std::function<int(QMessageBox& box)>;
-    using ReplacePrompt = std::function<int(QMessageBox& box)>;
-    using OverwritePrompt = std::function<int(QMessageBox& box)>;
+    // Shows a question and returns the button pressed; tests answer in its place.
+    using Prompt = std::function<int(QMessageBox& box)>;
 
     DocContainer(MainWidget* mainWidget, QWidget* parent);
     ~DocContainer() override;
@@ -109,6 +108,10 @@ public:
     // Before a Save replaces the document's file: when another program has changed it since the
     // document read or wrote it, asks whether to overwrite it. False when the user cancelled.
     bool askOverwriteChanged(DocumentView* p_pView);
+    // A question before a save replaces a file, answered through p_Exec: Yes (titled p_YesText)
+    // or the refusal, which is the default. True for Yes.
+    bool confirmSave(const Prompt& p_Exec, const QString& p_Text, const QString& p_Details, const QString& p_YesText,
+                     QMessageBox::StandardButton p_Refusal);
     // False when the document stays open: the user cancelled, or chose to save and no file
     // was written.
     bool closeDocument(int index);
@@ -136,9 +139,9 @@ public:
 
     FileDialog m_getOpenFileName;
     FileDialog m_getSaveFileName;
-    ClosePrompt m_execClosePrompt;
-    ReplacePrompt m_execReplacePrompt;
-    OverwritePrompt m_execOverwritePrompt;
+    Prompt m_execClosePrompt;
+    Prompt m_execReplacePrompt;
+    Prompt m_execOverwritePrompt;
 
 public slots:
     void newActionTriggered(bool checked = false);

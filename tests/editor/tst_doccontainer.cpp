@@ -1786,9 +1786,9 @@ private:
 
     DocContainer::FileDialog m_realOpenDialog;
     DocContainer::FileDialog m_realSaveDialog;
-    DocContainer::ReplacePrompt m_realReplacePrompt;
-    DocContainer::OverwritePrompt m_realOverwritePrompt;
-    DocContainer::ClosePrompt m_realClosePrompt;
+    DocContainer::Prompt m_realReplacePrompt;
+    DocContainer::Prompt m_realOverwritePrompt;
+    DocContainer::Prompt m_realClosePrompt;
     QStringList m_saveAnswers;
     QList<QStringList> m_fileDialogCalls;
     QList<int> m_promptAnswers;
