@@ -349,8 +349,7 @@ void ConnectorSerialport::readyReadSlot()
 void ConnectorSerialport::parseData(const QByteArray& data)
 {
     const QList<QByteArray> frames = m_stream.feed(data);
-    const int rejected = m_stream.takeRejectedHeaders();
-    m_rejects.add(m_stream.takeSkippedBytes(), rejected);
+    m_rejects.takeFrom(m_stream);
     if (frames.isEmpty())
         return;
     m_pending += frames;

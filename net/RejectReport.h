@@ -23,6 +23,14 @@ public:
     RejectReport& operator=(const RejectReport&) = delete;
 
     void add(int skippedBytes, int rejectedHeaders);
+    // Adds what the frame cutting of a stream (TcpFrameReassembler, SerialFrameStream) threw away
+    // since the last call.
+    template<typename Stream>
+    void takeFrom(Stream& stream)
+    {
+        const int rejectedHeaders = stream.takeRejectedHeaders();
+        add(stream.takeSkippedBytes(), rejectedHeaders);
+    }
 
 private:
     void report();

@@ -145,8 +145,7 @@ void TcpConnector::read(QTcpSocket* socket, TcpFrameReassembler& frames, RejectR
     const QByteArray bytes = socket->readAll();
     qCDebug(lcLinkTrace) << name << &bytes;
     const QList<QByteArray> whole = frames.feed(bytes);
-    const int rejected = frames.takeRejectedHeaders();
-    rejects.add(frames.takeSkippedBytes(), rejected);
+    rejects.takeFrom(frames);
     receive(whole, socket);
 }
 
