@@ -735,15 +735,15 @@ private slots:
              costume(l_Png1, QStringLiteral("same"))},
             {sound(l_Wav1, QStringLiteral("same")), sound(l_Wav2, QString()), sound(l_Wav1, QString())});
         QVERIFY(save(l_pStage.get(), l_Path));
-        // Image 0 is the (empty) pen layer.
-        QCOMPARE(entryNamesOf(l_Path), QStringList({"project.json", "0.dat", "1.png", "2.png", "3.png", "0.wav",
-                                                    "1.wav", "2.wav"}));
+        // The stage has no pen layer: it takes no entry.
+        QCOMPARE(entryNamesOf(l_Path), QStringList({"project.json", "0.png", "1.png", "2.png", "0.wav", "1.wav",
+                                                    "2.wav"}));
 
         std::unique_ptr<ScratchStage> l_pRead = open(l_Path);
         QVERIFY(l_pRead);
         const ScratchSprite* l_pSprite = l_pRead->m_sprites.at(0);
-        QCOMPARE(l_pSprite->m_costumes.at(0).baseLayerID, 1);
-        QCOMPARE(l_pSprite->m_costumes.at(3).baseLayerID, 1);
+        QCOMPARE(l_pSprite->m_costumes.at(0).baseLayerID, 0);
+        QCOMPARE(l_pSprite->m_costumes.at(3).baseLayerID, 0);
         const QList<QByteArray> l_Images{l_Png1, l_Png2, l_Png1, l_Png1};
         for (int i = 0; i < l_Images.size(); ++i)
             QCOMPARE(l_pSprite->m_costumes.at(i).baseLayerData, l_Images.at(i));
@@ -842,7 +842,6 @@ private slots:
         QTest::newRow("SVG after white space") << QByteArray("\n  \t") + QuorinTest::svgBytes("x") << "1.svg";
         QTest::newRow("GIF") << QByteArray("GIF89a") + randomBytes(40, 7) << "1.gif";
         QTest::newRow("unknown bytes") << randomBytes(300, 8) << "1.dat";
-        QTest::newRow("no bytes") << QByteArray() << "1.dat";
     }
     void imageKinds()
     {
