@@ -14,6 +14,23 @@
 #include <QJsonParseError>
 #include <QSet>
 
+namespace {
+
+ProjectLoadError::Kind loadErrorOf(ZipIO::ReadFailure::Kind p_ZipFailure)
+{
+    switch (p_ZipFailure) {
+    case ZipIO::ReadFailure::CannotRead: return ProjectLoadError::CannotRead;
+    case ZipIO::ReadFailure::EmptyFile: return ProjectLoadError::EmptyFile;
+    case ZipIO::ReadFailure::TooLarge: return ProjectLoadError::TooLarge;
+    case ZipIO::ReadFailure::NotAnArchive: return ProjectLoadError::NotAnArchive;
+    case ZipIO::ReadFailure::Damaged:
+    case ZipIO::ReadFailure::None: break;
+    }
+    return ProjectLoadError::DamagedArchive;
+}
+
+} // namespace
+
 const QString ProjectIO::imageLoadingErrorTitle = QStringLiteral("Image Loading Error");
 const QString ProjectIO::imageLoadingErrorHeader = QStringLiteral("At least one backdrop or costume failed to load:");
 const QString ProjectIO::imageLoadingErrorBackdrop = QStringLiteral("Backdrop: {costumeName}");
@@ -65,15 +82,24 @@ ScratchStage* ProjectIO::decodeFromZipFile(const QString& p_Path)
 {
     m_images.clear();
     m_sounds.clear();
+    m_loadError = ProjectLoadError();
 
     QJsonObject l_Project;
     QJsonParseError l_Error;
     if (!readProjectText(p_Path, true, l_Project, l_Error))
         return nullptr;
     if (!l_Project.contains(QStringLiteral("children"))) {
-        WRITE_LOG(1, QStringLiteral("ProjectIO: %1 holds no project record (%2)")
-                         .arg(p_Path, l_Error.error == QJsonParseError::NoError ? QStringLiteral("no \"children\"")
-                                                                                : l_Error.errorString()));
+        QString l_Why = QStringLiteral("no \"children\"");
+        if (l_Error.error != QJsonParseError::NoError) {
+            m_loadError.kind = ProjectLoadError::DamagedProjectText;
+            l_Why = l_Error.errorString();
+        } else if (l_Project.contains(QStringLiteral("targets"))) {
+            m_loadError.kind = ProjectLoadError::Scratch3Project;
+            l_Why = QStringLiteral("\"targets\" of a Scratch 3 project, no \"children\"");
+        } else {
+            m_loadError.kind = ProjectLoadError::NoProject;
+        }
+        WRITE_LOG(1, QStringLiteral("ProjectIO: %1 holds no project record (%2)").arg(p_Path, l_Why));
         return nullptr;
     }
 
@@ -92,8 +118,11 @@ bool ProjectIO::readProjectText(const QString& p_Path, bool p_WithMedia, QJsonOb
 {
     // A damaged archive is refused whole: half a project would be saved back over the file.
     QList<ZipIO::FileEntry> l_Entries;
-    if (!ZipIO::read(p_Path, l_Entries)) {
+    ZipIO::ReadFailure l_Failure;
+    if (!ZipIO::read(p_Path, l_Entries, &l_Failure)) {
         WRITE_LOG(1, QStringLiteral("ProjectIO: %1 is no readable zip archive").arg(p_Path));
+        m_loadError.kind = loadErrorOf(l_Failure.kind);
+        m_loadError.systemWords = l_Failure.systemWords;
         return false;
     }
 
@@ -121,6 +150,7 @@ bool ProjectIO::readProjectText(const QString& p_Path, bool p_WithMedia, QJsonOb
     l_Entries.clear();
     if (!l_HasProjectText) {
         WRITE_LOG(1, QStringLiteral("ProjectIO: %1 holds no project text").arg(p_Path));
+        m_loadError.kind = ProjectLoadError::NoProject;
         return false;
     }
     p_Project = JsonTextReader::object(l_ProjectText, &p_Error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/ProjectLoadError.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -49,8 +51,11 @@ public:
     // (ZipIO::archiveLimit()); empty when another reason lay in the project.
     QString errorString() const { return m_errorString; }
     // A new stage without parent, owned by the caller; null when the file cannot be read, is
-    // damaged, or holds no project (no ".json" entry, or a record without "children").
+    // damaged, or holds no project (no ".json" entry, or a record without "children"), and
+    // loadError() then says why.
     ScratchStage* decodeProjectFromZipFile(const QString& p_Path);
+    // After a load that gave no stage: why; kind None after one that gave a stage.
+    ProjectLoadError loadError() const { return m_loadError; }
 
     // Writes one sprite with its media, its record as "sprite.json".
     bool encodeSpriteAsZipFile(ScratchSprite* p_pSprite, const QString& p_Path);
@@ -66,7 +71,8 @@ private:
     ScratchStage* decodeFromZipFile(const QString& p_Path);
     // Parses the last ".json" entry of the archive into p_Project (an empty object when it is no
     // JSON object; p_Error says why); the media entries go into the tables when p_WithMedia is
-    // set. False, logged, when the file is no readable archive or holds no ".json" entry.
+    // set. False, logged and kept in m_loadError, when the file is no readable archive or holds
+    // no ".json" entry.
     bool readProjectText(const QString& p_Path, bool p_WithMedia, QJsonObject& p_Project, QJsonParseError& p_Error);
     // The entries of one kind being numbered for a save: id -> bytes, the ids that stay free,
     // and the ids given to each md5 text.
@@ -89,4 +95,5 @@ private:
     QMap<int, QByteArray> m_images;
     QMap<int, QByteArray> m_sounds;
     QString m_errorString;
+    ProjectLoadError m_loadError;
 };

@@ -294,8 +294,10 @@ private slots:
             opened = name;
 
             const Archive saved(m_dir->filePath(name));
-            for (const ZipIO::FileEntry& entry : saved.entries)
-                QVERIFY2(!entry.data.isEmpty(), qPrintable(QStringLiteral("save %1: %2 is empty").arg(save).arg(entry.name)));
+            for (const ZipIO::FileEntry& entry : saved.entries) {
+                QVERIFY2(!entry.data.isEmpty(),
+                         qPrintable(QStringLiteral("save %1: %2 is empty").arg(save).arg(entry.name)));
+            }
             const QList<MediaRecord> written = mediaRecordsOf(saved.project);
             QCOMPARE(written.size(), records.size());
             for (int i = 0; i < records.size(); ++i) {
