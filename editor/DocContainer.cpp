@@ -10,6 +10,7 @@
 #include "net/ConnectorInstance.h"
 #include "blocks/BlockIO.h"
 #include "project/ScratchStage.h"
+#include "project/ZipIO.h"
 #include "runtime/Executor.h"
 #include "project/encodeBin.h"
 #include "widgets/DownloadDialog.h"
@@ -323,11 +324,9 @@ DocumentView* DocContainer::openDocument(QString path)
     view->setGeometry(QRect(0, 0, width(), height()));
     if (!view->load(path)) {
         // A tab without a project would take edits that no save could ever keep.
-        const bool l_NoSprite = view->m_loadFoundNoSprite;
+        const ProjectLoadError l_Error = view->m_loadError;
         delete view;
-        MessageDialog::warning(l_NoSprite ? tr("无法打开文件 %1：项目中没有角色").arg(fileNameOf(path))
-                                          : tr("无法打开文件 %1").arg(fileNameOf(path)),
-                               nullptr);
+        MessageDialog::warning(openRefusal(fileNameOf(path), l_Error), nullptr);
         if (m_pTabWidget->count() == 0)
             newDocument();
         return nullptr;
@@ -335,6 +334,28 @@ DocumentView* DocContainer::openDocument(QString path)
     addDocument(view);
     updateTabText(view, path);
     return view;
+}
+
+QString DocContainer::openRefusal(const QString& p_FileName, const ProjectLoadError& p_Error)
+{
+    switch (p_Error.kind) {
+    case ProjectLoadError::NoFile: return tr("无法打开文件 %1：文件不存在").arg(p_FileName);
+    case ProjectLoadError::CannotRead:
+        return tr("无法打开文件 %1：无法读取它（%2）").arg(p_FileName, p_Error.systemWords);
+    case ProjectLoadError::EmptyFile: return tr("无法打开文件 %1：文件是空的").arg(p_FileName);
+    case ProjectLoadError::TooLarge:
+        return tr("无法打开文件 %1：文件超过本程序能打开的 %2 MiB")
+            .arg(p_FileName, QString::number(double(ZipIO::archiveLimit()) / (1024 * 1024), 'g', 4));
+    case ProjectLoadError::NotAnArchive: return tr("无法打开文件 %1：它不是 Scratch 2.0 项目文件").arg(p_FileName);
+    case ProjectLoadError::DamagedArchive: return tr("无法打开文件 %1：文件已损坏").arg(p_FileName);
+    case ProjectLoadError::NoProject: return tr("无法打开文件 %1：文件中没有项目").arg(p_FileName);
+    case ProjectLoadError::Scratch3Project:
+        return tr("无法打开文件 %1：这是 Scratch 3 项目，本程序只能打开 Scratch 2.0 项目").arg(p_FileName);
+    case ProjectLoadError::DamagedProjectText: return tr("无法打开文件 %1：项目内容已损坏").arg(p_FileName);
+    case ProjectLoadError::NoSprite: return tr("无法打开文件 %1：项目中没有角色").arg(p_FileName);
+    case ProjectLoadError::None: break;
+    }
+    return tr("无法打开文件 %1").arg(p_FileName);
 }
 
 void DocContainer::addDocument(DocumentView* p_pView)

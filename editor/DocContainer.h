@@ -12,6 +12,7 @@
 
 class DocumentView;
 class MainWidget;
+struct ProjectLoadError;
 class QTabWidget;
 
 // The folder the open and save dialogs start in (or, when it is gone, the nearest folder above it
@@ -92,8 +93,11 @@ public:
     DocumentView* newDocument();
     // False when the file could not be opened.
     bool tryOpenDocument(QString path);
-    // Null, with a message, when the file holds no project that can be read: no tab is added.
+    // Null, with a message that says why, when the file holds no project that can be read: no
+    // tab is added.
     DocumentView* openDocument(QString path);
+    // The message that refuses to open the file of that name, with the reason.
+    static QString openRefusal(const QString& p_FileName, const ProjectLoadError& p_Error);
     void addDocument(DocumentView* p_pView);
     void updateTabText(DocumentView* p_pView, QString text);
     // True when the document was written; false when the file dialog or the question about a

@@ -109,16 +109,20 @@ bool DocumentView::load(QString p_Path)
 
 bool DocumentView::loadProject(QString p_Path)
 {
-    m_loadFoundNoSprite = false;
+    m_loadError = ProjectLoadError();
+    ScratchStage* l_pStage = nullptr;
     if (!QFileInfo(p_Path).isFile()) {
-        qCWarning(lcEditor) << "no project file at" << p_Path;
-        return false;
+        m_loadError.kind = ProjectLoadError::NoFile;
+    } else {
+        ProjectIO l_IO(nullptr, nullptr);
+        l_pStage = l_IO.decodeProjectFromZipFile(p_Path);
+        if (!l_pStage)
+            m_loadError = l_IO.loadError();
+        else if (l_pStage->m_sprites.isEmpty())
+            m_loadError.kind = ProjectLoadError::NoSprite;
     }
-    ProjectIO l_IO(nullptr, nullptr);
-    ScratchStage* l_pStage = l_IO.decodeProjectFromZipFile(p_Path);
-    if (!l_pStage || l_pStage->m_sprites.isEmpty()) {
-        qCWarning(lcEditor) << "no project with a sprite in" << p_Path;
-        m_loadFoundNoSprite = l_pStage != nullptr;
+    if (!l_pStage || m_loadError.kind != ProjectLoadError::None) {
+        qCWarning(lcEditor).noquote() << "cannot open" << p_Path << "-" << m_loadError.logText();
         delete l_pStage;
         return false;
     }

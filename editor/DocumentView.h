@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileFingerprint.h"
+#include "project/ProjectLoadError.h"
 
 #include <QRect>
 #include <QString>
@@ -36,6 +37,7 @@ public:
 
     // Binds the document to the path (also when loading fails) and reads the project from it.
     bool load(QString p_Path);
+    // False, m_loadError saying why, when the file holds no project with a sprite to show.
     bool loadProject(QString p_Path);
     // Writes the project to the path and empties the undo history; the path the document is
     // bound to stays as it is (when it is that path, the file's fingerprint is taken anew). When
@@ -85,8 +87,8 @@ public:
     FileFingerprint m_fileStamp;
     // The name of the last downloaded program; never written into the project.
     QString m_programName;
-    // Set when the last load failed on a project without any sprite to show.
-    bool m_loadFoundNoSprite = false;
+    // Why the last load failed; kind None after one that succeeded.
+    ProjectLoadError m_loadError;
 
 signals:
     void canUndoChanged(bool canUndo);

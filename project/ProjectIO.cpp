@@ -12,6 +12,24 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
+
+namespace {
+
+ProjectLoadError::Kind loadErrorOf(ZipIO::ReadFailure::Kind p_ZipFailure)
+{
+    switch (p_ZipFailure) {
+    case ZipIO::ReadFailure::CannotRead: return ProjectLoadError::CannotRead;
+    case ZipIO::ReadFailure::EmptyFile: return ProjectLoadError::EmptyFile;
+    case ZipIO::ReadFailure::TooLarge: return ProjectLoadError::TooLarge;
+    case ZipIO::ReadFailure::NotAnArchive: return ProjectLoadError::NotAnArchive;
+    case ZipIO::ReadFailure::Damaged:
+    case ZipIO::ReadFailure::None: break;
+    }
+    return ProjectLoadError::DamagedArchive;
+}
+
+} // namespace
 
 const QString ProjectIO::imageLoadingErrorTitle = QStringLiteral("Image Loading Error");
 const QString ProjectIO::imageLoadingErrorHeader = QStringLiteral("At least one backdrop or costume failed to load:");
@@ -64,15 +82,24 @@ ScratchStage* ProjectIO::decodeFromZipFile(const QString& p_Path)
 {
     m_images.clear();
     m_sounds.clear();
+    m_loadError = ProjectLoadError();
 
     QJsonObject l_Project;
     QJsonParseError l_Error;
     if (!readProjectText(p_Path, true, l_Project, l_Error))
         return nullptr;
     if (!l_Project.contains(QStringLiteral("children"))) {
-        WRITE_LOG(1, QStringLiteral("ProjectIO: %1 holds no project record (%2)")
-                         .arg(p_Path, l_Error.error == QJsonParseError::NoError ? QStringLiteral("no \"children\"")
-                                                                                : l_Error.errorString()));
+        QString l_Why = QStringLiteral("no \"children\"");
+        if (l_Error.error != QJsonParseError::NoError) {
+            m_loadError.kind = ProjectLoadError::DamagedProjectText;
+            l_Why = l_Error.errorString();
+        } else if (l_Project.contains(QStringLiteral("targets"))) {
+            m_loadError.kind = ProjectLoadError::Scratch3Project;
+            l_Why = QStringLiteral("\"targets\" of a Scratch 3 project, no \"children\"");
+        } else {
+            m_loadError.kind = ProjectLoadError::NoProject;
+        }
+        WRITE_LOG(1, QStringLiteral("ProjectIO: %1 holds no project record (%2)").arg(p_Path, l_Why));
         return nullptr;
     }
 
@@ -91,8 +118,11 @@ bool ProjectIO::readProjectText(const QString& p_Path, bool p_WithMedia, QJsonOb
 {
     // A damaged archive is refused whole: half a project would be saved back over the file.
     QList<ZipIO::FileEntry> l_Entries;
-    if (!ZipIO::read(p_Path, l_Entries)) {
+    ZipIO::ReadFailure l_Failure;
+    if (!ZipIO::read(p_Path, l_Entries, &l_Failure)) {
         WRITE_LOG(1, QStringLiteral("ProjectIO: %1 is no readable zip archive").arg(p_Path));
+        m_loadError.kind = loadErrorOf(l_Failure.kind);
+        m_loadError.systemWords = l_Failure.systemWords;
         return false;
     }
 
@@ -120,6 +150,7 @@ bool ProjectIO::readProjectText(const QString& p_Path, bool p_WithMedia, QJsonOb
     l_Entries.clear();
     if (!l_HasProjectText) {
         WRITE_LOG(1, QStringLiteral("ProjectIO: %1 holds no project text").arg(p_Path));
+        m_loadError.kind = ProjectLoadError::NoProject;
         return false;
     }
     p_Project = JsonTextReader::object(l_ProjectText, &p_Error);
@@ -159,44 +190,68 @@ void ProjectIO::recordImagesAndSounds(const QList<ScratchObj*>& p_Objects, bool 
 {
     m_images.clear();
     m_sounds.clear();
-    // One table per kind: an image and a sound never share an entry, whatever their md5 texts.
-    QMultiHash<QString, int> l_ImageIds;
-    QMultiHash<QString, int> l_SoundIds;
+    const bool l_WithPenLayer = p_pStage && !p_WithoutPenLayer;
+    // Media whose bytes were never read (no entry in the file they came from) get no entry and
+    // keep the ids they were read with; the ids that reading resolves them to stay free, so that
+    // they read back without bytes instead of with another record's.
+    QSet<int> l_FreeImages;
+    QSet<int> l_FreeSounds;
+    if (l_WithPenLayer && p_pStage->m_penLayerData.isEmpty()) {
+        if (p_pStage->m_penLayerID >= 0)
+            l_FreeImages.insert(p_pStage->m_penLayerID);
+        else if (!p_pStage->m_penLayerMD5.isEmpty())
+            l_FreeImages.insert(0);
+    }
+    for (const ScratchObj* l_pObject : p_Objects) {
+        for (const ScratchCostume& l_Costume : l_pObject->m_costumes) {
+            if (l_Costume.baseLayerData.isEmpty() && l_Costume.baseLayerID >= 0)
+                l_FreeImages.insert(l_Costume.baseLayerID);
+        }
+        for (const ScratchSound& l_Sound : l_pObject->m_sounds) {
+            if (l_Sound.soundData.isEmpty() && l_Sound.soundID >= 0)
+                l_FreeSounds.insert(l_Sound.soundID);
+        }
+    }
 
-    if (p_pStage && !p_WithoutPenLayer)
-        p_pStage->m_penLayerID = recordAsset(p_pStage->m_penLayerData, p_pStage->m_penLayerMD5, m_images, l_ImageIds);
+    // One table per kind: an image and a sound never share an entry, whatever their md5 texts.
+    AssetTable l_Images{m_images, l_FreeImages, {}};
+    AssetTable l_Sounds{m_sounds, l_FreeSounds, {}};
+    if (l_WithPenLayer && !p_pStage->m_penLayerData.isEmpty())
+        p_pStage->m_penLayerID = recordAsset(p_pStage->m_penLayerData, p_pStage->m_penLayerMD5, l_Images);
     for (ScratchObj* l_pObject : p_Objects) {
         for (ScratchCostume& l_Costume : l_pObject->m_costumes) {
             l_Costume.prepareToSave();
-            l_Costume.baseLayerID = recordAsset(l_Costume.baseLayerData, l_Costume.baseLayerMD5, m_images, l_ImageIds);
+            if (!l_Costume.baseLayerData.isEmpty())
+                l_Costume.baseLayerID = recordAsset(l_Costume.baseLayerData, l_Costume.baseLayerMD5, l_Images);
             if (!l_Costume.textLayerData.isEmpty())
-                l_Costume.textLayerID =
-                    recordAsset(l_Costume.textLayerData, l_Costume.textLayerMD5, m_images, l_ImageIds);
+                l_Costume.textLayerID = recordAsset(l_Costume.textLayerData, l_Costume.textLayerMD5, l_Images);
         }
         for (ScratchSound& l_Sound : l_pObject->m_sounds) {
             l_Sound.prepareToSave();
-            l_Sound.soundID = recordAsset(l_Sound.soundData, l_Sound.md5, m_sounds, l_SoundIds);
+            if (!l_Sound.soundData.isEmpty())
+                l_Sound.soundID = recordAsset(l_Sound.soundData, l_Sound.md5, l_Sounds);
         }
     }
 }
 
-int ProjectIO::recordAsset(const QByteArray& p_Bytes, const QString& p_MD5, QMap<int, QByteArray>& p_Assets,
-                           QMultiHash<QString, int>& p_IdsByMD5)
+int ProjectIO::recordAsset(const QByteArray& p_Bytes, const QString& p_MD5, AssetTable& p_Table)
 {
     // An md5 text is only a name the record carries: two records share an entry when their bytes
-    // are the same too, so a record whose entry was missing never stands in for one with data.
-    // An empty md5 text names no content: such media are never taken for one another.
+    // are the same too. An empty md5 text names no content: such media are never taken for one
+    // another.
     if (!p_MD5.isEmpty()) {
-        for (auto l_Known = p_IdsByMD5.constFind(p_MD5); l_Known != p_IdsByMD5.constEnd() && l_Known.key() == p_MD5;
-             ++l_Known) {
-            if (p_Assets.value(l_Known.value()) == p_Bytes)
+        for (auto l_Known = p_Table.idsByMD5.constFind(p_MD5);
+             l_Known != p_Table.idsByMD5.constEnd() && l_Known.key() == p_MD5; ++l_Known) {
+            if (p_Table.assets.value(l_Known.value()) == p_Bytes)
                 return l_Known.value();
         }
     }
-    const int l_Id = p_Assets.size();
-    p_Assets.insert(l_Id, p_Bytes);
+    int l_Id = p_Table.assets.isEmpty() ? 0 : p_Table.assets.lastKey() + 1;
+    while (p_Table.freeIds.contains(l_Id))
+        ++l_Id;
+    p_Table.assets.insert(l_Id, p_Bytes);
     if (!p_MD5.isEmpty())
-        p_IdsByMD5.insert(p_MD5, l_Id);
+        p_Table.idsByMD5.insert(p_MD5, l_Id);
     return l_Id;
 }
 
@@ -238,15 +293,16 @@ bool ProjectIO::addJSONData(const QString& p_Name, const JsonSerializable& p_Rec
 
 bool ProjectIO::addImagesAndSounds(ZipIO& p_Zip) const
 {
-    for (int l_Id = 0; l_Id < m_images.size(); ++l_Id) {
-        const QByteArray l_Bytes = m_images.value(l_Id);
-        if (!p_Zip.WriteData(l_Bytes, QStringLiteral("%1%2").arg(l_Id).arg(ScratchCostume::fileExtension(l_Bytes))))
+    for (auto l_Image = m_images.constBegin(); l_Image != m_images.constEnd(); ++l_Image) {
+        const QString l_Name =
+            QStringLiteral("%1%2").arg(l_Image.key()).arg(ScratchCostume::fileExtension(l_Image.value()));
+        if (!p_Zip.WriteData(l_Image.value(), l_Name))
             return false;
     }
-    for (int l_Id = 0; l_Id < m_sounds.size(); ++l_Id) {
-        const QByteArray l_Bytes = m_sounds.value(l_Id);
-        const QString l_Extension = ScratchSound::isWAV(l_Bytes) ? QStringLiteral(".wav") : QStringLiteral(".mp3");
-        if (!p_Zip.WriteData(l_Bytes, QStringLiteral("%1%2").arg(l_Id).arg(l_Extension)))
+    for (auto l_Sound = m_sounds.constBegin(); l_Sound != m_sounds.constEnd(); ++l_Sound) {
+        const QString l_Extension =
+            ScratchSound::isWAV(l_Sound.value()) ? QStringLiteral(".wav") : QStringLiteral(".mp3");
+        if (!p_Zip.WriteData(l_Sound.value(), QStringLiteral("%1%2").arg(l_Sound.key()).arg(l_Extension)))
             return false;
     }
     return true;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "project/ProjectLoadError.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QMultiHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +25,9 @@ class ZipIO;
 // Reads and writes .sb2 files: a zip archive with the stage record as "project.json" and one
 // entry per distinct image and sound, named by id and extension ("0.png", "3.svg", "0.wav").
 // Images and sounds are numbered apart, each from 0, in order of first appearance; records with
-// the same md5 text and the same bytes share one entry. One ProjectIO serves one load or one save.
+// the same md5 text and the same bytes share one entry. A record without bytes (its entry was
+// missing from the file it came from) gets no entry: it keeps its id, which no other entry takes.
+// One ProjectIO serves one load or one save.
 class ProjectIO : public QObject
 {
     Q_OBJECT
@@ -46,8 +51,11 @@ public:
     // (ZipIO::archiveLimit()); empty when another reason lay in the project.
     QString errorString() const { return m_errorString; }
     // A new stage without parent, owned by the caller; null when the file cannot be read, is
-    // damaged, or holds no project (no ".json" entry, or a record without "children").
+    // damaged, or holds no project (no ".json" entry, or a record without "children"), and
+    // loadError() then says why.
     ScratchStage* decodeProjectFromZipFile(const QString& p_Path);
+    // After a load that gave no stage: why; kind None after one that gave a stage.
+    ProjectLoadError loadError() const { return m_loadError; }
 
     // Writes one sprite with its media, its record as "sprite.json".
     bool encodeSpriteAsZipFile(ScratchSprite* p_pSprite, const QString& p_Path);
@@ -63,13 +71,21 @@ private:
     ScratchStage* decodeFromZipFile(const QString& p_Path);
     // Parses the last ".json" entry of the archive into p_Project (an empty object when it is no
     // JSON object; p_Error says why); the media entries go into the tables when p_WithMedia is
-    // set. False, logged, when the file is no readable archive or holds no ".json" entry.
+    // set. False, logged and kept in m_loadError, when the file is no readable archive or holds
+    // no ".json" entry.
     bool readProjectText(const QString& p_Path, bool p_WithMedia, QJsonObject& p_Project, QJsonParseError& p_Error);
-    // Gives every image and sound its id and collects their bytes. The pen layer of the stage,
-    // unless left out, comes first and so takes image 0.
+    // The entries of one kind being numbered for a save: id -> bytes, the ids that stay free,
+    // and the ids given to each md5 text.
+    struct AssetTable
+    {
+        QMap<int, QByteArray>& assets;
+        const QSet<int>& freeIds;
+        QMultiHash<QString, int> idsByMD5;
+    };
+    // Gives every image and sound that has bytes its id and collects the bytes. The pen layer of
+    // the stage, unless left out, comes first and so takes the first free image id.
     void recordImagesAndSounds(const QList<ScratchObj*>& p_Objects, bool p_WithoutPenLayer, ScratchStage* p_pStage);
-    static int recordAsset(const QByteArray& p_Bytes, const QString& p_MD5, QMap<int, QByteArray>& p_Assets,
-                           QMultiHash<QString, int>& p_IdsByMD5);
+    static int recordAsset(const QByteArray& p_Bytes, const QString& p_MD5, AssetTable& p_Table);
     bool writeArchive(const QString& p_Path, const QString& p_JsonName, const JsonSerializable& p_Record);
     static bool addJSONData(const QString& p_Name, const JsonSerializable& p_Record, ZipIO& p_Zip);
     bool addImagesAndSounds(ZipIO& p_Zip) const;
@@ -79,4 +95,5 @@ private:
     QMap<int, QByteArray> m_images;
     QMap<int, QByteArray> m_sounds;
     QString m_errorString;
+    ProjectLoadError m_loadError;
 };

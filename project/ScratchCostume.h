@@ -23,6 +23,8 @@ public:
     static QString fileExtension(const QByteArray& p_Bytes);
 
     QString costumeName;
+    // Image id in the archive: given anew by each save while the costume has base-layer bytes,
+    // kept as read while it has none.
     int baseLayerID = 0;
     QByteArray baseLayerData;
     QString baseLayerMD5;

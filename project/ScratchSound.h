@@ -24,6 +24,8 @@ public:
     static bool isWAV(const QByteArray& p_Bytes);
 
     QString soundName;
+    // Sound id in the archive: given anew by each save while the sound has bytes, kept as read
+    // while it has none.
     int soundID = 0;
     QByteArray soundData;
     QString md5;

@@ -71,7 +71,8 @@ public:
     QJsonArray m_rawWatchers;
     QByteArray m_penLayerData;
     QString m_penLayerMD5;
-    // Image id of the pen layer in the archive; negative for none.
+    // Image id of the pen layer in the archive; negative for none. Given anew by each save while
+    // the pen layer has bytes, kept as read while it has none.
     int m_penLayerID = -1;
     // Beats per minute; the tempo blocks allow fractional values.
     double m_tempoBPM = DefaultTempo;

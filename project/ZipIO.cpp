@@ -472,19 +472,26 @@ QByteArray ZipIO::archiveData() const
     return m_memory->bytes;
 }
 
-bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries)
+bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure* p_pFailure)
 {
     QFile l_File(p_Path);
-    if (!l_File.open(QIODevice::ReadOnly)) {
-        WRITE_LOG(1, QStringLiteral("ZipIO: cannot open %1: %2").arg(p_Path, l_File.errorString()));
+    const auto l_Fail = [&](ReadFailure::Kind p_Kind, const QString& p_Log) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: %1").arg(p_Log));
+        if (p_pFailure) {
+            p_pFailure->kind = p_Kind;
+            p_pFailure->systemWords = p_Kind == ReadFailure::CannotRead ? l_File.errorString() : QString();
+        }
         return false;
-    }
+    };
+    if (p_pFailure)
+        *p_pFailure = ReadFailure();
+    if (!l_File.open(QIODevice::ReadOnly))
+        return l_Fail(ReadFailure::CannotRead, QStringLiteral("cannot open %1: %2").arg(p_Path, l_File.errorString()));
+    const QString l_TooLarge = QStringLiteral("%1 is larger than %2 bytes").arg(p_Path).arg(archiveLimit());
     QByteArray l_Archive;
     if (!l_File.isSequential()) {
-        if (l_File.size() > archiveLimit()) {
-            WRITE_LOG(1, QStringLiteral("ZipIO: %1 is larger than %2 bytes").arg(p_Path).arg(archiveLimit()));
-            return false;
-        }
+        if (l_File.size() > archiveLimit())
+            return l_Fail(ReadFailure::TooLarge, l_TooLarge);
         l_Archive.reserve(int(l_File.size()));
     }
     while (!l_File.atEnd()) {
@@ -492,33 +499,45 @@ bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries)
         if (l_Chunk.isEmpty())
             break;
         l_Archive += l_Chunk;
-        if (l_Archive.size() > archiveLimit()) {
-            WRITE_LOG(1, QStringLiteral("ZipIO: %1 is larger than %2 bytes").arg(p_Path).arg(archiveLimit()));
-            return false;
-        }
+        if (l_Archive.size() > archiveLimit())
+            return l_Fail(ReadFailure::TooLarge, l_TooLarge);
     }
-    if (l_File.error() != QFileDevice::NoError) {
-        WRITE_LOG(1, QStringLiteral("ZipIO: cannot read %1: %2").arg(p_Path, l_File.errorString()));
-        return false;
-    }
-    return readArchive(l_Archive, p_Entries);
+    if (l_File.error() != QFileDevice::NoError)
+        return l_Fail(ReadFailure::CannotRead, QStringLiteral("cannot read %1: %2").arg(p_Path, l_File.errorString()));
+    if (l_Archive.isEmpty())
+        return l_Fail(ReadFailure::EmptyFile, QStringLiteral("%1 is empty").arg(p_Path));
+    return readArchive(l_Archive, p_Entries, p_pFailure);
 }
 
-bool ZipIO::readArchive(const QByteArray& p_Archive, QList<FileEntry>& p_Entries)
+bool ZipIO::readArchive(const QByteArray& p_Archive, QList<FileEntry>& p_Entries, ReadFailure* p_pFailure)
 {
+    const auto l_Fail = [p_pFailure](ReadFailure::Kind p_Kind) {
+        if (p_pFailure)
+            *p_pFailure = {p_Kind, QString()};
+        return false;
+    };
     if (p_Archive.size() > archiveLimit()) {
         WRITE_LOG(1, QStringLiteral("ZipIO: archive larger than %1 bytes").arg(archiveLimit()));
-        return false;
+        return l_Fail(ReadFailure::TooLarge);
+    }
+    if (p_Archive.isEmpty()) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: no bytes"));
+        return l_Fail(ReadFailure::EmptyFile);
     }
     ZipMemoryStream l_Stream;
     l_Stream.bytes = p_Archive;
     zlib_filefunc64_def l_Functions = memoryFunctions(&l_Stream);
     unzFile l_Zip = unzOpen2_64("memory", &l_Functions);
     if (!l_Zip) {
+        // An archive cut short loses its directory, at the end, but still starts as one.
+        if (p_Archive.startsWith("PK\x03\x04")) {
+            WRITE_LOG(1, QStringLiteral("ZipIO: a zip archive without a readable directory"));
+            return l_Fail(ReadFailure::Damaged);
+        }
         WRITE_LOG(1, QStringLiteral("ZipIO: not a zip archive"));
-        return false;
+        return l_Fail(ReadFailure::NotAnArchive);
     }
     const bool l_Ok = readEntries(l_Zip, p_Entries);
     unzClose(l_Zip);
-    return l_Ok;
+    return l_Ok || l_Fail(ReadFailure::Damaged);
 }

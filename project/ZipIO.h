@@ -64,11 +64,29 @@ public:
     // Sets a minizip time stamp from a local date and time.
     static void ZipInfo(zip_fileinfo& p_Info, const QDateTime& p_Time);
 
+    // Why reading gave no archive.
+    struct ReadFailure
+    {
+        enum Kind {
+            None,
+            CannotRead,   // the file could not be opened or read
+            EmptyFile,    // it holds no byte
+            TooLarge,     // beyond archiveLimit()
+            NotAnArchive, // its bytes are no zip archive
+            Damaged       // a zip archive that cannot be read whole
+        };
+        Kind kind = None;
+        // CannotRead: why, in the system's words.
+        QString systemWords;
+    };
+
     // Appends every entry of the archive to the list. False on an archive that cannot be read
-    // or is damaged: the entries before the damaged one stay in the list, the damaged one is
-    // not added. A path of the built-in resources (":/...") reads like a disk file.
-    static bool read(const QString& p_Path, QList<FileEntry>& p_Entries);
-    static bool readArchive(const QByteArray& p_Archive, QList<FileEntry>& p_Entries);
+    // or is damaged, p_pFailure (if given) then saying why: the entries before the damaged one
+    // stay in the list, the damaged one is not added. A path of the built-in resources (":/...")
+    // reads like a disk file.
+    static bool read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure* p_pFailure = nullptr);
+    static bool readArchive(const QByteArray& p_Archive, QList<FileEntry>& p_Entries,
+                            ReadFailure* p_pFailure = nullptr);
 
 private:
     bool addEntry(const QString& p_Name, const QDateTime& p_Time);

@@ -219,6 +219,42 @@
         <source>覆盖</source>
         <translation>Overwrite</translation>
     </message>
+    <message>
+        <source>无法打开文件 %1：文件不存在</source>
+        <translation>Cannot open the file %1: it does not exist</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：无法读取它（%2）</source>
+        <translation>Cannot open the file %1: it cannot be read (%2)</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：文件是空的</source>
+        <translation>Cannot open the file %1: the file is empty</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：文件超过本程序能打开的 %2 MiB</source>
+        <translation>Cannot open the file %1: it is larger than the %2 MiB this program can open</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：它不是 Scratch 2.0 项目文件</source>
+        <translation>Cannot open the file %1: it is not a Scratch 2.0 project file</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：文件已损坏</source>
+        <translation>Cannot open the file %1: the file is damaged</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：文件中没有项目</source>
+        <translation>Cannot open the file %1: there is no project in it</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：这是 Scratch 3 项目，本程序只能打开 Scratch 2.0 项目</source>
+        <translation>Cannot open the file %1: it is a Scratch 3 project, and this program opens only Scratch 2.0 projects</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：项目内容已损坏</source>
+        <translation>Cannot open the file %1: the project in it is damaged</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -219,6 +219,42 @@
         <source>覆盖</source>
         <translation>覆盖</translation>
     </message>
+    <message>
+        <source>无法打开文件 %1：文件不存在</source>
+        <translation>无法打开文件 %1：文件不存在</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：无法读取它（%2）</source>
+        <translation>无法打开文件 %1：无法读取它（%2）</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：文件是空的</source>
+        <translation>无法打开文件 %1：文件是空的</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：文件超过本程序能打开的 %2 MiB</source>
+        <translation>无法打开文件 %1：文件超过本程序能打开的 %2 MiB</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：它不是 Scratch 2.0 项目文件</source>
+        <translation>无法打开文件 %1：它不是 Scratch 2.0 项目文件</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：文件已损坏</source>
+        <translation>无法打开文件 %1：文件已损坏</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：文件中没有项目</source>
+        <translation>无法打开文件 %1：文件中没有项目</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：这是 Scratch 3 项目，本程序只能打开 Scratch 2.0 项目</source>
+        <translation>无法打开文件 %1：这是 Scratch 3 项目，本程序只能打开 Scratch 2.0 项目</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：项目内容已损坏</source>
+        <translation>无法打开文件 %1：项目内容已损坏</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -219,6 +219,42 @@
         <source>覆盖</source>
         <translation>覆寫</translation>
     </message>
+    <message>
+        <source>无法打开文件 %1：文件不存在</source>
+        <translation>無法開啟檔案 %1：檔案不存在</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：无法读取它（%2）</source>
+        <translation>無法開啟檔案 %1：無法讀取它（%2）</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：文件是空的</source>
+        <translation>無法開啟檔案 %1：檔案是空的</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：文件超过本程序能打开的 %2 MiB</source>
+        <translation>無法開啟檔案 %1：檔案超過本程式能開啟的 %2 MiB</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：它不是 Scratch 2.0 项目文件</source>
+        <translation>無法開啟檔案 %1：它不是 Scratch 2.0 專案檔案</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：文件已损坏</source>
+        <translation>無法開啟檔案 %1：檔案已損毀</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：文件中没有项目</source>
+        <translation>無法開啟檔案 %1：檔案中沒有專案</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：这是 Scratch 3 项目，本程序只能打开 Scratch 2.0 项目</source>
+        <translation>無法開啟檔案 %1：這是 Scratch 3 專案，本程式只能開啟 Scratch 2.0 專案</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：项目内容已损坏</source>
+        <translation>無法開啟檔案 %1：專案內容已損毀</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -5,6 +5,7 @@
 #include "DialogPresser.h"
 #include "FrameCapture.h"
 #include "LinkTestSupport.h"
+#include "MessageCapture.h"
 #include "ProgramDump.h"
 #include "RunFixture.h"
 #include "SampleProject.h"
@@ -467,50 +468,86 @@ private slots:
         QCOMPARE(g_lastFileDir, QStringLiteral("/elsewhere"));
     }
 
-    // A file that holds no readable project is named in a warning and opens no tab, so that no
-    // edits are made that no save could keep; the window keeps a document all the same. A project
-    // of the stage alone is readable, and the warning says why it does not open.
+    // A file that holds no readable project is named in a warning that says why, and opens no
+    // tab, so that no edits are made that no save could keep; the window keeps a document all the
+    // same. Each file is chosen in the real open dialog; a missing one is named as the command
+    // line names it.
     void unreadableFileOpensNoTab_data()
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
-        const QString cannotOpen = DocContainer::tr("无法打开文件 %1").arg("broken.sb2");
-        QTest::newRow("not a zip archive") << "not a zip" << cannotOpen;
-        QTest::newRow("truncated project") << "truncated" << cannotOpen;
-        QTest::newRow("archive without a project") << "no project" << cannotOpen;
-        QTest::newRow("missing file") << "missing" << cannotOpen;
+        QTest::addColumn<QString>("logged"); // the reason the log line gives
+        const auto refusal = [](const char* reason) {
+            return DocContainer::tr(reason).arg(QStringLiteral("broken.sb2"));
+        };
+        QTest::newRow("empty file") << "empty" << refusal("无法打开文件 %1：文件是空的") << "the file is empty";
+        QTest::newRow("not a zip archive")
+            << "not a zip" << refusal("无法打开文件 %1：它不是 Scratch 2.0 项目文件") << "no zip archive";
+        QTest::newRow("truncated project") << "truncated" << refusal("无法打开文件 %1：文件已损坏")
+                                           << "a damaged zip archive";
+        QTest::newRow("archive without a project")
+            << "no project" << refusal("无法打开文件 %1：文件中没有项目") << "no project record in the archive";
+        QTest::newRow("a sprite on its own")
+            << "sprite only" << refusal("无法打开文件 %1：文件中没有项目") << "no project record in the archive";
+        QTest::newRow("Scratch 3 project")
+            << "scratch 3" << refusal("无法打开文件 %1：这是 Scratch 3 项目，本程序只能打开 Scratch 2.0 项目")
+            << "a Scratch 3 project";
+        QTest::newRow("damaged project text")
+            << "damaged text" << refusal("无法打开文件 %1：项目内容已损坏") << "the project text is no JSON";
         QTest::newRow("stage without sprites")
-            << "stage only" << DocContainer::tr("无法打开文件 %1：项目中没有角色").arg("broken.sb2");
+            << "stage only" << refusal("无法打开文件 %1：项目中没有角色") << "no sprite in the project";
+        QTest::newRow("missing file") << "missing" << refusal("无法打开文件 %1：文件不存在") << "no file there";
     }
     void unreadableFileOpensNoTab()
     {
         QFETCH(QString, damage);
         QFETCH(QString, message);
+        QFETCH(QString, logged);
         const QString good = projectFile(QStringLiteral("good.sb2"), kTypeT5);
         const QString path = m_dir->filePath(QStringLiteral("broken.sb2"));
-        if (damage == QLatin1String("not a zip")) {
+        const auto zipOf = [&path](const char* name, const QByteArray& text) {
+            ZipIO zip(path);
+            return zip.Open() && zip.WriteData(text, QString::fromLatin1(name)) && zip.Close();
+        };
+        if (damage == QLatin1String("empty")) {
+            QVERIFY(QuorinTest::writeFile(path, QByteArray()));
+        } else if (damage == QLatin1String("not a zip")) {
             QVERIFY(QuorinTest::writeFile(path, "not a zip"));
         } else if (damage == QLatin1String("truncated")) {
             const QByteArray whole = QuorinTest::fileContents(good);
             QVERIFY(QuorinTest::writeFile(path, whole.left(whole.size() / 2)));
         } else if (damage == QLatin1String("no project")) {
-            ZipIO zip(path);
-            QVERIFY(zip.Open() && zip.WriteData("text", QStringLiteral("notes.txt")) && zip.Close());
+            QVERIFY(zipOf("notes.txt", "text"));
+        } else if (damage == QLatin1String("sprite only")) {
+            QVERIFY(zipOf("sprite.json", R"({"objName": "Sprite1", "scripts": [], "costumes": []})"));
+        } else if (damage == QLatin1String("scratch 3")) {
+            QVERIFY(zipOf("project.json",
+                          R"({"targets": [{"isStage": true, "name": "Stage"}], "meta": {"semver": "3.0.0"}})"));
+        } else if (damage == QLatin1String("damaged text")) {
+            QVERIFY(zipOf("project.json", R"({"children": [{"objName": "Sprite1", )"));
         } else if (damage == QLatin1String("stage only")) {
-            ZipIO zip(path);
-            QVERIFY(zip.Open()
-                    && zip.WriteData(R"({"children": [], "scripts": [[0, 0, [["whenGreenFlag"]]]]})",
-                                     QStringLiteral("project.json"))
-                    && zip.Close());
+            QVERIFY(zipOf("project.json", R"({"children": [], "scripts": [[0, 0, [["whenGreenFlag"]]]]})"));
         }
         DocumentView* before = doc(0);
 
-        m_saveAnswers << path;
-        m_docs->openActionTriggered(false);
+        MessageCapture log;
+        if (damage == QLatin1String("missing")) {
+            QVERIFY(!m_docs->tryOpenDocument(path));
+        } else {
+            useRealDialogs();
+            User user;
+            DialogPresser presser(user.handler());
+            QCOMPARE(openThroughDialog(user, QStringLiteral("broken.sb2")), before);
+            QVERIFY(user.names.isEmpty());
+        }
         deliver();
         QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2"});
         QCOMPARE(m_docs->currentDocument(), before);
         QCOMPARE(toasts(), QStringList{message});
+        const QStringList refusals = log.messages().filter(QStringLiteral("cannot open"));
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().endsWith(QStringLiteral(" - ") + logged), qPrintable(refusals.first()));
+        QVERIFY2(!log.contains(QStringLiteral("no project with a sprite")), qPrintable(log.messages().join('\n')));
         QVERIFY(!m_docs->tryOpenDocument(path));
 
         // Even a container left empty by closing every document gets one back.

@@ -735,15 +735,15 @@ private slots:
              costume(l_Png1, QStringLiteral("same"))},
             {sound(l_Wav1, QStringLiteral("same")), sound(l_Wav2, QString()), sound(l_Wav1, QString())});
         QVERIFY(save(l_pStage.get(), l_Path));
-        // Image 0 is the (empty) pen layer.
-        QCOMPARE(entryNamesOf(l_Path), QStringList({"project.json", "0.dat", "1.png", "2.png", "3.png", "0.wav",
-                                                    "1.wav", "2.wav"}));
+        // The stage has no pen layer: it takes no entry.
+        QCOMPARE(entryNamesOf(l_Path), QStringList({"project.json", "0.png", "1.png", "2.png", "0.wav", "1.wav",
+                                                    "2.wav"}));
 
         std::unique_ptr<ScratchStage> l_pRead = open(l_Path);
         QVERIFY(l_pRead);
         const ScratchSprite* l_pSprite = l_pRead->m_sprites.at(0);
-        QCOMPARE(l_pSprite->m_costumes.at(0).baseLayerID, 1);
-        QCOMPARE(l_pSprite->m_costumes.at(3).baseLayerID, 1);
+        QCOMPARE(l_pSprite->m_costumes.at(0).baseLayerID, 0);
+        QCOMPARE(l_pSprite->m_costumes.at(3).baseLayerID, 0);
         const QList<QByteArray> l_Images{l_Png1, l_Png2, l_Png1, l_Png1};
         for (int i = 0; i < l_Images.size(); ++i)
             QCOMPARE(l_pSprite->m_costumes.at(i).baseLayerData, l_Images.at(i));
@@ -842,7 +842,6 @@ private slots:
         QTest::newRow("SVG after white space") << QByteArray("\n  \t") + QuorinTest::svgBytes("x") << "1.svg";
         QTest::newRow("GIF") << QByteArray("GIF89a") + randomBytes(40, 7) << "1.gif";
         QTest::newRow("unknown bytes") << randomBytes(300, 8) << "1.dat";
-        QTest::newRow("no bytes") << QByteArray() << "1.dat";
     }
     void imageKinds()
     {
@@ -862,10 +861,11 @@ private slots:
         }
     }
 
-    // Damaged or foreign files give no project at all.
+    // Damaged or foreign files give no project at all, and the reader says why.
     void badFilesGiveNoProject_data()
     {
         QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("reason");
 
         std::unique_ptr<ScratchStage> l_pSample(QuorinTest::makeSampleStage());
         QuorinTest::SandboxScope l_Dir;
@@ -874,33 +874,56 @@ private slots:
         const QByteArray l_Good = fileContents(l_Path);
         QVERIFY(open(l_Path));
 
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("not a zip") << QByteArray("{\"children\": []}");
-        QTest::newRow("truncated archive") << l_Good.left(l_Good.size() / 2);
-        QTest::newRow("directory cut off") << l_Good.left(l_Good.size() - 10);
+        const auto l_Row = [](const char* p_Name, const QByteArray& p_File, ProjectLoadError::Kind p_Reason) {
+            QTest::newRow(p_Name) << p_File << int(p_Reason);
+        };
+        // clang-format off
+        l_Row("empty file",               QByteArray(),                                 ProjectLoadError::EmptyFile);
+        l_Row("not a zip",                QByteArray("{\"children\": []}"),             ProjectLoadError::NotAnArchive);
+        l_Row("truncated archive",        l_Good.left(l_Good.size() / 2),               ProjectLoadError::DamagedArchive);
+        l_Row("directory cut off",        l_Good.left(l_Good.size() - 10),              ProjectLoadError::DamagedArchive);
         // Entry 2 is image 1, a costume.
-        QTest::newRow("size claims 4 GiB") << patched(l_Good, 2, 2, 0xFFFFFFF0u);
-        QTest::newRow("size claims 300 MiB") << patched(l_Good, 2, 2, 300u * 1024 * 1024);
-        QTest::newRow("costume with a wrong CRC") << patched(l_Good, 2, 0, fieldOf(l_Good, 2, 0) ^ 1u);
-        QTest::newRow("no project text") << archiveOf({{"0.png", QuorinTest::pngBytes(1)}});
-        QTest::newRow("project text no JSON") << archiveOf({{"project.json", "{\"children\": ["}});
-        QTest::newRow("project text an array") << archiveOf({{"project.json", "[{\"children\": []}]"}});
-        QTest::newRow("no children") << archiveOf({{"project.json", "{\"objName\": \"Stage\"}"}});
+        l_Row("size claims 4 GiB",        patched(l_Good, 2, 2, 0xFFFFFFF0u),           ProjectLoadError::DamagedArchive);
+        l_Row("size claims 300 MiB",      patched(l_Good, 2, 2, 300u * 1024 * 1024),    ProjectLoadError::DamagedArchive);
+        l_Row("costume with a wrong CRC", patched(l_Good, 2, 0, fieldOf(l_Good, 2, 0) ^ 1u), ProjectLoadError::DamagedArchive);
+        l_Row("no project text",          archiveOf({{"0.png", QuorinTest::pngBytes(1)}}), ProjectLoadError::NoProject);
+        l_Row("project text no JSON",     archiveOf({{"project.json", "{\"children\": ["}}), ProjectLoadError::DamagedProjectText);
+        l_Row("project text an array",    archiveOf({{"project.json", "[{\"children\": []}]"}}), ProjectLoadError::NoProject);
+        l_Row("no children",              archiveOf({{"project.json", "{\"objName\": \"Stage\"}"}}), ProjectLoadError::NoProject);
+        l_Row("a Scratch 3 project",
+              archiveOf({{"project.json", R"({"targets": [{"isStage": true}], "meta": {"semver": "3.0.0"}})"}}),
+              ProjectLoadError::Scratch3Project);
+        l_Row("beyond the size limit",    l_Good,                                       ProjectLoadError::TooLarge);
+        // clang-format on
         // A sprite written on its own: its record has no "children".
         const QString l_SpritePath = l_Dir.filePath(QStringLiteral("sprite.sb2"));
         ProjectIO l_SpriteWriter(nullptr, nullptr);
         QVERIFY(l_SpriteWriter.encodeSpriteAsZipFile(l_pSample->m_sprites.at(0), l_SpritePath));
         QCOMPARE(entryNamesOf(l_SpritePath).mid(0, 3), QStringList({"sprite.json", "0.png", "1.svg"}));
-        QTest::newRow("only a sprite record") << fileContents(l_SpritePath);
+        l_Row("only a sprite record", fileContents(l_SpritePath), ProjectLoadError::NoProject);
     }
     void badFilesGiveNoProject()
     {
         QFETCH(QByteArray, file);
+        QFETCH(int, reason);
         QuorinTest::SandboxScope l_Dir;
         const QString l_Path = l_Dir.filePath(QStringLiteral("bad.sb2"));
         QVERIFY(writeFile(l_Path, file));
-        QVERIFY(!open(l_Path));
+        const QuorinTest::ArchiveLimit l_Limit(reason == ProjectLoadError::TooLarge ? file.size() - 1 : 0);
+        ProjectIO l_Reader(nullptr, nullptr);
+        QVERIFY(!l_Reader.decodeProjectFromZipFile(l_Path));
+        QCOMPARE(int(l_Reader.loadError().kind), reason);
         QCOMPARE(fileContents(l_Path), file);
+    }
+
+    // A file that cannot be read is refused in the system's words.
+    void unreadableFileSaysWhy()
+    {
+        QuorinTest::SandboxScope l_Dir;
+        ProjectIO l_Reader(nullptr, nullptr);
+        QVERIFY(!l_Reader.decodeProjectFromZipFile(l_Dir.path()));
+        QCOMPARE(int(l_Reader.loadError().kind), int(ProjectLoadError::CannotRead));
+        QVERIFY(!l_Reader.loadError().systemWords.isEmpty());
     }
 
     void missingFileGivesNoProject()

@@ -1,0 +1,339 @@
+#include "BlockTestSupport.h"
+#include "DialogPresser.h"
+#include "SampleProject.h"
+#include "TestSupport.h"
+#include "Toasts.h"
+
+#include "core/CommonHelper.h"
+#include "editor/DocContainer.h"
+#include "editor/DocumentView.h"
+#include "net/ConnectorInstance.h"
+#include "project/Sb2EntryName.h"
+#include "project/ZipIO.h"
+#include "ui/MainWidget.h"
+#include "ui/TopView.h"
+#include "widgets/MessageDialog.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr int kTypeT5 = 27;
+
+// Answers the real file dialogs as a user does: each gets the next name typed and is accepted.
+class FileChooser
+{
+public:
+    QStringList names;
+
+    std::function<bool(QWidget*)> handler()
+    {
+        return [this](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            auto* field = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!field || names.isEmpty() || dialog == m_answered)
+                return false;
+            field->clear();
+            QTest::keyClicks(field, names.first());
+            // While the dialog still fills its list another entry may stay selected: wait until
+            // the name typed is the one choice (the next poll types it again).
+            if (dialog->selectedFiles().size() != 1)
+                return false;
+            m_answered = dialog;
+            names.removeFirst();
+            QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+            return true;
+        };
+    }
+
+private:
+    QPointer<QFileDialog> m_answered;
+};
+
+// One image or sound record of a project text: the pen layer, a costume or a sound.
+struct MediaRecord
+{
+    QString path; // of the record's object in the project text, "" for the stage
+    QString idKey;
+    QString md5Key;
+    Sb2EntryName::Kind kind;
+    QJsonValue id;
+    QJsonValue md5;
+
+    // The entry id that reading takes the record's bytes from; -1 for none.
+    int entryId() const
+    {
+        // A pen layer without an id of its own that names an image takes image 0.
+        if (idKey == QLatin1String("penLayerID") && id.toInt(-1) < 0 && !md5.toString().isEmpty())
+            return 0;
+        return id.toInt(-1);
+    }
+    // Whether the other record carries the same id and md5 text; a stage record without them
+    // reads as one with -1 and no text.
+    bool keeps(const MediaRecord& p_Read) const
+    {
+        const bool l_SameId = p_Read.id.isUndefined() ? id.toInt(-1) == -1 : id == p_Read.id;
+        return l_SameId && md5.toString() == p_Read.md5.toString();
+    }
+};
+
+QList<MediaRecord> mediaRecordsOf(const QJsonObject& p_Project)
+{
+    QList<MediaRecord> l_Records;
+    const auto l_Add = [&l_Records](const QJsonObject& p_Record, const QString& p_Path, const char* p_Id,
+                                    const char* p_MD5, Sb2EntryName::Kind p_Kind) {
+        l_Records.append({p_Path, QLatin1String(p_Id), QLatin1String(p_MD5), p_Kind,
+                          p_Record.value(QLatin1String(p_Id)), p_Record.value(QLatin1String(p_MD5))});
+    };
+    QList<QPair<QString, QJsonObject>> l_Objects{{QString(), p_Project}};
+    const QJsonArray l_Children = p_Project.value(QStringLiteral("children")).toArray();
+    for (int i = 0; i < l_Children.size(); ++i) {
+        if (l_Children.at(i).toObject().contains(QStringLiteral("objName")))
+            l_Objects.append({QStringLiteral("children/%1").arg(i), l_Children.at(i).toObject()});
+    }
+    l_Add(p_Project, QStringLiteral("pen layer"), "penLayerID", "penLayerMD5", Sb2EntryName::Image);
+    for (const auto& l_Object : qAsConst(l_Objects)) {
+        const QJsonArray l_Costumes = l_Object.second.value(QStringLiteral("costumes")).toArray();
+        for (int i = 0; i < l_Costumes.size(); ++i)
+            l_Add(l_Costumes.at(i).toObject(), QStringLiteral("%1/costumes/%2").arg(l_Object.first).arg(i),
+                  "baseLayerID", "baseLayerMD5", Sb2EntryName::Image);
+        const QJsonArray l_Sounds = l_Object.second.value(QStringLiteral("sounds")).toArray();
+        for (int i = 0; i < l_Sounds.size(); ++i)
+            l_Add(l_Sounds.at(i).toObject(), QStringLiteral("%1/sounds/%2").arg(l_Object.first).arg(i), "soundID",
+                  "md5", Sb2EntryName::Sound);
+    }
+    return l_Records;
+}
+
+// An archive as read: its entries in order, its media by kind and id, its project text.
+struct Archive
+{
+    QList<ZipIO::FileEntry> entries;
+    QMap<QPair<int, int>, QByteArray> media;
+    QJsonObject project;
+
+    explicit Archive(const QString& p_Path)
+    {
+        ZipIO::read(p_Path, entries);
+        for (const ZipIO::FileEntry& l_Entry : qAsConst(entries)) {
+            const Sb2EntryName l_Name = Sb2EntryName::parse(l_Entry.name);
+            if (l_Name.kind == Sb2EntryName::Image || l_Name.kind == Sb2EntryName::Sound)
+                media.insert({l_Name.kind, l_Name.id}, l_Entry.data);
+        }
+        project = QuorinTest::projectJsonOf(p_Path);
+    }
+
+    QByteArray bytesOf(const MediaRecord& p_Record) const { return media.value({p_Record.kind, p_Record.entryId()}); }
+    bool hasEntry(const MediaRecord& p_Record) const { return media.contains({p_Record.kind, p_Record.entryId()}); }
+};
+
+// Every string inside a value, and every key of something (an empty list of sounds is not
+// written).
+QSet<QString> textsOf(const QJsonValue& p_Value)
+{
+    QSet<QString> l_Texts;
+    if (p_Value.isString())
+        l_Texts.insert(p_Value.toString());
+    const QJsonObject l_Object = p_Value.toObject();
+    for (auto l_It = l_Object.begin(); l_It != l_Object.end(); ++l_It) {
+        if (l_It.value() != QJsonValue(QJsonArray()))
+            l_Texts.insert(l_It.key());
+        l_Texts.unite(textsOf(l_It.value()));
+    }
+    for (const QJsonValue& l_Element : p_Value.toArray())
+        l_Texts.unite(textsOf(l_Element));
+    return l_Texts;
+}
+
+// A generated .sb2 file: its project text with "{sprite}" standing for a sprite's record start,
+// and media entries "name:seed" (a PNG of that seed, or for ".wav" a sound of that many samples).
+QByteArray archiveOf(const QByteArray& p_Project, const QStringList& p_Media)
+{
+    ZipIO l_Zip;
+    l_Zip.Open();
+    l_Zip.WriteData(QByteArray(p_Project).replace("{sprite}", R"({"objName": "Sprite1", "scripts": [],)"),
+                    QStringLiteral("project.json"));
+    for (const QString& l_Item : p_Media) {
+        const QString l_Name = l_Item.section(QLatin1Char(':'), 0, 0);
+        const int l_Seed = l_Item.section(QLatin1Char(':'), 1).toInt();
+        l_Zip.WriteData(l_Name.endsWith(QLatin1String(".wav")) ? QuorinTest::wavBytes(l_Seed)
+                                                                : QuorinTest::pngBytes(l_Seed),
+                        l_Name);
+    }
+    l_Zip.Close();
+    return l_Zip.archiveData();
+}
+
+} // namespace
+
+// Project files that this program did not write, opened and saved through the window's own Open
+// and Save As as a user does.
+class TestProjectFiles : public QObject
+{
+    Q_OBJECT
+private:
+    TopView* top() const { return m_main->topView(); }
+    void deliver() { QCoreApplication::sendPostedEvents(m_docs, SetCurrentDocument::EventType); }
+
+private slots:
+    void initTestCase() { m_tables = std::make_unique<QuorinTest::BlockTables>(); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_sandbox = std::make_unique<QuorinTest::SandboxScope>();
+        CommonHelper::getInstance()->setProjectType(kTypeT5);
+        g_lastFileDir = m_dir->path();
+        m_main = std::make_unique<MainWidget>(nullptr, nullptr);
+        MessageDialog::setDefaultParent(m_main.get());
+        m_docs = m_main->m_pDocContainer;
+        deliver();
+    }
+
+    void cleanup()
+    {
+        Net::ConnectorInstance::getInstance()->unlink();
+        m_main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_sandbox.reset();
+        m_dir.reset();
+    }
+
+    // Media missing from the file (a project text zipped alone, ids of -1, ids whose entries are
+    // missing) get no entry in a save: each such record keeps its id and md5 text as read, and no
+    // entry of another record takes that id, so that it reads back without bytes again. The media
+    // that were read keep their bytes. Opened and saved three times in a row, the last two files
+    // hold the same entries byte for byte, and no text of the original is lost.
+    void missingMediaKeptAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+
+        // clang-format off
+        QTest::newRow("project text alone") << archiveOf(R"({
+            "objName": "Stage", "penLayerID": 0, "penLayerMD5": "5c81a336fab8be57adc039a8a2b33ca9.png",
+            "costumes": [{"costumeName": "backdrop1", "baseLayerID": 3, "baseLayerMD5": "739b5e2a2435f6e1ec2993791b423146.png"},
+                         {"costumeName": "backdrop2", "baseLayerID": 4, "baseLayerMD5": "de0e54cd11551566f044e7e6394a3ea7.svg"}],
+            "sounds": [{"soundName": "pop", "soundID": 0, "md5": "83a9787d4cb6f3b7632b4ddfebf74367.wav"}],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": 0, "baseLayerMD5": "f9a1c175dbe2e5dee472858dd30d16bb.svg"},
+                             {"costumeName": "b", "baseLayerID": 1, "baseLayerMD5": "6e8bd9ae68fdb02b7e1e3df656a75635.svg"},
+                             {"costumeName": "c", "baseLayerID": 2, "baseLayerMD5": "c.png"}],
+                "sounds": [{"soundName": "meow", "soundID": 1, "md5": "83c36d806dc92327b9e7049a565c6bff.wav"},
+                           {"soundName": "beat", "soundID": 2, "md5": "beat.mp3"}]}]})", {});
+        QTest::newRow("ids of -1") << archiveOf(R"({
+            "objName": "Stage", "costumes": [{"costumeName": "backdrop1", "baseLayerID": -1, "baseLayerMD5": "bd.png"}],
+            "sounds": [{"soundName": "pop", "soundID": -1, "md5": "pop.wav"}],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": -1, "baseLayerMD5": "a.svg"},
+                             {"costumeName": "b", "baseLayerID": 0, "baseLayerMD5": "b.png"}],
+                "sounds": [{"soundName": "meow", "soundID": -1, "md5": "meow.wav"},
+                           {"soundName": "beat", "soundID": 0, "md5": "beat.wav"}]}]})", {"0.png:1", "0.wav:40"});
+        QTest::newRow("entries missing") << archiveOf(R"({
+            "objName": "Stage", "penLayerID": 0, "penLayerMD5": "pen.png",
+            "costumes": [{"costumeName": "backdrop1", "baseLayerID": 2, "baseLayerMD5": "bd.png"}],
+            "sounds": [{"soundName": "pop", "soundID": 0, "md5": "pop.wav"}],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "missing", "baseLayerID": 1, "baseLayerMD5": "gone.png"},
+                             {"costumeName": "here", "baseLayerID": 3, "baseLayerMD5": "here.png"}],
+                "sounds": [{"soundName": "missing", "soundID": 1, "md5": "gone.wav"},
+                           {"soundName": "pop", "soundID": 0, "md5": "pop.wav"},
+                           {"soundName": "here", "soundID": 2, "md5": "here.wav"}]}]})",
+            {"0.png:1", "2.png:2", "3.png:3", "0.wav:10", "2.wav:20"});
+        QTest::newRow("pen layer named without id, image 0 missing") << archiveOf(R"({
+            "objName": "Stage", "penLayerMD5": "pen.png", "costumes": [],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": 1, "baseLayerMD5": "a.png"}],
+                "sounds": []}]})", {"1.png:4"});
+        QTest::newRow("pen layer id missing") << archiveOf(R"({
+            "objName": "Stage", "penLayerID": 2, "penLayerMD5": "pen.png", "costumes": [],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": 0, "baseLayerMD5": "a.png"},
+                             {"costumeName": "b", "baseLayerID": 1, "baseLayerMD5": "b.png"},
+                             {"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "c.png"}],
+                "sounds": []}]})", {"0.png:5", "1.png:6", "3.png:7"});
+        QTest::newRow("no pen layer") << archiveOf(R"({
+            "objName": "Stage", "costumes": [],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": 0, "baseLayerMD5": "a.png"}],
+                "sounds": [{"soundName": "s", "soundID": 3, "md5": "s.wav"}]}]})", {"0.png:8"});
+        // clang-format on
+        QTest::newRow("a costume missing, by another tool")
+            << QuorinTest::fileContents(QuorinTest::fixturesDir() + QStringLiteral("/sb2/missing_png.sb2"));
+    }
+    void missingMediaKeptAsRead()
+    {
+        QFETCH(QByteArray, file);
+        const QString original = m_dir->filePath(QStringLiteral("original.sb2"));
+        QVERIFY(QuorinTest::writeFile(original, file));
+        const Archive read(original);
+        const QList<MediaRecord> records = mediaRecordsOf(read.project);
+        QVERIFY(!records.isEmpty());
+
+        FileChooser user;
+        DialogPresser presser(user.handler());
+        QString opened = QStringLiteral("original.sb2");
+        for (int save = 1; save <= 3; ++save) {
+            const QString name = QStringLiteral("save %1.sb2").arg(save);
+            user.names << opened;
+            top()->m_pOpenAction->trigger();
+            deliver();
+            QCOMPARE(m_docs->currentDocument()->m_path, m_dir->filePath(opened));
+            user.names << name;
+            top()->m_pSaveAsAction->trigger();
+            QVERIFY(user.names.isEmpty());
+            QCOMPARE(QuorinTest::toastTexts(m_main.get()).last(), DocContainer::tr("文件 %1 保存成功！").arg(name));
+            opened = name;
+
+            const Archive saved(m_dir->filePath(name));
+            for (const ZipIO::FileEntry& entry : saved.entries) {
+                QVERIFY2(!entry.data.isEmpty(),
+                         qPrintable(QStringLiteral("save %1: %2 is empty").arg(save).arg(entry.name)));
+            }
+            const QList<MediaRecord> written = mediaRecordsOf(saved.project);
+            QCOMPARE(written.size(), records.size());
+            for (int i = 0; i < records.size(); ++i) {
+                const MediaRecord& before = records.at(i);
+                const MediaRecord& after = written.at(i);
+                const QString where = QStringLiteral("save %1: %2").arg(save).arg(before.path);
+                QCOMPARE(after.path, before.path);
+                QCOMPARE(after.md5.toString(), before.md5.toString());
+                if (read.bytesOf(before).isEmpty()) {
+                    QVERIFY2(after.keeps(before), qPrintable(where + " id " + QuorinTest::writtenForm(after.id)));
+                    QVERIFY2(!saved.hasEntry(after), qPrintable(where + " names an entry"));
+                } else {
+                    QVERIFY2(saved.bytesOf(after) == read.bytesOf(before), qPrintable(where + " lost its bytes"));
+                }
+            }
+            const QSet<QString> texts = textsOf(saved.project);
+            for (const QString& text : textsOf(read.project))
+                QVERIFY2(texts.contains(text), qPrintable(QStringLiteral("save %1 lost \"%2\"").arg(save).arg(text)));
+        }
+
+        const Archive second(m_dir->filePath(QStringLiteral("save 2.sb2")));
+        const Archive third(m_dir->filePath(QStringLiteral("save 3.sb2")));
+        QCOMPARE(third.entries.size(), second.entries.size());
+        for (int i = 0; i < second.entries.size(); ++i) {
+            QCOMPARE(third.entries.at(i).name, second.entries.at(i).name);
+            QVERIFY2(third.entries.at(i).data == second.entries.at(i).data, qPrintable(second.entries.at(i).name));
+        }
+    }
+
+private:
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
+    std::unique_ptr<MainWidget> m_main;
+    DocContainer* m_docs = nullptr;
+};
+
+QUORIN_TEST_MAIN(TestProjectFiles)
+#include "tst_projectfiles.moc"
