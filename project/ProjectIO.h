@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileFingerprint.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -7,6 +9,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class JsonSerializable;
 class QJsonArray;
@@ -41,6 +45,13 @@ public:
     // Writes the stage with its sprites and media to the path, renumbering the media ids in the
     // records. False when any step fails; the file at the path is then left as it was.
     bool encodeProjectAsZipFile(ScratchStage* p_pStage, const QString& p_Path);
+    // Asked by the next write once the whole archive is in a temporary file beside the path,
+    // right before it replaces the file, with the archive's bytes and the temporary file's time
+    // (as ZipIO::ReplaceCheck). False leaves the file as it was and the write fails, declined()
+    // set.
+    using ReplaceCheck = std::function<bool(const QByteArray& p_Archive, const QDateTime& p_Written)>;
+    void setReplaceCheck(ReplaceCheck p_Check) { m_replaceCheck = std::move(p_Check); }
+    bool declined() const { return m_declined; }
     // After a failed save: why the file could not be written, in the system's words (a full disk,
     // a missing folder, no right to write), or that the project is too large to be opened again
     // (ZipIO::archiveLimit()); empty when another reason lay in the project.
@@ -48,6 +59,9 @@ public:
     // A new stage without parent, owned by the caller; null when the file cannot be read, is
     // damaged, or holds no project (no ".json" entry, or a record without "children").
     ScratchStage* decodeProjectFromZipFile(const QString& p_Path);
+    // The file as the last decode read it, taken of the very bytes read; that of no file when
+    // the file could not be read.
+    FileFingerprint readFingerprint() const { return m_read; }
 
     // Writes one sprite with its media, its record as "sprite.json".
     bool encodeSpriteAsZipFile(ScratchSprite* p_pSprite, const QString& p_Path);
@@ -79,4 +93,7 @@ private:
     QMap<int, QByteArray> m_images;
     QMap<int, QByteArray> m_sounds;
     QString m_errorString;
+    ReplaceCheck m_replaceCheck;
+    bool m_declined = false;
+    FileFingerprint m_read;
 };
