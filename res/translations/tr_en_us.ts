@@ -219,6 +219,10 @@
         <source>覆盖</source>
         <translation>Overwrite</translation>
     </message>
+    <message>
+        <source>无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？</source>
+        <translation>The file %1 cannot be read: %2. Whether another program has changed it cannot be told. Overwrite it?</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -219,6 +219,10 @@
         <source>覆盖</source>
         <translation>覆盖</translation>
     </message>
+    <message>
+        <source>无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？</source>
+        <translation>无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -219,6 +219,10 @@
         <source>覆盖</source>
         <translation>覆寫</translation>
     </message>
+    <message>
+        <source>无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？</source>
+        <translation>無法讀取檔案 %1：%2。無法確定它是否已被其他程式修改，是否覆寫？</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>
