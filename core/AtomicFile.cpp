@@ -33,19 +33,28 @@ bool AtomicFile::write(const char* data, qint64 size)
     return true;
 }
 
+bool AtomicFile::flush()
+{
+    if (m_failed || !m_file.isOpen())
+        return false;
+    errno = 0;
+    if (!m_file.flush())
+        return fail(m_file.errorString());
+    return true;
+}
+
+QDateTime AtomicFile::lastModified() const
+{
+    return m_file.fileTime(QFileDevice::FileModificationTime);
+}
+
 bool AtomicFile::commit()
 {
     if (!m_file.isOpen())
         return false;
-    if (m_failed) {
-        discard();
-        return false;
-    }
     // QSaveFile::commit() of Qt 5 does not notice a failed flush of its buffer, so that a small
     // file written onto a full disk would be committed empty: flush and check first.
-    errno = 0;
-    if (!m_file.flush()) {
-        fail(m_file.errorString());
+    if (!flush()) {
         discard();
         return false;
     }

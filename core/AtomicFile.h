@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QSaveFile>
 #include <QString>
 
@@ -21,6 +22,12 @@ public:
     // False once any write has failed; later writes are refused.
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Puts every byte written so far into the temporary file; false, with the reason, when that
+    // fails (a full disk). The file itself is not touched yet.
+    bool flush();
+    // The time of the temporary file's last modification, which the file keeps when it takes
+    // the file's place; read after flush(), it is the time of the bytes commit() puts in place.
+    QDateTime lastModified() const;
     // Flushes, checks and puts the new file in place. False, with the old file kept, when any
     // step since open() failed.
     bool commit();

@@ -4,22 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-// Empty when the file cannot be read to its end.
-QByteArray md5Of(const QString& p_Path)
-{
-    QFile l_File(p_Path);
-    if (!l_File.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash l_Hash(QCryptographicHash::Md5);
-    if (!l_Hash.addData(&l_File) || !l_File.atEnd())
-        return QByteArray();
-    return l_Hash.result();
-}
-
-} // namespace
-
 FileFingerprint FileFingerprint::of(const QString& p_Path)
 {
     FileFingerprint l_Print;
@@ -29,16 +13,37 @@ FileFingerprint FileFingerprint::of(const QString& p_Path)
     l_Print.m_exists = true;
     l_Print.m_size = l_Info.size();
     l_Print.m_lastModified = l_Info.lastModified();
-    l_Print.m_md5 = md5Of(p_Path);
+    QFile l_File(p_Path);
+    if (!l_File.open(QIODevice::ReadOnly)) {
+        l_Print.m_readError = l_File.errorString();
+        return l_Print;
+    }
+    QCryptographicHash l_Hash(QCryptographicHash::Md5);
+    if (!l_Hash.addData(&l_File) || !l_File.atEnd() || l_File.error() != QFileDevice::NoError) {
+        l_Print.m_readError = l_File.errorString();
+        return l_Print;
+    }
+    l_Print.m_md5 = l_Hash.result();
     return l_Print;
 }
 
-bool FileFingerprint::matchesFile(const QString& p_Path) const
+FileFingerprint FileFingerprint::ofBytes(const QByteArray& p_Bytes, const QDateTime& p_LastModified)
 {
-    const QFileInfo l_Info(p_Path);
-    if (!l_Info.isFile())
-        return !m_exists;
-    if (!m_exists || m_md5.isEmpty() || l_Info.size() != m_size)
+    FileFingerprint l_Print;
+    l_Print.m_exists = true;
+    l_Print.m_size = p_Bytes.size();
+    l_Print.m_lastModified = p_LastModified;
+    l_Print.m_md5 = QCryptographicHash::hash(p_Bytes, QCryptographicHash::Md5);
+    return l_Print;
+}
+
+bool FileFingerprint::sameAs(const FileFingerprint& p_Other) const
+{
+    if (m_exists != p_Other.m_exists)
         return false;
-    return md5Of(p_Path) == m_md5;
+    if (!m_exists)
+        return true;
+    if (readable() != p_Other.readable() || m_size != p_Other.m_size)
+        return false;
+    return readable() ? m_md5 == p_Other.m_md5 : m_lastModified == p_Other.m_lastModified;
 }

@@ -10,22 +10,32 @@
 class FileFingerprint
 {
 public:
-    // The file at the path as it is now. A file that cannot be read has no digest.
+    // The file at the path as it is now, its bytes read once. A file that cannot be read has no
+    // digest; readError() says why.
     static FileFingerprint of(const QString& p_Path);
+    // A file holding these bytes, as read or written by this program: taken from the bytes
+    // themselves, it cannot mistake another program's write for them.
+    static FileFingerprint ofBytes(const QByteArray& p_Bytes, const QDateTime& p_LastModified);
 
     bool exists() const { return m_exists; }
+    // Whether the bytes of an existing file were read to their end.
+    bool readable() const { return m_exists && !m_md5.isEmpty(); }
+    // Why an existing file could not be read, in the system's words.
+    QString readError() const { return m_readError; }
     qint64 size() const { return m_size; }
     QDateTime lastModified() const { return m_lastModified; }
 
-    // Whether the file at the path still holds the bytes this fingerprint was taken of. Only the
-    // bytes count: a file touched or copied back unchanged holds them still, whatever its time;
-    // one rewritten within the same clock tick holds others. A file that cannot be read is taken
-    // as changed. Its bytes are read only when the size is the same.
-    bool matchesFile(const QString& p_Path) const;
+    // Whether both prints show the file in one state: both absent, or both holding the same
+    // bytes. Only the bytes count: a file touched or copied back unchanged holds them still,
+    // whatever its time; one rewritten within the same clock tick holds others. Of files that
+    // could not be read only the size and the time are known: two such prints are the same
+    // when those are.
+    bool sameAs(const FileFingerprint& p_Other) const;
 
 private:
     bool m_exists = false;
     qint64 m_size = -1;
     QDateTime m_lastModified;
     QByteArray m_md5;
+    QString m_readError;
 };

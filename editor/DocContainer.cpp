@@ -1,6 +1,7 @@
 #include "editor/DocContainer.h"
 
 #include "core/CommonHelper.h"
+#include "core/FileFingerprint.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/MacosProxy.h"
@@ -396,24 +397,38 @@ bool DocContainer::saveDocument(DocumentView* p_pView)
     if (!p_pView)
         return false;
     QString path = p_pView->m_path;
+    FileFingerprint expected = p_pView->m_fileStamp;
     if (path.isEmpty()) {
         path = askSavePath(QDir(dialogFolder()).filePath(withoutMarker(tabText(p_pView))), p_pView);
         if (path.isEmpty())
             return false;
         // Bound before the write: a failed write still leaves the document bound to its file.
         p_pView->bindTo(path);
-    } else if (!askOverwriteChanged(p_pView)) {
+        expected = p_pView->m_fileStamp;
+    } else if (!askOverwriteChanged(p_pView, expected)) {
         return false;
     }
-    const bool saved = saveAsDocument(p_pView, path);
+    // Writing a large project takes a while: another program's save may land meanwhile.
+    const bool saved = saveAsDocument(p_pView, path, [this, p_pView, &expected] {
+        return askOverwriteChanged(p_pView, expected);
+    });
     updateTabText(p_pView, path);
     return saved;
 }
 
-bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path)
+bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std::function<bool()>& p_Check)
 {
     QString reason;
-    const bool saved = p_pView->save(path, &reason);
+    bool declined = false;
+    DocumentView::ReplaceCheck check;
+    if (p_Check)
+        check = [&p_Check, &declined] {
+            declined = !p_Check();
+            return !declined;
+        };
+    const bool saved = p_pView->save(path, &reason, check);
+    if (declined)
+        return false;
     if (saved)
         MessageDialog::information(tr("文件 %1 保存成功！").arg(fileNameOf(path)), nullptr);
     else if (reason.isEmpty())
@@ -445,12 +460,24 @@ QString DocContainer::askSavePath(const QString& p_Proposal, DocumentView* p_pVi
     return path;
 }
 
-bool DocContainer::askOverwriteChanged(DocumentView* p_pView)
+bool DocContainer::askOverwriteChanged(DocumentView* p_pView, FileFingerprint& p_Expected)
 {
-    if (!p_pView->fileChangedElsewhere())
+    const FileFingerprint now = FileFingerprint::of(p_pView->m_path);
+    // A file removed meanwhile does not count: the save simply writes it again.
+    if (!now.exists() || now.sameAs(p_Expected))
         return true;
-    return confirmSave(m_execOverwritePrompt, tr("文件 %1 已被其他程序修改，是否覆盖？").arg(fileNameOf(p_pView->m_path)),
-                       QString(), tr("覆盖"), QMessageBox::Cancel);
+    qCInfo(lcEditor) << "changed since read or written:" << p_pView->m_path << "size" << p_Expected.size() << "->"
+                     << now.size() << "modified" << p_Expected.lastModified() << "->" << now.lastModified()
+                     << "read error" << now.readError();
+    const QString name = fileNameOf(p_pView->m_path);
+    // Unread, the file may or may not be another program's: the question says which is known.
+    const QString text = now.readable()
+        ? tr("文件 %1 已被其他程序修改，是否覆盖？").arg(name)
+        : tr("无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？").arg(name, now.readError());
+    if (!confirmSave(m_execOverwritePrompt, text, QString(), tr("覆盖"), QMessageBox::Cancel))
+        return false;
+    p_Expected = now;
+    return true;
 }
 
 bool DocContainer::confirmSave(const Prompt& p_Exec, const QString& p_Text, const QString& p_Details,
@@ -633,8 +660,7 @@ void DocContainer::saveAsActionTriggered(bool)
         return;
     // The document moves to the file written, so that a later Save goes there; the default name
     // it may have held is free again, unless its new name carries one.
-    if (view->m_path != path)
-        view->bindTo(path);
+    view->bindTo(path, view->m_writtenStamp);
     m_fileNameMgr.Forget(view);
     updateTabText(view, path);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 class DocumentView;
+class FileFingerprint;
 class MainWidget;
 struct ProjectLoadError;
 class QTabWidget;
@@ -101,17 +102,23 @@ public:
     void addDocument(DocumentView* p_pView);
     void updateTabText(DocumentView* p_pView, QString text);
     // True when the document was written; false when the file dialog or the question about a
-    // file changed elsewhere was cancelled, or the write failed.
+    // file changed elsewhere was cancelled, or the write failed. The file is compared before the
+    // project is written and again right before the written file replaces it.
     bool saveDocument(DocumentView* p_pView);
-    bool saveAsDocument(DocumentView* p_pView, QString path);
+    // Writes the document to the path with a toast saying how it went; p_Check is asked right
+    // before the file is replaced, and its refusal writes nothing and shows nothing.
+    bool saveAsDocument(DocumentView* p_pView, QString path,
+                        const std::function<bool()>& p_Check = std::function<bool()>());
     // The file the document is to be saved to, asked in the save dialog (the proposal names its
     // folder and, optionally, the file) with the project suffix added. A file that another tab
     // holds is refused with a message; when the file exists, the user is asked whether to replace
     // it. Empty when refused or when the user cancelled either question.
     QString askSavePath(const QString& p_Proposal, DocumentView* p_pView);
-    // Before a Save replaces the document's file: when another program has changed it since the
-    // document read or wrote it, asks whether to overwrite it. False when the user cancelled.
-    bool askOverwriteChanged(DocumentView* p_pView);
+    // Before a Save replaces the document's file: when the file is not as p_Expected says (what
+    // the document read or wrote, or what the user agreed to overwrite), another program changed
+    // it: asks whether to overwrite it, or, when it cannot be read, says so and asks the same.
+    // The file asked about becomes p_Expected. False when the user cancelled.
+    bool askOverwriteChanged(DocumentView* p_pView, FileFingerprint& p_Expected);
     // A question before a save replaces a file, answered through p_Exec: Yes (titled p_YesText)
     // or the refusal, which is the default. True for Yes.
     bool confirmSave(const Prompt& p_Exec, const QString& p_Text, const QString& p_Details, const QString& p_YesText,

@@ -99,8 +99,8 @@ QString DocumentView::scrollBarStyleSheet()
 
 bool DocumentView::load(QString p_Path)
 {
-    // Taken before the project is read: a file rewritten while it is read counts as changed.
-    bindTo(p_Path);
+    m_path = p_Path;
+    m_fileStamp = FileFingerprint();
     const bool l_Loaded = loadProject(p_Path);
     if (l_Loaded)
         m_hash.clear();
@@ -116,6 +116,8 @@ bool DocumentView::loadProject(QString p_Path)
     } else {
         ProjectIO l_IO(nullptr, nullptr);
         l_pStage = l_IO.decodeProjectFromZipFile(p_Path);
+        // Of the bytes read: a file rewritten while or after it is read counts as changed.
+        m_fileStamp = l_IO.readFingerprint();
         if (!l_pStage)
             m_loadError = l_IO.loadError();
         else if (l_pStage->m_sprites.isEmpty())
@@ -139,17 +141,17 @@ bool DocumentView::loadProject(QString p_Path)
     return true;
 }
 
-bool DocumentView::save(QString p_Path, QString* p_pReason)
+bool DocumentView::save(QString p_Path, QString* p_pReason, const ReplaceCheck& p_Check)
 {
-    if (!saveProject(p_Path, p_pReason))
+    if (!saveProject(p_Path, p_pReason, p_Check))
         return false;
     if (p_Path == m_path)
-        m_fileStamp = FileFingerprint::of(p_Path);
+        m_fileStamp = m_writtenStamp;
     m_pUndoStack->clear();
     return true;
 }
 
-bool DocumentView::saveProject(QString p_Path, QString* p_pReason)
+bool DocumentView::saveProject(QString p_Path, QString* p_pReason, const ReplaceCheck& p_Check)
 {
     if (p_pReason)
         p_pReason->clear();
@@ -160,8 +162,19 @@ bool DocumentView::saveProject(QString p_Path, QString* p_pReason)
     if (m_pScriptPane)
         m_pScriptPane->saveScripts(true);
     ProjectIO l_IO(nullptr, nullptr);
-    if (l_IO.encodeProjectAsZipFile(m_pStage, p_Path))
+    FileFingerprint l_Written;
+    // The fingerprint comes from the bytes written: read back from the file, it could be another
+    // program's save that landed right after this one.
+    l_IO.setReplaceCheck([&p_Check, &l_Written](const QByteArray& p_Archive, const QDateTime& p_Time) {
+        if (p_Check && !p_Check())
+            return false;
+        l_Written = FileFingerprint::ofBytes(p_Archive, p_Time);
         return true;
+    });
+    if (l_IO.encodeProjectAsZipFile(m_pStage, p_Path)) {
+        m_writtenStamp = l_Written;
+        return true;
+    }
     if (p_pReason)
         *p_pReason = l_IO.errorString();
     return false;
@@ -174,20 +187,13 @@ bool DocumentView::IsModified() const
 
 void DocumentView::bindTo(const QString& p_Path)
 {
-    m_path = p_Path;
-    m_fileStamp = FileFingerprint::of(p_Path);
+    bindTo(p_Path, FileFingerprint::of(p_Path));
 }
 
-bool DocumentView::fileChangedElsewhere() const
+void DocumentView::bindTo(const QString& p_Path, const FileFingerprint& p_Stamp)
 {
-    if (m_path.isEmpty() || !QFileInfo::exists(m_path))
-        return false;
-    if (m_fileStamp.matchesFile(m_path))
-        return false;
-    const QFileInfo l_Now(m_path);
-    qCInfo(lcEditor) << "changed since read or written:" << m_path << "size" << m_fileStamp.size() << "->"
-                     << l_Now.size() << "modified" << m_fileStamp.lastModified() << "->" << l_Now.lastModified();
-    return true;
+    m_path = p_Path;
+    m_fileStamp = p_Stamp;
 }
 
 bool DocumentView::runsScript() const

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class EditorContainer;
 class MainWidget;
 class QHBoxLayout;
@@ -35,24 +37,27 @@ public:
     // The scroll-bar rules of the canvas's style sheet.
     static QString scrollBarStyleSheet();
 
-    // Binds the document to the path (also when loading fails) and reads the project from it.
+    // Asked right before a save's temporary file, holding the whole project, replaces the file;
+    // false keeps the file as it is.
+    using ReplaceCheck = std::function<bool()>;
+
+    // Binds the document to the path (also when loading fails) and reads the project from it;
+    // the file's fingerprint is that of the bytes read.
     bool load(QString p_Path);
     // False, m_loadError saying why, when the file holds no project with a sprite to show.
     bool loadProject(QString p_Path);
     // Writes the project to the path and empties the undo history; the path the document is
-    // bound to stays as it is (when it is that path, the file's fingerprint is taken anew). When
-    // it fails, p_pReason (if given) receives why the file could not be written, in the system's
-    // words, or an empty text when there was nothing to write.
-    bool save(QString p_Path, QString* p_pReason = nullptr);
-    bool saveProject(QString p_Path, QString* p_pReason = nullptr);
+    // bound to stays as it is (when it is that path, the fingerprint becomes that of the bytes
+    // written). When it fails, p_pReason (if given) receives why the file could not be written,
+    // in the system's words, or an empty text when there was nothing to write or p_Check said no.
+    bool save(QString p_Path, QString* p_pReason = nullptr, const ReplaceCheck& p_Check = ReplaceCheck());
+    bool saveProject(QString p_Path, QString* p_pReason = nullptr, const ReplaceCheck& p_Check = ReplaceCheck());
     bool IsModified() const;
     // Binds the document to the file at the path, taking the file's fingerprint as it is now; an
     // empty path unbinds it.
     void bindTo(const QString& p_Path);
-    // Whether the file the document is bound to holds other bytes than when the document last
-    // read or wrote it (or was bound to it): another program, or another window of this one,
-    // wrote it since. A file removed meanwhile does not count: a save simply writes it again.
-    bool fileChangedElsewhere() const;
+    // Binds the document to the file at the path, known to hold what the fingerprint says.
+    void bindTo(const QString& p_Path, const FileFingerprint& p_Stamp);
     // Whether the script that runs is on this document's canvas.
     bool runsScript() const;
     // Whether undo and redo would act now: there is a step to take and no script of this
@@ -85,6 +90,8 @@ public:
     QString m_path;
     // The file at m_path as the document last read, wrote or was bound to it.
     FileFingerprint m_fileStamp;
+    // The file as the last successful save wrote it, wherever that was.
+    FileFingerprint m_writtenStamp;
     // The name of the last downloaded program; never written into the project.
     QString m_programName;
     // Why the last load failed; kind None after one that succeeded.

@@ -119,7 +119,8 @@ bool ProjectIO::readProjectText(const QString& p_Path, bool p_WithMedia, QJsonOb
     // A damaged archive is refused whole: half a project would be saved back over the file.
     QList<ZipIO::FileEntry> l_Entries;
     ZipIO::ReadFailure l_Failure;
-    if (!ZipIO::read(p_Path, l_Entries, &l_Failure)) {
+    m_read = FileFingerprint();
+    if (!ZipIO::read(p_Path, l_Entries, &l_Failure, &m_read)) {
         WRITE_LOG(1, QStringLiteral("ProjectIO: %1 is no readable zip archive").arg(p_Path));
         m_loadError.kind = loadErrorOf(l_Failure.kind);
         m_loadError.systemWords = l_Failure.systemWords;
@@ -260,10 +261,13 @@ bool ProjectIO::writeArchive(const QString& p_Path, const QString& p_JsonName, c
     m_errorString.clear();
     if (p_Path.isEmpty()) // a ZipIO without a path would only write into memory
         return false;
+    m_declined = false;
     ZipIO l_Zip(p_Path);
+    l_Zip.setReplaceCheck(m_replaceCheck);
     // A ZipIO that is not closed successfully discards what it wrote; the file stays as it was.
     const bool l_Ok = l_Zip.Open() && addJSONData(p_JsonName, p_Record, l_Zip) && addImagesAndSounds(l_Zip)
         && l_Zip.Close();
+    m_declined = l_Zip.declined();
     if (!l_Ok) {
         m_errorString = l_Zip.errorString();
         WRITE_LOG(1, QStringLiteral("ProjectIO: could not save %1").arg(p_Path));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileFingerprint.h"
 #include "project/ProjectLoadError.h"
 
 #include <QByteArray>
@@ -10,6 +11,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class JsonSerializable;
 class QJsonArray;
@@ -46,6 +49,13 @@ public:
     // Writes the stage with its sprites and media to the path, renumbering the media ids in the
     // records. False when any step fails; the file at the path is then left as it was.
     bool encodeProjectAsZipFile(ScratchStage* p_pStage, const QString& p_Path);
+    // Asked by the next write once the whole archive is in a temporary file beside the path,
+    // right before it replaces the file, with the archive's bytes and the temporary file's time
+    // (as ZipIO::ReplaceCheck). False leaves the file as it was and the write fails, declined()
+    // set.
+    using ReplaceCheck = std::function<bool(const QByteArray& p_Archive, const QDateTime& p_Written)>;
+    void setReplaceCheck(ReplaceCheck p_Check) { m_replaceCheck = std::move(p_Check); }
+    bool declined() const { return m_declined; }
     // After a failed save: why the file could not be written, in the system's words (a full disk,
     // a missing folder, no right to write), or that the project is too large to be opened again
     // (ZipIO::archiveLimit()); empty when another reason lay in the project.
@@ -56,6 +66,9 @@ public:
     ScratchStage* decodeProjectFromZipFile(const QString& p_Path);
     // After a load that gave no stage: why; kind None after one that gave a stage.
     ProjectLoadError loadError() const { return m_loadError; }
+    // The file as the last decode read it, taken of the very bytes read; that of no file when
+    // the file could not be read.
+    FileFingerprint readFingerprint() const { return m_read; }
 
     // Writes one sprite with its media, its record as "sprite.json".
     bool encodeSpriteAsZipFile(ScratchSprite* p_pSprite, const QString& p_Path);
@@ -96,4 +109,7 @@ private:
     QMap<int, QByteArray> m_sounds;
     QString m_errorString;
     ProjectLoadError m_loadError;
+    ReplaceCheck m_replaceCheck;
+    bool m_declined = false;
+    FileFingerprint m_read;
 };

@@ -1,6 +1,7 @@
 #include "project/ZipIO.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileFingerprint.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
 
@@ -31,6 +32,18 @@ constexpr int ChunkBytes = 64 * 1024;
 constexpr qint64 MaxBufferBytes = std::numeric_limits<int>::max() - 64;
 // ZipIO::archiveLimit().
 std::atomic<qint64> s_ArchiveLimit{ZipIO::MaxArchiveBytes};
+
+ZipIO::FileStepHook& fileStepHook()
+{
+    static ZipIO::FileStepHook s_Hook;
+    return s_Hook;
+}
+
+void reachStep(ZipIO::FileStep p_Step, const QString& p_Path)
+{
+    if (fileStepHook())
+        fileStepHook()(p_Step, p_Path);
+}
 
 voidpf ZCALLBACK openMemory(voidpf p_Opaque, const void*, int)
 {
@@ -213,6 +226,11 @@ qint64 ZipIO::archiveLimit()
 void ZipIO::setArchiveLimit(qint64 p_Bytes)
 {
     s_ArchiveLimit.store(p_Bytes > 0 ? p_Bytes : MaxArchiveBytes);
+}
+
+void ZipIO::setFileStepHook(FileStepHook p_Hook)
+{
+    fileStepHook() = std::move(p_Hook);
 }
 
 ZipIO::ZipIO()
@@ -448,13 +466,26 @@ bool ZipIO::Close()
                          .arg(archiveLimit()));
         failTooLarge();
     }
+    m_declined = false;
     if (m_file) {
         if (!m_failed && m_memory) {
             const QByteArray& l_Archive = m_memory->bytes;
-            if (!m_file->write(l_Archive) || !m_file->commit()) {
-                m_errorString = m_file->errorString();
-                WRITE_LOG(1, QStringLiteral("ZipIO: cannot save %1: %2").arg(m_path, m_errorString));
-                m_failed = true;
+            // The check comes after every byte is in the temporary file, so that nothing but the
+            // rename stands between what it saw and the replacement.
+            if (!m_file->write(l_Archive) || !m_file->flush()) {
+                failSave();
+            } else {
+                reachStep(FileStep::ArchiveWritten, m_path);
+                if (m_replaceCheck && !m_replaceCheck(l_Archive, m_file->lastModified())) {
+                    m_file->discard();
+                    m_declined = true;
+                    m_failed = true;
+                    WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was, as asked").arg(m_path));
+                } else if (!m_file->commit()) {
+                    failSave();
+                } else {
+                    reachStep(FileStep::Replaced, m_path);
+                }
             }
         } else if (m_failed) {
             WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was").arg(m_path));
@@ -465,6 +496,13 @@ bool ZipIO::Close()
     return !m_failed;
 }
 
+void ZipIO::failSave()
+{
+    m_errorString = m_file->errorString();
+    WRITE_LOG(1, QStringLiteral("ZipIO: cannot save %1: %2").arg(m_path, m_errorString));
+    m_failed = true;
+}
+
 QByteArray ZipIO::archiveData() const
 {
     if (m_zip || m_failed || !m_memory)
@@ -472,7 +510,8 @@ QByteArray ZipIO::archiveData() const
     return m_memory->bytes;
 }
 
-bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure* p_pFailure)
+bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure* p_pFailure,
+                 FileFingerprint* p_pRead)
 {
     QFile l_File(p_Path);
     const auto l_Fail = [&](ReadFailure::Kind p_Kind, const QString& p_Log) {
@@ -504,6 +543,10 @@ bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure
     }
     if (l_File.error() != QFileDevice::NoError)
         return l_Fail(ReadFailure::CannotRead, QStringLiteral("cannot read %1: %2").arg(p_Path, l_File.errorString()));
+    // Taken of the bytes read, a rewrite of the file during or after the read cannot pass for them.
+    if (p_pRead)
+        *p_pRead = FileFingerprint::ofBytes(l_Archive, l_File.fileTime(QFileDevice::FileModificationTime));
+    reachStep(FileStep::Read, p_Path);
     if (l_Archive.isEmpty())
         return l_Fail(ReadFailure::EmptyFile, QStringLiteral("%1 is empty").arg(p_Path));
     return readArchive(l_Archive, p_Entries, p_pFailure);

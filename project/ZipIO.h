@@ -9,9 +9,11 @@
 
 #include <zip.h>
 
+#include <functional>
 #include <memory>
 
 class AtomicFile;
+class FileFingerprint;
 struct ZipMemoryStream;
 
 // The one place that touches zip archives: writes an archive entry by entry into memory and
@@ -35,6 +37,18 @@ public:
     static qint64 archiveLimit();
     static void setArchiveLimit(qint64 p_Bytes);
 
+    // Asked by Close() once the finished archive is in the temporary file beside the destination,
+    // right before it takes the destination's place, with the archive's bytes and the temporary
+    // file's time. False keeps the destination as it is: Close() discards the temporary file and
+    // fails, declined() set and errorString() empty.
+    using ReplaceCheck = std::function<bool(const QByteArray& p_Archive, const QDateTime& p_Written)>;
+
+    // The moments at which another program writing the file would go unseen by what this program
+    // read or is about to replace; tests write the file at each, standing in for one.
+    enum class FileStep { Read, ArchiveWritten, Replaced };
+    using FileStepHook = std::function<void(FileStep p_Step, const QString& p_Path)>;
+    static void setFileStepHook(FileStepHook p_Hook);
+
     // Without a path the archive is kept in memory (archiveData()).
     ZipIO();
     explicit ZipIO(const QString& p_Path);
@@ -47,6 +61,9 @@ public:
     bool WriteData(const QByteArray& p_Data, const QString& p_Name, bool = true);
     bool WriteFile(const QString& p_FilePath, const QString& p_Name, bool = true);
     bool Close();
+    void setReplaceCheck(ReplaceCheck p_Check) { m_replaceCheck = std::move(p_Check); }
+    // Whether the last Close() kept the destination because the replace check said so.
+    bool declined() const { return m_declined; }
     // WriteData in steps, for data made while it is stored: BeginData, any number of
     // AppendData, EndData. The entry comes out as WriteData with all the pieces in one. Each full
     // piece is deflated on a worker thread while the caller makes the next one.
@@ -83,8 +100,10 @@ public:
     // Appends every entry of the archive to the list. False on an archive that cannot be read
     // or is damaged, p_pFailure (if given) then saying why: the entries before the damaged one
     // stay in the list, the damaged one is not added. A path of the built-in resources (":/...")
-    // reads like a disk file.
-    static bool read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure* p_pFailure = nullptr);
+    // reads like a disk file. p_pRead (if given) receives the fingerprint of the bytes read, when
+    // the whole file was read.
+    static bool read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure* p_pFailure = nullptr,
+                     FileFingerprint* p_pRead = nullptr);
     static bool readArchive(const QByteArray& p_Archive, QList<FileEntry>& p_Entries,
                             ReadFailure* p_pFailure = nullptr);
 
@@ -97,6 +116,8 @@ private:
     // beyond the limit.
     bool countEntryBytes(qint64 p_Size);
     void failTooLarge();
+    // The temporary file could not be written or put in place: its reason becomes errorString().
+    void failSave();
     bool awaitDeflate();
 
     QString m_path;
@@ -105,7 +126,9 @@ private:
     std::unique_ptr<AtomicFile> m_file;
     // Set by the first failed step of writing; Close() then reports failure and saves nothing.
     bool m_failed = false;
+    bool m_declined = false;
     QString m_errorString;
+    ReplaceCheck m_replaceCheck;
     // Uncompressed bytes of every entry so far, as reading totals them.
     qint64 m_entryBytes = 0;
     // The entry being written by AppendData, its bytes not deflated yet, and the piece being

@@ -255,6 +255,10 @@
         <source>无法打开文件 %1：项目内容已损坏</source>
         <translation>Cannot open the file %1: the project in it is damaged</translation>
     </message>
+    <message>
+        <source>无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？</source>
+        <translation>The file %1 cannot be read: %2. Whether another program has changed it cannot be told. Overwrite it?</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

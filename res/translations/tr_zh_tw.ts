@@ -255,6 +255,10 @@
         <source>无法打开文件 %1：项目内容已损坏</source>
         <translation>無法開啟檔案 %1：專案內容已損毀</translation>
     </message>
+    <message>
+        <source>无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？</source>
+        <translation>無法讀取檔案 %1：%2。無法確定它是否已被其他程式修改，是否覆寫？</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

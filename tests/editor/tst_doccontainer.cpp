@@ -1059,16 +1059,18 @@ private slots:
 
     void lastTabIsReplacedNotClosed()
     {
-        DocumentView* only = doc(0);
+        QPointer<DocumentView> only = doc(0);
         m_docs->documentCloseRequested(0);
-        QCOMPARE(doc(0), only);
+        QCOMPARE(doc(0), only.data());
 
         edit(only);
         m_promptAnswers << int(QMessageBox::Discard);
         m_docs->closeActionTriggered(false);
         QCOMPARE(m_prompts.size(), 1);
         QCOMPARE(tabs()->count(), 1);
-        QVERIFY(doc(0) != only);
+        // The new document may take the old one's memory: whether the old one is gone tells.
+        QVERIFY(!only);
+        QVERIFY(doc(0));
         QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2"});
     }
 
@@ -1732,6 +1734,182 @@ private slots:
                  QStringLiteral("question=%1 saved=1 modified=0").arg(question));
         QCOMPARE(stackAt(path), QPointF(10, 20));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lesson.sb2"});
+    }
+
+    // A second window of the program, in a process of its own, saves the file at the moments
+    // where this window could miss that save or take it for its own: while this window reads the
+    // file, once this window's project is in the temporary file but before that replaces the file,
+    // and right after it replaced the file. Each time this window's next write asks first; Cancel
+    // keeps the other's file byte for byte, leaves no temporary file and keeps the edits;
+    // Overwrite writes, asking once. When the other window also saved before this window's Save,
+    // the answer to that question covers only that save.
+    void anotherSaveAtEachMomentIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("savedBefore");
+        QTest::newRow("while the file is read") << int(ZipIO::FileStep::Read) << false;
+        QTest::newRow("before the written file replaces it") << int(ZipIO::FileStep::ArchiveWritten) << false;
+        QTest::newRow("again after the question") << int(ZipIO::FileStep::ArchiveWritten) << true;
+        QTest::newRow("right after it replaced the file") << int(ZipIO::FileStep::Replaced) << false;
+    }
+    void anotherSaveAtEachMomentIsAskedAbout()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, savedBefore);
+        const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        const QString question = DocContainer::tr("文件 %1 已被其他程序修改，是否覆盖？").arg("lesson.sb2");
+        useRealDialogs();
+        User user;
+        DialogPresser presser(user.handler());
+        SecondWindow other;
+        QVERIFY(other.started());
+        QCOMPARE(other.command(QStringLiteral("open ") + path), QStringLiteral("tabs=2 current=") + path);
+
+        // The other window's save, and the files as it left them.
+        QStringList otherSaid;
+        QMap<QString, QByteArray> otherLeft;
+        auto otherSaves = [&](int x) {
+            otherSaid << other.command(QStringLiteral("place %1 200").arg(x)) << other.command(QStringLiteral("save 覆盖"));
+            otherLeft = files();
+        };
+        bool reached = false;
+        ZipIO::setFileStepHook([&](ZipIO::FileStep at, const QString& file) {
+            if (int(at) == step && file == path && !reached) {
+                reached = true;
+                otherSaves(300);
+            }
+        });
+        const auto unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
+
+        DocumentView* view = openThroughDialog(user, "lesson.sb2");
+        QCOMPARE(view->m_path, path);
+        placeStack(view, 50, 60);
+        if (savedBefore) {
+            otherSaves(250);
+            user.answers << "覆盖";
+        }
+        clearToasts();
+        if (step == int(ZipIO::FileStep::Replaced)) {
+            // This save is this window's own; the other window's, right after it, is asked about
+            // over there, and overwrites it.
+            top()->m_pSaveAction->trigger();
+            QVERIFY(reached);
+            QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+            QCOMPARE(otherSaid, (QStringList{"modified=1", QStringLiteral("question=%1 saved=1 modified=0").arg(question)}));
+            QCOMPARE(files(), otherLeft);
+            QCOMPARE(stackAt(path), QPointF(300, 200));
+            QVERIFY(user.questions.isEmpty());
+            placeStack(view, 70, 80);
+            clearToasts();
+        }
+        const int asked = user.questions.size();
+        user.answers << "取消";
+        top()->m_pSaveAction->trigger();
+        QVERIFY(reached);
+        if (step != int(ZipIO::FileStep::Replaced))
+            QCOMPARE(otherSaid.mid(otherSaid.size() - 2), (QStringList{"modified=1", "question= saved=1 modified=0"}));
+        QCOMPARE(user.questions.size(), asked + (savedBefore ? 2 : 1));
+        for (const PromptRecord& record : qAsConst(user.questions)) {
+            QCOMPARE(record.text, question);
+            QCOMPARE(record.defaultButton, DocContainer::tr("取消"));
+        }
+        QCOMPARE(files(), otherLeft);
+        QCOMPARE(stackAt(path), QPointF(300, 200));
+        QVERIFY(view->IsModified());
+        QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2", "lesson.sb2*"}));
+        QVERIFY(toasts().isEmpty());
+
+        user.answers << "覆盖";
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(user.questions.size(), asked + (savedBefore ? 3 : 2));
+        QCOMPARE(user.questions.last().text, question);
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+        QVERIFY(!view->IsModified());
+        QCOMPARE(files().keys(), QStringList{"lesson.sb2"});
+        QVERIFY(files() != otherLeft);
+        const QPointF ours = step == int(ZipIO::FileStep::Replaced) ? QPointF(70, 80) : QPointF(50, 60);
+        QCOMPARE(stackAt(path), ours);
+
+        // Nobody wrote the file since: the next save asks nothing.
+        const QMap<QString, QByteArray> written = files();
+        placeStack(view, 90, 100);
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(user.questions.size(), asked + (savedBefore ? 3 : 2));
+        QVERIFY(files() != written);
+        QCOMPARE(stackAt(path), QPointF(90, 100));
+    }
+
+    // A file that cannot be read is not said to be changed: the question says that it cannot be
+    // read, and why, whether it is found so before the project is written or only right before
+    // the written file replaces it. Cancel writes nothing and keeps the edits; Overwrite writes
+    // (asking once) where the file can still be written.
+    void unreadableFileIsSaidSo_data()
+    {
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<bool>("whileWritten");
+        QTest::addColumn<bool>("overwrite");
+        const int writeOnly = int(QFileDevice::WriteOwner);
+        QTest::newRow("write-only") << writeOnly << false << true;
+        QTest::newRow("no rights") << 0 << false << false;
+        QTest::newRow("made write-only while written") << writeOnly << true << true;
+    }
+    void unreadableFileIsSaidSo()
+    {
+        QFETCH(int, permissions);
+        QFETCH(bool, whileWritten);
+        QFETCH(bool, overwrite);
+        const QFileDevice::Permissions rights(permissions);
+        const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        {
+            QuorinTest::RestrictedFile probe(path, rights);
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                QSKIP("this process reads files whatever their permissions");
+        }
+        const QString question =
+            DocContainer::tr("无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？")
+                .arg("lesson.sb2", qt_error_string(EACCES));
+        useRealDialogs();
+        User user;
+        DialogPresser presser(user.handler());
+        DocumentView* view = openThroughDialog(user, "lesson.sb2");
+        placeStack(view, 40, 50);
+        const QMap<QString, QByteArray> before = files();
+        clearToasts();
+
+        std::unique_ptr<QuorinTest::RestrictedFile> restricted;
+        ZipIO::setFileStepHook([&](ZipIO::FileStep at, const QString& file) {
+            if (at == ZipIO::FileStep::ArchiveWritten && file == path && !restricted)
+                restricted = std::make_unique<QuorinTest::RestrictedFile>(path, rights);
+        });
+        const auto unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
+        if (!whileWritten)
+            restricted = std::make_unique<QuorinTest::RestrictedFile>(path, rights);
+        user.answers << "取消";
+        top()->m_pSaveAction->trigger();
+        QVERIFY(restricted);
+        restricted.reset();
+        QCOMPARE(user.questions.size(), 1);
+        QCOMPARE(user.questions.first().text, question);
+        QCOMPARE(user.questions.first().defaultButton, DocContainer::tr("取消"));
+        QVERIFY(user.questions.first().buttons.contains(DocContainer::tr("覆盖")));
+        QCOMPARE(files(), before);
+        QVERIFY(view->IsModified());
+        QVERIFY(toasts().isEmpty());
+        if (!overwrite)
+            return;
+
+        ZipIO::setFileStepHook(ZipIO::FileStepHook());
+        restricted = std::make_unique<QuorinTest::RestrictedFile>(path, rights);
+        user.answers << "覆盖";
+        top()->m_pSaveAction->trigger();
+        restricted.reset();
+        QCOMPARE(user.questions.size(), 2);
+        QCOMPARE(user.questions.last().text, question);
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+        QVERIFY(!view->IsModified());
+        QCOMPARE(files().keys(), QStringList{"lesson.sb2"});
+        QCOMPARE(stackAt(path), QPointF(40, 50));
     }
 
     // Without the folder the dialogs would start in (no documents folder in the home folder, or

@@ -4,6 +4,7 @@
 #include "project/ZipIO.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -224,6 +225,60 @@ private slots:
         Entries l_Read;
         QVERIFY(ZipIO::read(l_Path, l_Read));
         QCOMPARE(l_Read.size(), 1);
+    }
+
+    // The replace check is asked once the whole archive is in the temporary file, with its bytes
+    // and the time the file will carry, while the destination still holds its old bytes. Declined,
+    // the destination stays byte for byte, no temporary file is left and no reason is given;
+    // accepted, the file holds exactly the bytes the check saw.
+    void replaceCheckComesLast_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("declined") << false;
+        QTest::newRow("accepted") << true;
+    }
+    void replaceCheckComesLast()
+    {
+        QFETCH(bool, accept);
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
+        QVERIFY(writeFile(l_Path, "old project"));
+        QList<ZipIO::FileStep> l_Steps;
+        ZipIO::setFileStepHook([&](ZipIO::FileStep p_Step, const QString& p_At) {
+            if (p_At == l_Path)
+                l_Steps.append(p_Step);
+        });
+        const auto l_Unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
+
+        QByteArray l_Seen;
+        QDateTime l_SeenTime;
+        QByteArray l_OnDisk;
+        ZipIO l_Zip(l_Path);
+        l_Zip.setReplaceCheck([&](const QByteArray& p_Archive, const QDateTime& p_Time) {
+            l_Seen = p_Archive;
+            l_SeenTime = p_Time;
+            l_OnDisk = fileContents(l_Path);
+            return accept;
+        });
+        QVERIFY(l_Zip.Open());
+        for (const ZipIO::FileEntry& l_Entry : sampleEntries())
+            QVERIFY(l_Zip.WriteData(l_Entry.data, l_Entry.name));
+        QCOMPARE(l_Zip.Close(), accept);
+        QCOMPARE(l_Zip.declined(), !accept);
+        QVERIFY(l_Zip.errorString().isEmpty());
+        QCOMPARE(l_OnDisk, QByteArray("old project"));
+        Entries l_Read;
+        QVERIFY(ZipIO::readArchive(l_Seen, l_Read));
+        QCOMPARE(l_Read.size(), sampleEntries().size());
+        QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("project.sb2")});
+        if (accept) {
+            QCOMPARE(fileContents(l_Path), l_Seen);
+            QCOMPARE(QFileInfo(l_Path).lastModified(), l_SeenTime);
+            QCOMPARE(l_Steps, (QList<ZipIO::FileStep>{ZipIO::FileStep::ArchiveWritten, ZipIO::FileStep::Replaced}));
+        } else {
+            QCOMPARE(fileContents(l_Path), QByteArray("old project"));
+            QCOMPARE(l_Steps, QList<ZipIO::FileStep>{ZipIO::FileStep::ArchiveWritten});
+        }
     }
 
     // Writing fails rather than save what reading would refuse: beyond the limit (lowered here)

@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <csignal>
+#include <initializer_list>
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -121,18 +122,26 @@ FileSizeLimit::~FileSizeLimit()
 
 namespace {
 
-// Sets or clears the override of file permission checks in the calling thread's effective
-// capabilities; false when the system refuses.
-bool setPermissionOverride(bool on)
+// Sets or clears capabilities in the calling thread's effective set; false when the system
+// refuses.
+bool setCapabilities(std::initializer_list<int> capabilities, bool on)
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (syscall(SYS_capget, &header, data) != 0)
         return false;
-    const quint32 bit = 1u << (CAP_DAC_OVERRIDE % 32);
-    quint32& effective = data[CAP_DAC_OVERRIDE / 32].effective;
-    effective = on ? (effective | bit) : (effective & ~bit);
+    for (const int capability : capabilities) {
+        const quint32 bit = 1u << (capability % 32);
+        quint32& effective = data[capability / 32].effective;
+        effective = on ? (effective | bit) : (effective & ~bit);
+    }
     return syscall(SYS_capset, &header, data) == 0;
+}
+
+// The override of file permission checks.
+bool setPermissionOverride(bool on)
+{
+    return setCapabilities({CAP_DAC_OVERRIDE}, on);
 }
 
 } // namespace
@@ -151,6 +160,22 @@ ReadOnlyFolder::~ReadOnlyFolder()
 {
     if (m_privilegeDropped)
         setPermissionOverride(true);
+    QFile::setPermissions(m_path, m_previous);
+}
+
+RestrictedFile::RestrictedFile(const QString& path, QFileDevice::Permissions permissions)
+    : m_path(path)
+    , m_previous(QFile::permissions(path))
+{
+    QFile::setPermissions(path, permissions);
+    if (geteuid() == 0)
+        m_privilegeDropped = setCapabilities({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}, false);
+}
+
+RestrictedFile::~RestrictedFile()
+{
+    if (m_privilegeDropped)
+        setCapabilities({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}, true);
     QFile::setPermissions(m_path, m_previous);
 }
 

@@ -79,6 +79,24 @@ private:
     bool m_privilegeDropped = false;
 };
 
+// Gives a file these permission bits while it lives (none: it can be neither read nor written).
+// Root passes over permission bits, so for root the calling thread also gives up reading and
+// writing past them (its capabilities to override file permissions and to read any file) until
+// the scope ends; other threads keep them.
+class RestrictedFile
+{
+public:
+    RestrictedFile(const QString& path, QFileDevice::Permissions permissions);
+    ~RestrictedFile();
+    RestrictedFile(const RestrictedFile&) = delete;
+    RestrictedFile& operator=(const RestrictedFile&) = delete;
+
+private:
+    QString m_path;
+    QFileDevice::Permissions m_previous;
+    bool m_privilegeDropped = false;
+};
+
 // JSON text written with single quotes for readability in C++ sources: every ' becomes ".
 QByteArray json(const char* text);
 
