@@ -64,6 +64,7 @@ QString ConnectorUsb::heartbeatLostMessage() const
 
 void ConnectorUsb::linkToRobot()
 {
+    m_bLinkEnded = false;
     m_bConnected = false;
     m_bProgress = false;
     m_nCoreboxVersion = 0;
@@ -157,7 +158,7 @@ void ConnectorUsb::sendPacket(QByteArray* frame, Net::Channel channel)
     switch (channel) {
     case CHANNEL_COMMAND_DATAGRAM:
     case CHANNEL_COMMAND_SOCKET:
-        m_pCommandSocket->write(*frame);
+        writeCommand(*frame);
         break;
     case CHANNEL_FILE_SOCKET:
         sendOnFileSocket(frame);
