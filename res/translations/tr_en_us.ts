@@ -219,6 +219,10 @@
         <source>覆盖</source>
         <translation>Overwrite</translation>
     </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>Please connect the robot first</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -219,6 +219,10 @@
         <source>覆盖</source>
         <translation>覆寫</translation>
     </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>請先連接機器人</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>
