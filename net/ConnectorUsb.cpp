@@ -88,8 +88,13 @@ void ConnectorUsb::onUsbError(int p_Error, int p_UsbDevicesNum)
         emit onConnectErrorMessage(1, tr("USB连接错误"));
         return;
     }
-    // A listing that never answers is taken for a robot not plugged in.
-    if (p_Error == UsbHelper::TimedOut || p_UsbDevicesNum <= 0) {
+    // A listing that never answers says nothing of the devices plugged in.
+    if (p_Error == UsbHelper::TimedOut) {
+        m_bConnected = false;
+        emit onConnectErrorMessage(1, tr("adb 未及时响应"));
+        return;
+    }
+    if (p_UsbDevicesNum <= 0) {
         m_bConnected = false;
         emit onConnectErrorMessage(1, tr("请插入USB"));
         return;

@@ -591,6 +591,10 @@
         <source>发送文件超时</source>
         <translation>File-sending timeout</translation>
     </message>
+    <message>
+        <source>adb 未及时响应</source>
+        <translation>adb did not answer in time</translation>
+    </message>
 </context>
 <context>
     <name>Net::ConnectorWifi</name>

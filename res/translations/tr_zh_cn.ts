@@ -591,6 +591,10 @@
         <source>发送文件超时</source>
         <translation>发送文件超时</translation>
     </message>
+    <message>
+        <source>adb 未及时响应</source>
+        <translation>adb 未及时响应</translation>
+    </message>
 </context>
 <context>
     <name>Net::ConnectorWifi</name>

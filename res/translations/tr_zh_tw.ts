@@ -591,6 +591,10 @@
         <source>发送文件超时</source>
         <translation>傳送檔案逾時</translation>
     </message>
+    <message>
+        <source>adb 未及时响应</source>
+        <translation>adb 未及時回應</translation>
+    </message>
 </context>
 <context>
     <name>Net::ConnectorWifi</name>

@@ -162,7 +162,8 @@ private slots:
         const QStringList listing{"devices"};
         QTest::newRow("adb missing") << "missing" << kOneDevice << kUsbError << QStringList{};
         QTest::newRow("adb fails") << "fails" << kOneDevice << kUsbError << listing;
-        QTest::newRow("adb hangs") << "hangs" << kOneDevice << "1 请插入USB" << listing;
+        // A device is plugged in, but adb does not tell.
+        QTest::newRow("adb hangs") << "hangs" << kOneDevice << "1 adb 未及时响应" << listing;
         QTest::newRow("no device") << "" << QByteArray("List of devices attached\n\n") << "1 请插入USB" << listing;
         QTest::newRow("no line counts")
             << "" << QByteArray("List of devices attached\nemulator-5554 offline\n") << "1 请插入USB" << listing;
