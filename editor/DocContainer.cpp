@@ -733,6 +733,12 @@ void DocContainer::downloadProgram(QString l_Name)
     if (!view)
         return;
     view->m_programName = l_Name;
+    // The link may have gone while the name was asked for: nothing is compiled or sent then.
+    if (!Net::ConnectorInstance::getInstance()->isLinked()) {
+        qCDebug(lcEditor) << "program" << l_Name << "not downloaded: no robot linked";
+        MessageDialog::information(tr("请先连接机器人"), nullptr);
+        return;
+    }
 
     // Only the main script is the program; other stacks on the canvas are left out.
     QJsonArray l_Blocks;

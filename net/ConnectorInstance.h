@@ -41,6 +41,8 @@ public:
     // The frame stays the caller's.
     void sendPacket(QByteArray* frame, Net::Channel channel);
     Connector* getConnector() const { return m_pConnector; }
+    // A connector is there and linked to its robot.
+    bool isLinked() const { return m_pConnector && m_pConnector->m_bConnected; }
     int type() const { return m_connectType; }
     int coreboxVersion() const;
     QString getCoreboxVersion() const;

@@ -470,6 +470,12 @@ void ConnectorSerialport::sendFile(QString path, int type, QString name, bool pr
     m_nFileType = type;
     m_strFilePath = path;
     m_bProgress = progress;
+    // A link that has ended is not made again for a file: its port stays closed.
+    if (m_bLinkEnded) {
+        WRITE_LOG(1, QStringLiteral("upload of %1 not started: the link has ended").arg(path));
+        refuse(tr("发送文件失败"));
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcLink).noquote() << QStringLiteral("Cannot read file %1: %2.").arg(path, file.errorString());

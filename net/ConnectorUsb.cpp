@@ -64,6 +64,7 @@ QString ConnectorUsb::heartbeatLostMessage() const
 
 void ConnectorUsb::linkToRobot()
 {
+    m_bLinkEnded = false;
     m_bConnected = false;
     m_bProgress = false;
     m_nCoreboxVersion = 0;
@@ -87,8 +88,13 @@ void ConnectorUsb::onUsbError(int p_Error, int p_UsbDevicesNum)
         emit onConnectErrorMessage(1, tr("USB连接错误"));
         return;
     }
-    // A listing that never answers is taken for a robot not plugged in.
-    if (p_Error == UsbHelper::TimedOut || p_UsbDevicesNum <= 0) {
+    // A listing that never answers says nothing of the devices plugged in.
+    if (p_Error == UsbHelper::TimedOut) {
+        m_bConnected = false;
+        emit onConnectErrorMessage(1, tr("adb 未及时响应"));
+        return;
+    }
+    if (p_UsbDevicesNum <= 0) {
         m_bConnected = false;
         emit onConnectErrorMessage(1, tr("请插入USB"));
         return;
@@ -157,7 +163,7 @@ void ConnectorUsb::sendPacket(QByteArray* frame, Net::Channel channel)
     switch (channel) {
     case CHANNEL_COMMAND_DATAGRAM:
     case CHANNEL_COMMAND_SOCKET:
-        m_pCommandSocket->write(*frame);
+        writeCommand(*frame);
         break;
     case CHANNEL_FILE_SOCKET:
         sendOnFileSocket(frame);

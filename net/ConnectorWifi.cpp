@@ -107,6 +107,7 @@ void ConnectorWifi::getBroadcastNetworkList()
 
 void ConnectorWifi::linkToRobot()
 {
+    m_bLinkEnded = false;
     m_bConnected = false;
     m_nCoreboxVersion = 0;
     if (m_pUdpSocket->state() != QAbstractSocket::BoundState)
@@ -196,7 +197,7 @@ void ConnectorWifi::sendPacket(QByteArray* frame, Net::Channel channel)
         sendOnFileSocket(frame);
         break;
     case CHANNEL_COMMAND_SOCKET:
-        m_pCommandSocket->write(*frame);
+        writeCommand(*frame);
         break;
     }
 }

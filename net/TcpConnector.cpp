@@ -214,6 +214,10 @@ void TcpConnector::onFileTcpReadyRead()
 bool TcpConnector::commandTCPConnect()
 {
     abortSocket(m_pCommandSocket);
+    if (m_bLinkEnded) {
+        logRecord(QStringLiteral("command connection not made: the link has ended"));
+        return false;
+    }
     if (m_strHost.isEmpty())
         return false;
     m_pCommandSocket->connectToHost(m_strHost, commandPort(), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
@@ -284,6 +288,7 @@ void TcpConnector::readWaiting(QTcpSocket* socket)
 
 void TcpConnector::reportLinkLost(const QString& text)
 {
+    m_bLinkEnded = true;
     if (std::exchange(m_bConnected, false)) {
         // A robot that only stalled reads what is sent now last, before the connections close.
         if (m_pCommandSocket->state() != QAbstractSocket::ConnectedState)
@@ -320,6 +325,10 @@ void TcpConnector::reportEndingTransfer(const QString& text)
 
 bool TcpConnector::newConnect()
 {
+    if (m_bLinkEnded) {
+        logRecord(QStringLiteral("file connection not made: the link has ended"));
+        return false;
+    }
     if (m_pFileSocket->state() == QAbstractSocket::ConnectedState) {
         m_bFileConnected = true;
         return true;
@@ -366,6 +375,16 @@ void TcpConnector::onFileTcpStateChanged(QAbstractSocket::SocketState)
 {
 }
 
+bool TcpConnector::writeCommand(const QByteArray& frame)
+{
+    if (m_pCommandSocket->state() != QAbstractSocket::ConnectedState) {
+        qCDebug(lcLink) << "frame of" << frame.size() << "bytes not sent: no command connection";
+        return false;
+    }
+    m_pCommandSocket->write(frame);
+    return true;
+}
+
 void TcpConnector::sendOnFileSocket(const QByteArray* frame)
 {
     if (!m_bFileConnected && !newConnect()) {
@@ -388,6 +407,12 @@ void TcpConnector::sendFile(QString path, int type, QString name, bool progress)
     m_strFileName = name;
     m_bProgress = progress;
     endTransfer();
+    // A link that has ended is not made again for a file.
+    if (m_bLinkEnded) {
+        WRITE_LOG(1, QStringLiteral("upload of %1 not started: the link has ended").arg(path));
+        emit onSendFileErrorMessage(1, message("发送文件失败"));
+        return;
+    }
 
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))

@@ -68,7 +68,8 @@ protected slots:
     void onFileTcpStateChanged(QAbstractSocket::SocketState state);
     void onFileTcpReadyRead();
     // Connects the command socket anew, waiting up to ConnectWaitMs. False when it is not
-    // connected; a failure is reported, and the link may be gone once it returns false.
+    // connected; a failure is reported, and the link may be gone once it returns false. After the
+    // link's end it connects nothing and reports nothing.
     bool commandTCPConnect();
     virtual void onCommandConnected();
     void onCommandReadyRead();
@@ -97,7 +98,8 @@ protected:
     QString message(const char* source) const;
 
     // Connects the file socket unless it is connected, waiting up to ConnectWaitMs. A failure is
-    // reported, and the link may be gone once it returns false.
+    // reported, and the link may be gone once it returns false. After the link's end it connects
+    // nothing and reports nothing.
     bool newConnect();
     void startTCPSend();
     // Bytes at..at+3 of a frame as a dotted IPv4 address; the frame holds them.
@@ -118,8 +120,8 @@ protected:
     // Ends the upload under way without a report; true when there was one.
     bool endTransfer();
     // The link is down: an up link tells of its end first (linkEnding), then its connections
-    // close, and an upload under way ends with one failure report after the link's own. Emits
-    // last.
+    // close, and an upload under way ends with one failure report after the link's own. From then
+    // on no connection of the link opens until linkToRobot. Emits last.
     void reportLinkLost(const QString& text);
     // Closes the connections to the robot as dropping the link does, and stops the watchdog, so
     // that a robot the window no longer shows as linked is free and gets no more keep-alives.
@@ -129,6 +131,9 @@ protected:
     void readWaiting(QTcpSocket* socket);
     // Reports a link message; an upload under way ends with one failure report after it. Emits last.
     void reportEndingTransfer(const QString& text);
+    // Writes a frame on the command socket while it is connected; false, and nothing written,
+    // when it is not (the link has ended, or never came up).
+    bool writeCommand(const QByteArray& frame);
 
     void broadcastResponseHandle(QByteArray* frame);
     void continueSendFileHandle(QByteArray* frame);
@@ -137,6 +142,9 @@ protected:
     void failTransfer();
 
     QString m_strHost;
+    // The link's end (or the end of the attempt) was reported: the robot was let go, and nothing
+    // connects to it again, by any path, until linkToRobot starts over.
+    bool m_bLinkEnded = false;
     QTcpSocket* m_pCommandSocket;
     QTcpSocket* m_pFileSocket;
     bool m_bFileConnected = false;

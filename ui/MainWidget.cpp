@@ -56,8 +56,7 @@ int share(int length, double factor)
 
 bool isConnected()
 {
-    const Net::Connector* connector = Net::ConnectorInstance::getInstance()->getConnector();
-    return connector && connector->m_bConnected;
+    return Net::ConnectorInstance::getInstance()->isLinked();
 }
 
 // Project types warned about an old controller; grows for the life of the process.

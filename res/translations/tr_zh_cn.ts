@@ -259,6 +259,10 @@
         <source>无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？</source>
         <translation>无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？</translation>
     </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>请先连接机器人</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>
@@ -626,6 +630,10 @@
     <message>
         <source>发送文件超时</source>
         <translation>发送文件超时</translation>
+    </message>
+    <message>
+        <source>adb 未及时响应</source>
+        <translation>adb 未及时响应</translation>
     </message>
 </context>
 <context>

@@ -259,6 +259,10 @@
         <source>无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？</source>
         <translation>無法讀取檔案 %1：%2。無法確定它是否已被其他程式修改，是否覆寫？</translation>
     </message>
+    <message>
+        <source>请先连接机器人</source>
+        <translation>請先連接機器人</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>
@@ -626,6 +630,10 @@
     <message>
         <source>发送文件超时</source>
         <translation>傳送檔案逾時</translation>
+    </message>
+    <message>
+        <source>adb 未及时响应</source>
+        <translation>adb 未及時回應</translation>
     </message>
 </context>
 <context>

@@ -1234,6 +1234,7 @@ private slots:
         FakeConnectorFactory factory;
         auto* facade = Net::ConnectorInstance::getInstance();
         facade->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
         ScriptsPane* canvas = doc(0)->m_pScriptPane;
         if (!below.isEmpty())
             canvas->mainBlock()->insertBlock(blockFromRow(below));
@@ -1259,6 +1260,19 @@ private slots:
         QVERIFY(toasts().isEmpty());
     }
 
+    // The link went while the name was asked for: the name is kept for the next download, the
+    // user is asked to link first, nothing is compiled or sent.
+    void downloadWithoutALink()
+    {
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        m_docs->downloadProgram(QStringLiteral("prog"));
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("请先连接机器人")});
+        QVERIFY(factory.last()->sentFiles.isEmpty());
+        QVERIFY(!QFileInfo::exists(SandBoxPath + QStringLiteral("/temp/prog.bin")));
+        QCOMPARE(doc(0)->m_programName, QStringLiteral("prog"));
+    }
+
     void downloadRefusesWhatCannotBeWritten_data()
     {
         QTest::addColumn<QString>("name");
@@ -1278,6 +1292,7 @@ private slots:
         QFETCH(bool, diskFull);
         FakeConnectorFactory factory;
         Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
         if (tempIsAFile)
             QVERIFY(QuorinTest::writeFile(SandBoxPath + QStringLiteral("/temp"), "in the way"));
 
@@ -1301,6 +1316,7 @@ private slots:
     {
         FakeConnectorFactory factory;
         Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
         QStringList proposals;
         const auto answer = [&proposals](const QString& name) {
             return [&proposals, name](QWidget* modal) {
@@ -1356,6 +1372,7 @@ private slots:
     {
         FakeConnectorFactory factory;
         Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
         QString selected;
         bool nameFieldFocused = false;
         DialogPresser presser([&](QWidget* modal) {

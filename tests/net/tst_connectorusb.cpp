@@ -5,6 +5,7 @@
 #include "AdbStandIn.h"
 #include "ConnectorTestSupport.h"
 #include "LinkTestSupport.h"
+#include "MessageCapture.h"
 #include "RobotSimulator.h"
 #include "core/CommonHelper.h"
 #include "core/ProjectType.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 using Net::ConnectorInstance;
 using Net::ConnectorUsb;
@@ -162,7 +164,8 @@ private slots:
         const QStringList listing{"devices"};
         QTest::newRow("adb missing") << "missing" << kOneDevice << kUsbError << QStringList{};
         QTest::newRow("adb fails") << "fails" << kOneDevice << kUsbError << listing;
-        QTest::newRow("adb hangs") << "hangs" << kOneDevice << "1 请插入USB" << listing;
+        // A device is plugged in, but adb does not tell.
+        QTest::newRow("adb hangs") << "hangs" << kOneDevice << "1 adb 未及时响应" << listing;
         QTest::newRow("no device") << "" << QByteArray("List of devices attached\n\n") << "1 请插入USB" << listing;
         QTest::newRow("no line counts")
             << "" << QByteArray("List of devices attached\nemulator-5554 offline\n") << "1 请插入USB" << listing;
@@ -579,6 +582,32 @@ private slots:
         QCOMPARE(progress.count(), dataFrames);
         QCOMPARE(sim->files().value(QStringLiteral("ProgramA")), accepted ? program : QByteArray());
         QCOMPARE(countReceived(*sim, "file", kFinished), dataFrames);
+    }
+
+    // Links dropped while their adb hangs end it as they go, each at once: the terminal gets no
+    // warning of a process object destroyed with its process running, and every adb ends.
+    void droppedLinksEndTheirAdbQuietly()
+    {
+        QVERIFY(startSim());
+        m_adb->setHanging(QStringLiteral("devices"));
+        constexpr int kLinks = 30;
+        std::vector<std::unique_ptr<ConnectorUsb>> links;
+        for (int i = 0; i < kLinks; ++i) {
+            links.push_back(std::make_unique<ConnectorUsb>(Net::Attribute_t(), m_settings));
+            links.back()->linkToRobot();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_adb->hungProcesses().size(), kLinks, 20000);
+        MessageCapture terminal;
+        QElapsedTimer clock;
+        clock.start();
+        links.clear();
+        const qint64 droppedMs = clock.elapsed();
+        qInfo("%d links dropped in %lld ms", kLinks, droppedMs);
+        const QStringList warnings = terminal.messages().filter(QStringLiteral("QProcess"));
+        QVERIFY2(warnings.isEmpty(), qPrintable(QStringLiteral("%1 warnings, the first: %2").arg(warnings.size()).arg(warnings.value(0))));
+        for (const qint64 pid : m_adb->hungProcesses())
+            QTRY_VERIFY_WITH_TIMEOUT(!AdbStandIn::running(pid), 2000);
+        QVERIFY(terminal.messages().filter(QStringLiteral("QProcess")).isEmpty());
     }
 
     // The facade never deletes its link: adb still running when the program quits is ended then.

@@ -6,6 +6,7 @@
 #include "ConnectorTestSupport.h"
 #include "FacadeLinkRig.h"
 #include "LinkTestSupport.h"
+#include "MessageCapture.h"
 #include "PtyPair.h"
 #include "RobotSimulator.h"
 #include "net/ConnectorInstance.h"
@@ -342,6 +343,56 @@ private slots:
         QCOMPARE(robot->connectionCount(), 0);
         QVERIFY(!facade()->getConnector()->m_bConnected);
         QCOMPARE(texts(linkErrors), QStringList{kLost});
+    }
+
+    // A link whose loss was reported never reaches its robot again by itself, also a robot that
+    // still takes connections and answers all but heartbeats: a file to send is refused at once,
+    // no frame goes out on any channel, no connection opens, and the terminal stays quiet.
+    void lostLinkOpensNothing_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        for (const Net::CONNECT_TYPE kind : kKinds)
+            QTest::addRow("%s", kindName(kind)) << kind;
+    }
+    void lostLinkOpensNothing()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QVERIFY(linkUp(kind));
+        RobotSimulator* robot = m_rig->robot();
+        QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        robot->options().silence = RobotSimulator::SilentHeartbeat;
+        QTRY_COMPARE_WITH_TIMEOUT(texts(linkErrors), QStringList{kLost}, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(robot->connectionCount(), 0, kWait);
+        robot->clearReceived();
+        int accepted = 0;
+        QObject listener;
+        connect(robot, &RobotSimulator::connectionAccepted, &listener, [&accepted] { ++accepted; });
+        MessageCapture terminal;
+
+        facade()->sendFile(m_rig->file("program.bin", 300), 4, "program", false);
+        const QStringList refusedAtOnce = texts(fileErrors);
+        const QByteArray frame = QuorinTest::takeFrame(Net::Protocol::CloseDevice(100, 0));
+        for (const Net::Channel channel : {Net::CHANNEL_COMMAND_DATAGRAM, Net::CHANNEL_FILE_SOCKET, Net::CHANNEL_COMMAND_SOCKET}) {
+            QByteArray bytes = frame;
+            facade()->sendPacket(&bytes, channel);
+        }
+        QTest::qWait(FacadeLinkRig::SettleMs);
+        QStringList channels;
+        for (const RobotSimulator::Received& item : robot->received())
+            channels << item.channel;
+        QVERIFY2(channels.isEmpty(), qPrintable(channels.join(QLatin1Char(' '))));
+        QCOMPARE(accepted, 0);
+        QCOMPARE(robot->connectionCount(), 0);
+        if (kind == Net::CONNECT_SERIAL)
+            QVERIFY(!static_cast<Net::ConnectorSerialport*>(facade()->getConnector())->serialPortState());
+        QVERIFY2(terminal.messages().filter(QStringLiteral("QIODevice")).isEmpty(), qPrintable(terminal.messages().join(QLatin1Char('\n'))));
+        QCOMPARE(refusedAtOnce, QStringList{QStringLiteral("1 发送文件失败")});
+        QCOMPARE(texts(fileErrors), refusedAtOnce);
+        QVERIFY(fileDone.isEmpty());
+        QCOMPARE(texts(linkErrors), QStringList{kLost});
+        QVERIFY(!facade()->getConnector()->m_bConnected);
     }
 
     // A program held up longer than the watchdog (a busy machine, a suspended laptop) finds the

@@ -34,6 +34,25 @@ QString logFolderText()
     return text;
 }
 
+// Whether the text holds a character that a reader cannot see: a control or format character,
+// or half a surrogate pair.
+bool hidesCharacters(const QString& text)
+{
+    for (int at = 0; at < text.size(); ++at) {
+        const QChar unit = text.at(at);
+        if (unit.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+            const QChar::Category category = QChar::category(QChar::surrogateToUcs4(unit, text.at(++at)));
+            if (category == QChar::Other_Format)
+                return true;
+            continue;
+        }
+        const QChar::Category category = unit.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Other_Surrogate)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestLinkSettings : public QObject
@@ -130,9 +149,24 @@ private slots:
         QTest::newRow("serial port not text") << QByteArray(R"({"serialPort": 3})") << "\"serialPort\" must be";
         QTest::newRow("interval 0") << QByteArray(R"({"serialWatchdogMs": 0})") << "\"serialWatchdogMs\" must be";
         QTest::newRow("misspelt key") << QByteArray(R"({"robotCommandport": 1})") << "unknown key \"robotCommandport\"";
-        // A key is read as written, a raw U+FEFF before it too.
+        // A key is read as written, a raw U+FEFF before it too; what shows nothing of itself is
+        // named in the message by its escape.
         QTest::newRow("key after a mark") << QByteArray("{\"\xEF\xBB\xBFpcUdpPort\": 1}")
-                                          << "unknown key \"" + QString(QChar(0xFEFF)) + "pcUdpPort\"";
+                                          << "unknown key \"\\ufeffpcUdpPort\"";
+        QTest::newRow("zero-width space in a key")
+            << QByteArray("{\"pcUdp\xE2\x80\x8BPort\": 1}") << "unknown key \"pcUdp\\u200bPort\"";
+        QTest::newRow("direction mark in a key")
+            << QByteArray("{\"\xE2\x80\xAEtroPpdUcp\": 1}") << "unknown key \"\\u202etroPpdUcp\"";
+        QTest::newRow("lone surrogate in a key") << QByteArray(R"({"\ud800pcUdpPort": 1})")
+                                                 << "unknown key \"\\ud800pcUdpPort\"";
+        QTest::newRow("tag character in a key")
+            << QByteArray("{\"\xF3\xA0\x80\x81pcUdpPort\": 1}") << "unknown key \"\\udb40\\udc01pcUdpPort\"";
+        QTest::newRow("control character in a target")
+            << QByteArray(R"({"discoveryTargets": ["127.0.0.1\u0007"]})") << "holds \"127.0.0.1\\u0007\"";
+        QTest::newRow("no-break space before a key")
+            << QByteArray("{\"\xC2\xA0pcUdpPort\": 1}") << "unknown key \"\\u00a0pcUdpPort\"";
+        QTest::newRow("letters and spaces shown as they are")
+            << QByteArray("{\"\xE7\xAB\xAF\xE5\x8F\xA3 port\": 1}") << "unknown key \"端口 port\"";
         // Numbers that no whole-number type holds: refused before any conversion (which would be
         // undefined), for every whole-number key.
         const QStringList keys{"pcUdpPort",         "robotDiscoveryPort", "robotUdpPort",      "robotCommandPort",
@@ -156,6 +190,7 @@ private slots:
         QString error;
         QVERIFY(!Net::LinkSettings::fromJson(json, &settings, &error));
         QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(!hidesCharacters(error), qPrintable(error));
         QCOMPARE(settings.pcUdpPort, quint16(1234)); // untouched
     }
 
@@ -168,6 +203,8 @@ private slots:
         QTest::newRow("missing") << QByteArray() << "No such file";
         QTest::newRow("not JSON") << QByteArray("port=1") << "not JSON";
         QTest::newRow("port out of range") << QByteArray(R"({"robotCommandPort": 99999})") << "robotCommandPort";
+        QTest::newRow("key after a mark") << QByteArray("{\"\xEF\xBB\xBF" "discoveryTargets\": [\"127.0.0.1\"]}")
+                                          << "unknown key \"\\ufeffdiscoveryTargets\"";
     }
     void environmentFile()
     {
@@ -191,9 +228,10 @@ private slots:
         QCOMPARE(errors.first().at(0).toInt(), 1);
         const QString message = errors.first().at(1).toString();
         QVERIFY2(message.startsWith(QStringLiteral("连接设置文件无法使用：")) && message.contains(path)
-                     && message.contains(reason),
+                     && message.contains(reason) && !hidesCharacters(message),
                  qPrintable(message));
         QVERIFY(logFolderText().contains(reason));
+        QVERIFY(!logFolderText().contains(QChar(0xFEFF)));
 
         // Mended, the same file serves the next connector.
         QVERIFY(QuorinTest::writeFile(path, R"({"usbCommandPort": 21111, "discoveryTargets": ["127.0.0.1"]})"));

@@ -1,9 +1,11 @@
 #include "BlockTestSupport.h"
 #include "DialogPresser.h"
+#include "FacadeLinkRig.h"
 #include "FrameCapture.h"
 #include "LinkTestSupport.h"
 #include "MemorySecretStore.h"
 #include "MessageCapture.h"
+#include "PtyPair.h"
 #include "RobotSimulator.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
@@ -23,6 +25,7 @@
 #include "editor/ScriptsPane.h"
 #include "net/CByteBuffer.h"
 #include "net/ConnectorInstance.h"
+#include "net/ConnectorSerialport.h"
 #include "net/LinkSettings.h"
 #include "net/Protocol.h"
 #include "ui/ConnectorDialig.h"
@@ -50,6 +53,8 @@
 #include <QtTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(Net::CONNECT_TYPE)
 
 namespace {
 
@@ -378,6 +383,71 @@ private slots:
         QCOMPARE(m_sim->files().keys(), QStringList{QStringLiteral("blink")});
     }
 
+    void linkLostWhileTheNameIsAsked_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::newRow("wifi") << Net::CONNECT_WIFI;
+        QTest::newRow("usb") << Net::CONNECT_USB;
+        QTest::newRow("serial") << Net::CONNECT_SERIAL;
+    }
+    // Download pressed while linked; the robot's heartbeats stop while the program's name is asked
+    // for, until the window tells of the loss; then the name is given. Nothing is compiled or
+    // sent: the user is asked to link first, the robot gets nothing more on any connection, and no
+    // connection to it opens again. The name given is proposed at the next download.
+    void linkLostWhileTheNameIsAsked()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        if (kind == Net::CONNECT_SERIAL && !PtyPair::available())
+            QSKIP("socat is not installed");
+        FacadeLinkRig rig(kind);
+        QString error;
+        QVERIFY2(rig.link(&error), qPrintable(error));
+        TopView* top = m_widget->topView();
+        QTRY_COMPARE(top->m_pLinkStack->currentIndex(), 0);
+        clearToasts();
+        RobotSimulator* robot = rig.robot();
+        const QString lost = QStringLiteral("连接已断开");
+        int accepted = 0;
+        QObject listener;
+        QStringList toastsWhenNamed;
+        DialogPresser namer(
+            [&](QWidget* modal) {
+                if (!qobject_cast<DownloadDialog*>(modal))
+                    return false;
+                robot->options().silence = RobotSimulator::SilentHeartbeat;
+                if (!QTest::qWaitFor([&] { return toasts().contains(lost); }, 10000))
+                    qWarning("the loss was not told while the name was asked for");
+                toastsWhenNamed = toasts();
+                robot->clearReceived();
+                connect(robot, &RobotSimulator::connectionAccepted, &listener, [&accepted] { ++accepted; });
+                return nameTheProgramBlink(modal);
+            },
+            20000);
+        QTest::mouseClick(top->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(namer.handled(), 1);
+        QCOMPARE(toastsWhenNamed, QStringList{lost});
+        QCOMPARE(toasts(), (QStringList{lost, QStringLiteral("请先连接机器人")}));
+        // Nothing more is told: the toasts fade meanwhile, the reports that make them do not.
+        Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+        QSignalSpy linkReports(facade, &Net::ConnectorInstance::connectErrorMessage);
+        QSignalSpy fileFailures(facade, &Net::ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade, &Net::ConnectorInstance::sendFileSuccess);
+        QTest::qWait(FacadeLinkRig::SettleMs);
+        QVERIFY(linkReports.isEmpty() && fileFailures.isEmpty() && fileDone.isEmpty());
+        QStringList channels;
+        for (const RobotSimulator::Received& item : robot->received())
+            channels << item.channel;
+        QVERIFY2(channels.isEmpty(), qPrintable(QStringLiteral("sent after the loss on: ") + channels.join(QLatin1Char(' '))));
+        QCOMPARE(accepted, 0);
+        QCOMPARE(robot->connectionCount(), 0);
+        if (kind == Net::CONNECT_SERIAL)
+            QVERIFY(!static_cast<Net::ConnectorSerialport*>(Net::ConnectorInstance::getInstance()->getConnector())
+                         ->serialPortState());
+        QVERIFY(robot->files().isEmpty());
+        QVERIFY(!QFileInfo::exists(SandBoxPath + QStringLiteral("/temp/blink.bin")));
+        QCOMPARE(top->m_pLinkStack->currentIndex(), 1);
+        QCOMPARE(m_widget->m_pDocContainer->currentDocument()->m_programName, QStringLiteral("blink"));
+    }
 
     // While its script runs, the document takes no undo or redo, neither from the tool bar's
     // buttons nor from their keys, and a language switch only retranslates it: the script runs on
