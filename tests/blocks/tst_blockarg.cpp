@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <QLinearGradient>
 
+#include <algorithm>
 #include <memory>
 
 using QuorinTest::blockFromRow;
@@ -282,6 +283,64 @@ private slots:
         stack.redo();
         QCOMPARE(speed->m_textField->toPlainText(), QStringLiteral("37"));
         QCOMPARE(stack.count(), 2);
+    }
+
+    // Every position of the limits table is a slot of its block's row that can be typed into,
+    // and that slot checks with the position's limits: a limit put on a menu or on a position
+    // the row does not have would check nothing.
+    void everyLimitMeetsASlotTypedInto()
+    {
+        QStringList astray;
+        for (auto selector = g_Limiters.cbegin(); selector != g_Limiters.cend(); ++selector) {
+            // A few selectors have no row: their blocks come only from files, shown as read.
+            if (Specs::getSpec(selector.key()).size() < 4)
+                continue;
+            std::unique_ptr<Block> block(blockFromRow(selector.key()));
+            QList<ArgGroup*> rows = block->m_argGroups;
+            if (block->m_labelGroup)
+                rows.prepend(block->m_labelGroup);
+            for (auto index = selector->cbegin(); index != selector->cend(); ++index) {
+                BlockArgLimiter* limiter = BlockArgLimiter::create(selector.key(), index.key());
+                const bool met = std::any_of(rows.cbegin(), rows.cend(), [&](ArgGroup* row) {
+                    BlockArg* slot = findBlockArg(row->m_args.value(index.key()));
+                    return slot && slot == row->m_args.value(index.key()) && slot->isEditable()
+                           && slot->m_limiter == limiter;
+                });
+                if (!met)
+                    astray.append(QStringLiteral("%1 %2").arg(selector.key()).arg(index.key()));
+            }
+        }
+        QVERIFY2(astray.isEmpty(), qPrintable(astray.join(QStringLiteral(", "))));
+    }
+
+    // The smart motor's angle, the third slot after the motor and direction menus, takes 0 to
+    // 90 degrees as typed.
+    void smartMotorAngleIsLimited()
+    {
+        Block* block = blockFromRow(QStringLiteral("t9_smartMotor:"));
+        m_canvas->pane.addChild(block);
+        QVERIFY(!block->blockArg(1, 0)->m_limiter);
+        BlockArg* angle = block->blockArg(2, 0);
+        QVERIFY(angle->isEditable());
+        QCOMPARE(angle->m_text, QStringLiteral("30"));
+        showCanvas();
+
+        angle->beginEdit();
+        QTest::keyClick(&m_canvas->pane, Qt::Key_1);
+        QCOMPARE(angle->m_textField->toPlainText(), QStringLiteral("30"));
+        QCoreApplication::sendPostedEvents(angle, RefusalEvent::EventType);
+        QCOMPARE(bubbleText(), QStringLiteral("0 ~ 90"));
+        ToolTipView::hideAll();
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral("91"));
+        QCOMPARE(angle->m_value, QVariant(QStringLiteral("9")));
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral("90"));
+        QCOMPARE(angle->m_value, QVariant(QStringLiteral("90")));
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral("-"));
+        QCOMPARE(angle->m_value, QVariant(QStringLiteral("90")));
     }
 
     void numberSlotWithoutLimits()
