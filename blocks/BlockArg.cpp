@@ -178,33 +178,49 @@ QString BlockArg::typeToString(argType type)
 
 QString BlockArg::shownForm(const QString& text)
 {
-    // No more characters than UTF-16 units.
-    if (text.size() <= ShownLength)
+    // No more characters than UTF-16 units, and none too long to show whole.
+    if (text.size() <= LongestShownCharacter)
         return text;
-    // Characters as the user sees them (grapheme clusters), counted in a start of the text that
-    // grows until it holds enough of them. A boundary before the last unit of that start is one
-    // of the whole text too: where a boundary lies depends on the text before it and the
-    // character after it only.
-    for (int size = 4 * ShownLength;; size *= 2) {
-        const bool whole = size >= text.size();
-        if (whole)
-            size = text.size();
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData(), size);
-        int count = 0;
-        int cut = 0;
-        for (int next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
-            if (!whole && next >= size - 1)
-                break;
-            ++count;
-            // Room for the ellipsis.
-            if (count == ShownLength - 1)
-                cut = next;
-            else if (count > ShownLength)
-                return text.left(cut) + QChar(0x2026);
+    const QChar ellipsis(0x2026);
+    // Only the start of the text that may show is looked at. A boundary before the last unit of
+    // that start is one of the whole text too: where a boundary lies depends on the text before
+    // it and the character after it only.
+    const int size = qMin(text.size(), ShownUnits + 2);
+    const bool whole = size == text.size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData(), size);
+    int count = 0;
+    // Where the current character starts, and where a text cut short ends before its ellipsis.
+    int start = 0;
+    int cut = 0;
+    for (int next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        // Qt's finder parts a surrogate pair near the letters of some scripts (Devanagari, Thai
+        // and others): that is no boundary.
+        if (next < text.size() && text.at(next - 1).isHighSurrogate() && text.at(next).isLowSurrogate())
+            continue;
+        const bool known = whole || next < size - 1;
+        // A character of more units than writing needs (a letter carrying a thousand marks)
+        // shows its start only and ends the text shown: laying marks out on one letter costs far
+        // more than their number.
+        const int reaches = known ? next : size - 1;
+        if (reaches - start > LongestShownCharacter) {
+            int end = start + LongestShownCharacter;
+            if (text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
+                --end;
+            if (count < ShownLength - 1 && end < ShownUnits)
+                cut = end;
+            return text.left(cut) + ellipsis;
         }
-        if (whole)
-            return text;
+        if (!known)
+            break;
+        ++count;
+        if (count > ShownLength || next > ShownUnits)
+            return text.left(cut) + ellipsis;
+        // Room for the ellipsis.
+        if (count < ShownLength && next < ShownUnits)
+            cut = next;
+        start = next;
     }
+    return whole ? text : text.left(cut) + ellipsis;
 }
 
 void BlockArg::setShowsText()

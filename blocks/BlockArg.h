@@ -81,11 +81,17 @@ public:
     static QString typeToString(argType type);
 
     // The longest text, in characters as the user sees them (grapheme clusters), that a slot
-    // measures and draws. A longer one (a file may hold any) stays whole as the slot's text and
-    // value but is shown cut short, ending in an ellipsis: opening and laying out such a slot
-    // costs what a short text costs.
+    // measures and draws, and in UTF-16 units; and the most units of one such character. A text
+    // beyond them (a file may hold any) stays whole as the slot's text and value but is shown cut
+    // short, ending in an ellipsis: opening and laying out such a slot costs what a short text
+    // costs, however many marks its characters carry.
     static constexpr int ShownLength = 100;
-    // The text as a slot shows it: whole, or its first ShownLength - 1 characters and an ellipsis.
+    static constexpr int ShownUnits = 800;
+    static constexpr int LongestShownCharacter = 32;
+    // The text as a slot shows it: whole, or its first characters and an ellipsis, as many as
+    // keep within ShownLength characters and ShownUnits units with the ellipsis; a character
+    // longer than LongestShownCharacter units ends the text with its first units. A surrogate
+    // pair is never parted.
     static QString shownForm(const QString& text);
 
     QTimer* delayTimer();

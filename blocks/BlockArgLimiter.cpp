@@ -61,7 +61,7 @@ const LimitRow s_limits[] = {
     {"t5_startTowMotor:",      7, {SignedInteger,   range(0, 100, "0 ~ 100")},     {}},
     {"t5_display-string:",     0, {DisplayText},                                   {}},
     {"t5_micphone:",           1, {TwoDecimals,     range(0, 60, "1 ~ 60")},       {range(1, 60, "1 ~ 60")}},
-    {"t9_smartMotor:",         1, {UnsignedInteger, range(0, 90, "0 ~ 90")},       {}},
+    {"t9_smartMotor:",         2, {UnsignedInteger, range(0, 90, "0 ~ 90")},       {}},
     {"t9_startMotor:",         3, {UnsignedInteger, range(0, 100, "0 ~ 100")},     {}},
     {"t9_startSmallMotor:",    1, {SignedInteger,   range(-100, 100, "-100 ~ 100")}, {}},
     {"t9_startBigMotor:",      1, {SignedInteger,   range(-100, 100, "-100 ~ 100")}, {}},

@@ -175,9 +175,10 @@ QRect MainWidget::topViewGeometry(const QSize& size)
 
 int MainWidget::paletteWidth(int p_width, int p_preferred)
 {
-    // At least a fifth of the width, as wide as its widest block up to 35 percent; a palette
-    // held narrower scrolls sideways.
-    return std::max(p_width / 5, std::min(p_preferred, p_width * 35 / 100));
+    // At least a fifth of the width, as wide as its widest block up to half of it, so that the
+    // blocks show whole in a window as narrow as a scaled 1920 x 1080 screen (960 units) gives;
+    // a palette held narrower scrolls sideways.
+    return std::max(p_width / 5, std::min(p_preferred, p_width / 2));
 }
 
 QRect MainWidget::selectorGeometry(const QSize& size)

@@ -85,7 +85,7 @@ RobotInfo::RobotInfo(QWidget* parent)
     m_robotIcon->setWordWrap(false);
     m_robotIcon->setMargin(10);
     auto* iconLayout = new QVBoxLayout(m_robotIcon);
-    iconLayout->setContentsMargins(10, 10, 10, 10);
+    iconLayout->setContentsMargins(PictureMargin, PictureMargin, PictureMargin, PictureMargin);
     m_pIcon = new RobotPicture(m_robotIcon);
     m_pIcon->setObjectName(QStringLiteral("m_pIcon"));
     iconLayout->addWidget(m_pIcon);
@@ -120,6 +120,7 @@ RobotInfo::RobotInfo(QWidget* parent)
     m_pNameOverlay->setStyleSheet(CSS::fontStyleSheet(QStringLiteral("#FFFFFF"), 12));
     placeNameOverlay();
     m_robotName->installEventFilter(this);
+    m_robotIcon->installEventFilter(this);
     fitNameBar();
 }
 
@@ -143,7 +144,19 @@ bool RobotInfo::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_robotName && event->type() == QEvent::Resize)
         fitNameBar();
+    else if (watched == m_robotIcon && event->type() == QEvent::Resize)
+        fitPictureMargins();
     return QWidget::eventFilter(watched, event);
+}
+
+void RobotInfo::fitPictureMargins()
+{
+    // A low top bar (a small or scaled screen) gives the frame little height: fixed margins
+    // would leave the picture a fraction of it.
+    const QSize frame = m_robotIcon->size();
+    const int across = qMin(PictureMargin, frame.width() / PictureMarginShare);
+    const int down = qMin(PictureMargin, frame.height() / PictureMarginShare);
+    m_robotIcon->layout()->setContentsMargins(across, down, across, down);
 }
 
 void RobotInfo::fitNameBar()

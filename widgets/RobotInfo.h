@@ -17,6 +17,10 @@ public:
     // keeps on either side of the name.
     static constexpr int NameBarLeastInset = 6;
     static constexpr int NamePadding = 6;
+    // Space between the frame's edges and the picture: this many pixels, or a tenth of the
+    // frame's width and height where that is less.
+    static constexpr int PictureMargin = 10;
+    static constexpr int PictureMarginShare = 10;
 
     // p_Image is the resource path of the picture (kept in the picture widget's property
     // "picture"), p_Name the display name.
@@ -24,7 +28,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
-    // Fits the name bar to the name's own size, which the layout may change alone.
+    // Fits the name bar to the name's own size, which the layout may change alone, and the
+    // picture to its frame's.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -32,6 +37,7 @@ private:
     // Narrows the bar's insets, down to the least, where the name and its padding need the room;
     // keeps the area as wide as the name needs with the least insets.
     void fitNameBar();
+    void fitPictureMargins();
 
     QLabel* m_robotIcon = nullptr;
     QWidget* m_pIcon = nullptr;

@@ -8,12 +8,17 @@
 // adds to the program; the repeated opens in this process are the warm figures.
 // Then a project with a text of 100,000 characters in a slot beside a short one, next to the same
 // project with short texts only: the open, a drop (a stack dragged with the mouse across the
-// canvas and released, the window repainted) and its undo (the window repainted).
+// canvas and released, the window repainted) and its undo (the window repainted). Then the same
+// for texts of a million characters that are few characters as the user sees them (a letter
+// with a million combining marks; a hundred letters with ten thousand each) beside a million
+// plain letters. Laying marks out costs most on screens of two device pixels per unit: run it
+// with QT_SCALE_FACTOR=2 as well.
 // Build (optimized, so that the figures mean something):
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel bench_document
 // Run: build-rel/bench/bench_document [repetitions]
 //      build-rel/bench/bench_document --cold FILE (one cold open and close, as the figures above use)
 //      build-rel/bench/bench_document --texts [repetitions] (the long text's figures only)
+//      build-rel/bench/bench_document --marks [repetitions] (the million characters' figures only)
 #include "bench/BenchSupport.h"
 #include "bench/GeneratedProjects.h"
 #include "blocks/Specs.h"
@@ -38,6 +43,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -301,8 +307,8 @@ Figures warmFigures(const QString& p_Path, int p_Runs, double* p_pPeakMiB)
 }
 
 // A sprite of three scripts: a "say" block and a robot display block holding the text, and a
-// "say" block holding "Hello!", which the edit moves.
-QString writeTextProject(const QString& p_Text, const QString& p_Path)
+// "say" block holding "Hello!", which the edit moves; without the display block when asked.
+QString writeTextProject(const QString& p_Text, const QString& p_Path, bool p_DisplayBlock = true)
 {
     const auto l_Script = [](int p_Y, const QString& p_Selector, const QString& p_Value) {
         QJsonArray l_Block{p_Selector, inArray(inArray(p_Value))};
@@ -311,7 +317,8 @@ QString writeTextProject(const QString& p_Text, const QString& p_Path)
     QJsonArray l_Scripts;
     l_Scripts.append(l_Script(40, QStringLiteral("say:"), p_Text));
     l_Scripts.append(l_Script(140, QStringLiteral("say:"), QStringLiteral("Hello!")));
-    l_Scripts.append(l_Script(240, QStringLiteral("t5_display-string:"), p_Text));
+    if (p_DisplayBlock)
+        l_Scripts.append(l_Script(240, QStringLiteral("t5_display-string:"), p_Text));
     QJsonArray l_Children;
     l_Children.append(
         QJsonObject{{QStringLiteral("objName"), QStringLiteral("Sprite1")}, {QStringLiteral("scripts"), l_Scripts}});
@@ -344,18 +351,19 @@ struct EditFigures
     double undoMs = 0;
 };
 
-// Medians of p_Runs opens, drops of the "Hello!" stack 300 to the right and undos of the drop.
-EditFigures editFigures(const QString& p_Path, int p_Runs)
+// Medians of an open of each file, a drop of its "Hello!" stack 300 to the right and an undo of
+// the drop.
+EditFigures editFigures(const QStringList& p_Paths)
 {
     Window l_Window;
     QList<double> l_Open;
     QList<double> l_Drop;
     QList<double> l_Undo;
-    for (int i = 0; i < p_Runs; ++i) {
+    for (const QString& l_Path : p_Paths) {
         QCoreApplication::sendPostedEvents();
         QElapsedTimer l_Timer;
         l_Timer.start();
-        std::unique_ptr<DocumentView> l_pView = l_Window.open(p_Path);
+        std::unique_ptr<DocumentView> l_pView = l_Window.open(l_Path);
         l_Open.append(l_Timer.nsecsElapsed() / 1e6);
 
         ScriptsPane* l_pPane = l_pView->m_pScriptPane;
@@ -386,6 +394,15 @@ EditFigures editFigures(const QString& p_Path, int p_Runs)
     return {median(l_Open), median(l_Drop), median(l_Undo)};
 }
 
+// The same for p_Runs opens of one file.
+EditFigures editFigures(const QString& p_Path, int p_Runs)
+{
+    QStringList l_Paths;
+    for (int i = 0; i < p_Runs; ++i)
+        l_Paths.append(p_Path);
+    return editFigures(l_Paths);
+}
+
 void printEditFigures(const QDir& p_Dir, int p_Runs)
 {
     std::printf("\nopen and edit, a text of 100,000 characters in a \"say\" block and in a robot display block "
@@ -404,6 +421,39 @@ void printEditFigures(const QDir& p_Dir, int p_Runs)
     std::printf("goal: the long text costing about what the short one costs\n");
 }
 
+// Texts of a million characters that are few characters as the user sees them: a letter
+// carrying combining marks, in a "say" block beside the one holding "Hello!".
+void printMarkFigures(const QDir& p_Dir, int p_Runs)
+{
+    std::printf("\nopen and edit, a text of a million characters in a \"say\" block beside a \"say\" block "
+                "holding \"Hello!\" (which the drop moves), at %g device pixels per unit; medians of %d runs\n",
+                qApp->devicePixelRatio(), p_Runs);
+    std::printf("%-32s | %8s %8s %8s\n", "text", "open ms", "drop ms", "undo ms");
+    // Each run opens a text of another letter: the layouts of texts shown before are kept for
+    // the next item that shows them, and an open of a new text is what is measured.
+    const QString l_Acute(QChar(0x301));
+    const QList<QPair<QString, std::function<QString(QChar)>>> l_Cases{
+        {QStringLiteral("short (\"Hi\")"), [](QChar p_Letter) { return QString(p_Letter) + QStringLiteral("i"); }},
+        {QStringLiteral("1,000,000 letters"), [](QChar p_Letter) { return QString(1000000, p_Letter); }},
+        {QStringLiteral("a letter, 1,000,000 marks"),
+         [&](QChar p_Letter) { return QString(p_Letter) + l_Acute.repeated(1000000); }},
+        {QStringLiteral("100 letters, 10,000 marks each"),
+         [&](QChar p_Letter) { return (QString(p_Letter) + l_Acute.repeated(10000)).repeated(100); }}};
+    int l_Index = 0;
+    for (const auto& l_Case : l_Cases) {
+        QStringList l_Paths;
+        for (int i = 0; i < p_Runs; ++i) {
+            const QChar l_Letter(QLatin1Char('a' + i % 26));
+            l_Paths.append(writeTextProject(l_Case.second(l_Letter),
+                                            p_Dir.filePath(QStringLiteral("marks-%1.sb2").arg(l_Index++)), false));
+        }
+        const EditFigures l_Figures = editFigures(l_Paths);
+        std::printf("%-32s | %8.1f %8.1f %8.1f\n", qPrintable(l_Case.first), l_Figures.openMs, l_Figures.dropMs,
+                    l_Figures.undoMs);
+    }
+    std::printf("goal: the marked texts costing about what the letters cost\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -416,6 +466,11 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "--texts") == 0) {
         const int l_Runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
         printEditFigures(QDir(l_Environment.m_dir.path()), l_Runs);
+        return 0;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--marks") == 0) {
+        const int l_Runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
+        printMarkFigures(QDir(l_Environment.m_dir.path()), l_Runs);
         return 0;
     }
     const int l_Runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
@@ -471,5 +526,6 @@ int main(int argc, char** argv)
     std::printf("\ngoals at 5,000 blocks, generated and robot: the cold open <= 500 ms, closing <= 100 ms, the "
                 "open document adding <= 30 MB; the cost per shown block about constant\n");
     printEditFigures(l_Dir, l_Runs);
+    printMarkFigures(l_Dir, l_Runs);
     return 0;
 }

@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <QLinearGradient>
 
+#include <algorithm>
 #include <memory>
 
 using QuorinTest::blockFromRow;
@@ -284,6 +285,64 @@ private slots:
         QCOMPARE(stack.count(), 2);
     }
 
+    // Every position of the limits table is a slot of its block's row that can be typed into,
+    // and that slot checks with the position's limits: a limit put on a menu or on a position
+    // the row does not have would check nothing.
+    void everyLimitMeetsASlotTypedInto()
+    {
+        QStringList astray;
+        for (auto selector = g_Limiters.cbegin(); selector != g_Limiters.cend(); ++selector) {
+            // A few selectors have no row: their blocks come only from files, shown as read.
+            if (Specs::getSpec(selector.key()).size() < 4)
+                continue;
+            std::unique_ptr<Block> block(blockFromRow(selector.key()));
+            QList<ArgGroup*> rows = block->m_argGroups;
+            if (block->m_labelGroup)
+                rows.prepend(block->m_labelGroup);
+            for (auto index = selector->cbegin(); index != selector->cend(); ++index) {
+                BlockArgLimiter* limiter = BlockArgLimiter::create(selector.key(), index.key());
+                const bool met = std::any_of(rows.cbegin(), rows.cend(), [&](ArgGroup* row) {
+                    BlockArg* slot = findBlockArg(row->m_args.value(index.key()));
+                    return slot && slot == row->m_args.value(index.key()) && slot->isEditable()
+                           && slot->m_limiter == limiter;
+                });
+                if (!met)
+                    astray.append(QStringLiteral("%1 %2").arg(selector.key()).arg(index.key()));
+            }
+        }
+        QVERIFY2(astray.isEmpty(), qPrintable(astray.join(QStringLiteral(", "))));
+    }
+
+    // The smart motor's angle, the third slot after the motor and direction menus, takes 0 to
+    // 90 degrees as typed.
+    void smartMotorAngleIsLimited()
+    {
+        Block* block = blockFromRow(QStringLiteral("t9_smartMotor:"));
+        m_canvas->pane.addChild(block);
+        QVERIFY(!block->blockArg(1, 0)->m_limiter);
+        BlockArg* angle = block->blockArg(2, 0);
+        QVERIFY(angle->isEditable());
+        QCOMPARE(angle->m_text, QStringLiteral("30"));
+        showCanvas();
+
+        angle->beginEdit();
+        QTest::keyClick(&m_canvas->pane, Qt::Key_1);
+        QCOMPARE(angle->m_textField->toPlainText(), QStringLiteral("30"));
+        QCoreApplication::sendPostedEvents(angle, RefusalEvent::EventType);
+        QCOMPARE(bubbleText(), QStringLiteral("0 ~ 90"));
+        ToolTipView::hideAll();
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral("91"));
+        QCOMPARE(angle->m_value, QVariant(QStringLiteral("9")));
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Backspace);
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral("90"));
+        QCOMPARE(angle->m_value, QVariant(QStringLiteral("90")));
+        QTest::keyClicks(&m_canvas->pane, QStringLiteral("-"));
+        QCOMPARE(angle->m_value, QVariant(QStringLiteral("90")));
+    }
+
     void numberSlotWithoutLimits()
     {
         Block* block = blockWithArgs(QStringLiteral("%n"));
@@ -493,11 +552,45 @@ private slots:
         row("conjoining jamo", QStringLiteral("a"), QStringLiteral("\u1100\u1161\u11A8"));
         row("CR LF", QStringLiteral("ab"), QStringLiteral("\r\n"));
         row("combining marks", QStringLiteral("a"), QStringLiteral("e\u0301\u0302"));
-        // Characters longer than the part of the text looked at first.
-        row("long characters", QStringLiteral("a"), QStringLiteral("e") + QString(QChar(0x301)).repeated(30));
-        QTest::newRow("one character longer than the part looked at first")
-            << QStringLiteral("e") + QString(QChar(0x301)).repeated(1000) + QStringLiteral("x").repeated(200)
-            << QStringLiteral("e") + QString(QChar(0x301)).repeated(1000) + QStringLiteral("x").repeated(98) + ellipsis;
+
+        // At most ShownUnits UTF-16 units, the ellipsis among them: as many whole characters as
+        // fit.
+        const QString acute(QChar(0x301));
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::newRow("100 characters of 8 units") << family.repeated(100) << family.repeated(100);
+        QTest::newRow("characters of 31 units")
+            << QStringLiteral("a") + (QStringLiteral("e") + acute.repeated(30)).repeated(200)
+            << QStringLiteral("a") + (QStringLiteral("e") + acute.repeated(30)).repeated(25) + ellipsis;
+        const QString nineUnits = QStringLiteral("e") + acute.repeated(8);
+        QTest::newRow("892 units in 100 characters")
+            << QStringLiteral("x") + nineUnits.repeated(99) << QStringLiteral("x") + nineUnits.repeated(88) + ellipsis;
+
+        // A character longer than LongestShownCharacter units shows its first units, and the text
+        // ends there.
+        QTest::newRow("a letter with a million marks")
+            << QStringLiteral("a") + acute.repeated(1000000) << QStringLiteral("a") + acute.repeated(31) + ellipsis;
+        QTest::newRow("letters with ten thousand marks each")
+            << (QStringLiteral("a") + acute.repeated(10000)).repeated(100) << QStringLiteral("a") + acute.repeated(31) + ellipsis;
+        QTest::newRow("a long character among short ones")
+            << QStringLiteral("xyz") + QStringLiteral("e") + acute.repeated(100) + QStringLiteral("x").repeated(200)
+            << QStringLiteral("xyz") + QStringLiteral("e") + acute.repeated(31) + ellipsis;
+        QTest::newRow("a long character as the 99th")
+            << QStringLiteral("x").repeated(98) + QStringLiteral("e") + acute.repeated(40)
+            << QStringLiteral("x").repeated(98) + QStringLiteral("e") + acute.repeated(31) + ellipsis;
+        QTest::newRow("a long character as the 100th")
+            << QStringLiteral("x").repeated(99) + QStringLiteral("e") + acute.repeated(40)
+            << QStringLiteral("x").repeated(99) + ellipsis;
+        QTest::newRow("a long character beyond the units shown")
+            << family.repeated(97) + QStringLiteral("e") + acute.repeated(40)
+            << family.repeated(97) + ellipsis;
+        QTest::newRow("a long character of supplementary marks")
+            << QStringLiteral("ab") + QStringLiteral("e") + QStringLiteral("\U0001D165").repeated(40)
+            << QStringLiteral("ab") + QStringLiteral("e") + QStringLiteral("\U0001D165").repeated(15) + ellipsis;
+        QTest::newRow("a short text of a long character")
+            << QStringLiteral("e") + acute.repeated(40) << QStringLiteral("e") + acute.repeated(31) + ellipsis;
+        QTest::newRow("a long character of 32 units shows whole")
+            << QStringLiteral("e") + acute.repeated(31) + QStringLiteral("x").repeated(100)
+            << QStringLiteral("e") + acute.repeated(31) + QStringLiteral("x").repeated(98) + ellipsis;
 
         // Counted as characters, not as UTF-16 units.
         const QString emoji = QStringLiteral("\U0001F600");
@@ -513,6 +606,90 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QCOMPARE(BlockArg::shownForm(text), shown);
+    }
+
+    // Qt's grapheme finder reports boundaries inside surrogate pairs near the letters of some
+    // scripts (after control characters, beside Devanagari, Bengali or Thai): a cut there would
+    // leave half a pair. Each text puts its 99th character on such a pair.
+    void shownFormPartsNoSurrogatePair_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString ellipsis(QChar(0x2026));
+        const QString cr(QChar('\r'));
+        const QString emoji = QStringLiteral("\U0001F600");
+        const QString ka = QStringLiteral("\u0915");
+        QTest::newRow("CRs, emoji, CRs, Devanagari")
+            << cr.repeated(98) + emoji + cr.repeated(10) + ka << cr.repeated(98) + emoji + ellipsis;
+        QTest::newRow("CRs, emoji, Devanagari")
+            << cr.repeated(98) + emoji + ka.repeated(10) << cr.repeated(98) + emoji + ellipsis;
+        QTest::newRow("tabs, emoji, tabs, Thai")
+            << QStringLiteral("\t").repeated(98) + emoji + QStringLiteral("\t").repeated(10) + QStringLiteral("\u0E01")
+            << QStringLiteral("\t").repeated(98) + emoji + ellipsis;
+        QTest::newRow("line feeds, musical symbol, Bengali")
+            << QStringLiteral("\n").repeated(98) + QStringLiteral("\U0001D11E\u0995").repeated(10)
+            << QStringLiteral("\n").repeated(98) + QStringLiteral("\U0001D11E") + ellipsis;
+        QTest::newRow("Devanagari and emoji by turns")
+            << (ka + emoji).repeated(100) << (ka + emoji).repeated(49) + ka + ellipsis;
+        QTest::newRow("emoji and Devanagari by turns")
+            << (emoji + ka).repeated(100) << (emoji + ka).repeated(49) + emoji + ellipsis;
+        QTest::newRow("DEL, emoji, Tamil")
+            << QStringLiteral("\u007F").repeated(98) + emoji.repeated(5) + QStringLiteral("\u0B95")
+            << QStringLiteral("\u007F").repeated(98) + emoji + ellipsis;
+        QTest::newRow("zero-width spaces, mahjong tiles, Gurmukhi")
+            << QStringLiteral("\u200B").repeated(98) + QStringLiteral("\U0001F004").repeated(5) + QStringLiteral("\u0A15")
+            << QStringLiteral("\u200B").repeated(98) + QStringLiteral("\U0001F004") + ellipsis;
+        QTest::newRow("mathematical letters, Devanagari")
+            << (QStringLiteral("\U0001D400") + ka).repeated(100) << (QStringLiteral("\U0001D400") + ka).repeated(49) + QStringLiteral("\U0001D400") + ellipsis;
+    }
+    void shownFormPartsNoSurrogatePair()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const QString result = BlockArg::shownForm(text);
+        for (int i = 0; i < result.size(); ++i) {
+            const QChar c = result.at(i);
+            const bool paired = c.isHighSurrogate() ? i + 1 < result.size() && result.at(i + 1).isLowSurrogate()
+                                : c.isLowSurrogate() ? i > 0 && result.at(i - 1).isHighSurrogate()
+                                                     : true;
+            QVERIFY2(paired, qPrintable(QStringLiteral("half a pair at %1 of %2").arg(i).arg(result.size())));
+        }
+        QCOMPARE(result, shown);
+    }
+
+    // What a slot lays out and draws, and what its field shows when edited, is bounded in
+    // characters as the user sees them and in UTF-16 units, whatever the text; the slot keeps
+    // the whole text, and an edit that changes nothing keeps it.
+    void laidOutTextIsBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString acute(QChar(0x301));
+        QTest::newRow("a letter, a million marks") << QStringLiteral("a") + acute.repeated(1000000);
+        QTest::newRow("100 letters, 10,000 marks each") << (QStringLiteral("a") + acute.repeated(10000)).repeated(100);
+        QTest::newRow("a million letters") << QStringLiteral("a").repeated(1000000);
+        QTest::newRow("joined emoji") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467").repeated(40000);
+        QTest::newRow("line breaks, marks") << (QStringLiteral("\n") + acute.repeated(5000)).repeated(100);
+    }
+    void laidOutTextIsBounded()
+    {
+        QFETCH(QString, text);
+        Block* block = blockWithArgs(QStringLiteral("%s"));
+        m_canvas->pane.addChild(block);
+        BlockArg* slot = block->blockArg(0, 0);
+        slot->setArgValue(text, QString());
+        QCOMPARE(slot->m_value, QVariant(text));
+        const QString shown = slot->shownText();
+        QVERIFY2(shown.size() <= BlockArg::ShownUnits, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(text.startsWith(shown.chopped(1)));
+
+        showCanvas();
+        slot->beginEdit();
+        QCOMPARE(slot->m_textField->toPlainText(), shown);
+        QCOMPARE(slot->m_textField->textCursor().selectedText().size(), shown.size());
+        QTest::keyClick(&m_canvas->pane, Qt::Key_Return);
+        QCOMPARE(slot->m_value, QVariant(text));
+        QCOMPARE(m_canvas->stack.count(), 0);
     }
 
     // Editing a slot that shows a long text cut short: the field shows what the slot shows, all

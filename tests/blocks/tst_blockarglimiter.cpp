@@ -76,8 +76,9 @@ private slots:
             // unsigned integer
             {"t9 motor -5",          "t9_startMotor:",      3, "-5",          typing, integer},
             {"t9 motor -",           "t9_startMotor:",      3, "-",           typing, integer},
-            {"smart motor 90",       "t9_smartMotor:",      1, "90",          typing, Accepted},
-            {"smart motor 91",       "t9_smartMotor:",      1, "91",          typing, "0 ~ 90"},
+            {"smart motor 90",       "t9_smartMotor:",      2, "90",          typing, Accepted},
+            {"smart motor 91",       "t9_smartMotor:",      2, "91",          typing, "0 ~ 90"},
+            {"smart motor -1",       "t9_smartMotor:",      2, "-1",          typing, integer},
             {"light 255",            "t9_smart_light:",     5, "255",         typing, Accepted},
             {"light 256",            "t9_smart_light:",     3, "256",         typing, "0 ~ 255"},
             {"repeat 99999",         "doRepeat",            0, "99999",       typing, Accepted},
@@ -157,6 +158,7 @@ private slots:
         QTest::addColumn<QString>("selector");
         QTest::addColumn<int>("argIndex");
         QTest::newRow("smart light index 0") << "t9_smart_light:" << 0;
+        QTest::newRow("smart motor's direction menu") << "t9_smartMotor:" << 1;
         QTest::newRow("divide index 2") << "/" << 2;
         QTest::newRow("unknown selector") << "forward:" << 0;
         QTest::newRow("case differs") << "DoRepeat" << 0;

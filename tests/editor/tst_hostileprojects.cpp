@@ -9,9 +9,15 @@
 #include "blocks/BlockArg.h"
 #include "blocks/ScratchComment.h"
 #include "project/ZipIO.h"
+#include "editor/DocContainer.h"
 #include "editor/DocumentView.h"
 #include "editor/ScriptsPane.h"
+#include "net/ConnectorInstance.h"
+#include "ui/MainWidget.h"
+#include "ui/TopView.h"
+#include "widgets/MessageDialog.h"
 
+#include <QAction>
 #include <QJsonArray>
 #include <QPainter>
 
@@ -222,6 +228,64 @@ private slots:
             const QVariant l_Reread = firstSlot(l_pBlock)->m_value;
             QVERIFY2(l_Reread == QVariant(l_Whole), qPrintable(describe(l_Reread)));
         }
+    }
+
+    void markedTextsOpenThroughTheWindow_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString l_Acute(QChar(0x301));
+        QTest::newRow("a letter, 1,000,000 marks") << QStringLiteral("a") + l_Acute.repeated(1000000);
+        QTest::newRow("100 letters, 10,000 marks each") << (QStringLiteral("a") + l_Acute.repeated(10000)).repeated(100);
+        QTest::newRow("1,000,000 letters") << QStringLiteral("a").repeated(1000000);
+    }
+
+    // Generated files whose "say" slot holds a text of a million UTF-16 units, few of them
+    // characters as the user sees them, opened through the window's Open and painted: the slot
+    // shows a bounded start of the text and keeps it whole, and a save writes it whole.
+    void markedTextsOpenThroughTheWindow()
+    {
+        QFETCH(QString, text);
+        const QString l_Path = writeProject(m_sandbox.filePath(QStringLiteral("marks.sb2")), QuorinTest::json(R"({
+            'objName': 'Sprite1', 'costumes': [],
+            'scripts': [[40, 40, [['say:', [['%1']]]]], [40, 140, [['say:', [['Hello!']]]]]]
+        })").replace("%1", text.toUtf8()));
+        QVERIFY(!l_Path.isEmpty());
+
+        MainWidget l_Main(nullptr, nullptr);
+        MessageDialog::setDefaultParent(&l_Main);
+        DocContainer* l_pDocs = l_Main.m_pDocContainer;
+        l_pDocs->m_getOpenFileName = [&](QWidget*, const QString&, const QString&, const QString&) { return l_Path; };
+        l_Main.resize(1200, 800);
+        l_Main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l_Main));
+        l_Main.topView()->m_pOpenAction->trigger();
+        QCoreApplication::sendPostedEvents(l_pDocs, SetCurrentDocument::EventType);
+        DocumentView* l_pView = l_pDocs->currentDocument();
+        QVERIFY(l_pView);
+        QCOMPARE(l_pView->m_path, l_Path);
+        l_Main.grab();
+
+        Block* l_pBlock = stackAt(*l_pView, QPointF(40, 40));
+        QVERIFY(l_pBlock);
+        BlockArg* l_pSlot = firstSlot(l_pBlock);
+        QVERIFY(l_pSlot);
+        QVERIFY2(l_pSlot->m_value == QVariant(text), qPrintable(describe(l_pSlot->m_value)));
+        const QString l_Shown = l_pSlot->shownText();
+        QVERIFY2(l_Shown.size() <= BlockArg::ShownUnits, qPrintable(QString::number(l_Shown.size())));
+        QVERIFY(text.startsWith(l_Shown.chopped(1)));
+        QVERIFY2(l_pBlock->boundingRect().width() < 1500, qPrintable(QString::number(l_pBlock->boundingRect().width())));
+
+        const QString l_Saved = m_sandbox.filePath(QStringLiteral("marks-saved.sb2"));
+        QVERIFY(l_pView->save(l_Saved));
+        const QJsonValue l_Written = QuorinTest::valueAt(QuorinTest::projectJsonOf(l_Saved),
+                                                         {QStringLiteral("children"), QStringLiteral("0"),
+                                                          QStringLiteral("scripts")});
+        QJsonArray l_Texts;
+        l_Texts.append(text);
+        QCOMPARE(QuorinTest::missingLeaves(l_Texts, l_Written).size(), 0);
+
+        MessageDialog::setDefaultParent(nullptr);
+        Net::ConnectorInstance::getInstance()->unlink();
     }
 
 private:

@@ -129,7 +129,7 @@ private slots:
     }
 
     // The selector, the palette and the tabs side by side; the palette as wide as its widest
-    // block within 35 percent of the width, at least a fifth; the selector and the palette reach
+    // block within half the width, at least a fifth; the selector and the palette reach
     // under the top bar no further than the palette's margin above its first header.
     void piecesSideBySide_data()
     {
@@ -140,8 +140,10 @@ private slots:
         QTest::addColumn<QRect>("tabs");
         QTest::newRow("1366 screen, English")
             << QSize(1366, 749) << 447 << QRect(0, 72, 182, 677) << QRect(182, 72, 447, 677) << QRect(629, 81, 737, 668);
-        QTest::newRow("least window on 1366 x 768, bounded")
-            << QSize(956, 595) << 447 << QRect(0, 48, 127, 547) << QRect(127, 48, 334, 547) << QRect(461, 65, 495, 530);
+        QTest::newRow("least window on 1366 x 768, English")
+            << QSize(956, 595) << 447 << QRect(0, 48, 127, 547) << QRect(127, 48, 447, 547) << QRect(574, 65, 382, 530);
+        QTest::newRow("800 wide, bounded")
+            << QSize(800, 595) << 447 << QRect(0, 48, 106, 547) << QRect(106, 48, 400, 547) << QRect(506, 65, 294, 530);
         QTest::newRow("1920 screen, narrow blocks")
             << QSize(1920, 1061) << 310 << QRect(0, 121, 256, 940) << QRect(256, 121, 384, 940)
             << QRect(640, 116, 1280, 945);

@@ -1,15 +1,23 @@
+#include "RunFixture.h"
 #include "TestSupport.h"
 #include "TopBarPictures.h"
 
 #include "core/CommonHelper.h"
 #include "core/LanguageChanger.h"
 #include "core/ProjectType.h"
+#include "editor/BlockPalette.h"
+#include "blocks/ArgGroup.h"
+#include "blocks/Block.h"
+#include "ui/MainWidget.h"
 #include "ui/RobotTypeSelect.h"
 #include "ui/TopView.h"
 #include "widgets/RobotInfo.h"
 
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
+
+#include <memory>
 
 // The top bar on screens of two device pixels per unit, as QT_SCALE_FACTOR=2 makes them (a 2732 x
 // 1536 screen at scale 2): texts are drawn unhinted and wider there.
@@ -109,6 +117,69 @@ private slots:
         const QRect frameRect(frame->mapTo(info, QPoint(0, 0)) * ratio, frame->size() * ratio);
         QVERIFY2(bar.first > frameRect.left() && bar.second < frameRect.right(), qPrintable(where));
     }
+
+    void fitsAScaled1920Screen_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << int(LanguageChanger::English);
+        QTest::newRow("simplified Chinese") << int(LanguageChanger::SChinese);
+        QTest::newRow("traditional Chinese") << int(LanguageChanger::TChinese);
+    }
+
+    // The main content in a window maximised on a 1920 x 1080 screen at scale 2 (960 x 530 units):
+    // the robot picture fills most of its frame, and the palette is as wide as its widest block,
+    // with no scroll bar across.
+    void fitsAScaled1920Screen()
+    {
+        QFETCH(int, language);
+        if (!m_run) {
+            m_tables = std::make_unique<QuorinTest::BlockTables>();
+            m_run = std::make_unique<QuorinTest::RunFixture>();
+        }
+        CommonHelper::getInstance()->setProjectType(27);
+        MainWidget widget(&m_run->scratch, nullptr);
+        widget.resize(960, 530);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        LanguageChanger::getInstance()->setLanguage(static_cast<LanguageChanger::eLanguage>(language));
+        BlockPalette* palette = widget.blockPalette();
+        QTRY_COMPARE(palette->geometry(), MainWidget::paletteGeometry(widget.size(), palette->preferredWidth()));
+
+        RobotInfo* info = widget.topView()->m_pRobotInfo;
+        auto* frame = info->findChild<QLabel*>(QStringLiteral("m_robotIcon"));
+        auto* picture = info->findChild<QWidget*>(QStringLiteral("m_pIcon"));
+        const QRect frameRect(frame->mapTo(&widget, QPoint(0, 0)), frame->size());
+        const QRect pictureRect(picture->mapTo(&widget, QPoint(0, 0)), picture->size());
+        // The picture keeps its proportions: the box's shorter side is its size.
+        const int side = qMin(pictureRect.width(), pictureRect.height());
+        const QString boxes = QStringLiteral("frame %1 x %2, picture box %3 x %4")
+                                  .arg(frameRect.width()).arg(frameRect.height())
+                                  .arg(pictureRect.width()).arg(pictureRect.height());
+        QVERIFY2(frameRect.contains(pictureRect), qPrintable(boxes));
+        QVERIFY2(side * 4 >= qMin(frameRect.width(), frameRect.height()) * 3, qPrintable(boxes));
+
+        const QRectF shown = palette->mapToScene(palette->viewport()->rect()).boundingRect();
+        for (QGraphicsItem* item : palette->scene()->items()) {
+            if (item->parentItem() || !asBlock(item))
+                continue;
+            const QRectF block = item->sceneBoundingRect();
+            QVERIFY2(block.right() <= shown.right(),
+                     qPrintable(QStringLiteral("block %1 ends at %2, the palette shows up to %3")
+                                    .arg(asBlock(item)->m_op).arg(block.right()).arg(shown.right())));
+        }
+        QVERIFY(!palette->horizontalScrollBar()->isVisible());
+        LanguageChanger::getInstance()->setLanguage(LanguageChanger::English);
+    }
+
+    void cleanupTestCase()
+    {
+        m_run.reset();
+        m_tables.reset();
+    }
+
+private:
+    std::unique_ptr<QuorinTest::BlockTables> m_tables;
+    std::unique_ptr<QuorinTest::RunFixture> m_run;
 };
 
 QUORIN_TEST_MAIN_2X(TestTopView2x)
