@@ -129,6 +129,9 @@ private slots:
             << QJsonValue(l_Mark + l_Mark + QStringLiteral("a") + l_Mark + QStringLiteral("b"));
         QTest::newRow("after an escape") << QJsonValue(QStringLiteral("\\") + l_Mark + QStringLiteral("\"") + l_Mark);
         QTest::newRow("before a quote") << QJsonValue(l_Mark + QStringLiteral("\""));
+        // A quote escaped in one string leaves the next one a string.
+        QTest::newRow("leading, after an escaped quote")
+            << QJsonValue(QJsonArray{QStringLiteral("5\" tall"), l_Mark + QStringLiteral("score")});
         QTest::newRow("keys") << QJsonValue(QJsonObject{{l_Mark + QStringLiteral("k"), l_Mark},
                                                        {QStringLiteral("k"), l_Mark + QStringLiteral("v")},
                                                        {l_Mark, QJsonArray{l_Mark, 1, QJsonObject{{l_Mark, l_Mark}}}}});
