@@ -405,7 +405,7 @@ private slots:
             {"nested second row short",    script(2, R"(["t5_startSmallMotor:", [["B", "20"], ["C"]]])"), {}, "scripts/0/2/0",
                                            R"(["t5_startSmallMotor:",[["B","20"],["C"]]])", R"(["t5_startSmallMotor:",[["B","20"],["C"]]])"},
             {"flat row too long",          script(0, R"(["wait:elapsed:from:", "1", "9"])"), {}, "scripts/0/2/0",
-                                           R"(["wait:elapsed:from:","1","9"])", R"(["wait:elapsed:from:","1","9"])"},
+                                           R"(["wait:elapsed:from:","1","9"])", R"(["wait:elapsed:from:",[["1"]],"9"])"},
             {"comment on no block",        l_Comment, {}, "scriptComments/0/5", "null", "-1"},
         };
         // clang-format on
