@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QVector>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -32,19 +33,22 @@ bool holdsMark(const char* p_pFrom, const char* p_pEnd)
     return false;
 }
 
-// Whether a byte has its four high bits set, as the lead byte of a four-byte UTF-8 form (a
-// character above U+FFFF) has; eight bytes at a time.
+// Whether a byte is 0xF0 or above, as the lead byte of a four-byte UTF-8 form (a character above
+// U+FFFF) is: the largest byte of each block, which the compiler finds many bytes at a time.
 bool holdsFourByteLead(const char* p_pFrom, const char* p_pEnd)
 {
-    constexpr quint64 l_HighBits = 0x8080808080808080ULL;
-    for (; p_pEnd - p_pFrom >= 8; p_pFrom += 8) {
-        quint64 l_Word;
-        std::memcpy(&l_Word, p_pFrom, 8);
-        if (l_Word & (l_Word << 1) & (l_Word << 2) & (l_Word << 3) & l_HighBits)
+    constexpr int l_Block = 1024;
+    const auto* l_pAt = reinterpret_cast<const uchar*>(p_pFrom);
+    const auto* const l_pEnd = reinterpret_cast<const uchar*>(p_pEnd);
+    for (; l_pEnd - l_pAt >= l_Block; l_pAt += l_Block) {
+        uchar l_Largest = 0;
+        for (int l_Index = 0; l_Index < l_Block; ++l_Index)
+            l_Largest = std::max(l_Largest, l_pAt[l_Index]);
+        if (l_Largest >= 0xF0)
             return true;
     }
-    for (; p_pFrom < p_pEnd; ++p_pFrom) {
-        if (uchar(*p_pFrom) >= 0xF0)
+    for (; l_pAt < l_pEnd; ++l_pAt) {
+        if (*l_pAt >= 0xF0)
             return true;
     }
     return false;
@@ -123,6 +127,29 @@ char* escapedUnit(char* p_pOut, char16_t p_Unit)
     return p_pOut;
 }
 
+// Inside a string: the first byte from p_pFrom on that is a quote, a backslash or beyond ASCII,
+// looked for eight bytes at a time; p_pEnd when there is none.
+const char* nextInString(const char* p_pFrom, const char* p_pEnd)
+{
+    constexpr quint64 l_Ones = 0x0101010101010101ULL;
+    constexpr quint64 l_HighBits = 0x8080808080808080ULL;
+    for (; p_pEnd - p_pFrom >= 8; p_pFrom += 8) {
+        quint64 l_Word;
+        std::memcpy(&l_Word, p_pFrom, 8);
+        // A byte of the word is zero after the xor where it was the quote or the backslash.
+        const quint64 l_Quotes = l_Word ^ (l_Ones * '"');
+        const quint64 l_Backslashes = l_Word ^ (l_Ones * '\\');
+        if ((((l_Quotes - l_Ones) & ~l_Quotes) | ((l_Backslashes - l_Ones) & ~l_Backslashes) | l_Word) & l_HighBits)
+            break;
+    }
+    for (; p_pFrom < p_pEnd; ++p_pFrom) {
+        const uchar l_Byte = uchar(*p_pFrom);
+        if (l_Byte == '"' || l_Byte == '\\' || l_Byte >= 0x80)
+            return p_pFrom;
+    }
+    return p_pEnd;
+}
+
 // Whether the string that ends before p_pAfter is a key: a colon follows it.
 bool isKey(const char* p_pAfter, const char* p_pEnd)
 {
@@ -189,14 +216,20 @@ QByteArray JsonTextReader::escaped(const QByteArray& p_Text, QVector<Rewrite>* p
     const char* l_pBeyondAscii = nullptr;
     bool l_Escapes = false;
     for (const char* l_pAt = l_pBegin; l_pAt < l_pEnd; ++l_pAt) {
-        const char l_Byte = *l_pAt;
         if (!l_InString) {
-            if (l_Byte == '"') {
-                l_InString = true;
-                l_pBeyondAscii = nullptr;
-                l_Escapes = false;
-            }
-        } else if (l_Byte == '"') {
+            l_pAt = static_cast<const char*>(std::memchr(l_pAt, '"', size_t(l_pEnd - l_pAt)));
+            if (!l_pAt)
+                break;
+            l_InString = true;
+            l_pBeyondAscii = nullptr;
+            l_Escapes = false;
+            continue;
+        }
+        l_pAt = nextInString(l_pAt, l_pEnd);
+        if (l_pAt == l_pEnd)
+            break;
+        const char l_Byte = *l_pAt;
+        if (l_Byte == '"') {
             l_InString = false;
             int l_Size = 0;
             const char32_t l_Character = l_KeysToEscape && l_pBeyondAscii && !l_Escapes && isKey(l_pAt + 1, l_pEnd)
@@ -218,14 +251,12 @@ QByteArray JsonTextReader::escaped(const QByteArray& p_Text, QVector<Rewrite>* p
             // Skips the escaped character, a quote or backslash among them.
             if (++l_pAt == l_pEnd)
                 break;
-        } else if (uchar(l_Byte) >= 0x80) {
-            if (l_Byte == s_mark[0] && isMark(l_pAt, l_pEnd)) {
-                l_Out.rewrite(l_pAt, s_markSize, s_escape, s_escapeSize);
-                l_Escapes = true;
-                l_pAt += s_markSize - 1;
-            } else if (!l_pBeyondAscii) {
-                l_pBeyondAscii = l_pAt;
-            }
+        } else if (l_Byte == s_mark[0] && isMark(l_pAt, l_pEnd)) {
+            l_Out.rewrite(l_pAt, s_markSize, s_escape, s_escapeSize);
+            l_Escapes = true;
+            l_pAt += s_markSize - 1;
+        } else if (!l_pBeyondAscii) {
+            l_pBeyondAscii = l_pAt;
         }
     }
     return l_Out.result();
