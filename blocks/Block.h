@@ -175,9 +175,10 @@ public:
     int m_indentRight = 3;
     QStringList m_defaultArgs;
     originalState m_originalState;
-    // The block array this block was read from, kept when the block has no place for all of it;
-    // it is written back unchanged while the block's own array is still m_readArray (the block
-    // as read). Once the user changes the block, its own array is written.
+    // The block array this block was read from, kept when the block has no place for all of it
+    // (one of Scratch's flat form in the current form, see BlockIO); it is written back unchanged
+    // while the block's own array is still m_readArray (the block as read). Once the user changes
+    // the block, its own array is written.
     QJsonArray m_originalArray;
     QJsonArray m_readArray;
 

@@ -34,8 +34,11 @@ bool carriesContent(const QJsonValue& value)
     return true;
 }
 
-bool carriesContentAfterSelector(const QJsonArray& cmd)
+// Whether the array holds something besides its selector text: a selector that is no text counts.
+bool carriesContentBesideSelector(const QJsonArray& cmd)
 {
+    if (!cmd.isEmpty() && !cmd.at(0).isString() && carriesContent(cmd.at(0)))
+        return true;
     return std::any_of(cmd.begin() + std::min<int>(1, cmd.size()), cmd.end(),
                        [](const QJsonValue& element) { return carriesContent(element); });
 }
@@ -292,6 +295,32 @@ void emitOwnForm(Block* block, Out& out)
     }
 }
 
+// The array that writing the block gives.
+QJsonArray writtenArray(Block* block)
+{
+    QJsonArray array;
+    ArrayBuilder builder(array);
+    emitBlock(block, builder);
+    return array;
+}
+
+// An element of a flat array that a stack was read from, in the current form: each block array
+// in it as the block read from it is written, anything else as read. The stack read has one
+// block per element.
+QJsonValue stackInCurrentForm(const QJsonValue& element, Block* top)
+{
+    if (!element.isArray())
+        return element;
+    QJsonArray stack;
+    Block* block = top;
+    for (const QJsonValue& entry : element.toArray()) {
+        stack.append(entry.isArray() && block ? QJsonValue(writtenArray(block)) : entry);
+        if (block)
+            block = block->m_nextBlock;
+    }
+    return stack;
+}
+
 } // namespace
 
 QString BlockIO::stackToString(Block* top, int version)
@@ -402,11 +431,16 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
             block->m_labelGroup->setDefaultArgs(laterDefaults);
     }
 
-    // What the block has no place for is kept as read and written back unchanged. The block
-    // still shows what it can hold.
-    const bool keep = madeUp ? carriesContentAfterSelector(cmd) : losesContent(args, block);
+    // What the block has no place for is kept as read and written back with all it holds. The
+    // block still shows what it can hold. A call without a spec text would be written with one.
+    const bool keep = madeUp ? carriesContentBesideSelector(cmd)
+                             : losesContent(args, block) || (selector == Specs::CALL && !cmd.at(1).isString());
     if (keep && madeUp) {
-        block->m_originalArray = cmd;
+        // Its values are shown as words, in either form (see NotationRow::storedValues): the
+        // flat form is kept as it is unless the current form would read it as rows.
+        block->m_originalArray = m_version < 2 && NotationRow::holdsRows(cmd, g_currentFileVer, 1)
+                                     ? keptInCurrentForm(cmd, block, 1, int(cmd.size()) - 1, {}, {})
+                                     : cmd;
         NotationRow::layOutStored(block, cmd, m_version, 1);
         block->fixArgLayout();
         rememberReadState(block);
@@ -420,10 +454,16 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
     const bool notation = NotationRow::isNotation(block->m_spec);
     const int firstValue = selector == Specs::CALL ? 2 : 1;
     QList<Block*> substacks;
+    // Of the flat form: how many values stand before the substacks, and the reporters read from
+    // them, by position.
+    int flatValues = -1;
+    QList<Block*> flatReporters;
     if (m_version < 2 || (notation && !NotationRow::holdsRows(cmd, m_version, firstValue))) {
         const QList<CmdArg> values = argsForCmd(args, count, block->m_rightToLeft, 1);
-        substacks = substacksForCmd(args, notation ? NotationRow::slotCount(block->m_spec) : count);
+        flatValues = notation ? NotationRow::slotCount(block->m_spec) : count;
+        substacks = substacksForCmd(args, flatValues);
         for (int i = 0; i < values.size(); ++i) {
+            flatReporters.append(values.at(block->m_rightToLeft ? values.size() - 1 - i : i).block);
             if (values.at(i).block)
                 block->setArg(i, 0, values.at(i).block);
             else
@@ -446,6 +486,11 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
     }
 
     const bool ifElse = block->m_shape && block->m_shape->m_shapeType == IfElseShape;
+    // A file of this program's own version reads a kept array as it is written: one read in the
+    // flat form is kept in the form that reads back as the same block.
+    const QJsonArray kept = keep && m_version < 2
+                                ? keptInCurrentForm(cmd, block, firstValue, flatValues, flatReporters, substacks)
+                                : cmd;
     for (int i = 0; i < substacks.size(); ++i) {
         Block* substack = substacks.at(i);
         if (!substack)
@@ -464,10 +509,49 @@ Block* BlockIO::arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool s
         NotationRow::layOutStored(block, cmd, m_version, firstValue);
     block->fixArgLayout();
     if (keep) {
-        block->m_originalArray = cmd;
+        block->m_originalArray = kept;
         rememberReadState(block);
     }
     return block;
+}
+
+QJsonArray BlockIO::keptInCurrentForm(const QJsonArray& cmd, Block* block, int firstValue, int valueCount,
+                                      const QList<Block*>& reporters, const QList<Block*>& substacks)
+{
+    // A call without its spec text holds nothing after it.
+    if (cmd.size() < firstValue)
+        return cmd;
+    // Values shown as words (a row in Scratch's notation) stay as read where the current form
+    // reads them the same way, not as rows; other values go into one argument row, a reporter
+    // as it is written.
+    const bool notation = NotationRow::isNotation(block->m_spec);
+    const bool rows = !notation || NotationRow::holdsRows(cmd, g_currentFileVer, firstValue);
+    QJsonArray kept;
+    for (int i = 0; i < firstValue; ++i)
+        kept.append(cmd.at(i));
+    const int valuesEnd = std::min(firstValue + valueCount, int(cmd.size()));
+    if (rows) {
+        QJsonArray row;
+        for (int i = firstValue; i < valuesEnd; ++i) {
+            Block* reporter = notation ? nullptr : reporters.value(i - firstValue);
+            row.append(reporter && cmd.at(i).isArray() ? QJsonValue(writtenArray(reporter)) : cmd.at(i));
+        }
+        QJsonArray rowsArray;
+        rowsArray.append(row);
+        kept.append(rowsArray);
+    } else {
+        for (int i = firstValue; i < valuesEnd; ++i)
+            kept.append(cmd.at(i));
+    }
+    // Then the substacks the block holds, each block in it as written, and what it has no place
+    // for, as read.
+    const int held = !block->isCShaped() ? 0 : block->m_shape->m_shapeType == IfElseShape ? 2 : 1;
+    for (int i = valuesEnd; i < cmd.size(); ++i) {
+        const int substack = i - (firstValue + valueCount);
+        kept.append(substack >= 0 && substack < held ? stackInCurrentForm(cmd.at(i), substacks.value(substack))
+                                                     : cmd.at(i));
+    }
+    return kept;
 }
 
 void BlockIO::rememberReadState(Block* block)

@@ -21,6 +21,9 @@ constexpr int g_currentFileVer = 2;
 // form of Scratch 2.0 files: [selector, values of row 0 ..., substack 1, substack 2].
 // A few selectors have a form of their own or come from older formats; readers for them are
 // looked up by selector before the rows of the Specs tables.
+// A block array that no block holds whole is kept in the block and written back while the block
+// stays as read. One read in the flat form is kept in the form that the nested reader reads back
+// as the same block (keptInCurrentForm), as the file written holds the nested form.
 class BlockIO : public QObject
 {
     Q_OBJECT
@@ -68,6 +71,13 @@ private:
     bool losesContent(const QJsonArray& cmd, Block* block) const;
     // Whether every argument row of the nested form has exactly `count` values (and there is one).
     static bool rowsFit(const QJsonValue& rows, int count);
+    // The array of a block kept as read from the flat form, in the form that a file of the current
+    // version holds and reads back as the same block: the values from firstValue on (valueCount
+    // of them stand before the substacks) and the stacks held, in the current form; what the
+    // block has no place for, as read. reporters and substacks are what the values and the
+    // elements after them were read into.
+    static QJsonArray keptInCurrentForm(const QJsonArray& cmd, Block* block, int firstValue, int valueCount,
+                                        const QList<Block*>& reporters, const QList<Block*>& substacks);
     // For a block kept as read: what it holds now, so that a change of it can be told.
     static void rememberReadState(Block* block);
 

@@ -11,6 +11,13 @@
 // start of a string or key without escapes. Raw U+FEFF inside strings is handed to it escaped;
 // outside strings the text is left alone, so that a byte order mark opening the text is skipped
 // and one anywhere else is an error, as before. The only reader of JSON text in the program.
+//
+// Qt keeps a key without escapes as UTF-8 and one with escapes as UTF-16, and sorts an object's
+// keys by comparing the two forms by code points but two UTF-16 keys by code units: where a key
+// holds a character above U+FFFF (or a lone surrogate) the orders disagree, and Qt's sort then
+// leaves a key twice and the members in an order that depends on the text's. Where the text could
+// hold such a key, every key with a character beyond ASCII is handed to Qt with one escape, so
+// that all of them are compared by code units, as the keys of objects built in the program are.
 class JsonTextReader
 {
 public:
@@ -22,8 +29,17 @@ public:
     // The array the text holds; an empty one when it holds an object or no JSON.
     static QJsonArray array(const QByteArray& p_Text, QJsonParseError* p_pError = nullptr);
 
-    // The text with every raw U+FEFF inside a string written as \ufeff; p_Text itself, not
-    // copied, when no string holds one. p_pEscapedAt, when given, receives where in p_Text the
-    // escaped ones stood.
-    static QByteArray escaped(const QByteArray& p_Text, QVector<int>* p_pEscapedAt = nullptr);
+    // A stretch of the text that escaped() writes otherwise: p_Size bytes at p_At of the text
+    // given stand as p_EscapedSize bytes in the text handed to Qt.
+    struct Rewrite
+    {
+        int at = 0;
+        int size = 0;
+        int escapedSize = 0;
+    };
+    // The text as handed to Qt's reader: every raw U+FEFF inside a string written as \ufeff and,
+    // where needed (see above), the first character beyond ASCII of each key without escapes as
+    // its \u escape. p_Text itself, not copied, when nothing is rewritten. p_pRewrites, when given,
+    // receives what was rewritten, in text order.
+    static QByteArray escaped(const QByteArray& p_Text, QVector<Rewrite>* p_pRewrites = nullptr);
 };

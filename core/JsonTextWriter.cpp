@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -113,22 +115,52 @@ void JsonTextWriter::object(const QJsonObject& p_Object, int p_Level)
         put('{');
     else
         put("{\n");
-    for (auto l_It = p_Object.begin(); l_It != p_Object.end(); ++l_It) {
-        if (l_It != p_Object.begin())
-            separator();
-        indent(p_Level + 1);
-        string(l_It.key());
-        if (m_compact)
-            put(':');
-        else
-            put(": ");
-        value(l_It.value(), p_Level + 1);
-        pass();
+    if (keysInOrder(p_Object)) {
+        for (auto l_It = p_Object.begin(); l_It != p_Object.end(); ++l_It)
+            member(l_It.key(), l_It.value(), l_It == p_Object.begin(), p_Level);
+    } else {
+        std::vector<std::pair<QString, QJsonValue>> l_Members;
+        l_Members.reserve(size_t(p_Object.size()));
+        for (auto l_It = p_Object.begin(); l_It != p_Object.end(); ++l_It)
+            l_Members.emplace_back(l_It.key(), l_It.value());
+        std::stable_sort(l_Members.begin(), l_Members.end(),
+                         [](const auto& p_A, const auto& p_B) { return p_A.first < p_B.first; });
+        for (size_t l_Index = 0; l_Index < l_Members.size(); ++l_Index)
+            member(l_Members[l_Index].first, l_Members[l_Index].second, l_Index == 0, p_Level);
     }
     if (!p_Object.isEmpty() && !m_compact)
         put('\n');
     indent(p_Level);
     put('}');
+}
+
+bool JsonTextWriter::keysInOrder(const QJsonObject& p_Object)
+{
+    auto l_It = p_Object.begin();
+    if (l_It == p_Object.end())
+        return true;
+    QString l_Previous = l_It.key();
+    for (++l_It; l_It != p_Object.end(); ++l_It) {
+        QString l_Key = l_It.key();
+        if (!(l_Previous < l_Key))
+            return false;
+        l_Previous = std::move(l_Key);
+    }
+    return true;
+}
+
+void JsonTextWriter::member(const QString& p_Key, const QJsonValue& p_Value, bool p_First, int p_Level)
+{
+    if (!p_First)
+        separator();
+    indent(p_Level + 1);
+    string(p_Key);
+    if (m_compact)
+        put(':');
+    else
+        put(": ");
+    value(p_Value, p_Level + 1);
+    pass();
 }
 
 void JsonTextWriter::beginArray()

@@ -10,8 +10,11 @@
 #include <functional>
 
 // Writes JSON text byte for byte as QJsonDocument::toJson() does, indented (four spaces per level,
-// one member per line) or compact, with keys in the object's order and the same number and string
-// forms, but for U+FEFF (see string()). The only writer of JSON text in the program.
+// one member per line) or compact, with the same number and string forms, but for U+FEFF (see
+// string()). The only writer of JSON text in the program. An object's members are written in the
+// order of their keys' UTF-16 code units, the order Qt keeps in objects built in the program; an
+// object that Qt's reader sorted otherwise (see JsonTextReader) is written in that order too, so
+// that an unchanged object is written the same way every time.
 // Given a sink, it hands the text on in pieces as it grows: the deeply nested block arrays of a
 // large project indent to many megabytes, which a save then never holds (nor faults into memory)
 // at once.
@@ -90,6 +93,11 @@ private:
     // The whole text of one object or array.
     static QByteArray whole(const QJsonValue& p_Value, Layout p_Layout);
     void indent(int p_Level);
+    // Whether the object keeps its members in the order they are written in.
+    static bool keysInOrder(const QJsonObject& p_Object);
+    // One member of an object whose opening brace stands at p_Level, after the separator unless
+    // it is the first.
+    void member(const QString& p_Key, const QJsonValue& p_Value, bool p_First, int p_Level);
     // The comma between members or elements, with its line break unless compact.
     void separator();
     void number(double p_Number);

@@ -60,6 +60,38 @@ QString firstRowValues(Block* block)
     return compact(values);
 }
 
+// What a block and the blocks in it show: labels as their text, slots as [their text], reporters
+// in parentheses, argument rows apart, then each substack in braces.
+QString shown(Block* block)
+{
+    QStringList rows;
+    QList<ArgGroup*> groups{block->m_labelGroup};
+    groups += block->m_argGroups;
+    for (ArgGroup* group : qAsConst(groups)) {
+        if (!group)
+            continue;
+        QStringList row;
+        for (const RowPart& part : qAsConst(group->m_items)) {
+            if (BlockArg* slot = asBlockArg(part.item()))
+                row.append(QStringLiteral("[%1]").arg(slot->shownText()));
+            else if (Block* reporter = asBlock(part.item()))
+                row.append(QStringLiteral("(%1)").arg(shown(reporter)));
+            else if (part.isLabel())
+                row.append(part.text());
+        }
+        rows.append(row.join(QLatin1Char(' ')));
+    }
+    QString text = block->m_op + QLatin1Char(' ') + rows.join(QStringLiteral(" | "));
+    for (Block* substack : {block->m_subStack1, block->m_subStack2}) {
+        QStringList blocks;
+        for (Block* inner = substack; inner; inner = inner->m_nextBlock)
+            blocks.append(shown(inner));
+        if (substack)
+            text += QStringLiteral(" {%1}").arg(blocks.join(QStringLiteral("; ")));
+    }
+    return text;
+}
+
 } // namespace
 
 class TestBlockIO : public QObject
@@ -294,8 +326,9 @@ private slots:
         std::unique_ptr<Block> fromNested(BlockIO::arrayToStack(nested, 2, false));
         QCOMPARE(firstRowValues(fromNested.get()), QStringLiteral(R"(["2"])"));
 
-        // Rows of another length than the block's, in either form, are written back as read while
-        // the block stays as read; it shows what it can hold. Once changed, it writes itself.
+        // Rows of another length than the block's, in either form, are written back as read (the
+        // flat form in this program's form) while the block stays as read; it shows what it can
+        // hold. Once changed, it writes itself.
         const QString odd = QStringLiteral(R"([["t5_startSmallMotor:",[["B"],["C","10","surplus"]]]])");
         QJsonArray rows = parseArray(odd);
         std::unique_ptr<Block> motor(BlockIO::arrayToStack(rows, 2, false));
@@ -308,13 +341,14 @@ private slots:
         const QString flatOdd = QStringLiteral(R"([["wait:elapsed:from:","1","surplus"]])");
         QJsonArray flatRows = parseArray(flatOdd);
         std::unique_ptr<Block> flatWait(BlockIO::arrayToStack(flatRows, 0, false));
-        QCOMPARE(compact(write(flatWait.get())), flatOdd);
+        QCOMPARE(compact(write(flatWait.get())), QStringLiteral(R"([["wait:elapsed:from:",[["1"]],"surplus"]])"));
         QCOMPARE(firstRowValues(flatWait.get()), QStringLiteral(R"(["1"])"));
         // A change inside a kept block's substack changes the block.
         const QString loopOdd = QStringLiteral(R"([["doRepeat","10",[["wait:elapsed:from:","1"]],"surplus"]])");
         QJsonArray loopRows = parseArray(loopOdd);
         std::unique_ptr<Block> loop(BlockIO::arrayToStack(loopRows, 0, false));
-        QCOMPARE(compact(write(loop.get())), loopOdd);
+        QCOMPARE(compact(write(loop.get())),
+                 QStringLiteral(R"([["doRepeat",[["10"]],[["wait:elapsed:from:",[["1"]]]],"surplus"]])"));
         QVERIFY(loop->m_subStack1);
         loop->m_subStack1->blockArg(0, 0)->setArgValue(QStringLiteral("2"), QString());
         QCOMPARE(compact(write(loop.get())),
@@ -485,6 +519,69 @@ private slots:
         std::unique_ptr<Block> top(BlockIO::arrayToStack(input, version, false));
         std::unique_ptr<Block> copy(top->copy());
         QCOMPARE(compact(write(copy.get())), written);
+    }
+
+    // A block of a Scratch 2.0 file that no block of this program holds whole is kept in the form
+    // that this program's files hold, so that reading the file written gives the same block: the
+    // same words and values shown, the same array written, and nothing of the file's lost.
+    void flatFormKeptReadsBackTheSame_data()
+    {
+        QTest::addColumn<QString>("stack");
+        QTest::addColumn<QString>("written");
+
+        // clang-format off
+        QTest::newRow("robot block, a list reporter holding a stack in its slot")
+            << R"([["t0_startAllSmallMotor:",[["contentsOfList:",[["forward:"]]]]]])"
+            << R"([["t0_startAllSmallMotor:",[[[["contentsOfList:",[["forward:"]]]]]]]])";
+        QTest::newRow("call without a spec") << R"([["call"]])" << R"([["call"]])";
+        QTest::newRow("call with a number for a spec") << R"([["call",5]])" << R"([["call",5,[[]]]])";
+        QTest::newRow("robot block, one value") << R"([["t5_startSmallMotor:","A"]])"
+                                                << R"([["t5_startSmallMotor:",[["A"]]]])";
+        QTest::newRow("robot block, no value") << R"([["t5_startSmallMotor:"]])" << R"([["t5_startSmallMotor:",[[]]]])";
+        QTest::newRow("robot block, a reporter and no second value")
+            << R"([["t5_startSmallMotor:",["+",1,["xpos"]]]])"
+            << R"([["t5_startSmallMotor:",[[["+",[[1,["xpos",[[]]]]]]]]]])";
+        QTest::newRow("loop with surplus, flat blocks in its mouth")
+            << R"([["doRepeat","10",[["t5_startSmallMotor:","C","5"],["wait:elapsed:from:",1]],"surplus"]])"
+            << R"([["doRepeat",[["10"]],[["t5_startSmallMotor:",[["C","5"]]],["wait:elapsed:from:",[[1]]]],"surplus"]])";
+        QTest::newRow("loop in Scratch's words, a robot block in its mouth")
+            << R"([["doWhile",["mousePressed"],[["t5_startSmallMotor:","B","20"]]]])"
+            << R"([["doWhile",["mousePressed"],[["t5_startSmallMotor:",[["B","20"]]]]]])";
+        QTest::newRow("loop in Scratch's words without slots, with surplus")
+            << R"([["warpSpeed",[["t5_startSmallMotor:","B","20"]],"surplus"]])"
+            << R"([["warpSpeed",[[]],[["t5_startSmallMotor:",[["B","20"]]]],"surplus"]])";
+        QTest::newRow("unknown selector, a stack for a value") << R"([["noSuchBlock",[["x"]],2]])"
+                                                               << R"([["noSuchBlock",[[[["x"]],2]]]])";
+        QTest::newRow("if-else with a third stack")
+            << R"([["doIfElse",true,[["t5_resetTime:"]],[["t5_startSmallMotor:","B","2"]],[["nextBackground"]]]])"
+            << R"([["doIfElse",[[true]],[["t5_resetTime:",[[]]]],[["t5_startSmallMotor:",[["B","2"]]]],[["nextBackground"]]]])";
+        QTest::newRow("call with a stack for a value") << R"([["call","jump %n",[["t5_resetTime:"]]]])"
+                                                       << R"([["call","jump %n",[[[["t5_resetTime:"]]]]]])";
+        QTest::newRow("a number among the blocks of a loop")
+            << R"([["doForever",[["t5_resetTime:"],5]]])" << R"([["doForever",[[]],[["t5_resetTime:",[[]]],5]]])";
+        // clang-format on
+    }
+    void flatFormKeptReadsBackTheSame()
+    {
+        QFETCH(QString, stack);
+        QFETCH(QString, written);
+        const QJsonArray input = parseArray(stack);
+        QJsonArray read = input;
+        std::unique_ptr<Block> top(BlockIO::arrayToStack(read, 0, false));
+        const QJsonArray first = write(top.get());
+        QCOMPARE(QuorinTest::missingLeaves(input, first), QStringList());
+
+        // Read back as a file of this program's version reads it: the same block, kept.
+        QJsonArray again = first;
+        std::unique_ptr<Block> reread(BlockIO::arrayToStack(again, g_currentFileVer, false));
+        QCOMPARE(shown(reread.get()), shown(top.get()));
+        QVERIFY(!top->m_originalArray.isEmpty());
+        QVERIFY(!reread->m_originalArray.isEmpty());
+        QCOMPARE(compact(write(reread.get())), compact(first));
+        std::unique_ptr<Block> copy(reread->copy());
+        QCOMPARE(shown(copy.get()), shown(top.get()));
+        QCOMPARE(compact(write(copy.get())), compact(first));
+        QCOMPARE(compact(first), written);
     }
 
     // Duplicating a stack reads it with the flag of the object that owns the canvas.

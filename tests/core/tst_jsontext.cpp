@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -129,6 +130,9 @@ private slots:
             << QJsonValue(l_Mark + l_Mark + QStringLiteral("a") + l_Mark + QStringLiteral("b"));
         QTest::newRow("after an escape") << QJsonValue(QStringLiteral("\\") + l_Mark + QStringLiteral("\"") + l_Mark);
         QTest::newRow("before a quote") << QJsonValue(l_Mark + QStringLiteral("\""));
+        // A quote escaped in one string leaves the next one a string.
+        QTest::newRow("leading, after an escaped quote")
+            << QJsonValue(QJsonArray{QStringLiteral("5\" tall"), l_Mark + QStringLiteral("score")});
         QTest::newRow("keys") << QJsonValue(QJsonObject{{l_Mark + QStringLiteral("k"), l_Mark},
                                                        {QStringLiteral("k"), l_Mark + QStringLiteral("v")},
                                                        {l_Mark, QJsonArray{l_Mark, 1, QJsonObject{{l_Mark, l_Mark}}}}});
@@ -171,6 +175,9 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("mark alone") << s_mark;
         QTest::newRow("no container") << marked("\"~\"");
+        QTest::newRow("after a key escaped for its order") << QByteArray("{\"\xF0\x9F\x80\x98\": 1, \"x\": }");
+        QTest::newRow("bad UTF-8 in a key escaped for its order") << QByteArray("{\"\xC3\xA9\xFF\": \"\xF0\x9F\x80\x98\"}");
+        QTest::newRow("surrogate in UTF-8 in a key") << QByteArray("{\"\xED\xA0\xBD\": \"\xF0\x9F\x80\x98\"}");
     }
     void marksOutsideStringsAsQtReadsThem()
     {
@@ -189,36 +196,102 @@ private slots:
             QCOMPARE(l_Read.type(), l_Qt.isObject() ? QJsonValue::Object : QJsonValue::Array);
     }
 
-    // Texts without U+FEFF in a string, most of them, go to Qt's reader as they are, not copied.
+    // Texts without U+FEFF in a string, most of them, go to Qt's reader as they are, not copied;
+    // so do texts without a character that Qt orders two ways in keys. A key beyond ASCII in a
+    // text that has one gets its first such character escaped.
     void textsWithoutMarksNotCopied_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<bool>("copied");
+        QTest::addColumn<QByteArray>("escape"); // what the one stretch rewritten becomes; none when not copied
         QByteArray l_Long = "[";
         for (int i = 0; i < 10000; ++i)
             l_Long += "\"\\ufeff item \xEF\xBC\x8C\", "; // an escaped mark, a full-width comma
         l_Long += "0]";
-        QTest::newRow("plain") << QByteArray("{\"a\": \"b\"}") << false;
-        QTest::newRow("long, escaped marks, other three-byte forms") << l_Long << false;
-        QTest::newRow("opening mark") << marked("~{\"a\": \"b\"}") << false;
-        QTest::newRow("mark between members") << marked("{\"a\": 1, ~\"b\": 2}") << false;
-        QTest::newRow("mark in a string") << marked("{\"a\": \"~\"}") << true;
-        QTest::newRow("mark in a key") << marked("{\"~\": 1}") << true;
-        QTest::newRow("mark at the end of a long text") << l_Long.left(l_Long.size() - 2) + marked("\"~\"]") << true;
+        const QByteArray l_Mark = "\\ufeff";
+        QTest::newRow("plain") << QByteArray("{\"a\": \"b\"}") << QByteArray();
+        QTest::newRow("long, escaped marks, other three-byte forms") << l_Long << QByteArray();
+        QTest::newRow("opening mark") << marked("~{\"a\": \"b\"}") << QByteArray();
+        QTest::newRow("mark between members") << marked("{\"a\": 1, ~\"b\": 2}") << QByteArray();
+        QTest::newRow("mark in a string") << marked("{\"a\": \"~\"}") << l_Mark;
+        QTest::newRow("mark in a key") << marked("{\"~\": 1}") << l_Mark;
+        QTest::newRow("mark at the end of a long text") << l_Long.left(l_Long.size() - 2) + marked("\"~\"]") << l_Mark;
+        QTest::newRow("above U+FFFF in a value") << QByteArray("{\"a\": \"\xF0\x9F\x80\x98\"}") << QByteArray();
+        QTest::newRow("key beyond ASCII, above U+FFFF in a value")
+            << QByteArray("{\"\xC3\xA9\": \"\xF0\x9F\x80\x98\"}") << QByteArray("\\u00e9");
+        QTest::newRow("above U+FFFF in a key") << QByteArray("{\"\xF0\x9F\x80\x98\": 1}") << QByteArray("\\ud83c\\udc18");
+        QTest::newRow("key beyond ASCII, a pair escaped in a value")
+            << QByteArray("{\"a\xE4\xB8\xAD\": [\"\\ud83d\\ude00\"]}") << QByteArray("\\u4e2d");
+        QTest::newRow("key beyond ASCII, a lone surrogate in a value")
+            << QByteArray("{\"\xC3\xA9\": \"\\uDC00\"}") << QByteArray("\\u00e9");
+        QTest::newRow("key with an escape of its own") << QByteArray("{\"\xC3\xA9\\n\": \"\xF0\x9F\x80\x98\"}")
+                                                       << QByteArray();
+        QTest::newRow("key beyond ASCII, an escaped backslash before ud83d")
+            << QByteArray("{\"\xE4\xB8\xAD\": \"\\\\ud83d\"}") << QByteArray();
     }
     void textsWithoutMarksNotCopied()
     {
         QFETCH(QByteArray, text);
-        QFETCH(bool, copied);
-        QVector<int> l_At;
-        const QByteArray l_Escaped = JsonTextReader::escaped(text, &l_At);
-        QCOMPARE(l_Escaped.constData() != text.constData(), copied);
-        QCOMPARE(l_At.size(), copied ? 1 : 0);
-        if (copied) {
-            QCOMPARE(text.mid(l_At.first(), 3), s_mark);
-            QCOMPARE(l_Escaped.count("\\ufeff"), text.count("\\ufeff") + 1);
-            QCOMPARE(l_Escaped.size(), text.size() + 3);
-        }
+        QFETCH(QByteArray, escape);
+        QVector<JsonTextReader::Rewrite> l_Rewrites;
+        const QByteArray l_Escaped = JsonTextReader::escaped(text, &l_Rewrites);
+        QCOMPARE(l_Escaped.constData() != text.constData(), !escape.isEmpty());
+        QCOMPARE(l_Rewrites.size(), escape.isEmpty() ? 0 : 1);
+        if (escape.isEmpty())
+            return;
+        const JsonTextReader::Rewrite l_Rewrite = l_Rewrites.first();
+        QCOMPARE(l_Escaped.mid(l_Rewrite.at, l_Rewrite.escapedSize), escape);
+        QCOMPARE(l_Escaped.left(l_Rewrite.at), text.left(l_Rewrite.at));
+        QCOMPARE(l_Escaped.mid(l_Rewrite.at + l_Rewrite.escapedSize), text.mid(l_Rewrite.at + l_Rewrite.size));
+        // The same character.
+        QCOMPARE(JsonTextReader::array("[\"" + escape + "\"]"),
+                 JsonTextReader::array("[\"" + text.mid(l_Rewrite.at, l_Rewrite.size) + "\"]"));
+    }
+
+    // An object read keeps each key once, with the later of its values, in one order whatever
+    // the order of its members in the text: also where keys holding characters above U+FFFF or
+    // lone surrogates meet keys with escapes, which Qt keeps in forms it orders two ways. The
+    // writer writes the members in that order, also those of an object that Qt's own reader left
+    // in another.
+    void keysOnceInOneOrder_data()
+    {
+        QTest::addColumn<QByteArrayList>("members"); // "key":value, as JSON text; ~ a raw U+FEFF
+        QTest::newRow("one key twice, marked, among keys above U+FFFF")
+            << QByteArrayList{"\"\xF0\x9F\x80\x98\":\"\"", "\"\xF0\x9F\x80\x98\\t\":1", "\"~projectID\":1",
+                              "\"~projectID\":\"\""};
+        QTest::newRow("escaped mark, flag, lone surrogate")
+            << QByteArrayList{"\"\\ufeffk\":1", "\"\xF0\x9F\x87\xB3k\":2", "\"\xF0\x9F\x8F\xBD\\ud83dk\":3"};
+        QTest::newRow("lone surrogate and U+FFFD") << QByteArrayList{"\"\\ud83d\":1", "\"\xEF\xBF\xBD\":2"};
+        QTest::newRow("private use area and an escaped pair")
+            << QByteArrayList{"\"\xEF\x80\x80\":1", "\"\\ud83d\\ude00\":2", "\"\\ue000\":3"};
+        QTest::newRow("plain keys") << QByteArrayList{"\"b\":1", "\"a\":2", "\"\xC3\xA9\":3", "\"\xE4\xB8\xAD\":[4]"};
+    }
+    void keysOnceInOneOrder()
+    {
+        QFETCH(QByteArrayList, members);
+        std::sort(members.begin(), members.end());
+        do {
+            const QByteArray l_Text = marked("{" + members.join(',') + "}");
+            // The members inserted in text order: a key given again replaces its value.
+            QJsonObject l_Expected;
+            for (const QByteArray& l_Member : qAsConst(members)) {
+                const QJsonObject l_One = JsonTextReader::object(marked("{" + l_Member + "}"));
+                QCOMPARE(l_One.size(), 1);
+                l_Expected.insert(l_One.begin().key(), l_One.begin().value());
+            }
+            const QJsonObject l_Read = JsonTextReader::object(l_Text);
+            QCOMPARE(l_Read.keys(), l_Expected.keys());
+            QCOMPARE(l_Read, l_Expected);
+            for (auto l_It = l_Expected.begin(); l_It != l_Expected.end(); ++l_It)
+                QCOMPARE(l_Read.value(l_It.key()), l_It.value());
+            const QByteArray l_Written = JsonTextWriter::compact(l_Expected);
+            QCOMPARE(JsonTextWriter::compact(l_Read), l_Written);
+            QCOMPARE(JsonTextReader::object(l_Written), l_Expected);
+
+            // Where Qt's own reader keeps every key, in whatever order.
+            const QJsonObject l_ByQt = QJsonDocument::fromJson(QByteArray(l_Text).replace(s_mark, "\\ufeff")).object();
+            if (l_ByQt.size() == l_Expected.size() && l_Expected.size() == members.size())
+                QCOMPARE(JsonTextWriter::compact(l_ByQt), l_Written);
+        } while (std::next_permutation(members.begin(), members.end()));
     }
 
     // Positions and sizes on a canvas read within its reach, and finite whatever the value held.

@@ -405,7 +405,7 @@ private slots:
             {"nested second row short",    script(2, R"(["t5_startSmallMotor:", [["B", "20"], ["C"]]])"), {}, "scripts/0/2/0",
                                            R"(["t5_startSmallMotor:",[["B","20"],["C"]]])", R"(["t5_startSmallMotor:",[["B","20"],["C"]]])"},
             {"flat row too long",          script(0, R"(["wait:elapsed:from:", "1", "9"])"), {}, "scripts/0/2/0",
-                                           R"(["wait:elapsed:from:","1","9"])", R"(["wait:elapsed:from:","1","9"])"},
+                                           R"(["wait:elapsed:from:","1","9"])", R"(["wait:elapsed:from:",[["1"]],"9"])"},
             {"comment on no block",        l_Comment, {}, "scriptComments/0/5", "null", "-1"},
         };
         // clang-format on
@@ -620,7 +620,8 @@ private slots:
 
     // A file of another tool whose texts begin with a raw U+FEFF (Qt's reader drops it from the
     // start of a string or key) keeps every one of them, code point for code point, through an
-    // open, two saves and a reopen; "x" and "\ufeffx" stay two variables.
+    // open, two saves and a reopen; "x" and "\ufeffx" stay two variables, also after a text
+    // holding an escaped quote.
     void rawLeadingMarksKept_data()
     {
         QTest::addColumn<bool>("build");
@@ -630,9 +631,9 @@ private slots:
     void rawLeadingMarksKept()
     {
         QFETCH(bool, build);
-        // Each ~ is a raw U+FEFF.
+        // Each ~ is a raw U+FEFF, each ^ an escaped quote.
         const QByteArray l_Json = QByteArray(R"({"objName": "~the stage",
-            "variables": [{"name": "~stage var", "value": "~stage value"}],
+            "variables": [{"name": "height", "value": "5^ tall"}, {"name": "~stage var", "value": "~stage value"}],
             "lists": [{"listName": "~stage list", "contents": ["~stage item"]}],
             "costumes": [{"costumeName": "~backdrop", "baseLayerID": 0, "baseLayerMD5": "b.png",
                           "rotationCenterX": 0, "rotationCenterY": 0}],
@@ -661,7 +662,7 @@ private slots:
                 {"target": "Stage", "cmd": "getVar:", "param": "~stage var", "label": "~watcher label",
                  "color": 0, "mode": 1, "sliderMin": 0, "sliderMax": 100, "isDiscrete": true,
                  "x": 5, "y": 5, "visible": true}],
-            "info": {}})").replace('~', "\xEF\xBB\xBF");
+            "info": {}})").replace('~', "\xEF\xBB\xBF").replace('^', "\\\"");
         const QStringList l_Texts{"the stage", "stage var", "stage value", "stage list", "stage item", "backdrop",
                                   "stage sound", "watcher label", "Sprite", "x", "marked", "list", "item",
                                   "note", "costume", "text layer", "font", "sound", "info key", "info value",
