@@ -1,63 +1,25 @@
 #include "BlockTestSupport.h"
-#include "DialogPresser.h"
 #include "SampleProject.h"
+#include "SaveRounds.h"
 #include "TestSupport.h"
-#include "Toasts.h"
 
 #include "core/CommonHelper.h"
 #include "editor/DocContainer.h"
-#include "editor/DocumentView.h"
 #include "net/ConnectorInstance.h"
 #include "project/Sb2EntryName.h"
 #include "project/ZipIO.h"
 #include "ui/MainWidget.h"
-#include "ui/TopView.h"
 #include "widgets/MessageDialog.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QJsonArray>
-#include <QLineEdit>
-#include <QPointer>
-#include <QSet>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <memory>
 
 namespace {
 
 constexpr int kTypeT5 = 27;
-
-// Answers the real file dialogs as a user does: each gets the next name typed and is accepted.
-class FileChooser
-{
-public:
-    QStringList names;
-
-    std::function<bool(QWidget*)> handler()
-    {
-        return [this](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            auto* field = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!field || names.isEmpty() || dialog == m_answered)
-                return false;
-            field->clear();
-            QTest::keyClicks(field, names.first());
-            // While the dialog still fills its list another entry may stay selected: wait until
-            // the name typed is the one choice (the next poll types it again).
-            if (dialog->selectedFiles().size() != 1)
-                return false;
-            m_answered = dialog;
-            names.removeFirst();
-            QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
-            return true;
-        };
-    }
-
-private:
-    QPointer<QFileDialog> m_answered;
-};
 
 // One image or sound record of a project text: the pen layer, a costume or a sound.
 struct MediaRecord
@@ -136,24 +98,6 @@ struct Archive
     bool hasEntry(const MediaRecord& p_Record) const { return media.contains({p_Record.kind, p_Record.entryId()}); }
 };
 
-// Every string inside a value, and every key of something (an empty list of sounds is not
-// written).
-QSet<QString> textsOf(const QJsonValue& p_Value)
-{
-    QSet<QString> l_Texts;
-    if (p_Value.isString())
-        l_Texts.insert(p_Value.toString());
-    const QJsonObject l_Object = p_Value.toObject();
-    for (auto l_It = l_Object.begin(); l_It != l_Object.end(); ++l_It) {
-        if (l_It.value() != QJsonValue(QJsonArray()))
-            l_Texts.insert(l_It.key());
-        l_Texts.unite(textsOf(l_It.value()));
-    }
-    for (const QJsonValue& l_Element : p_Value.toArray())
-        l_Texts.unite(textsOf(l_Element));
-    return l_Texts;
-}
-
 // A generated .sb2 file: its project text with "{sprite}" standing for a sprite's record start,
 // and media entries "name:seed" (a PNG of that seed, or for ".wav" a sound of that many samples).
 QByteArray archiveOf(const QByteArray& p_Project, const QStringList& p_Media)
@@ -181,7 +125,6 @@ class TestProjectFiles : public QObject
 {
     Q_OBJECT
 private:
-    TopView* top() const { return m_main->topView(); }
     void deliver() { QCoreApplication::sendPostedEvents(m_docs, SetCurrentDocument::EventType); }
 
 private slots:
@@ -278,22 +221,11 @@ private slots:
         const QList<MediaRecord> records = mediaRecordsOf(read.project);
         QVERIFY(!records.isEmpty());
 
-        FileChooser user;
-        DialogPresser presser(user.handler());
-        QString opened = QStringLiteral("original.sb2");
+        const QuorinTest::SaveRounds rounds = QuorinTest::openAndSaveAs(m_main.get(), original, 3);
+        QVERIFY2(rounds.failure.isEmpty(), qPrintable(rounds.failure));
+        QCOMPARE(rounds.saved.size(), 3);
         for (int save = 1; save <= 3; ++save) {
-            const QString name = QStringLiteral("save %1.sb2").arg(save);
-            user.names << opened;
-            top()->m_pOpenAction->trigger();
-            deliver();
-            QCOMPARE(m_docs->currentDocument()->m_path, m_dir->filePath(opened));
-            user.names << name;
-            top()->m_pSaveAsAction->trigger();
-            QVERIFY(user.names.isEmpty());
-            QCOMPARE(QuorinTest::toastTexts(m_main.get()).last(), DocContainer::tr("文件 %1 保存成功！").arg(name));
-            opened = name;
-
-            const Archive saved(m_dir->filePath(name));
+            const Archive saved(rounds.saved.at(save - 1));
             for (const ZipIO::FileEntry& entry : saved.entries) {
                 QVERIFY2(!entry.data.isEmpty(),
                          qPrintable(QStringLiteral("save %1: %2 is empty").arg(save).arg(entry.name)));
@@ -313,18 +245,12 @@ private slots:
                     QVERIFY2(saved.bytesOf(after) == read.bytesOf(before), qPrintable(where + " lost its bytes"));
                 }
             }
-            const QSet<QString> texts = textsOf(saved.project);
-            for (const QString& text : textsOf(read.project))
-                QVERIFY2(texts.contains(text), qPrintable(QStringLiteral("save %1 lost \"%2\"").arg(save).arg(text)));
+            // An empty list of sounds is not written.
+            QStringList missing = QuorinTest::textsMissing(read.project, saved.project);
+            missing.removeAll(QStringLiteral("sounds"));
+            QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("save %1 lost: %2").arg(save).arg(missing.join(", "))));
         }
-
-        const Archive second(m_dir->filePath(QStringLiteral("save 2.sb2")));
-        const Archive third(m_dir->filePath(QStringLiteral("save 3.sb2")));
-        QCOMPARE(third.entries.size(), second.entries.size());
-        for (int i = 0; i < second.entries.size(); ++i) {
-            QCOMPARE(third.entries.at(i).name, second.entries.at(i).name);
-            QVERIFY2(third.entries.at(i).data == second.entries.at(i).data, qPrintable(second.entries.at(i).name));
-        }
+        QCOMPARE(QuorinTest::archiveEntries(rounds.saved.at(2)), QuorinTest::archiveEntries(rounds.saved.at(1)));
     }
 
 private:
