@@ -57,7 +57,12 @@ MessageDialog::MessageDialog(int style, QWidget* parent)
     , m_style(style)
 {
     const QSize screen = availableScreenSize();
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // A notice, not a dialog: a tool tip's window is shown without activation on every platform
+    // (on X11 the window manager passes it by), and it declines the focus when pressed, so keys
+    // and shortcuts keep going to the window that had them.
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(screen);

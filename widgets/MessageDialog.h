@@ -7,9 +7,11 @@
 class QLabel;
 class QPropertyAnimation;
 
-// The short-lived message: a white box with a centred, word-wrapped text over a window. It is
-// shown modelessly, fades out over two seconds and deletes itself; a press outside the box
-// closes it at once. Reached through information() and warning(); nobody keeps a pointer to it.
+// The short-lived message: a white box with a centred, word-wrapped text over a window. It is a
+// notice, never the active window: shown without activating, it never takes the keyboard focus,
+// so keys go on reaching the widget that had it. It fades out over two seconds and deletes itself;
+// a press outside the box closes it at once. Reached through information() and warning(); nobody
+// keeps a pointer to it.
 // Toasts on screen together never cover each other: a new box takes the first free place below
 // the middle of its window (then above it); with no place free it waits, unshown, until one is.
 // At most MostWaiting toasts wait: a newer one takes the place of the oldest waiting one.

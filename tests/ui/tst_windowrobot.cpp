@@ -4,11 +4,11 @@
 #include "LinkTestSupport.h"
 #include "MemorySecretStore.h"
 #include "MessageCapture.h"
+#include "OffscreenWindowWarnings.h"
 #include "RobotSimulator.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
 #include "Toasts.h"
-#include "WindowOpacityFilter.h"
 
 #include "blocks/Block.h"
 #include "core/CommonHelper.h"
@@ -564,7 +564,7 @@ private slots:
                 .word();
         MessageCapture terminal;
         // The offscreen platform's warning at every step of a toast's fade, which no desktop gives.
-        QuorinTest::dropWindowOpacityWarnings();
+        QuorinTest::dropOffscreenWindowWarnings();
         const auto shown = [&terminal] { return terminal.messages().join(QLatin1Char('\n')).toLocal8Bit(); };
         linkThroughTheDialog();
         QVERIFY2(terminal.lineCount() == 0, shown().constData());

@@ -1,13 +1,16 @@
+#include "OffscreenWindowWarnings.h"
 #include "TestSupport.h"
-#include "WindowOpacityFilter.h"
 
 #include "widgets/MessageDialog.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 
 namespace {
 
@@ -35,7 +38,7 @@ class TestMessageDialog : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QuorinTest::dropWindowOpacityWarnings(); }
+    void initTestCase() { QuorinTest::dropOffscreenWindowWarnings(); }
 
     void boxIsCentredOnParent_data()
     {
@@ -299,6 +302,55 @@ private slots:
         pressAt(toast, QPoint(10, 10));
         deleteDeferred();
         QVERIFY(toast.isNull());
+    }
+
+    // A toast is a notice: while it shows, the window that had the keyboard stays active, its
+    // focus widget keeps the focus, and keys and shortcuts sent to the focused window (as the
+    // platform sends them) reach it. Over the window, over a widget in it, and over the main
+    // window when no parent is given.
+    void toastTakesNoFocus_data()
+    {
+        QTest::addColumn<QString>("over");
+        QTest::newRow("the window") << QStringLiteral("window");
+        QTest::newRow("a widget in it") << QStringLiteral("widget");
+        QTest::newRow("no parent") << QString();
+    }
+    void toastTakesNoFocus()
+    {
+        QFETCH(QString, over);
+        QWidget window;
+        window.setGeometry(0, 0, 600, 400);
+        auto* field = new QLineEdit(&window);
+        field->setGeometry(10, 10, 200, 30);
+        auto* inner = new QWidget(&window);
+        inner->setGeometry(0, 100, 300, 300);
+        int newDocuments = 0;
+        auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), &window);
+        connect(shortcut, &QShortcut::activated, this, [&newDocuments] { ++newDocuments; });
+        MessageDialog::setDefaultParent(&window);
+        const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("ab"));
+
+        QWidget* parent = over == QLatin1String("window") ? &window : over == QLatin1String("widget") ? inner : nullptr;
+        MessageDialog::information(QStringLiteral("文件 a.sb2 保存成功！"), parent);
+        auto* toast = window.findChild<MessageDialog*>();
+        QVERIFY(toast);
+        QVERIFY(toast->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::activeWindow(), &window);
+        QCOMPARE(QGuiApplication::focusWindow(), window.windowHandle());
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        for (const char key : QByteArray("cdef"))
+            QTest::keyClick(QGuiApplication::focusWindow(), key);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("abcdef"));
+        QCOMPARE(newDocuments, 1);
+        delete toast;
     }
 
     void withoutParentCentresOnTheScreen()
