@@ -11,6 +11,9 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +28,29 @@ void pressAt(QWidget* widget, const QPoint& pos)
     QMouseEvent press(QEvent::MouseButtonPress, pos, widget->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
+}
+
+// The box centred over a window's area, halves truncated.
+QRect boxOver(const QRect& window)
+{
+    return QRect(window.x() + window.width() / 2 - 180, window.y() + window.height() / 2 - 40, 360, 80);
+}
+
+// The lines of a text wrapped at words in the width, as a word-wrapped label lays them out.
+QStringList linesOf(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
 }
 
 void deleteDeferred()
@@ -302,6 +328,114 @@ private slots:
         pressAt(toast, QPoint(10, 10));
         deleteDeferred();
         QVERIFY(toast.isNull());
+    }
+
+    // Every toast is centred over the main window, whatever it is given as its parent: the window
+    // itself, a widget at its side (the palette), another window, or none.
+    void boxIsCentredOverTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("over");
+        QTest::newRow("the main window") << QStringLiteral("window");
+        QTest::newRow("a widget at its side") << QStringLiteral("side");
+        QTest::newRow("another window") << QStringLiteral("other");
+        QTest::newRow("no parent") << QString();
+    }
+    void boxIsCentredOverTheMainWindow()
+    {
+        QFETCH(QString, over);
+        QWidget window;
+        window.setGeometry(120, 50, 561, 421);
+        auto* side = new QWidget(&window);
+        side->setGeometry(0, 60, 150, 360);
+        QWidget other;
+        other.setGeometry(400, 300, 300, 200);
+        MessageDialog::setDefaultParent(&window);
+        const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+        window.show();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+
+        QWidget* parent = over == QLatin1String("window") ? &window
+                          : over == QLatin1String("side") ? side
+                          : over == QLatin1String("other") ? &other
+                                                            : nullptr;
+        MessageDialog::information(QStringLiteral("centred"), parent);
+        auto* toast = (parent ? parent : &window)->findChild<MessageDialog*>();
+        QVERIFY(toast);
+        QCOMPARE(toast->boxOnScreen(), boxOver(window.geometry()));
+        delete toast;
+    }
+
+    // At start-up a toast may come before the main window has its place (the window manager
+    // maximises it after it shows): the box follows the window while the toast shows.
+    void boxFollowsTheMainWindow()
+    {
+        QWidget window;
+        window.setGeometry(100, 100, 400, 300);
+        auto* side = new QWidget(&window);
+        side->setGeometry(0, 0, 100, 300);
+        MessageDialog::setDefaultParent(&window);
+        const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+        MessageDialog::warning(QStringLiteral("设置文件已损坏"), side);
+        QPointer<MessageDialog> toast = side->findChild<MessageDialog*>();
+        QVERIFY(toast);
+        // Held, so that the toast stays however slow the machine.
+        toast->findChild<QPropertyAnimation*>()->pause();
+        QCOMPARE(toast->boxOnScreen(), boxOver(QRect(100, 100, 400, 300)));
+
+        window.setGeometry(40, 30, 720, 540);
+        window.show();
+        QTRY_COMPARE(toast->boxOnScreen(), boxOver(QRect(40, 30, 720, 540)));
+        window.move(60, 50);
+        QTRY_COMPARE(toast->boxOnScreen(), boxOver(window.geometry()));
+        delete toast;
+    }
+
+    // A long file name shows its start and its end (".sb2"), shortened in its middle, where a
+    // word wrap cannot break it; every line fits the text area, and the toast's text stays whole.
+    void longNamesAreShortenedInTheirMiddle_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        const QString name = QStringLiteral("RoboticsClubSpringCompetitionFinalRoundObstacleCourseV12.sb2");
+        QCOMPARE(name.size(), 60);
+        QTest::newRow("saved") << QStringLiteral("文件 %1 保存成功！").arg(name) << name;
+        QTest::newRow("cannot open") << QStringLiteral("无法打开文件 %1").arg(name) << name;
+        QTest::newRow("English") << QStringLiteral("File %1 saved successfully!").arg(name) << name;
+        const QString folder = QStringLiteral("SettingsOfTheRoboticsClubSpringCompetitionFinalRound");
+        QTest::newRow("a path") << QStringLiteral("设置文件已损坏，已另存为 /home/user/%1/config.json.1，设置已恢复为默认值").arg(folder)
+                                << folder;
+        QTest::newRow("a short name") << QStringLiteral("文件 a.sb2 保存成功！") << QStringLiteral("a.sb2");
+    }
+    void longNamesAreShortenedInTheirMiddle()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QWidget parent;
+        parent.resize(1200, 800);
+        MessageDialog::information(text, &parent);
+        auto* toast = parent.findChild<MessageDialog*>();
+        QVERIFY(toast);
+        QCOMPARE(toast->text(), text);
+        const auto* label = toast->findChild<QLabel*>(QStringLiteral("MessageDialog-text"));
+        const QString shown = label->text();
+        const int width = label->contentsRect().width();
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap | Qt::AlignCenter, shown);
+        QVERIFY2(needed.width() <= width, qPrintable(QStringLiteral("%1 wide: %2").arg(needed.width()).arg(shown)));
+        if (label->fontMetrics().horizontalAdvance(name) <= width) {
+            QCOMPARE(shown, text);
+        } else {
+            // One line shows the start and the end of the name.
+            const QStringList lines = linesOf(shown, label->font(), width);
+            QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                                 [&name](const QString& line) {
+                                     return line.contains(name.left(10)) && line.contains(QChar(0x2026))
+                                            && line.contains(name.right(8));
+                                 }),
+                     qPrintable(lines.join(QLatin1Char('|'))));
+        }
+        delete toast;
     }
 
     // A toast is a notice: while it shows, the window that had the keyboard stays active, its
