@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -19,11 +20,9 @@ const char* const kInformationIcon = ":/messagedialog/res/images/messagedialog/m
 const char* const kWarningIcon = ":/messagedialog/res/images/messagedialog/mymessage_err.png";
 const char* const kBoxPicture = ":/messagedialog/res/images/messagedialog/mymessage_background_white.png";
 
-QSize availableScreenSize()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry().size() : QSize(800, 600);
-}
+constexpr int kBoxWidth = 360;
+constexpr int kBoxHeight = 80;
+constexpr int kTextInset = 20;
 
 QPointer<QWidget> s_defaultParent;
 // Toasts on screen, and toasts waiting for a free place, oldest first.
@@ -43,6 +42,34 @@ QRect screenAreaAt(const QPoint& point)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// The text with every piece that no line may break (a file name, a path part) and that is wider
+// than the width shortened in its middle: wrapped and centred whole, it would lose both its ends.
+// Word joiners keep the shortened piece on one line (a line may break after an ellipsis).
+QString fittedText(const QString& text, const QFontMetrics& metrics, int width)
+{
+    const QChar ellipsis(0x2026);
+    const QString joinedEllipsis = QString(QChar(0x2060)) + ellipsis + QChar(0x2060);
+    QString fitted;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    int start = 0;
+    while (start < text.size()) {
+        int end = breaks.toNextBoundary();
+        if (end <= start)
+            end = text.size();
+        const QString piece = text.mid(start, end - start);
+        int wordEnd = piece.size();
+        while (wordEnd > 0 && piece.at(wordEnd - 1).isSpace())
+            --wordEnd;
+        const QString word = piece.left(wordEnd);
+        if (metrics.horizontalAdvance(word) > width)
+            fitted += metrics.elidedText(word, Qt::ElideMiddle, width).replace(ellipsis, joinedEllipsis) + piece.mid(wordEnd);
+        else
+            fitted += piece;
+        start = end;
+    }
+    return fitted;
+}
+
 void showToast(const char* icon, const QString& text, QWidget* parent)
 {
     auto* dialog = new MessageDialog(3, parent);
@@ -56,28 +83,26 @@ MessageDialog::MessageDialog(int style, QWidget* parent)
     : QDialog(parent ? parent : s_defaultParent.data())
     , m_style(style)
 {
-    const QSize screen = availableScreenSize();
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // A notice, not a dialog: a tool tip's window is shown without activation on every platform
+    // (on X11 the window manager passes it by), and it declines the focus when pressed, so keys
+    // and shortcuts keep going to the window that had them.
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(screen);
     setWindowOpacity(1.0);
 
     m_pContainer = new QWidget(this);
     m_pContainer->setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     m_pContainer->setAttribute(Qt::WA_OpaquePaintEvent);
 
-    // The box is centred on the parent; halves are truncated.
-    const QSize area = parentWidget() ? parentWidget()->size() : screen;
-    const QPoint centre(area.width() / 2, area.height() / 2);
-
     m_pBackgroundLabel = new QLabel(m_pContainer);
     m_pBackgroundLabel->setObjectName(QStringLiteral("MessageDialog-box"));
     m_pBackgroundLabel->setScaledContents(true);
-    m_homeBox = QRect(centre.x() - 180, centre.y() - 40, 360, 80);
-    m_pBackgroundLabel->setGeometry(m_homeBox);
     m_pBackgroundLabel->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(QString::fromLatin1(kBoxPicture)));
     m_pBackgroundLabel->lower();
+    placeOverHost();
 }
 
 MessageDialog::~MessageDialog()
@@ -107,29 +132,29 @@ void MessageDialog::setMymessage(QPixmap icon, QString text)
     m_pIconLabel->setAttribute(Qt::WA_TranslucentBackground);
     m_pIconLabel->hide();
 
-    const QRect box = m_pBackgroundLabel->geometry();
+    m_text = text;
     m_pTextLabel = new QLabel(m_pContainer);
     m_pTextLabel->setObjectName(QStringLiteral("MessageDialog-text"));
     m_pTextLabel->setWordWrap(true);
-    m_pTextLabel->setText(text);
+    m_pTextLabel->setTextFormat(Qt::PlainText);
     m_pTextLabel->setAlignment(Qt::AlignCenter);
-    m_pTextLabel->setGeometry(box.x() + 20, box.y(), box.width() - 40, box.height());
+    placeBox();
     m_pTextLabel->raise();
     m_pTextLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_pTextLabel->ensurePolished();
+    const int width = m_pTextLabel->contentsRect().width() - 2 * m_pTextLabel->margin();
+    m_pTextLabel->setText(fittedText(text, m_pTextLabel->fontMetrics(), width));
 }
 
 QString MessageDialog::text() const
 {
-    return m_pTextLabel ? m_pTextLabel->text() : QString();
+    return m_text;
 }
 
 void MessageDialog::showAnimation()
 {
     if (m_pFade || isWaiting())
         return;
-    // Where the window goes once shown, so that the box's place on screen is known beforehand.
-    if (!testAttribute(Qt::WA_Moved))
-        adjustPosition(parentWidget());
     dropGone(s_waiting);
     if (s_waiting.isEmpty() && takeFreePlace()) {
         startShowing();
@@ -156,11 +181,48 @@ bool MessageDialog::isWaiting() const
     return s_waiting.contains(const_cast<MessageDialog*>(this));
 }
 
+QWidget* MessageDialog::hostWindow() const
+{
+    if (s_defaultParent)
+        return s_defaultParent->window();
+    return parentWidget() ? parentWidget()->window() : nullptr;
+}
+
+void MessageDialog::placeOverHost()
+{
+    const QWidget* host = hostWindow();
+    const QScreen* screen = host ? host->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    setGeometry(area);
+    // Halves are truncated; a window reaching off the screen keeps the box on it.
+    const QRect over = host ? host->geometry() : area;
+    const QPoint centre = over.topLeft() + QPoint(over.width() / 2, over.height() / 2) - area.topLeft();
+    QRect home(centre.x() - kBoxWidth / 2, centre.y() - kBoxHeight / 2, kBoxWidth, kBoxHeight);
+    home.moveLeft(qBound(0, home.left(), qMax(0, area.width() - kBoxWidth)));
+    home.moveTop(qBound(0, home.top(), qMax(0, area.height() - kBoxHeight)));
+    m_homeBox = home;
+    placeBox();
+}
+
+void MessageDialog::placeBox()
+{
+    const QRect box = m_homeBox.translated(0, m_stackOffset);
+    m_pBackgroundLabel->setGeometry(box);
+    if (m_pTextLabel)
+        m_pTextLabel->setGeometry(box.adjusted(kTextInset, 0, -kTextInset, 0));
+    if (isVisible()) {
+        const QRect labels = m_pContainer->childrenRect();
+        m_pContainer->setGeometry(0, 0, labels.right() + 1, labels.bottom() + 1);
+        if (!mask().isEmpty())
+            shapeForDesktop(false);
+    }
+}
+
 bool MessageDialog::takeFreePlace()
 {
     dropGone(s_shown);
-    const QPoint origin = m_pBackgroundLabel->mapToGlobal(QPoint(0, 0)) - m_pBackgroundLabel->pos();
-    const QRect home = m_homeBox.translated(origin);
+    placeOverHost();
+    const QRect home = m_homeBox.translated(geometry().topLeft());
     const QRect area = screenAreaAt(home.center());
     const int step = m_homeBox.height() + StackGap;
     auto isFree = [](const QRect& box) {
@@ -180,11 +242,8 @@ bool MessageDialog::takeFreePlace()
     }
     if (!found)
         return false;
-    m_pBackgroundLabel->setGeometry(m_homeBox.translated(0, offset));
-    if (m_pTextLabel) {
-        const QRect box = m_pBackgroundLabel->geometry();
-        m_pTextLabel->setGeometry(box.x() + 20, box.y(), box.width() - 40, box.height());
-    }
+    m_stackOffset = offset;
+    placeBox();
     return true;
 }
 
@@ -195,6 +254,9 @@ void MessageDialog::startShowing()
     shapeForDesktop(DesktopCompositing::active());
     show();
     s_shown.append(this);
+    // The window may still be on its way to its place (maximised at start-up, say).
+    if (QWidget* host = hostWindow())
+        host->installEventFilter(this);
 
     // A child of the toast: it goes with the toast and never touches it afterwards.
     m_pFade = new QPropertyAnimation(this, "windowOpacity", this);
@@ -237,6 +299,10 @@ void MessageDialog::shapeForDesktop(bool composited)
 
 bool MessageDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == hostWindow() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        placeOverHost();
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         const QPoint at = static_cast<QMouseEvent*>(event)->globalPos();
         if (!QRect(mapToGlobal(m_pBackgroundLabel->pos()), m_pBackgroundLabel->size()).contains(at))

@@ -7,9 +7,12 @@
 class QLabel;
 class QPropertyAnimation;
 
-// The short-lived message: a white box with a centred, word-wrapped text over a window. It is
-// shown modelessly, fades out over two seconds and deletes itself; a press outside the box
-// closes it at once. Reached through information() and warning(); nobody keeps a pointer to it.
+// The short-lived message: a white box with a centred, word-wrapped text over the main window. It
+// is a notice, never the active window: shown without activating, it never takes the keyboard
+// focus, so keys go on reaching the widget that had it. It fades out over two seconds and deletes
+// itself; a press outside the box closes it at once. Reached through information() and warning();
+// nobody keeps a pointer to it. A word too wide for the box (a long file name) is shortened in
+// its middle, so that its start and its end both show.
 // Toasts on screen together never cover each other: a new box takes the first free place below
 // the middle of its window (then above it); with no place free it waits, unshown, until one is.
 // At most MostWaiting toasts wait: a newer one takes the place of the oldest waiting one.
@@ -17,7 +20,9 @@ class MessageDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Without a parent the toast is centred over the main window, else over the screen.
+    // The box is centred over the main window (setDefaultParent) and follows it while the toast
+    // shows; without a main window over the parent's window, without either over the screen. The
+    // parent (else the main window) owns the toast: it goes with it.
     MessageDialog(int style, QWidget* parent);
     ~MessageDialog() override;
 
@@ -32,7 +37,8 @@ public:
     QString text() const;
     int style() const { return m_style; }
 
-    // The window a toast without a parent goes over; the main window sets itself here.
+    // The window every toast goes over, and the owner of a toast without a parent; the main window
+    // sets itself here.
     static void setDefaultParent(QWidget* window);
 
     static void information(QString text, QWidget* parent);
@@ -57,6 +63,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window the box is centred over.
+    QWidget* hostWindow() const;
+    // Covers the host window's screen and centres the home place of the box over the host.
+    void placeOverHost();
+    // Puts the box and its text at the home place moved by the stacking offset.
+    void placeBox();
     // Moves the box (and its text) to the first free place; false when there is none.
     bool takeFreePlace();
     void startShowing();
@@ -68,6 +80,9 @@ private:
     QLabel* m_pTextLabel = nullptr;
     int m_style;
     QPropertyAnimation* m_pFade = nullptr;
-    // The box's place in the middle of the parent, in toast coordinates.
+    // The box's place in the middle of the host window, in toast coordinates.
     QRect m_homeBox;
+    // Below (positive) or above the home place, for toasts stacked together.
+    int m_stackOffset = 0;
+    QString m_text;
 };

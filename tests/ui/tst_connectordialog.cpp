@@ -4,11 +4,11 @@
 #include "MemorySecretStore.h"
 #include "LoggingRules.h"
 #include "MessageCapture.h"
+#include "OffscreenWindowWarnings.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
 #include "RobotSimulator.h"
 #include "Toasts.h"
-#include "WindowOpacityFilter.h"
 
 #include "core/CommonHelper.h"
 #include "core/Config.h"
@@ -118,7 +118,7 @@ class TestConnectorDialog : public QObject
 private slots:
     void initTestCase()
     {
-        QuorinTest::dropWindowOpacityWarnings();
+        QuorinTest::dropOffscreenWindowWarnings();
         QString error;
         QVERIFY2(Net::LinkSettings::current(&m_runSettings, &error), qPrintable(error));
     }

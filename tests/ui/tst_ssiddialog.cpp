@@ -1,8 +1,8 @@
 #include "FocusStops.h"
+#include "OffscreenWindowWarnings.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
 #include "Toasts.h"
-#include "WindowOpacityFilter.h"
 
 #include "core/CommonHelper.h"
 #include "ui/SsidDialog.h"
@@ -33,7 +33,7 @@ class TestSsidDialog : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QuorinTest::dropWindowOpacityWarnings(); }
+    void initTestCase() { QuorinTest::dropOffscreenWindowWarnings(); }
 
     void entriesAreChecked_data()
     {

@@ -1,6 +1,6 @@
+#include "OffscreenWindowWarnings.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
-#include "WindowOpacityFilter.h"
 
 #include "ui/SsidDialog.h"
 
@@ -12,7 +12,7 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(qApp->devicePixelRatio(), 2.0);
-        QuorinTest::dropWindowOpacityWarnings();
+        QuorinTest::dropOffscreenWindowWarnings();
     }
 
     // Where the desktop does not composite, the window is cut to its panel in whole units. No

@@ -5,12 +5,12 @@
 #include "LinkTestSupport.h"
 #include "MemorySecretStore.h"
 #include "MessageCapture.h"
+#include "OffscreenWindowWarnings.h"
 #include "PtyPair.h"
 #include "RobotSimulator.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
 #include "Toasts.h"
-#include "WindowOpacityFilter.h"
 
 #include "blocks/Block.h"
 #include "core/CommonHelper.h"
@@ -634,7 +634,7 @@ private slots:
                 .word();
         MessageCapture terminal;
         // The offscreen platform's warning at every step of a toast's fade, which no desktop gives.
-        QuorinTest::dropWindowOpacityWarnings();
+        QuorinTest::dropOffscreenWindowWarnings();
         const auto shown = [&terminal] { return terminal.messages().join(QLatin1Char('\n')).toLocal8Bit(); };
         linkThroughTheDialog();
         QVERIFY2(terminal.lineCount() == 0, shown().constData());

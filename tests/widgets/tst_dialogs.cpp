@@ -1,8 +1,8 @@
 #include "DialogPresser.h"
 #include "FocusStops.h"
+#include "OffscreenWindowWarnings.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
-#include "WindowOpacityFilter.h"
 
 #include "widgets/AboutDialog.h"
 #include "widgets/BaseDialog.h"
@@ -96,7 +96,7 @@ class TestDialogs : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QuorinTest::dropWindowOpacityWarnings(); }
+    void initTestCase() { QuorinTest::dropOffscreenWindowWarnings(); }
 
     // --- dialog frames ---
 

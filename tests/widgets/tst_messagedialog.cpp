@@ -1,13 +1,19 @@
+#include "OffscreenWindowWarnings.h"
 #include "TestSupport.h"
-#include "WindowOpacityFilter.h"
 
 #include "widgets/MessageDialog.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +30,29 @@ void pressAt(QWidget* widget, const QPoint& pos)
     QApplication::sendEvent(widget, &press);
 }
 
+// The box centred over a window's area, halves truncated.
+QRect boxOver(const QRect& window)
+{
+    return QRect(window.x() + window.width() / 2 - 180, window.y() + window.height() / 2 - 40, 360, 80);
+}
+
+// The lines of a text wrapped at words in the width, as a word-wrapped label lays them out.
+QStringList linesOf(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
 void deleteDeferred()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -35,7 +64,7 @@ class TestMessageDialog : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QuorinTest::dropWindowOpacityWarnings(); }
+    void initTestCase() { QuorinTest::dropOffscreenWindowWarnings(); }
 
     void boxIsCentredOnParent_data()
     {
@@ -299,6 +328,163 @@ private slots:
         pressAt(toast, QPoint(10, 10));
         deleteDeferred();
         QVERIFY(toast.isNull());
+    }
+
+    // Every toast is centred over the main window, whatever it is given as its parent: the window
+    // itself, a widget at its side (the palette), another window, or none.
+    void boxIsCentredOverTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("over");
+        QTest::newRow("the main window") << QStringLiteral("window");
+        QTest::newRow("a widget at its side") << QStringLiteral("side");
+        QTest::newRow("another window") << QStringLiteral("other");
+        QTest::newRow("no parent") << QString();
+    }
+    void boxIsCentredOverTheMainWindow()
+    {
+        QFETCH(QString, over);
+        QWidget window;
+        window.setGeometry(120, 50, 561, 421);
+        auto* side = new QWidget(&window);
+        side->setGeometry(0, 60, 150, 360);
+        QWidget other;
+        other.setGeometry(400, 300, 300, 200);
+        MessageDialog::setDefaultParent(&window);
+        const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+        window.show();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+
+        QWidget* parent = over == QLatin1String("window") ? &window
+                          : over == QLatin1String("side") ? side
+                          : over == QLatin1String("other") ? &other
+                                                            : nullptr;
+        MessageDialog::information(QStringLiteral("centred"), parent);
+        auto* toast = (parent ? parent : &window)->findChild<MessageDialog*>();
+        QVERIFY(toast);
+        QCOMPARE(toast->boxOnScreen(), boxOver(window.geometry()));
+        delete toast;
+    }
+
+    // At start-up a toast may come before the main window has its place (the window manager
+    // maximises it after it shows): the box follows the window while the toast shows.
+    void boxFollowsTheMainWindow()
+    {
+        QWidget window;
+        window.setGeometry(100, 100, 400, 300);
+        auto* side = new QWidget(&window);
+        side->setGeometry(0, 0, 100, 300);
+        MessageDialog::setDefaultParent(&window);
+        const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+        MessageDialog::warning(QStringLiteral("设置文件已损坏"), side);
+        QPointer<MessageDialog> toast = side->findChild<MessageDialog*>();
+        QVERIFY(toast);
+        // Held, so that the toast stays however slow the machine.
+        toast->findChild<QPropertyAnimation*>()->pause();
+        QCOMPARE(toast->boxOnScreen(), boxOver(QRect(100, 100, 400, 300)));
+
+        window.setGeometry(40, 30, 720, 540);
+        window.show();
+        QTRY_COMPARE(toast->boxOnScreen(), boxOver(QRect(40, 30, 720, 540)));
+        window.move(60, 50);
+        QTRY_COMPARE(toast->boxOnScreen(), boxOver(window.geometry()));
+        delete toast;
+    }
+
+    // A long file name shows its start and its end (".sb2"), shortened in its middle, where a
+    // word wrap cannot break it; every line fits the text area, and the toast's text stays whole.
+    void longNamesAreShortenedInTheirMiddle_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        const QString name = QStringLiteral("RoboticsClubSpringCompetitionFinalRoundObstacleCourseV12.sb2");
+        QCOMPARE(name.size(), 60);
+        QTest::newRow("saved") << QStringLiteral("文件 %1 保存成功！").arg(name) << name;
+        QTest::newRow("cannot open") << QStringLiteral("无法打开文件 %1").arg(name) << name;
+        QTest::newRow("English") << QStringLiteral("File %1 saved successfully!").arg(name) << name;
+        const QString folder = QStringLiteral("SettingsOfTheRoboticsClubSpringCompetitionFinalRound");
+        QTest::newRow("a path") << QStringLiteral("设置文件已损坏，已另存为 /home/user/%1/config.json.1，设置已恢复为默认值").arg(folder)
+                                << folder;
+        QTest::newRow("a short name") << QStringLiteral("文件 a.sb2 保存成功！") << QStringLiteral("a.sb2");
+    }
+    void longNamesAreShortenedInTheirMiddle()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QWidget parent;
+        parent.resize(1200, 800);
+        MessageDialog::information(text, &parent);
+        auto* toast = parent.findChild<MessageDialog*>();
+        QVERIFY(toast);
+        QCOMPARE(toast->text(), text);
+        const auto* label = toast->findChild<QLabel*>(QStringLiteral("MessageDialog-text"));
+        const QString shown = label->text();
+        const int width = label->contentsRect().width();
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap | Qt::AlignCenter, shown);
+        QVERIFY2(needed.width() <= width, qPrintable(QStringLiteral("%1 wide: %2").arg(needed.width()).arg(shown)));
+        if (label->fontMetrics().horizontalAdvance(name) <= width) {
+            QCOMPARE(shown, text);
+        } else {
+            // One line shows the start and the end of the name.
+            const QStringList lines = linesOf(shown, label->font(), width);
+            QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                                 [&name](const QString& line) {
+                                     return line.contains(name.left(10)) && line.contains(QChar(0x2026))
+                                            && line.contains(name.right(8));
+                                 }),
+                     qPrintable(lines.join(QLatin1Char('|'))));
+        }
+        delete toast;
+    }
+
+    // A toast is a notice: while it shows, the window that had the keyboard stays active, its
+    // focus widget keeps the focus, and keys and shortcuts sent to the focused window (as the
+    // platform sends them) reach it. Over the window, over a widget in it, and over the main
+    // window when no parent is given.
+    void toastTakesNoFocus_data()
+    {
+        QTest::addColumn<QString>("over");
+        QTest::newRow("the window") << QStringLiteral("window");
+        QTest::newRow("a widget in it") << QStringLiteral("widget");
+        QTest::newRow("no parent") << QString();
+    }
+    void toastTakesNoFocus()
+    {
+        QFETCH(QString, over);
+        QWidget window;
+        window.setGeometry(0, 0, 600, 400);
+        auto* field = new QLineEdit(&window);
+        field->setGeometry(10, 10, 200, 30);
+        auto* inner = new QWidget(&window);
+        inner->setGeometry(0, 100, 300, 300);
+        int newDocuments = 0;
+        auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), &window);
+        connect(shortcut, &QShortcut::activated, this, [&newDocuments] { ++newDocuments; });
+        MessageDialog::setDefaultParent(&window);
+        const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("ab"));
+
+        QWidget* parent = over == QLatin1String("window") ? &window : over == QLatin1String("widget") ? inner : nullptr;
+        MessageDialog::information(QStringLiteral("文件 a.sb2 保存成功！"), parent);
+        auto* toast = window.findChild<MessageDialog*>();
+        QVERIFY(toast);
+        QVERIFY(toast->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::activeWindow(), &window);
+        QCOMPARE(QGuiApplication::focusWindow(), window.windowHandle());
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        for (const char key : QByteArray("cdef"))
+            QTest::keyClick(QGuiApplication::focusWindow(), key);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("abcdef"));
+        QCOMPARE(newDocuments, 1);
+        delete toast;
     }
 
     void withoutParentCentresOnTheScreen()

@@ -1,4 +1,4 @@
-#include "WindowOpacityFilter.h"
+#include "OffscreenWindowWarnings.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -9,7 +9,9 @@ QtMessageHandler s_next = nullptr;
 
 void filter(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support setting window opacity"))
+    if (type == QtWarningMsg
+        && (message == QLatin1String("This plugin does not support setting window opacity")
+            || message == QLatin1String("This plugin does not support raise()")))
         return;
     if (s_next)
         s_next(type, context, message);
@@ -19,7 +21,7 @@ void filter(QtMsgType type, const QMessageLogContext& context, const QString& me
 
 namespace QuorinTest {
 
-void dropWindowOpacityWarnings()
+void dropOffscreenWindowWarnings()
 {
     QtMessageHandler previous = qInstallMessageHandler(filter);
     if (previous != filter)

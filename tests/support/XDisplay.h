@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A private X server (Xvfb, on a display number that it picks free itself), with or without the
+// openbox window manager, for tests that drive the built application through real windows with
+// xdotool. The server and the window manager end with the object.
+class XDisplay
+{
+public:
+    XDisplay() = default;
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // The programs needed that cannot be found, by name; empty when all are there.
+    static QStringList missingPrograms(bool withWindowManager);
+
+    // Starts the server with one screen of the size, and openbox when asked; false with the
+    // reason when either does not come up.
+    bool start(const QSize& screen, bool withWindowManager, QString* error = nullptr);
+    void stop();
+
+    // ":N" once started.
+    QString name() const { return m_name; }
+    // The environment of a Qt program on this display.
+    QProcessEnvironment environment() const;
+
+    // Runs xdotool with the arguments on this display; its standard output in `output`. False
+    // when it fails or takes longer than a minute.
+    bool xdotool(const QStringList& arguments, QByteArray* output = nullptr) const;
+    // The visible window of the program (its class is the program's file name); 0 when there is
+    // none.
+    qulonglong windowOf(const QString& program) const;
+    // The window that has the keyboard focus; 0 when none does.
+    qulonglong focusWindow() const;
+    // The whole screen as it shows now; null when it cannot be taken.
+    QImage screenshot() const;
+
+private:
+    // A process that ends with the test, also when the test is killed at its time limit.
+    class BoundProcess : public QProcess
+    {
+    protected:
+        void setupChildProcess() override;
+    };
+
+    BoundProcess m_server;
+    BoundProcess m_windowManager;
+    QString m_name;
+    QTemporaryDir m_home;
+};
