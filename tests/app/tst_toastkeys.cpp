@@ -18,7 +18,7 @@ namespace {
 const QString kNewDocumentDone = QStringLiteral(" DocContainer newDocument  end ");
 
 // The empty project with one script: the main hat and a "display characters" block whose slot is
-// empty, where the canvas shows it on the smallest window.
+// empty.
 bool writeProject(const QString& path)
 {
     QList<ZipIO::FileEntry> entries;
@@ -156,6 +156,11 @@ private slots:
         QVERIFY(app.waitForStarted());
         qulonglong window = 0;
         QTRY_VERIFY_WITH_TIMEOUT((window = display.windowOf(binary)) != 0, 60000);
+        // Without a window manager the window keeps its smallest size, where the canvas is too
+        // narrow for the block: the user makes it as large as the screen.
+        if (!windowManager)
+            QVERIFY(display.xdotool({QStringLiteral("windowsize"), QString::number(window), QStringLiteral("100%"),
+                                     QStringLiteral("100%")}));
         // Found twice in the same place: the document is laid out.
         QPoint slot;
         const auto laidOut = [&display, &slot] {
