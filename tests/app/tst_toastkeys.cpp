@@ -2,6 +2,7 @@
 // while a toast shows works: the built application on a private X server, typed at by xdotool as
 // a user types, under the openbox window manager and under none.
 #include "BuiltApplication.h"
+#include "SampleProject.h"
 #include "TestSupport.h"
 #include "XDisplay.h"
 
@@ -35,17 +36,6 @@ bool writeProject(const QString& path)
             return false;
     }
     return zip.Close();
-}
-
-QByteArray projectText(const QString& path)
-{
-    QList<ZipIO::FileEntry> entries;
-    ZipIO::read(path, entries);
-    for (const ZipIO::FileEntry& entry : qAsConst(entries)) {
-        if (entry.name == QLatin1String("project.json"))
-            return entry.data;
-    }
-    return QByteArray();
 }
 
 bool isBlockColour(QRgb pixel)
@@ -195,7 +185,7 @@ private slots:
         QVERIFY(press("ctrl+n"));
 
         const auto slotText = [&project] {
-            const QByteArray text = projectText(project);
+            const QByteArray text = QuorinTest::projectTextOf(project);
             return text.mid(text.indexOf("display-string"), 300).simplified();
         };
         (void)QTest::qWaitFor([&] { return slotText().contains("\"abcdefghijklmnop\""); }, 10000);

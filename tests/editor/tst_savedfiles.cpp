@@ -1,15 +1,19 @@
 #include "BlockTestSupport.h"
 #include "SaveRounds.h"
+#include "SampleProject.h"
 #include "TestSupport.h"
 
 #include "core/JsonTextReader.h"
 #include "editor/DocContainer.h"
 #include "net/ConnectorInstance.h"
+#include "project/Sb2EntryName.h"
 #include "project/ZipIO.h"
 #include "ui/MainWidget.h"
 #include "widgets/MessageDialog.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -23,21 +27,109 @@ bool writeProject(const QString& p_Path, const QByteArray& p_Text)
            && l_Zip.Close();
 }
 
-QByteArray projectText(const QString& p_Path)
-{
-    for (const auto& l_Entry : QuorinTest::archiveEntries(p_Path)) {
-        if (l_Entry.first == QLatin1String("project.json"))
-            return l_Entry.second;
-    }
-    return QByteArray();
-}
-
 // A Scratch 2.0 project of one sprite with the scripts and the info given.
 QByteArray scratchProject(const QByteArray& p_Scripts, const QByteArray& p_Info)
 {
     return R"({"objName": "Stage", "costumes": [], "info": )" + p_Info + R"(,
                "children": [{"objName": "Sprite1", "costumes": [], "scripts": )"
            + p_Scripts + "}]}";
+}
+
+
+// One image or sound record of a project text: the pen layer, a costume or a sound.
+struct MediaRecord
+{
+    QString path; // of the record's object in the project text, "" for the stage
+    QString idKey;
+    QString md5Key;
+    Sb2EntryName::Kind kind;
+    QJsonValue id;
+    QJsonValue md5;
+
+    // The entry id that reading takes the record's bytes from; -1 for none.
+    int entryId() const
+    {
+        // A pen layer without an id of its own that names an image takes image 0.
+        if (idKey == QLatin1String("penLayerID") && id.toInt(-1) < 0 && !md5.toString().isEmpty())
+            return 0;
+        return id.toInt(-1);
+    }
+    // Whether the other record carries the same id and md5 text; a stage record without them
+    // reads as one with -1 and no text.
+    bool keeps(const MediaRecord& p_Read) const
+    {
+        const bool l_SameId = p_Read.id.isUndefined() ? id.toInt(-1) == -1 : id == p_Read.id;
+        return l_SameId && md5.toString() == p_Read.md5.toString();
+    }
+};
+
+QList<MediaRecord> mediaRecordsOf(const QJsonObject& p_Project)
+{
+    QList<MediaRecord> l_Records;
+    const auto l_Add = [&l_Records](const QJsonObject& p_Record, const QString& p_Path, const char* p_Id,
+                                    const char* p_MD5, Sb2EntryName::Kind p_Kind) {
+        l_Records.append({p_Path, QLatin1String(p_Id), QLatin1String(p_MD5), p_Kind,
+                          p_Record.value(QLatin1String(p_Id)), p_Record.value(QLatin1String(p_MD5))});
+    };
+    QList<QPair<QString, QJsonObject>> l_Objects{{QString(), p_Project}};
+    const QJsonArray l_Children = p_Project.value(QStringLiteral("children")).toArray();
+    for (int i = 0; i < l_Children.size(); ++i) {
+        if (l_Children.at(i).toObject().contains(QStringLiteral("objName")))
+            l_Objects.append({QStringLiteral("children/%1").arg(i), l_Children.at(i).toObject()});
+    }
+    l_Add(p_Project, QStringLiteral("pen layer"), "penLayerID", "penLayerMD5", Sb2EntryName::Image);
+    for (const auto& l_Object : qAsConst(l_Objects)) {
+        const QJsonArray l_Costumes = l_Object.second.value(QStringLiteral("costumes")).toArray();
+        for (int i = 0; i < l_Costumes.size(); ++i)
+            l_Add(l_Costumes.at(i).toObject(), QStringLiteral("%1/costumes/%2").arg(l_Object.first).arg(i),
+                  "baseLayerID", "baseLayerMD5", Sb2EntryName::Image);
+        const QJsonArray l_Sounds = l_Object.second.value(QStringLiteral("sounds")).toArray();
+        for (int i = 0; i < l_Sounds.size(); ++i)
+            l_Add(l_Sounds.at(i).toObject(), QStringLiteral("%1/sounds/%2").arg(l_Object.first).arg(i), "soundID",
+                  "md5", Sb2EntryName::Sound);
+    }
+    return l_Records;
+}
+
+// An archive as read: its entries in order, its media by kind and id, its project text.
+struct Archive
+{
+    QList<ZipIO::FileEntry> entries;
+    QMap<QPair<int, int>, QByteArray> media;
+    QJsonObject project;
+
+    explicit Archive(const QString& p_Path)
+    {
+        ZipIO::read(p_Path, entries);
+        for (const ZipIO::FileEntry& l_Entry : qAsConst(entries)) {
+            const Sb2EntryName l_Name = Sb2EntryName::parse(l_Entry.name);
+            if (l_Name.kind == Sb2EntryName::Image || l_Name.kind == Sb2EntryName::Sound)
+                media.insert({l_Name.kind, l_Name.id}, l_Entry.data);
+        }
+        project = QuorinTest::projectJsonOf(p_Path);
+    }
+
+    QByteArray bytesOf(const MediaRecord& p_Record) const { return media.value({p_Record.kind, p_Record.entryId()}); }
+    bool hasEntry(const MediaRecord& p_Record) const { return media.contains({p_Record.kind, p_Record.entryId()}); }
+};
+
+// A generated .sb2 file: its project text with "{sprite}" standing for a sprite's record start,
+// and media entries "name:seed" (a PNG of that seed, or for ".wav" a sound of that many samples).
+QByteArray archiveOf(const QByteArray& p_Project, const QStringList& p_Media)
+{
+    ZipIO l_Zip;
+    l_Zip.Open();
+    l_Zip.WriteData(QByteArray(p_Project).replace("{sprite}", R"({"objName": "Sprite1", "scripts": [],)"),
+                    QStringLiteral("project.json"));
+    for (const QString& l_Item : p_Media) {
+        const QString l_Name = l_Item.section(QLatin1Char(':'), 0, 0);
+        const int l_Seed = l_Item.section(QLatin1Char(':'), 1).toInt();
+        l_Zip.WriteData(l_Name.endsWith(QLatin1String(".wav")) ? QuorinTest::wavBytes(l_Seed)
+                                                                : QuorinTest::pngBytes(l_Seed),
+                        l_Name);
+    }
+    l_Zip.Close();
+    return l_Zip.archiveData();
 }
 
 } // namespace
@@ -113,14 +205,14 @@ private slots:
         QFETCH(QByteArrayList, once);
         const QString l_Path = m_dir->filePath(QStringLiteral("other tool.sb2"));
         QVERIFY(writeProject(l_Path, project));
-        const QJsonObject l_Original = JsonTextReader::object(projectText(l_Path));
+        const QJsonObject l_Original = JsonTextReader::object(QuorinTest::projectTextOf(l_Path));
         QVERIFY(!l_Original.isEmpty());
 
         const QuorinTest::SaveRounds l_Rounds = QuorinTest::openAndSaveAs(m_main.get(), l_Path, 3);
         QVERIFY2(l_Rounds.failure.isEmpty(), qPrintable(l_Rounds.failure));
         QCOMPARE(l_Rounds.saved.size(), 3);
         for (const QString& l_Saved : l_Rounds.saved) {
-            const QByteArray l_Text = projectText(l_Saved);
+            const QByteArray l_Text = QuorinTest::projectTextOf(l_Saved);
             const QStringList l_Missing = QuorinTest::textsMissing(l_Original, JsonTextReader::object(l_Text));
             QVERIFY2(l_Missing.isEmpty(), qPrintable(l_Missing.join(QLatin1Char(' '))));
             for (const QByteArray& l_Piece : qAsConst(once))
@@ -128,6 +220,108 @@ private slots:
         }
         QCOMPARE(QuorinTest::archiveEntries(l_Rounds.saved.at(1)), QuorinTest::archiveEntries(l_Rounds.saved.at(0)));
         QCOMPARE(QuorinTest::archiveEntries(l_Rounds.saved.at(2)), QuorinTest::archiveEntries(l_Rounds.saved.at(1)));
+    }
+
+    // Media missing from the file (a project text zipped alone, ids of -1, ids whose entries are
+    // missing) get no entry in a save: each such record keeps its id and md5 text as read, and no
+    // entry of another record takes that id, so that it reads back without bytes again. The media
+    // that were read keep their bytes. Opened and saved three times in a row, the last two files
+    // hold the same entries byte for byte, and no text of the original is lost.
+    void missingMediaKeptAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+
+        // clang-format off
+        QTest::newRow("project text alone") << archiveOf(R"({
+            "objName": "Stage", "penLayerID": 0, "penLayerMD5": "5c81a336fab8be57adc039a8a2b33ca9.png",
+            "costumes": [{"costumeName": "backdrop1", "baseLayerID": 3, "baseLayerMD5": "739b5e2a2435f6e1ec2993791b423146.png"},
+                         {"costumeName": "backdrop2", "baseLayerID": 4, "baseLayerMD5": "de0e54cd11551566f044e7e6394a3ea7.svg"}],
+            "sounds": [{"soundName": "pop", "soundID": 0, "md5": "83a9787d4cb6f3b7632b4ddfebf74367.wav"}],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": 0, "baseLayerMD5": "f9a1c175dbe2e5dee472858dd30d16bb.svg"},
+                             {"costumeName": "b", "baseLayerID": 1, "baseLayerMD5": "6e8bd9ae68fdb02b7e1e3df656a75635.svg"},
+                             {"costumeName": "c", "baseLayerID": 2, "baseLayerMD5": "c.png"}],
+                "sounds": [{"soundName": "meow", "soundID": 1, "md5": "83c36d806dc92327b9e7049a565c6bff.wav"},
+                           {"soundName": "beat", "soundID": 2, "md5": "beat.mp3"}]}]})", {});
+        QTest::newRow("ids of -1") << archiveOf(R"({
+            "objName": "Stage", "costumes": [{"costumeName": "backdrop1", "baseLayerID": -1, "baseLayerMD5": "bd.png"}],
+            "sounds": [{"soundName": "pop", "soundID": -1, "md5": "pop.wav"}],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": -1, "baseLayerMD5": "a.svg"},
+                             {"costumeName": "b", "baseLayerID": 0, "baseLayerMD5": "b.png"}],
+                "sounds": [{"soundName": "meow", "soundID": -1, "md5": "meow.wav"},
+                           {"soundName": "beat", "soundID": 0, "md5": "beat.wav"}]}]})", {"0.png:1", "0.wav:40"});
+        QTest::newRow("entries missing") << archiveOf(R"({
+            "objName": "Stage", "penLayerID": 0, "penLayerMD5": "pen.png",
+            "costumes": [{"costumeName": "backdrop1", "baseLayerID": 2, "baseLayerMD5": "bd.png"}],
+            "sounds": [{"soundName": "pop", "soundID": 0, "md5": "pop.wav"}],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "missing", "baseLayerID": 1, "baseLayerMD5": "gone.png"},
+                             {"costumeName": "here", "baseLayerID": 3, "baseLayerMD5": "here.png"}],
+                "sounds": [{"soundName": "missing", "soundID": 1, "md5": "gone.wav"},
+                           {"soundName": "pop", "soundID": 0, "md5": "pop.wav"},
+                           {"soundName": "here", "soundID": 2, "md5": "here.wav"}]}]})",
+            {"0.png:1", "2.png:2", "3.png:3", "0.wav:10", "2.wav:20"});
+        QTest::newRow("pen layer named without id, image 0 missing") << archiveOf(R"({
+            "objName": "Stage", "penLayerMD5": "pen.png", "costumes": [],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": 1, "baseLayerMD5": "a.png"}],
+                "sounds": []}]})", {"1.png:4"});
+        QTest::newRow("pen layer id missing") << archiveOf(R"({
+            "objName": "Stage", "penLayerID": 2, "penLayerMD5": "pen.png", "costumes": [],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": 0, "baseLayerMD5": "a.png"},
+                             {"costumeName": "b", "baseLayerID": 1, "baseLayerMD5": "b.png"},
+                             {"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "c.png"}],
+                "sounds": []}]})", {"0.png:5", "1.png:6", "3.png:7"});
+        QTest::newRow("no pen layer") << archiveOf(R"({
+            "objName": "Stage", "costumes": [],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": 0, "baseLayerMD5": "a.png"}],
+                "sounds": [{"soundName": "s", "soundID": 3, "md5": "s.wav"}]}]})", {"0.png:8"});
+        // clang-format on
+        QTest::newRow("a costume missing, by another tool")
+            << QuorinTest::fileContents(QuorinTest::fixturesDir() + QStringLiteral("/sb2/missing_png.sb2"));
+    }
+    void missingMediaKeptAsRead()
+    {
+        QFETCH(QByteArray, file);
+        const QString original = m_dir->filePath(QStringLiteral("original.sb2"));
+        QVERIFY(QuorinTest::writeFile(original, file));
+        const Archive read(original);
+        const QList<MediaRecord> records = mediaRecordsOf(read.project);
+        QVERIFY(!records.isEmpty());
+
+        const QuorinTest::SaveRounds rounds = QuorinTest::openAndSaveAs(m_main.get(), original, 3);
+        QVERIFY2(rounds.failure.isEmpty(), qPrintable(rounds.failure));
+        QCOMPARE(rounds.saved.size(), 3);
+        for (int save = 1; save <= 3; ++save) {
+            const Archive saved(rounds.saved.at(save - 1));
+            for (const ZipIO::FileEntry& entry : saved.entries) {
+                QVERIFY2(!entry.data.isEmpty(),
+                         qPrintable(QStringLiteral("save %1: %2 is empty").arg(save).arg(entry.name)));
+            }
+            const QList<MediaRecord> written = mediaRecordsOf(saved.project);
+            QCOMPARE(written.size(), records.size());
+            for (int i = 0; i < records.size(); ++i) {
+                const MediaRecord& before = records.at(i);
+                const MediaRecord& after = written.at(i);
+                const QString where = QStringLiteral("save %1: %2").arg(save).arg(before.path);
+                QCOMPARE(after.path, before.path);
+                QCOMPARE(after.md5.toString(), before.md5.toString());
+                if (read.bytesOf(before).isEmpty()) {
+                    QVERIFY2(after.keeps(before), qPrintable(where + " id " + QuorinTest::writtenForm(after.id)));
+                    QVERIFY2(!saved.hasEntry(after), qPrintable(where + " names an entry"));
+                } else {
+                    QVERIFY2(saved.bytesOf(after) == read.bytesOf(before), qPrintable(where + " lost its bytes"));
+                }
+            }
+            // An empty list of sounds is not written.
+            QStringList missing = QuorinTest::textsMissing(read.project, saved.project);
+            missing.removeAll(QStringLiteral("sounds"));
+            QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("save %1 lost: %2").arg(save).arg(missing.join(", "))));
+        }
+        QCOMPARE(QuorinTest::archiveEntries(rounds.saved.at(2)), QuorinTest::archiveEntries(rounds.saved.at(1)));
     }
 
 private:

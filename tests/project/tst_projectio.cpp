@@ -147,18 +147,6 @@ QList<ZipIO::FileEntry> mediaEntries(const QStringList& p_Media)
     return l_Entries;
 }
 
-// The project text of an archive as written.
-QByteArray projectTextOf(const QString& p_Path)
-{
-    QList<ZipIO::FileEntry> l_Entries;
-    ZipIO::read(p_Path, l_Entries);
-    for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries)) {
-        if (l_Entry.name == QLatin1String("project.json"))
-            return l_Entry.data;
-    }
-    return QByteArray();
-}
-
 // Every key and string inside a value.
 QSet<QString> textsOf(const QJsonValue& p_Value)
 {
@@ -686,7 +674,7 @@ private slots:
             }
             l_Path = l_Dir.filePath(QStringLiteral("saved %1.sb2").arg(l_Save));
             QVERIFY(save(l_pStage.get(), l_Path));
-            const QByteArray l_Text = projectTextOf(l_Path);
+            const QByteArray l_Text = QuorinTest::projectTextOf(l_Path);
             QVERIFY2(!l_Text.contains("\xEF\xBB\xBF"), "U+FEFF is written escaped");
             if (l_Save == 2)
                 QCOMPARE(l_Text, l_SavedText);

@@ -312,16 +312,20 @@ QString writtenForm(const QJsonValue& p_Value)
     return QString::fromUtf8(QJsonDocument(l_Wrapper).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
-QJsonObject projectJsonOf(const QString& p_Path)
+QByteArray projectTextOf(const QString& p_Path)
 {
     QList<ZipIO::FileEntry> l_Entries;
     ZipIO::read(p_Path, l_Entries);
-    QJsonObject l_Project;
     for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries)) {
         if (Sb2EntryName::parse(l_Entry.name).kind == Sb2EntryName::ProjectText)
-            l_Project = QJsonDocument::fromJson(l_Entry.data).object();
+            return l_Entry.data;
     }
-    return l_Project;
+    return QByteArray();
+}
+
+QJsonObject projectJsonOf(const QString& p_Path)
+{
+    return QJsonDocument::fromJson(projectTextOf(p_Path)).object();
 }
 
 QStringList entryNamesOf(const QString& p_Path)

@@ -42,6 +42,8 @@ QJsonValue valueAt(const QJsonValue& p_Value, QStringList p_Path);
 // undefined.
 QString writtenForm(const QJsonValue& p_Value);
 
+// The project text inside an .sb2 file, as written; empty when there is none.
+QByteArray projectTextOf(const QString& p_Path);
 // The top-level JSON object of the project text inside an .sb2 file.
 QJsonObject projectJsonOf(const QString& p_Path);
 // Entry names of an archive, in archive order.
