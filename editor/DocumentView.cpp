@@ -99,8 +99,7 @@ QString DocumentView::scrollBarStyleSheet()
 
 bool DocumentView::load(QString p_Path)
 {
-    m_path = p_Path;
-    m_fileStamp = FileFingerprint();
+    bindTo(p_Path, FileFingerprint());
     const bool l_Loaded = loadProject(p_Path);
     if (l_Loaded)
         m_hash.clear();

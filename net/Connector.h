@@ -97,6 +97,9 @@ protected:
 
     const LinkSettings m_settings;
     TransferStage m_transferStage = NoTransfer;
+    // The link's end (or the end of the attempt) was reported: the robot was let go, and nothing
+    // connects to it or is sent to it again, by any path, until linkToRobot starts over.
+    bool m_bLinkEnded = false;
 };
 
 } // namespace Net

@@ -163,7 +163,6 @@ private:
     bool m_bDispatchScheduled = false;
     bool m_bPortLost = false;
     bool m_bRobotAnswered = false; // a heartbeat reply came since linkToRobot
-    bool m_bLinkEnded = false; // the end of the link (or of the attempt) was reported
 };
 
 } // namespace Net

@@ -142,9 +142,6 @@ protected:
     void failTransfer();
 
     QString m_strHost;
-    // The link's end (or the end of the attempt) was reported: the robot was let go, and nothing
-    // connects to it again, by any path, until linkToRobot starts over.
-    bool m_bLinkEnded = false;
     QTcpSocket* m_pCommandSocket;
     QTcpSocket* m_pFileSocket;
     bool m_bFileConnected = false;

@@ -51,11 +51,10 @@ public:
     bool encodeProjectAsZipFile(ScratchStage* p_pStage, const QString& p_Path);
     // Asked by the next write once the whole archive is in a temporary file beside the path,
     // right before it replaces the file, with the archive's bytes and the temporary file's time
-    // (as ZipIO::ReplaceCheck). False leaves the file as it was and the write fails, declined()
-    // set.
+    // (as ZipIO::ReplaceCheck). False leaves the file as it was and the write fails, with an
+    // empty errorString().
     using ReplaceCheck = std::function<bool(const QByteArray& p_Archive, const QDateTime& p_Written)>;
     void setReplaceCheck(ReplaceCheck p_Check) { m_replaceCheck = std::move(p_Check); }
-    bool declined() const { return m_declined; }
     // After a failed save: why the file could not be written, in the system's words (a full disk,
     // a missing folder, no right to write), or that the project is too large to be opened again
     // (ZipIO::archiveLimit()); empty when another reason lay in the project.
@@ -110,6 +109,5 @@ private:
     QString m_errorString;
     ProjectLoadError m_loadError;
     ReplaceCheck m_replaceCheck;
-    bool m_declined = false;
     FileFingerprint m_read;
 };
