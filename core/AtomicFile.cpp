@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <unistd.h>
+
 AtomicFile::AtomicFile(const QString& path)
     : m_file(path)
 {
@@ -39,6 +41,21 @@ bool AtomicFile::flush()
         return false;
     errno = 0;
     if (!m_file.flush())
+        return fail(m_file.errorString());
+    return true;
+}
+
+bool AtomicFile::sync()
+{
+    if (!flush())
+        return false;
+    int result;
+    do {
+        errno = 0;
+        result = ::fsync(m_file.handle());
+    } while (result != 0 && errno == EINTR);
+    // A file system that cannot sync (EINVAL, EROFS) leaves it to the system, as commit() does.
+    if (result != 0 && errno != EINVAL && errno != EROFS)
         return fail(m_file.errorString());
     return true;
 }

@@ -25,6 +25,9 @@ public:
     // Puts every byte written so far into the temporary file; false, with the reason, when that
     // fails (a full disk). The file itself is not touched yet.
     bool flush();
+    // Flushes and puts the temporary file's bytes on the disk, so that commit() has nothing left
+    // to do but the rename. False, with the reason, when the disk refuses them.
+    bool sync();
     // The time of the temporary file's last modification, which the file keeps when it takes
     // the file's place; read after flush(), it is the time of the bytes commit() puts in place.
     QDateTime lastModified() const;

@@ -4,6 +4,23 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+constexpr qint64 kChunkBytes = 256 * 1024;
+
+FileFingerprint::ReadHook& readHook()
+{
+    static FileFingerprint::ReadHook s_Hook;
+    return s_Hook;
+}
+
+} // namespace
+
+void FileFingerprint::setReadHook(ReadHook p_Hook)
+{
+    readHook() = std::move(p_Hook);
+}
+
 FileFingerprint FileFingerprint::of(const QString& p_Path)
 {
     FileFingerprint l_Print;
@@ -18,11 +35,25 @@ FileFingerprint FileFingerprint::of(const QString& p_Path)
         l_Print.m_readError = l_File.errorString();
         return l_Print;
     }
+    // The bytes of the file opened, to their end, whatever is renamed over the path meanwhile.
     QCryptographicHash l_Hash(QCryptographicHash::Md5);
-    if (!l_Hash.addData(&l_File) || !l_File.atEnd() || l_File.error() != QFileDevice::NoError) {
+    QByteArray l_Chunk(int(kChunkBytes), Qt::Uninitialized);
+    qint64 l_Total = 0;
+    for (;;) {
+        const qint64 l_Count = l_File.read(l_Chunk.data(), kChunkBytes);
+        if (l_Count <= 0)
+            break;
+        l_Hash.addData(l_Chunk.constData(), int(l_Count));
+        if (l_Total == 0 && readHook())
+            readHook()(p_Path);
+        l_Total += l_Count;
+    }
+    if (!l_File.atEnd() || l_File.error() != QFileDevice::NoError) {
         l_Print.m_readError = l_File.errorString();
         return l_Print;
     }
+    l_Print.m_size = l_Total;
+    l_Print.m_lastModified = l_File.fileTime(QFileDevice::FileModificationTime);
     l_Print.m_md5 = l_Hash.result();
     return l_Print;
 }

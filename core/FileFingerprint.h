@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // What a file was at one moment: whether it was there, its size, its time of last modification
 // and the MD5 of its bytes. Taken when a document reads or writes its file, it tells later
 // whether another program (or another window of this one) has rewritten the file since.
@@ -31,6 +33,11 @@ public:
     // could not be read only the size and the time are known: two such prints are the same
     // when those are.
     bool sameAs(const FileFingerprint& p_Other) const;
+
+    // Called in every read of of(), once its first bytes are hashed and before its last are;
+    // tests change the file there, standing in for another program.
+    using ReadHook = std::function<void(const QString& p_Path)>;
+    static void setReadHook(ReadHook p_Hook);
 
 private:
     bool m_exists = false;

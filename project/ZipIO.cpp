@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/FileFingerprint.h"
+#include "core/FileIdentity.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
 
@@ -470,17 +471,15 @@ bool ZipIO::Close()
     if (m_file) {
         if (!m_failed && m_memory) {
             const QByteArray& l_Archive = m_memory->bytes;
-            // The check comes after every byte is in the temporary file, so that nothing but the
-            // rename stands between what it saw and the replacement.
-            if (!m_file->write(l_Archive) || !m_file->flush()) {
+            // The check comes after every byte is on the disk, so that nothing but the rename
+            // stands between what it saw and the replacement.
+            if (!m_file->write(l_Archive) || !m_file->sync()) {
                 failSave();
             } else {
                 reachStep(FileStep::ArchiveWritten, m_path);
-                if (m_replaceCheck && !m_replaceCheck(l_Archive, m_file->lastModified())) {
+                if (!replaceAllowed(l_Archive)) {
                     m_file->discard();
-                    m_declined = true;
                     m_failed = true;
-                    WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was, as asked").arg(m_path));
                 } else if (!m_file->commit()) {
                     failSave();
                 } else {
@@ -494,6 +493,29 @@ bool ZipIO::Close()
         m_memory.reset();
     }
     return !m_failed;
+}
+
+bool ZipIO::replaceAllowed(const QByteArray& p_Archive)
+{
+    if (!m_replaceCheck)
+        return true;
+    for (int l_Round = 0; l_Round < MaxReplaceChecks; ++l_Round) {
+        // The check reads the file and may ask the user meanwhile: another program may rename a
+        // new file over the path or write into it while it does. Unless the path still leads to
+        // the file as it was before the check began, the check looks again.
+        const FileIdentity l_Before = FileIdentity::of(m_path);
+        if (!m_replaceCheck(p_Archive, m_file->lastModified())) {
+            m_declined = true;
+            WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was, as asked").arg(m_path));
+            return false;
+        }
+        if (FileIdentity::of(m_path) == l_Before)
+            return true;
+        WRITE_LOG(1, QStringLiteral("ZipIO: %1 changed while it was checked; checking it again").arg(m_path));
+    }
+    m_errorString = tr("文件一直在被其他程序修改");
+    WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was: it changed at each of %2 checks").arg(m_path).arg(MaxReplaceChecks));
+    return false;
 }
 
 void ZipIO::failSave()
@@ -543,10 +565,10 @@ bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure
     }
     if (l_File.error() != QFileDevice::NoError)
         return l_Fail(ReadFailure::CannotRead, QStringLiteral("cannot read %1: %2").arg(p_Path, l_File.errorString()));
+    reachStep(FileStep::Read, p_Path);
     // Taken of the bytes read, a rewrite of the file during or after the read cannot pass for them.
     if (p_pRead)
         *p_pRead = FileFingerprint::ofBytes(l_Archive, l_File.fileTime(QFileDevice::FileModificationTime));
-    reachStep(FileStep::Read, p_Path);
     if (l_Archive.isEmpty())
         return l_Fail(ReadFailure::EmptyFile, QStringLiteral("%1 is empty").arg(p_Path));
     return readArchive(l_Archive, p_Entries, p_pFailure);

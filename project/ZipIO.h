@@ -37,14 +37,18 @@ public:
     static qint64 archiveLimit();
     static void setArchiveLimit(qint64 p_Bytes);
 
-    // Asked by Close() once the finished archive is in the temporary file beside the destination,
-    // right before it takes the destination's place, with the archive's bytes and the temporary
-    // file's time. False keeps the destination as it is: Close() discards the temporary file and
-    // fails, declined() set and errorString() empty.
+    // Asked by Close() once the finished archive is on the disk in the temporary file beside the
+    // destination, right before it takes the destination's place, with the archive's bytes and
+    // the temporary file's time. False keeps the destination as it is: Close() discards the
+    // temporary file and fails, declined() set and errorString() empty. When the destination is
+    // renamed over or written while the check runs, the check is asked again, up to
+    // MaxReplaceChecks times; after that Close() fails, saying that the file keeps changing.
     using ReplaceCheck = std::function<bool(const QByteArray& p_Archive, const QDateTime& p_Written)>;
+    static constexpr int MaxReplaceChecks = 8;
 
     // The moments at which another program writing the file would go unseen by what this program
-    // read or is about to replace; tests write the file at each, standing in for one.
+    // read or is about to replace; tests write the file at each, standing in for one. Read comes
+    // after the file's bytes are read and before their fingerprint is taken.
     enum class FileStep { Read, ArchiveWritten, Replaced };
     using FileStepHook = std::function<void(FileStep p_Step, const QString& p_Path)>;
     static void setFileStepHook(FileStepHook p_Hook);
@@ -116,6 +120,8 @@ private:
     // beyond the limit.
     bool countEntryBytes(qint64 p_Size);
     void failTooLarge();
+    // The replace check's answer, asked again while the destination changes under it.
+    bool replaceAllowed(const QByteArray& p_Archive);
     // The temporary file could not be written or put in place: its reason becomes errorString().
     void failSave();
     bool awaitDeflate();

@@ -1453,6 +1453,10 @@
         <source>项目太大，保存后的文件将超过本程序能打开的 %1 MiB</source>
         <translation>the project is too large: the saved file would exceed the %1 MiB this program can open</translation>
     </message>
+    <message>
+        <source>文件一直在被其他程序修改</source>
+        <translation>the file keeps being changed by another program</translation>
+    </message>
 </context>
 <context>
     <name>import::encodeBin</name>

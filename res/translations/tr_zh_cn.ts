@@ -1453,6 +1453,10 @@
         <source>项目太大，保存后的文件将超过本程序能打开的 %1 MiB</source>
         <translation>项目太大，保存后的文件将超过本程序能打开的 %1 MiB</translation>
     </message>
+    <message>
+        <source>文件一直在被其他程序修改</source>
+        <translation>文件一直在被其他程序修改</translation>
+    </message>
 </context>
 <context>
     <name>import::encodeBin</name>

@@ -13,6 +13,7 @@
 #include "Toasts.h"
 
 #include "core/CommonHelper.h"
+#include "core/FileFingerprint.h"
 #include "core/SandBox.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
@@ -47,9 +48,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStyleOptionTab>
+#include <QThread>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -313,6 +314,32 @@ private:
         deliver();
         clearToasts();
         return path;
+    }
+
+    // A project file like projectFile()'s whose sprite carries a costume of that many random
+    // bytes, so that reading the file takes many pieces.
+    QString largeProjectFile(const QString& name, int bytes)
+    {
+        const QString path = m_dir->filePath(name);
+        DocumentView* view = m_docs->newDocument();
+        view->m_pStage->m_quorin.robotType = kTypeT5;
+        ScratchCostume costume;
+        costume.costumeName = QStringLiteral("large");
+        costume.baseLayerData = QuorinTest::randomBytes(bytes, 7);
+        costume.baseLayerMD5 = QStringLiteral("large.png");
+        view->m_pStage->m_sprites.first()->m_costumes.append(costume);
+        if (!m_docs->saveAsDocument(view, path))
+            return QString();
+        m_docs->removeDocument(view);
+        deliver();
+        clearToasts();
+        return path;
+    }
+
+    // Another program's save of the file, by renaming a new file over it or by writing into it.
+    static bool otherSave(const QString& path, const QByteArray& bytes, bool byRename)
+    {
+        return byRename ? QuorinTest::renameOver(path, bytes) : QuorinTest::writeFile(path, bytes);
     }
 
     bool actionShows(QAction* action, bool enabled, const QString& icon) const
@@ -709,9 +736,7 @@ private slots:
         DocumentView* view = doc(0);
         if (mediaBytes > 0) {
             ScratchCostume costume;
-            QRandomGenerator random(7);
-            costume.baseLayerData.resize(mediaBytes);
-            random.fillRange(reinterpret_cast<quint32*>(costume.baseLayerData.data()), mediaBytes / 4);
+            costume.baseLayerData = QuorinTest::randomBytes(mediaBytes, 7);
             costume.baseLayerMD5 = QStringLiteral("noise.dat");
             view->m_pStage->m_sprites.first()->m_costumes.append(costume);
         }
@@ -1854,6 +1879,232 @@ private slots:
         QCOMPARE(user.questions.size(), asked + (savedBefore ? 3 : 2));
         QVERIFY(files() != written);
         QCOMPARE(stackAt(path), QPointF(90, 100));
+    }
+
+    // Another program saves the file in the middle of a read that the save makes of it: the
+    // comparison before the project is written, or the one right before the written file
+    // replaces it. Whether it renames a new file over the path (the read goes on in the file it
+    // opened) or writes into the file, the save asks; Cancel leaves the other program's bytes.
+    void anotherSaveDuringEachReadOfTheSaveIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("read");
+        QTest::addColumn<bool>("byRename");
+        QTest::newRow("renamed over, first comparison") << 1 << true;
+        QTest::newRow("renamed over, comparison before the replace") << 2 << true;
+        QTest::newRow("written into, first comparison") << 1 << false;
+        QTest::newRow("written into, comparison before the replace") << 2 << false;
+    }
+    void anotherSaveDuringEachReadOfTheSaveIsAskedAbout()
+    {
+        QFETCH(int, read);
+        QFETCH(bool, byRename);
+        const QString path = largeProjectFile(QStringLiteral("lesson.sb2"), 2 * 1024 * 1024);
+        m_saveAnswers << path;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        QCOMPARE(view->m_path, path);
+        placeStack(view, 50, 60);
+
+        const QByteArray other = QuorinTest::randomBytes(600 * 1024, 11);
+        int reads = 0;
+        FileFingerprint::setReadHook([&](const QString& file) {
+            if (file == path && ++reads == read)
+                QVERIFY(otherSave(path, other, byRename));
+        });
+        const auto unhook = qScopeGuard([] { FileFingerprint::setReadHook(FileFingerprint::ReadHook()); });
+        QStringList questions;
+        int answer = QMessageBox::Cancel;
+        m_docs->m_execOverwritePrompt = [&](QMessageBox& box) {
+            questions << box.text();
+            return answer;
+        };
+        const QString question = DocContainer::tr("文件 %1 已被其他程序修改，是否覆盖？").arg("lesson.sb2");
+
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(questions, QStringList{question});
+        QCOMPARE(files(), (QMap<QString, QByteArray>{{"lesson.sb2", other}}));
+        QVERIFY(view->IsModified());
+        QVERIFY(toasts().isEmpty());
+
+        answer = QMessageBox::Yes;
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(questions, (QStringList{question, question}));
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+        QVERIFY(!view->IsModified());
+        QCOMPARE(stackAt(path), QPointF(50, 60));
+    }
+
+    // Another program saves the file again while the question about its first save is on the
+    // screen. Overwrite covers only the file the user was asked about: the save asks again, and
+    // Cancel then leaves the newer bytes; Overwrite at both questions writes.
+    void anotherSaveWhileAskedIsAskedAgain_data()
+    {
+        QTest::addColumn<bool>("beforeWriting");
+        QTest::addColumn<bool>("byRename");
+        QTest::newRow("asked before writing, renamed over") << true << true;
+        QTest::newRow("asked before the replace, renamed over") << false << true;
+        QTest::newRow("asked before writing, written into") << true << false;
+        QTest::newRow("asked before the replace, written into") << false << false;
+    }
+    void anotherSaveWhileAskedIsAskedAgain()
+    {
+        QFETCH(bool, beforeWriting);
+        QFETCH(bool, byRename);
+        const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        m_saveAnswers << path;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        QCOMPARE(view->m_path, path);
+
+        int saves = 0;
+        auto saveOnce = [&] {
+            ++saves;
+            QVERIFY(otherSave(path, "another program's save " + QByteArray::number(saves), byRename));
+        };
+        ZipIO::setFileStepHook([&](ZipIO::FileStep step, const QString& file) {
+            if (!beforeWriting && step == ZipIO::FileStep::ArchiveWritten && file == path)
+                saveOnce();
+        });
+        const auto unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
+        QStringList questions;
+        QList<int> answers;
+        m_docs->m_execOverwritePrompt = [&](QMessageBox& box) {
+            questions << box.text();
+            // The first question of each save is answered after the other program saved again.
+            if (answers.size() == 2)
+                saveOnce();
+            return answers.takeFirst();
+        };
+        const QString question = DocContainer::tr("文件 %1 已被其他程序修改，是否覆盖？").arg("lesson.sb2");
+
+        for (const bool overwrite : {false, true}) {
+            placeStack(view, overwrite ? 70 : 50, 60);
+            if (beforeWriting)
+                saveOnce();
+            questions.clear();
+            answers = {QMessageBox::Yes, overwrite ? QMessageBox::Yes : QMessageBox::Cancel};
+            const int savesBefore = saves;
+            top()->m_pSaveAction->trigger();
+            QCOMPARE(questions, (QStringList{question, question}));
+            QCOMPARE(saves, savesBefore + (beforeWriting ? 1 : 2));
+            if (!overwrite) {
+                QCOMPARE(files(), (QMap<QString, QByteArray>{{"lesson.sb2", "another program's save " + QByteArray::number(saves)}}));
+                QVERIFY(view->IsModified());
+                QVERIFY(toasts().isEmpty());
+            }
+        }
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+        QVERIFY(!view->IsModified());
+        QCOMPARE(files().keys(), QStringList{"lesson.sb2"});
+        QCOMPARE(stackAt(path), QPointF(70, 60));
+    }
+
+    // Another program, in a thread standing in for it, renames its save over the file at moments
+    // spread over a large save, from before it starts to after it ends. However the two meet, its
+    // bytes are what the file holds afterwards: asked about before the replace (and cancelled),
+    // or landed after it.
+    void anotherSaveAtMomentsSpreadOverALargeSave()
+    {
+        const QString path = largeProjectFile(QStringLiteral("lesson.sb2"), 16 * 1024 * 1024);
+        m_saveAnswers << path;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        QCOMPARE(view->m_path, path);
+        int questions = 0;
+        m_docs->m_execOverwritePrompt = [&](QMessageBox&) {
+            ++questions;
+            return int(QMessageBox::Cancel);
+        };
+        // A save as it goes without another program: how long it takes, and when its last
+        // comparison runs (between the archive written and the file replaced).
+        QElapsedTimer timer;
+        qint64 writtenMs = 0;
+        qint64 replacedMs = 0;
+        ZipIO::setFileStepHook([&](ZipIO::FileStep step, const QString&) {
+            (step == ZipIO::FileStep::ArchiveWritten ? writtenMs : replacedMs) = timer.elapsed();
+        });
+        timer.start();
+        placeStack(view, 10, 10);
+        top()->m_pSaveAction->trigger();
+        const qint64 saveMs = timer.elapsed();
+        ZipIO::setFileStepHook(ZipIO::FileStepHook());
+        QVERIFY(!view->IsModified());
+        QList<qint64> moments;
+        for (int k = 0; k <= 10; ++k)
+            moments << saveMs * k / 8 << writtenMs + (replacedMs - writtenMs) * k / 10;
+
+        int asked = 0;
+        int landedAfter = 0;
+        for (int k = 0; k < moments.size(); ++k) {
+            const QByteArray other = "another program's save " + QByteArray::number(k);
+            QVERIFY(QuorinTest::renameOver(path, QuorinTest::fileContents(path)));
+            view->bindTo(path);
+            placeStack(view, 20 + k, 10);
+            clearToasts();
+            questions = 0;
+            const qint64 delayMs = moments.at(k);
+            std::unique_ptr<QThread> otherProgram(QThread::create([&path, &other, delayMs] {
+                QThread::msleep(quint64(delayMs));
+                QuorinTest::renameOver(path, other);
+            }));
+            otherProgram->start();
+            top()->m_pSaveAction->trigger();
+            QVERIFY(otherProgram->wait(60000));
+            QCOMPARE(QuorinTest::fileContents(path), other);
+            QCOMPARE(files().keys(), QStringList{"lesson.sb2"});
+            if (questions > 0) {
+                ++asked;
+                QCOMPARE(questions, 1);
+                QVERIFY(view->IsModified());
+                QVERIFY(toasts().isEmpty());
+            } else {
+                ++landedAfter;
+                QVERIFY(!view->IsModified());
+            }
+        }
+        qInfo("a save took %lld ms, its last comparison from %lld to %lld ms; %d moments asked about, %d after the "
+              "replace", saveMs, writtenMs, replacedMs, asked, landedAfter);
+    }
+
+    // Save As binds the document to the bytes it wrote, not to what the file holds afterwards:
+    // another program's save right after it is asked about at the next Save.
+    void anotherSaveRightAfterSaveAsIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("byRename");
+        QTest::newRow("renamed over") << true;
+        QTest::newRow("written into") << false;
+    }
+    void anotherSaveRightAfterSaveAsIsAskedAbout()
+    {
+        QFETCH(bool, byRename);
+        DocumentView* view = doc(0);
+        placeStack(view, 30, 40);
+        const QString path = m_dir->filePath(QStringLiteral("copy.sb2"));
+        ZipIO::setFileStepHook([&](ZipIO::FileStep step, const QString& file) {
+            if (step == ZipIO::FileStep::Replaced && file == path)
+                QVERIFY(otherSave(path, "another program's save", byRename));
+        });
+        auto unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
+        m_saveAnswers << path;
+        top()->m_pSaveAsAction->trigger();
+        unhook.dismiss();
+        ZipIO::setFileStepHook(ZipIO::FileStepHook());
+        QCOMPARE(view->m_path, path);
+        QCOMPARE(QuorinTest::fileContents(path), QByteArray("another program's save"));
+
+        QStringList questions;
+        m_docs->m_execOverwritePrompt = [&](QMessageBox& box) {
+            questions << box.text();
+            return int(QMessageBox::Cancel);
+        };
+        placeStack(view, 35, 45);
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(questions, QStringList{DocContainer::tr("文件 %1 已被其他程序修改，是否覆盖？").arg("copy.sb2")});
+        QCOMPARE(QuorinTest::fileContents(path), QByteArray("another program's save"));
+        QVERIFY(view->IsModified());
     }
 
     // A file that cannot be read is not said to be changed: the question says that it cannot be

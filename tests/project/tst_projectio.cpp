@@ -14,13 +14,13 @@
 
 #include <QDir>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <cmath>
 
 using QuorinTest::entryNamesOf;
 using QuorinTest::fileContents;
+using QuorinTest::randomBytes;
 using QuorinTest::projectContent;
 using QuorinTest::projectJsonOf;
 using QuorinTest::writeFile;
@@ -37,15 +37,6 @@ std::unique_ptr<ScratchStage> open(const QString& p_Path)
 {
     ProjectIO l_Reader(nullptr, nullptr);
     return std::unique_ptr<ScratchStage>(l_Reader.decodeProjectFromZipFile(p_Path));
-}
-
-QByteArray randomBytes(int p_Size, quint32 p_Seed)
-{
-    QRandomGenerator l_Random(p_Seed);
-    QByteArray l_Bytes(p_Size, '\0');
-    for (char& l_Byte : l_Bytes)
-        l_Byte = char(l_Random.bounded(256));
-    return l_Bytes;
 }
 
 QByteArray archiveOf(const QList<ZipIO::FileEntry>& p_Entries)

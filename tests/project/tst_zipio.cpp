@@ -1,30 +1,23 @@
 #include "SampleProject.h"
 #include "TestSupport.h"
 
+#include "core/FileFingerprint.h"
 #include "project/ZipIO.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
+#include <QThread>
 
 #include <unistd.h>
 
 namespace {
 
 using QuorinTest::fileContents;
+using QuorinTest::randomBytes;
 using QuorinTest::writeFile;
 using Entries = QList<ZipIO::FileEntry>;
-
-QByteArray randomBytes(int p_Size, quint32 p_Seed)
-{
-    QRandomGenerator l_Random(p_Seed);
-    QByteArray l_Bytes(p_Size, '\0');
-    for (char& l_Byte : l_Bytes)
-        l_Byte = char(l_Random.bounded(256));
-    return l_Bytes;
-}
 
 // Names and contents that exercise the writer: several entries, an empty one, a non-ASCII
 // name, a name longer than any fixed buffer and data larger than one read chunk.
@@ -279,6 +272,93 @@ private slots:
             QCOMPARE(fileContents(l_Path), QByteArray("old project"));
             QCOMPARE(l_Steps, QList<ZipIO::FileStep>{ZipIO::FileStep::ArchiveWritten});
         }
+    }
+
+    // Another program that saves the destination while the replace check reads it or asks the
+    // user, by renaming a new file over it or by writing into it, gets the check asked again,
+    // which then sees the other program's bytes; only an unchanged destination is replaced. A
+    // destination that changes at every check is left as the other program left it last.
+    void changeDuringTheCheckIsCheckedAgain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("nothing changes") << "" << 0;
+        QTest::newRow("renamed over once") << "rename" << 1;
+        QTest::newRow("written into once") << "in place" << 1;
+        QTest::newRow("made where there was none") << "create" << 1;
+        QTest::newRow("renamed over twice") << "rename" << 2;
+        QTest::newRow("renamed over at every check") << "rename" << ZipIO::MaxReplaceChecks;
+    }
+    void changeDuringTheCheckIsCheckedAgain()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, changes);
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
+        if (how != QLatin1String("create"))
+            QVERIFY(writeFile(l_Path, "old project"));
+        // A write lands in a clock tick of its own, as it does when the file was saved a while ago.
+        QThread::msleep(30);
+
+        // What the check found at each call, and what the other program left at each save.
+        QList<QByteArray> l_Seen;
+        QList<QByteArray> l_Saved;
+        ZipIO l_Zip(l_Path);
+        l_Zip.setReplaceCheck([&](const QByteArray&, const QDateTime&) {
+            l_Seen.append(fileContents(l_Path));
+            if (l_Saved.size() < changes) {
+                l_Saved.append(QByteArray("other program's save ") + QByteArray::number(l_Saved.size()));
+                if (how == QLatin1String("in place") ? !writeFile(l_Path, l_Saved.last())
+                                                     : !QuorinTest::renameOver(l_Path, l_Saved.last()))
+                    qWarning("the other program's save failed");
+            }
+            return true;
+        });
+        QVERIFY(l_Zip.Open());
+        QVERIFY(l_Zip.WriteData(QByteArray("{}"), QStringLiteral("project.json")));
+        const bool l_KeepsChanging = changes >= ZipIO::MaxReplaceChecks;
+        QCOMPARE(l_Zip.Close(), !l_KeepsChanging);
+        QCOMPARE(l_Seen.size(), qMin(changes + 1, int(ZipIO::MaxReplaceChecks)));
+        QCOMPARE(l_Seen.mid(1), l_Saved.mid(0, l_Seen.size() - 1));
+        if (l_KeepsChanging) {
+            QVERIFY(!l_Zip.declined());
+            QCOMPARE(l_Zip.errorString(), ZipIO::tr("文件一直在被其他程序修改"));
+            QCOMPARE(fileContents(l_Path), l_Saved.last());
+        } else {
+            Entries l_Read;
+            QVERIFY(ZipIO::read(l_Path, l_Read));
+        }
+        QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("project.sb2")});
+    }
+
+    // The fingerprint handed back by read() is of the bytes read, even when another program
+    // saves the file between the read and the fingerprint.
+    void readFingerprintIsOfTheBytesRead_data()
+    {
+        QTest::addColumn<bool>("byRename");
+        QTest::newRow("renamed over") << true;
+        QTest::newRow("written into") << false;
+    }
+    void readFingerprintIsOfTheBytesRead()
+    {
+        QFETCH(bool, byRename);
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
+        const QByteArray l_Archive = writeInMemory(sampleEntries());
+        QVERIFY(writeFile(l_Path, l_Archive));
+        QByteArray l_Other = l_Archive;
+        l_Other[l_Other.size() - 1] = 'x';
+        ZipIO::setFileStepHook([&](ZipIO::FileStep p_Step, const QString& p_At) {
+            if (p_Step == ZipIO::FileStep::Read && p_At == l_Path)
+                QVERIFY(byRename ? QuorinTest::renameOver(l_Path, l_Other) : writeFile(l_Path, l_Other));
+        });
+        const auto l_Unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
+        Entries l_Read;
+        FileFingerprint l_Print;
+        QVERIFY(ZipIO::read(l_Path, l_Read, nullptr, &l_Print));
+        QCOMPARE(fileContents(l_Path), l_Other);
+        QVERIFY(l_Print.sameAs(FileFingerprint::ofBytes(l_Archive, QDateTime())));
+        QVERIFY(!l_Print.sameAs(FileFingerprint::of(l_Path)));
     }
 
     // Writing fails rather than save what reading would refuse: beyond the limit (lowered here)

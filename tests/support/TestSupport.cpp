@@ -11,8 +11,10 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 
 #include <csignal>
+#include <cstdio>
 #include <initializer_list>
 
 #include <linux/capability.h>
@@ -103,6 +105,22 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && file.write(bytes) == bytes.size();
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator random(seed);
+    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), qsizetype(size / 4));
+    for (int at = size / 4 * 4; at < size; ++at)
+        bytes[at] = char(random.bounded(256));
+    return bytes;
+}
+
+bool renameOver(const QString& path, const QByteArray& bytes)
+{
+    const QString fresh = path + QStringLiteral(".other-program");
+    return writeFile(fresh, bytes) && std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes)

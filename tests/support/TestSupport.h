@@ -46,6 +46,10 @@ QPair<int, int> inkMargins(QGraphicsItem* item, const QRectF& columns, const std
 QByteArray fileContents(const QString& path);
 // Writes a file whole, making its folder; false when any step fails.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// Bytes that do not deflate, the same for the same seed.
+QByteArray randomBytes(int size, quint32 seed);
+// Saves the bytes as most programs do: into a new file beside the path, renamed over it.
+bool renameOver(const QString& path, const QByteArray& bytes);
 
 // Lowers the process's file-size limit while it lives: a write past it fails as on a full disk,
 // also for root, whom permission bits do not stop.
