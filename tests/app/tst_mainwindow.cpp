@@ -13,6 +13,7 @@
 #include "ui/RobotTypeSelect.h"
 #include "widgets/RobotInfo.h"
 #include "core/LanguageChanger.h"
+#include "core/SandBox.h"
 #include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
 #include "editor/ScriptsPane.h"
@@ -260,6 +261,20 @@ private slots:
         Config::save();
         QCoreApplication::processEvents();
         QVERIFY(QuorinTest::toastTexts(m_window).isEmpty());
+    }
+
+    // The settings file set aside is named as it is, however the application's folder is named.
+    void settingsNoticeSpellsOutItsPath()
+    {
+        QuorinTest::SandboxScope sandbox;
+        SandBoxPath = sandbox.filePath(QStringLiteral("app\u202Egifnoc"));
+        QVERIFY(restartWithSettings("{\"lang.default\": \"en\""));
+        const QString aside = Config::damagedFilePath();
+        QVERIFY(aside.contains(QChar(0x202E)));
+        QTRY_COMPARE(QuorinTest::toastTexts(m_window),
+                     QStringList{MainWindow::tr("设置文件已损坏，已另存为 %1，设置已恢复为默认值")
+                                     .arg(QString(aside).replace(QChar(0x202E), QStringLiteral("\\u202e")))});
+        QuorinTest::clearToasts(m_window);
     }
 
 private:
