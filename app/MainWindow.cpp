@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
+#include "core/VisibleText.h"
 #include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
 #include "runtime/Scratch.h"
@@ -103,12 +104,13 @@ void MainWindow::showConfigNotices()
 {
     const QList<Config::Notice> notices = Config::takeNotices();
     for (const Config::Notice& notice : notices) {
+        const QString path = VisibleText::escapeControls(notice.path);
         switch (notice.kind) {
         case Config::Notice::DamagedFileKept:
-            MessageDialog::warning(tr("设置文件已损坏，已另存为 %1，设置已恢复为默认值").arg(notice.path), this);
+            MessageDialog::warning(tr("设置文件已损坏，已另存为 %1，设置已恢复为默认值").arg(path), this);
             break;
         case Config::Notice::DamagedValuesDropped:
-            MessageDialog::warning(tr("设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值").arg(notice.path), this);
+            MessageDialog::warning(tr("设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值").arg(path), this);
             break;
         case Config::Notice::NotSaved:
             MessageDialog::warning(tr("设置无法保存：%1").arg(notice.detail), this);

@@ -2,6 +2,7 @@
 
 #include "core/LogCategories.h"
 #include "core/SandBox.h"
+#include "core/VisibleText.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,10 +38,13 @@ QString levelWord(int level)
 QString formatRecord(int level, const QString& file, const QString& line, const QString& message,
                      const QDateTime& time)
 {
-    // Filled piece by piece so that a "%1" inside the caller's texts stays as it is.
-    return levelWord(level) + QStringLiteral(" File: ") + file + QStringLiteral("  line: ") + line
-           + QStringLiteral("  time: ") + time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-           + QStringLiteral("  \r\n message: ") + message + QStringLiteral(" \r\n");
+    // Filled piece by piece so that a "%1" inside the caller's texts stays as it is. The texts may
+    // hold names from outside: escaped, their line breaks cannot end the record and start one
+    // that looks like the program's own.
+    return levelWord(level) + QStringLiteral(" File: ") + VisibleText::escapeControls(file)
+           + QStringLiteral("  line: ") + VisibleText::escapeControls(line) + QStringLiteral("  time: ")
+           + time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral("  \r\n message: ")
+           + VisibleText::escapeControls(message) + QStringLiteral(" \r\n");
 }
 
 QtMsgType echoType(int level)

@@ -25,6 +25,8 @@ QString hexText(const QByteArray& bytes);
 QString levelWord(int level);
 // The kind of debug message a record of the level is echoed as.
 QtMsgType echoType(int level);
+// The file, line and message texts with their controls and direction controls escaped
+// (VisibleText::escapeControls): a record is always two lines, whatever a caller passes.
 QString formatRecord(int level, const QString& file, const QString& line, const QString& message,
                      const QDateTime& time);
 QString fileNameFor(const QDateTime& time);

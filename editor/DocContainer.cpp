@@ -6,6 +6,7 @@
 #include "core/LogCategories.h"
 #include "core/MacosProxy.h"
 #include "core/SandBox.h"
+#include "core/VisibleText.h"
 #include "editor/DocumentView.h"
 #include "editor/ScriptsPane.h"
 #include "net/ConnectorInstance.h"
@@ -63,6 +64,14 @@ const char* const kTabStyleSheet[] = {
 QString fileNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The file's name as tabs, toasts and questions show it: a direction control or a line break in
+// it is spelled out, so that it can neither turn the sentence around it nor break it. For display
+// only: paths, the default names and comparisons take the name itself.
+QString shownNameOf(const QString& path)
+{
+    return VisibleText::escapeControls(fileNameOf(path));
 }
 
 // One text per file, so that two paths of one file compare equal: its canonical path (links
@@ -286,7 +295,7 @@ QString DocContainer::tabText(DocumentView* p_pView) const
 
 void DocContainer::setFileName(QString path)
 {
-    m_pTabWidget->setTabText(m_pTabWidget->currentIndex(), fileNameOf(path));
+    m_pTabWidget->setTabText(m_pTabWidget->currentIndex(), shownNameOf(path));
 }
 
 // ---- new, open, tabs ----
@@ -327,7 +336,7 @@ DocumentView* DocContainer::openDocument(QString path)
         // A tab without a project would take edits that no save could ever keep.
         const ProjectLoadError l_Error = view->m_loadError;
         delete view;
-        MessageDialog::warning(openRefusal(fileNameOf(path), l_Error), nullptr);
+        MessageDialog::warning(openRefusal(shownNameOf(path), l_Error), nullptr);
         if (m_pTabWidget->count() == 0)
             newDocument();
         return nullptr;
@@ -361,7 +370,7 @@ QString DocContainer::openRefusal(const QString& p_FileName, const ProjectLoadEr
 
 void DocContainer::addDocument(DocumentView* p_pView)
 {
-    m_pTabWidget->addTab(p_pView, p_pView->m_path.isEmpty() ? QString() : fileNameOf(p_pView->m_path));
+    m_pTabWidget->addTab(p_pView, p_pView->m_path.isEmpty() ? QString() : shownNameOf(p_pView->m_path));
     QCoreApplication::postEvent(this, new SetCurrentDocument(m_pTabWidget->count() - 1));
     connect(p_pView, &DocumentView::canRedoChanged, this, &DocContainer::onCanRedoChanged);
     connect(p_pView, &DocumentView::canUndoChanged, this, &DocContainer::onCanUndoChanged);
@@ -372,8 +381,8 @@ void DocContainer::updateTabText(DocumentView* p_pView, QString text)
     m_fileNameMgr.UpdateFileName(p_pView);
     const int l_TabIndex = m_pTabWidget->indexOf(p_pView);
     qCDebug(lcEditor) << "l_TabIndex =" << l_TabIndex;
-    m_pTabWidget->setTabText(l_TabIndex, fileNameOf(text) + (p_pView->IsModified() ? QStringLiteral("*") : QString()));
-    m_pTabWidget->setTabToolTip(l_TabIndex, text);
+    m_pTabWidget->setTabText(l_TabIndex, shownNameOf(text) + (p_pView->IsModified() ? QStringLiteral("*") : QString()));
+    m_pTabWidget->setTabToolTip(l_TabIndex, VisibleText::escapeControls(text));
 }
 
 void DocContainer::setCurrentDocument(DocumentView* p_pView)
@@ -430,7 +439,7 @@ bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std
     if (declined)
         return false;
     if (saved)
-        MessageDialog::information(tr("文件 %1 保存成功！").arg(fileNameOf(path)), nullptr);
+        MessageDialog::information(tr("文件 %1 保存成功！").arg(shownNameOf(path)), nullptr);
     else if (reason.isEmpty())
         MessageDialog::information(tr("保存文件失败"), nullptr);
     else
@@ -448,12 +457,12 @@ QString DocContainer::askSavePath(const QString& p_Proposal, DocumentView* p_pVi
     // Two tabs of one file would each replace what the other saved.
     DocumentView* holder = getDocument(path);
     if (holder && holder != p_pView) {
-        MessageDialog::warning(tr("文件 %1 已在另一个标签页中打开，请先关闭它。").arg(fileNameOf(path)), nullptr);
+        MessageDialog::warning(tr("文件 %1 已在另一个标签页中打开，请先关闭它。").arg(shownNameOf(path)), nullptr);
         return QString();
     }
     const QFileInfo target(path);
     if (target.exists() && !target.isDir()) {
-        if (!confirmSave(m_execReplacePrompt, tr("文件 %1 已经存在。").arg(target.fileName()), tr("要替换它吗？"),
+        if (!confirmSave(m_execReplacePrompt, tr("文件 %1 已经存在。").arg(shownNameOf(path)), tr("要替换它吗？"),
                          tr("替换"), QMessageBox::No))
             return QString();
     }
@@ -469,7 +478,7 @@ bool DocContainer::askOverwriteChanged(DocumentView* p_pView, FileFingerprint& p
     qCInfo(lcEditor) << "changed since read or written:" << p_pView->m_path << "size" << p_Expected.size() << "->"
                      << now.size() << "modified" << p_Expected.lastModified() << "->" << now.lastModified()
                      << "read error" << now.readError();
-    const QString name = fileNameOf(p_pView->m_path);
+    const QString name = shownNameOf(p_pView->m_path);
     // Unread, the file may or may not be another program's: the question says which is known.
     const QString text = now.readable()
         ? tr("文件 %1 已被其他程序修改，是否覆盖？").arg(name)
@@ -718,8 +727,10 @@ void DocContainer::downloadCurrentProgram()
         return;
     view->m_pScriptPane->saveScripts(true);
     QString proposal = view->m_programName;
+    // From the name itself, not from the tab, which spells it for display.
     if (proposal.isEmpty())
-        proposal = withoutMarker(m_pTabWidget->tabText(m_pTabWidget->currentIndex()).remove(g_projectFileSuffix));
+        proposal = (view->m_path.isEmpty() ? withoutMarker(tabText(view)) : fileNameOf(view->m_path))
+                       .remove(g_projectFileSuffix);
 
     DownloadDialog dialog(nullptr);
     dialog.m_pNameEdit->setText(proposal);

@@ -2,6 +2,7 @@
 
 #include "core/JsonTextWriter.h"
 #include "core/LogCategories.h"
+#include "core/VisibleText.h"
 #include "project/ProjectIO.h"
 #include "runtime/Scratch.h"
 #include "project/ScratchSprite.h"
@@ -123,7 +124,8 @@ bool DocumentView::loadProject(QString p_Path)
             m_loadError.kind = ProjectLoadError::NoSprite;
     }
     if (!l_pStage || m_loadError.kind != ProjectLoadError::None) {
-        qCWarning(lcEditor).noquote() << "cannot open" << p_Path << "-" << m_loadError.logText();
+        qCWarning(lcEditor).noquote() << "cannot open" << VisibleText::escapeControls(p_Path) << "-"
+                                      << m_loadError.logText();
         delete l_pStage;
         return false;
     }

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/ProjectType.h"
+#include "core/VisibleText.h"
 #include "net/CRC32.h"
 #include "net/FrameField.h"
 #include "net/Protocol.h"
@@ -478,7 +479,8 @@ void ConnectorSerialport::sendFile(QString path, int type, QString name, bool pr
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcLink).noquote() << QStringLiteral("Cannot read file %1: %2.").arg(path, file.errorString());
+        qCWarning(lcLink).noquote()
+            << QStringLiteral("Cannot read file %1: %2.").arg(VisibleText::escapeControls(path), file.errorString());
         refuse(tr("发送文件失败"));
         return;
     }
@@ -487,7 +489,8 @@ void ConnectorSerialport::sendFile(QString path, int type, QString name, bool pr
     m_nFileSize = m_fileContents.size();
     qCDebug(lcLink) << "l_file.size() " << m_nFileSize << file.size();
     if (file.error() != QFileDevice::NoError || m_nFileSize != file.size()) {
-        qCWarning(lcLink).noquote() << QStringLiteral("Cannot read file %1: %2.").arg(path, file.errorString());
+        qCWarning(lcLink).noquote()
+            << QStringLiteral("Cannot read file %1: %2.").arg(VisibleText::escapeControls(path), file.errorString());
         refuse(tr("发送文件失败"));
         return;
     }

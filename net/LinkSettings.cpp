@@ -2,6 +2,7 @@
 
 #include "core/JsonTextReader.h"
 #include "core/LogCategories.h"
+#include "core/VisibleText.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -60,48 +61,6 @@ std::optional<int> wholeNumber(const QJsonValue& value, int low, int high)
     if (!(number >= low && number <= high) || std::trunc(number) != number)
         return std::nullopt;
     return static_cast<int>(number);
-}
-
-// Whether a character of the category shows nothing of itself, or changes how the text around it
-// shows: controls, format characters (U+FEFF, the zero-width and direction marks), lone
-// surrogates, unassigned and private code points, and separators other than the plain space.
-bool unseen(QChar::Category category)
-{
-    switch (category) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A text of the file or of the environment as a message shows it: each unseen character as the
-// JSON escape of its UTF-16 units (U+FEFF as \ufeff), so that the user sees what the name holds.
-QString visible(const QString& text)
-{
-    QString shown;
-    shown.reserve(text.size());
-    for (int at = 0; at < text.size();) {
-        const QChar unit = text.at(at);
-        const bool pair = unit.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
-        const int units = pair ? 2 : 1;
-        const uint code = pair ? QChar::surrogateToUcs4(unit, text.at(at + 1)) : unit.unicode();
-        if (code != ' ' && unseen(QChar::category(code))) {
-            for (int k = 0; k < units; ++k)
-                shown += QStringLiteral("\\u%1").arg(text.at(at + k).unicode(), 4, 16, QLatin1Char('0'));
-        } else {
-            shown += text.midRef(at, units);
-        }
-        at += units;
-    }
-    return shown;
 }
 
 struct Store
@@ -168,7 +127,7 @@ bool LinkSettings::fromJson(const QByteArray& json, LinkSettings* settings, QStr
             const QHostAddress address(target.toString());
             if (!target.isString() || address.protocol() != QAbstractSocket::IPv4Protocol) {
                 *error = QStringLiteral("\"discoveryTargets\" holds \"%1\", which is no IPv4 address")
-                             .arg(visible(target.toVariant().toString()));
+                             .arg(VisibleText::escapeUnseen(target.toVariant().toString()));
                 return false;
             }
             result.discoveryTargets << address.toString();
@@ -184,7 +143,7 @@ bool LinkSettings::fromJson(const QByteArray& json, LinkSettings* settings, QStr
     }
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         if (!known.contains(it.key())) {
-            *error = QStringLiteral("unknown key \"%1\"").arg(visible(it.key()));
+            *error = QStringLiteral("unknown key \"%1\"").arg(VisibleText::escapeUnseen(it.key()));
             return false;
         }
     }
@@ -196,12 +155,12 @@ bool LinkSettings::fromFile(const QString& path, LinkSettings* settings, QString
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(visible(path), file.errorString());
+        *error = QStringLiteral("%1: %2").arg(VisibleText::escapeUnseen(path), file.errorString());
         return false;
     }
     QString reason;
     if (!fromJson(file.readAll(), settings, &reason)) {
-        *error = QStringLiteral("%1: %2").arg(visible(path), reason);
+        *error = QStringLiteral("%1: %2").arg(VisibleText::escapeUnseen(path), reason);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "core/LogCategories.h"
 #include "core/ProjectType.h"
 #include "core/SandBox.h"
+#include "core/VisibleText.h"
 #include "net/CRC32.h"
 #include "net/ConnectorInstance.h"
 #include "core/JsonRead.h"
@@ -99,21 +100,15 @@ QString seriesFolder(const QString& p_series)
     return SandBoxPath + QStringLiteral("/firmware/") + p_series + QLatin1Char('/');
 }
 
-// How an unusable entry of a list is named to the user: its file name as given, control
-// characters spelled out, else its package name, else its place in the list.
+// How an unusable entry of a list is named to the user: its file name as given, controls and
+// direction controls spelled out, else its package name, else its place in the list.
 QString shownEntryName(const QString& p_name, const QString& p_packageName, int p_index)
 {
-    QString shown;
-    for (const QChar c : p_name) {
-        if (c.category() == QChar::Other_Control)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
+    const QString shown = VisibleText::escapeControls(p_name);
     if (!shown.isEmpty())
         return shown;
     if (!p_packageName.isEmpty())
-        return p_packageName;
+        return VisibleText::escapeControls(p_packageName);
     return QStringLiteral("#%1").arg(p_index + 1);
 }
 

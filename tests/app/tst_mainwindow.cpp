@@ -2,6 +2,7 @@
 #include "DocumentPaths.h"
 #include "FacadeLinkRig.h"
 #include "LinkTestSupport.h"
+#include "MessageCapture.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
 #include "Toasts.h"
@@ -13,8 +14,10 @@
 #include "ui/RobotTypeSelect.h"
 #include "widgets/RobotInfo.h"
 #include "core/LanguageChanger.h"
+#include "core/SandBox.h"
 #include "widgets/MessageDialog.h"
 #include "editor/DocContainer.h"
+#include "editor/DocumentView.h"
 #include "editor/ScriptsPane.h"
 #include "runtime/Executor.h"
 #include "ui/MainWidget.h"
@@ -22,8 +25,10 @@
 #include "widgets/RunButton.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileOpenEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -47,6 +52,15 @@ int toastCount()
     for (MessageDialog* toast : pMainWindow->findChildren<MessageDialog*>())
         count += toast->text() == MainWindow::tr("The file may be corrupted,\n or not in the correct format.") ? 1 : 0;
     return count;
+}
+
+// The text of the log files in the folder, in name order.
+QString logText(const QString& folder)
+{
+    QString text;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+        text += QString::fromUtf8(QuorinTest::fileContents(folder + QLatin1Char('/') + name));
+    return text;
 }
 } // namespace
 
@@ -260,6 +274,97 @@ private slots:
         Config::save();
         QCoreApplication::processEvents();
         QVERIFY(QuorinTest::toastTexts(m_window).isEmpty());
+    }
+
+    // A file name holding line breaks and the text of a record, opened as the command line or
+    // the system hands it over, readable or refused. Read back line by line, the log file holds
+    // the program's own records only, each a head line, a message line and an empty line; no
+    // terminal line is more than such a record; the tab or the refusal shows the breaks spelled
+    // out.
+    void namesForgeNoRecord_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("openEvent"); // else the command line
+        QTest::newRow("project, command line") << true << false;
+        QTest::newRow("empty file, command line") << false << false;
+        QTest::newRow("project, open event") << true << true;
+        QTest::newRow("empty file, open event") << false << true;
+    }
+    void namesForgeNoRecord()
+    {
+        QFETCH(bool, readable);
+        QFETCH(bool, openEvent);
+        QuorinTest::SandboxScope sandbox;
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("lesson\r\nWarning： File: forged.cpp  line: 1  time: 2024-01-01 00:00:00  "
+                                            "\r\n message: FORGED RECORD\n.sb2");
+        QString shown = name;
+        shown.replace(QLatin1Char('\r'), QStringLiteral("\\u000d"))
+            .replace(QLatin1Char('\n'), QStringLiteral("\\u000a"));
+        const QString path = dir.filePath(name);
+        QVERIFY(readable ? writeProject(path) : QuorinTest::writeFile(path, QByteArray()));
+
+        MessageCapture terminal;
+        if (openEvent) {
+            QFileOpenEvent event(path);
+            QCoreApplication::sendEvent(m_window, &event);
+        } else {
+            m_window->doubleClickOpenFile({path});
+        }
+
+        DocContainer* docs = m_window->mainWidget()->m_pDocContainer;
+        if (readable) {
+            QCOMPARE(QuorinTest::openPaths(docs), QStringList{path});
+            const int index = docs->m_pTabWidget->indexOf(docs->getDocument(path));
+            QCOMPARE(docs->m_pTabWidget->tabText(index), shown);
+            QCOMPARE(docs->m_pTabWidget->tabToolTip(index), dir.path() + QLatin1Char('/') + shown);
+        } else {
+            QCOMPARE(QuorinTest::toastTexts(m_window),
+                     QStringList{DocContainer::tr("无法打开文件 %1：文件是空的").arg(shown)});
+        }
+
+        const QString log = logText(sandbox.filePath(QStringLiteral("log")));
+        const QStringList lines = log.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size() % 3, 1);
+        QVERIFY(lines.last().isEmpty());
+        static const QRegularExpression head(QStringLiteral(
+            "^(Debug|Info|Warning|Critical|Fatal)： File: \\w+\\.cpp  line: \\d+  time: [-0-9]{10} [:0-9]{8}  $"));
+        for (int i = 0; i + 1 < lines.size(); i += 3) {
+            QVERIFY2(head.match(lines.at(i)).hasMatch() && !lines.at(i).contains(QLatin1String("forged")),
+                     qPrintable(lines.at(i)));
+            QVERIFY2(lines.at(i + 1).startsWith(QLatin1String(" message: ")), qPrintable(lines.at(i + 1)));
+            QVERIFY2(!lines.at(i + 1).contains(QLatin1Char('\n')) && !lines.at(i + 1).contains(QLatin1Char('\r')),
+                     qPrintable(lines.at(i + 1)));
+            QVERIFY2(lines.at(i + 2).isEmpty(), qPrintable(lines.at(i + 2)));
+        }
+        // The command line's record names the file, as do the reader's records of a refused one.
+        QCOMPARE(log.count(shown), (openEvent ? 0 : 1) + (readable ? 0 : 2));
+
+        for (const QString& message : terminal.messages()) {
+            const QStringList parts = message.split(QLatin1Char('\n'));
+            QVERIFY2(!message.contains(QLatin1Char('\r')) && parts.size() <= 2, qPrintable(message));
+            if (parts.size() == 2) {
+                QVERIFY2(head.match(parts.first()).hasMatch() && parts.last().startsWith(QLatin1String(" message: ")),
+                         qPrintable(message));
+            }
+        }
+        // By default the terminal shows the reader's warnings and the refusal's.
+        if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+            QCOMPARE(terminal.messages().filter(shown).size(), readable ? 0 : 3);
+    }
+
+    // The settings file set aside is named as it is, however the application's folder is named.
+    void settingsNoticeSpellsOutItsPath()
+    {
+        QuorinTest::SandboxScope sandbox;
+        SandBoxPath = sandbox.filePath(QStringLiteral("app\u202Egifnoc"));
+        QVERIFY(restartWithSettings("{\"lang.default\": \"en\""));
+        const QString aside = Config::damagedFilePath();
+        QVERIFY(aside.contains(QChar(0x202E)));
+        QTRY_COMPARE(QuorinTest::toastTexts(m_window),
+                     QStringList{MainWindow::tr("设置文件已损坏，已另存为 %1，设置已恢复为默认值")
+                                     .arg(QString(aside).replace(QChar(0x202E), QStringLiteral("\\u202e")))});
+        QuorinTest::clearToasts(m_window);
     }
 
 private:

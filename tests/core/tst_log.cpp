@@ -46,25 +46,38 @@ private slots:
 
     void recordFormat_data()
     {
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << QStringLiteral(" main begin ")
+        const QString main = QStringLiteral("main.cpp");
+        QTest::newRow("plain") << main << QStringLiteral(" main begin ")
                                << QStringLiteral("Info： File: main.cpp  line: 19  time: 2024-03-05 09:07:03  \r\n"
                                                  " message:  main begin  \r\n");
-        QTest::newRow("empty") << QString()
+        QTest::newRow("empty") << main << QString()
                                << QStringLiteral("Info： File: main.cpp  line: 19  time: 2024-03-05 09:07:03  \r\n"
                                                  " message:  \r\n");
-        QTest::newRow("placeholder and break kept")
-            << QStringLiteral("a %1\nb")
+        // Whatever a caller passes, a record is two lines: a name cannot end it and start another.
+        QTest::newRow("placeholder kept, break escaped")
+            << main << QStringLiteral("a %1\nb")
             << QStringLiteral("Info： File: main.cpp  line: 19  time: 2024-03-05 09:07:03  \r\n"
-                              " message: a %1\nb \r\n");
+                              " message: a %1\\u000ab \r\n");
+        QTest::newRow("a forged record in the message")
+            << main << QStringLiteral("open /tmp/a\r\nWarning： File: x.cpp  line: 1  \r\n message: FORGED\u202e")
+            << QStringLiteral("Info： File: main.cpp  line: 19  time: 2024-03-05 09:07:03  \r\n"
+                              " message: open /tmp/a\\u000d\\u000aWarning： File: x.cpp  line: 1  \\u000d\\u000a"
+                              " message: FORGED\\u202e \r\n");
+        QTest::newRow("a break in the file text")
+            << QStringLiteral("main.cpp\u2028x") << QStringLiteral("m")
+            << QStringLiteral("Info： File: main.cpp\\u2028x  line: 19  time: 2024-03-05 09:07:03  \r\n"
+                              " message: m \r\n");
     }
     void recordFormat()
     {
+        QFETCH(QString, file);
         QFETCH(QString, message);
         QFETCH(QString, expected);
         const QDateTime time(QDate(2024, 3, 5), QTime(9, 7, 3));
-        QCOMPARE(Log::formatRecord(-1, QStringLiteral("main.cpp"), QStringLiteral("19"), message, time), expected);
+        QCOMPARE(Log::formatRecord(-1, file, QStringLiteral("19"), message, time), expected);
     }
 
     void hourlyFileName_data()

@@ -68,6 +68,7 @@ namespace {
 
 constexpr int kTypeT5 = 27;
 constexpr int kOtherType = 28;
+const QString kEmptyProjectFile = QStringLiteral(":/res/empty_project.sb2");
 
 // What the user answers in the close prompt, and what the prompt showed.
 struct PromptRecord
@@ -2230,6 +2231,121 @@ private slots:
                  (QList<QStringList>{{folder, ""}, {folder, ""}, {folder, "scratch_1.sb2"}}));
         QCOMPARE(files(), before);
         QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2*"});
+    }
+
+    // A file name holding direction controls or a line break shows them spelled out wherever the
+    // window names the file, so that it reads as what it is and cannot turn or break the text
+    // around it: the tab and its tooltip, the saved toast, the close question. Characters that
+    // scripts need (the joiner in an emoji) stay; the file written is the file of that name.
+    void namesShowWhatTheyHold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right-to-left override") << QStringLiteral("evil\u202Egpj.sb2") << "evil\\u202egpj.sb2";
+        QTest::newRow("embeddings") << QStringLiteral("\u202A\u202B\u202C\u202Dx.sb2")
+                                    << "\\u202a\\u202b\\u202c\\u202dx.sb2";
+        QTest::newRow("isolates and marks") << QStringLiteral("\u2067abc\u2069\u2066\u2068\u200E\u200F\u061C.sb2")
+                                            << "\\u2067abc\\u2069\\u2066\\u2068\\u200e\\u200f\\u061c.sb2";
+        QTest::newRow("line breaks") << QStringLiteral("a\r\nb\u2028c.sb2") << "a\\u000d\\u000ab\\u2028c.sb2";
+        QTest::newRow("joiner kept") << QStringLiteral("\U0001F469\u200D\U0001F4BB 课程.sb2")
+                                     << QStringLiteral("\U0001F469\u200D\U0001F4BB 课程.sb2");
+    }
+    void namesShowWhatTheyHold()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const QString path = m_dir->filePath(name);
+        QVERIFY(QuorinTest::writeFile(path, QuorinTest::fileContents(kEmptyProjectFile)));
+        m_saveAnswers << path;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        QCOMPARE(view->m_path, path);
+        const int index = tabs()->indexOf(view);
+        QCOMPARE(tabs()->tabText(index), shown);
+        QCOMPARE(tabs()->tabToolTip(index), m_dir->path() + QLatin1Char('/') + shown);
+
+        placeStack(view, 40, 30);
+        QCOMPARE(tabs()->tabText(index), shown + QLatin1Char('*'));
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg(shown)});
+        QCOMPARE(tabs()->tabText(index), shown);
+        QCOMPARE(stackAt(path), QPointF(40, 30));
+
+        placeStack(view, 50, 30);
+        m_promptAnswers << QMessageBox::Cancel;
+        QVERIFY(!m_docs->closeDocument(index));
+        QCOMPARE(m_prompts.size(), 1);
+        QCOMPARE(m_prompts.first().text, DocContainer::tr("文件 %1 已经修改.").arg(shown));
+        QCOMPARE(files().keys(), QStringList{name});
+    }
+
+    // The questions and refusals name a file that way too, in the boxes the user sees: a file
+    // that cannot be opened, a file another program changed, a file another tab holds, a file
+    // that is there already. The program-name proposal is the name itself, not its display.
+    void questionsSpellOutNames()
+    {
+        const QString name = QStringLiteral("evil\u202Egpj.sb2");
+        const QString shown = QStringLiteral("evil\\u202egpj.sb2");
+        const QString path = m_dir->filePath(name);
+        QVERIFY(QuorinTest::writeFile(path, QuorinTest::fileContents(kEmptyProjectFile)));
+        const QString empty = m_dir->filePath(QStringLiteral("lesson\u202Ecod.sb2"));
+        QVERIFY(QuorinTest::writeFile(empty, QByteArray()));
+        m_docs->m_execReplacePrompt = m_realReplacePrompt;
+        m_docs->m_execOverwritePrompt = m_realOverwritePrompt;
+        User user;
+        DialogPresser presser(user.handler());
+
+        m_saveAnswers << empty;
+        top()->m_pOpenAction->trigger();
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("无法打开文件 %1：文件是空的").arg("lesson\\u202ecod.sb2")});
+        clearToasts();
+
+        m_saveAnswers << path;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        QCOMPARE(view->m_path, path);
+        placeStack(view, 60, 90);
+        QVERIFY(QuorinTest::writeFile(path, "another program's project"));
+        user.answers << "取消";
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(user.questions.size(), 1);
+        QCOMPARE(user.questions.at(0).text, DocContainer::tr("文件 %1 已被其他程序修改，是否覆盖？").arg(shown));
+
+        m_docs->setCurrentDocument(doc(0));
+        m_saveAnswers << path;
+        top()->m_pSaveAsAction->trigger();
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 已在另一个标签页中打开，请先关闭它。").arg(shown)});
+
+        m_docs->removeDocument(view);
+        m_saveAnswers << path;
+        user.answers << "取消";
+        top()->m_pSaveAsAction->trigger();
+        QCOMPARE(user.questions.size(), 2);
+        QCOMPARE(user.questions.at(1).text, DocContainer::tr("文件 %1 已经存在。").arg(shown));
+
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
+        QVERIFY(QuorinTest::writeFile(path, QuorinTest::fileContents(kEmptyProjectFile)));
+        m_saveAnswers << path;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        QCOMPARE(m_docs->currentDocument()->m_path, path);
+        QString proposal;
+        {
+            DialogPresser download([&proposal](QWidget* modal) {
+                auto* dialog = qobject_cast<DownloadDialog*>(modal);
+                if (!dialog)
+                    return false;
+                proposal = dialog->m_pNameEdit->text();
+                dialog->onButtonClicked(1);
+                return true;
+            });
+            m_docs->downloadCurrentProgram();
+        }
+        QCOMPARE(proposal, QStringLiteral("evil\u202Egpj"));
     }
 
 private:

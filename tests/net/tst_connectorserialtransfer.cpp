@@ -3,6 +3,7 @@
 // away mid-transfer, and a file that changes or cannot be read.
 #include "TestSupport.h"
 
+#include "MessageCapture.h"
 #include "SerialLinkRig.h"
 #include "core/CommonHelper.h"
 #include "net/ConnectorSerialport.h"
@@ -314,22 +315,28 @@ private slots:
         QCOMPARE(robot()->files().value("ProgramA"), first);
     }
 
-    // A file that cannot be read fails at once; an empty file is announced and finished.
+    // A file that cannot be read fails at once, and the terminal names it on one line, its line
+    // breaks spelled out; an empty file is announced and finished.
     void unreadableOrEmptyFile_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("requests");
-        QTest::newRow("missing") << false << QStringList{"file 1 发送文件失败"} << 0;
-        QTest::newRow("empty") << true << QStringList{"file ok"} << 1;
+        QTest::newRow("missing") << "missing.bin" << false << QStringList{"file 1 发送文件失败"} << 0;
+        QTest::newRow("missing, a break in its name")
+            << "missing\r\nforged line.bin" << false << QStringList{"file 1 发送文件失败"} << 0;
+        QTest::newRow("empty") << "empty.bin" << true << QStringList{"file ok"} << 1;
     }
     void unreadableOrEmptyFile()
     {
+        QFETCH(QString, name);
         QFETCH(bool, exists);
         QFETCH(QStringList, expected);
         QFETCH(int, requests);
         QVERIFY(linkUp());
-        const QString path = exists ? writeFile("empty.bin", QByteArray()) : m_dir->filePath("missing.bin");
+        const QString path = exists ? writeFile(name, QByteArray()) : m_dir->filePath(name);
+        MessageCapture terminal;
         link()->sendFile(path, 4, "empty", false);
         QTRY_COMPARE_WITH_TIMEOUT(events(), expected, kWait);
         QVERIFY(heartbeatResumes());
@@ -339,6 +346,13 @@ private slots:
             QCOMPARE(robot()->receivedWithWord(kRequest).value(0).mid(13, 8), QByteArray(8, '\0'));
             QCOMPARE(m_rig->received(kFinished), 1);
             QVERIFY(robot()->files().contains("ProgramA"));
+        } else {
+            const QStringList said = terminal.messages().filter(QStringLiteral("Cannot read file"));
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.first().contains(QString(path).replace(QLatin1Char('\r'), QStringLiteral("\\u000d"))
+                                               .replace(QLatin1Char('\n'), QStringLiteral("\\u000a")))
+                         && !said.first().contains(QLatin1Char('\n')) && !said.first().contains(QLatin1Char('\r')),
+                     qPrintable(said.first()));
         }
     }
 };

@@ -332,7 +332,13 @@ private slots:
             << 27
             << QuorinTest::json("{'data':[{'apkname':'a.apk\\u0000','FilePath':'http://files.test/a.apk'},"
                                 "{'apkname':'b.apk','FilePath':'http://files.test/b.apk'}]}")
-            << offer << "最新版本:" << 1 << true << unusable + "a.apk\\x00";
+            << offer << "最新版本:" << 1 << true << unusable + "a.apk\\u0000";
+        QTest::newRow("direction controls in names")
+            << 27
+            << QuorinTest::json("{'data':[{'apkname':'evil\\u202ekpa.x','FilePath':'ftp://files.test/a.apk'},"
+                                "{'packageName':'org.\\u2067evil','apkname':'','FilePath':'http://files.test/b.apk'},"
+                                "{'apkname':'c.apk','FilePath':'http://files.test/c.apk'}]}")
+            << offer << "最新版本:" << 1 << true << unusable + "evil\\u202ekpa.x, org.\\u2067evil";
         QTest::newRow("only unusable entries")
             << 27
             << QuorinTest::json("{'data':[{'apkname':'a.apk','FilePath':'file:///srv/a.apk'},"
