@@ -495,6 +495,8 @@ bool DocContainer::confirmSave(const Prompt& p_Exec, const QString& p_Text, cons
     QMessageBox box(this);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(tr("Save File"));
+    // A name with markup in it reads as it is written.
+    box.setTextFormat(Qt::PlainText);
     box.setText(p_Text);
     box.setInformativeText(p_Details);
     box.setStandardButtons(QMessageBox::Yes | p_Refusal);
@@ -513,6 +515,7 @@ bool DocContainer::closeDocument(int index)
         return false;
     if (view->IsModified()) {
         QMessageBox box;
+        box.setTextFormat(Qt::PlainText);
         box.setText(tr("文件 %1 已经修改.").arg(withoutMarker(m_pTabWidget->tabText(index))));
         box.setInformativeText(tr("需要保存文件吗?"));
         box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);

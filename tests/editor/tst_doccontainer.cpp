@@ -2283,6 +2283,36 @@ private slots:
     // The questions and refusals name a file that way too, in the boxes the user sees: a file
     // that cannot be opened, a file another program changed, a file another tab holds, a file
     // that is there already. The program-name proposal is the name itself, not its display.
+    // A name that looks like markup is shown as written in the questions about its file.
+    void questionsShowMarkupAsWritten()
+    {
+        const QString name = QStringLiteral("<b>lesson<br>.sb2");
+        const QString path = m_dir->filePath(name);
+        QVERIFY(QuorinTest::writeFile(path, QuorinTest::fileContents(kEmptyProjectFile)));
+        m_saveAnswers << path;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        DocumentView* view = m_docs->currentDocument();
+        QCOMPARE(view->m_path, path);
+        placeStack(view, 60, 90);
+        QVERIFY(QuorinTest::writeFile(path, "another program's project"));
+        QList<QPair<QString, Qt::TextFormat>> questions;
+        m_docs->m_execOverwritePrompt = [&](QMessageBox& box) {
+            questions.append({box.text(), box.textFormat()});
+            return int(QMessageBox::Cancel);
+        };
+        m_docs->m_execClosePrompt = [&](QMessageBox& box) {
+            questions.append({box.text(), box.textFormat()});
+            return int(QMessageBox::Save);
+        };
+        m_docs->closeActionTriggered(false);
+        QCOMPARE(questions.size(), 2);
+        QCOMPARE(questions.at(0).first, DocContainer::tr("文件 %1 已经修改.").arg(name));
+        QCOMPARE(questions.at(1).first, DocContainer::tr("文件 %1 已被其他程序修改，是否覆盖？").arg(name));
+        for (const auto& question : qAsConst(questions))
+            QCOMPARE(question.second, Qt::PlainText);
+    }
+
     void questionsSpellOutNames()
     {
         const QString name = QStringLiteral("evil\u202Egpj.sb2");
