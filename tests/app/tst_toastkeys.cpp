@@ -1,6 +1,7 @@
 // Keys typed while a toast appears and shows reach the slot being edited, and a shortcut pressed
 // while a toast shows works: the built application on a private X server, typed at by xdotool as
-// a user types, under the openbox window manager and under none.
+// a user types, under the openbox window manager with and without a compositing manager, and
+// under none.
 #include "BuiltApplication.h"
 #include "SampleProject.h"
 #include "TestSupport.h"
@@ -93,6 +94,15 @@ QPoint emptySlotOf(const QImage& screen)
     return QPoint(right, (top + bottom) / 2);
 }
 
+void endProcess(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
 } // namespace
 
 class TestToastKeys : public QObject
@@ -112,19 +122,20 @@ private slots:
     // shortcut opens a new tab.
     void keysTypedWhileAToastShows_data()
     {
-        QTest::addColumn<bool>("windowManager");
-        QTest::newRow("openbox") << true;
-        QTest::newRow("no window manager") << false;
+        QTest::addColumn<int>("desktop");
+        QTest::newRow("openbox, xcompmgr") << int(XDisplay::Composited);
+        QTest::newRow("openbox") << int(XDisplay::WindowManager);
+        QTest::newRow("no window manager") << int(XDisplay::Bare);
     }
     void keysTypedWhileAToastShows()
     {
-        QFETCH(bool, windowManager);
-        const QStringList missing = XDisplay::missingPrograms(windowManager);
+        QFETCH(int, desktop);
+        const QStringList missing = XDisplay::missingPrograms(XDisplay::Desktop(desktop));
         if (!missing.isEmpty())
             QSKIP(qPrintable(QStringLiteral("not installed: %1").arg(missing.join(QStringLiteral(", ")))));
         XDisplay display;
         QString error;
-        QVERIFY2(display.start(QSize(1366, 768), windowManager, &error), qPrintable(error));
+        QVERIFY2(display.start(QSize(1366, 768), XDisplay::Desktop(desktop), &error), qPrintable(error));
 
         QTemporaryDir dir;
         const QString binary = QuorinTest::privateApplicationCopy(m_binary, dir.path(), QStringLiteral("qs_toastkeys"));
@@ -133,13 +144,7 @@ private slots:
         QVERIFY(writeProject(project));
 
         QProcess app;
-        const auto ending = qScopeGuard([&app] {
-            app.terminate();
-            if (!app.waitForFinished(30000)) {
-                app.kill();
-                app.waitForFinished();
-            }
-        });
+        const auto ending = qScopeGuard([&app] { endProcess(app); });
         app.setProcessEnvironment(display.environment());
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(binary, {project});
@@ -148,7 +153,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((window = display.windowOf(binary)) != 0, 60000);
         // Without a window manager the window keeps its smallest size, where the canvas is too
         // narrow for the block: the user makes it as large as the screen.
-        if (!windowManager)
+        if (desktop == XDisplay::Bare)
             QVERIFY(display.xdotool({QStringLiteral("windowsize"), QString::number(window), QStringLiteral("100%"),
                                      QStringLiteral("100%")}));
         // Found twice in the same place: the document is laid out.
