@@ -533,6 +533,69 @@ private slots:
         delete toast;
     }
 
+    // A main window partly off the screen: the box stays whole on the screen, as near the window's
+    // middle as it can.
+    void boxStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QRect>("box");
+        QTest::newRow("off the left") << QRect(-500, 100, 600, 400) << QRect(0, 260, 360, 80);
+        QTest::newRow("off the right") << QRect(500, 100, 600, 400) << QRect(440, 260, 360, 80);
+        QTest::newRow("off the top") << QRect(100, -350, 600, 400) << QRect(220, 0, 360, 80);
+        QTest::newRow("off the bottom") << QRect(100, 450, 600, 400) << QRect(220, 520, 360, 80);
+        QTest::newRow("off a corner") << QRect(-500, 450, 600, 400) << QRect(0, 520, 360, 80);
+        QTest::newRow("its middle on the screen") << QRect(-100, 100, 600, 400) << QRect(20, 260, 360, 80);
+    }
+    void boxStaysOnTheScreen()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QRect, box);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(screen, QRect(0, 0, 800, 600));
+        QWidget main;
+        main.setGeometry(window);
+        MessageDialog::setDefaultParent(&main);
+        const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+        MessageDialog::warning(QStringLiteral("请先连接机器人"), &main);
+        auto* toast = main.findChild<MessageDialog*>();
+        QVERIFY(toast);
+        QCOMPARE(toast->boxOnScreen(), box);
+        QVERIFY(screen.contains(onScreen(toast, "MessageDialog-text")));
+        delete toast;
+    }
+
+    // A file name with markup in a message shows as it is written, also where it is shortened.
+    void markupShowsAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        const QString cannotOpen = QStringLiteral("无法打开文件 <b>lesson</b>.sb2：文件已损坏");
+        QTest::newRow("cannot open") << cannotOpen << QStringList{cannotOpen};
+        const QString openElsewhere = QStringLiteral("File <b>lesson</b>.sb2 is open in another tab. Close it first.");
+        QTest::newRow("open in another tab") << openElsewhere << QStringList{openElsewhere};
+        const QString entities = QStringLiteral("无法打开文件 a&amp;b&lt;br&gt;<br>.sb2：文件不存在");
+        QTest::newRow("entities and a break") << entities << QStringList{entities};
+        QTest::newRow("a long name")
+            << QStringLiteral("无法打开文件 <b>RoboticsClubSpringCompetitionFinalRoundObstacleCourse</b>.sb2：文件已损坏")
+            << QStringList{QStringLiteral("无法打开文件 <b>Robotics"), QStringLiteral("Course</b>.sb2：文件已损坏")};
+    }
+    void markupShowsAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        QWidget parent;
+        parent.resize(1200, 800);
+        MessageDialog::warning(text, &parent);
+        auto* toast = parent.findChild<MessageDialog*>();
+        QVERIFY(toast);
+        QCOMPARE(toast->text(), text);
+        const auto* label = toast->findChild<QLabel*>(QStringLiteral("MessageDialog-text"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        for (const QString& piece : qAsConst(shown))
+            QVERIFY2(label->text().contains(piece), qPrintable(label->text()));
+        delete toast;
+    }
+
     void withoutParentCentresOnTheScreen()
     {
         auto* toast = new MessageDialog(3, nullptr);
