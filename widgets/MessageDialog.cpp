@@ -96,9 +96,11 @@ MessageDialog::MessageDialog(int style, QWidget* parent)
     m_pContainer = new QWidget(this);
     m_pContainer->setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     m_pContainer->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_pContainer->setGeometry(0, 0, kBoxWidth, kBoxHeight);
 
     m_pBackgroundLabel = new QLabel(m_pContainer);
     m_pBackgroundLabel->setObjectName(QStringLiteral("MessageDialog-box"));
+    m_pBackgroundLabel->setGeometry(0, 0, kBoxWidth, kBoxHeight);
     m_pBackgroundLabel->setScaledContents(true);
     m_pBackgroundLabel->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(QString::fromLatin1(kBoxPicture)));
     m_pBackgroundLabel->lower();
@@ -138,7 +140,7 @@ void MessageDialog::setMymessage(QPixmap icon, QString text)
     m_pTextLabel->setWordWrap(true);
     m_pTextLabel->setTextFormat(Qt::PlainText);
     m_pTextLabel->setAlignment(Qt::AlignCenter);
-    placeBox();
+    m_pTextLabel->setGeometry(kTextInset, 0, kBoxWidth - 2 * kTextInset, kBoxHeight);
     m_pTextLabel->raise();
     m_pTextLabel->setAttribute(Qt::WA_TranslucentBackground);
     m_pTextLabel->ensurePolished();
@@ -193,36 +195,26 @@ void MessageDialog::placeOverHost()
     const QWidget* host = hostWindow();
     const QScreen* screen = host ? host->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    setGeometry(area);
     // Halves are truncated; a window reaching off the screen keeps the box on it.
     const QRect over = host ? host->geometry() : area;
-    const QPoint centre = over.topLeft() + QPoint(over.width() / 2, over.height() / 2) - area.topLeft();
+    const QPoint centre = over.topLeft() + QPoint(over.width() / 2, over.height() / 2);
     QRect home(centre.x() - kBoxWidth / 2, centre.y() - kBoxHeight / 2, kBoxWidth, kBoxHeight);
-    home.moveLeft(qBound(0, home.left(), qMax(0, area.width() - kBoxWidth)));
-    home.moveTop(qBound(0, home.top(), qMax(0, area.height() - kBoxHeight)));
+    home.moveLeft(qBound(area.left(), home.left(), qMax(area.left(), area.right() + 1 - kBoxWidth)));
+    home.moveTop(qBound(area.top(), home.top(), qMax(area.top(), area.bottom() + 1 - kBoxHeight)));
     m_homeBox = home;
     placeBox();
 }
 
 void MessageDialog::placeBox()
 {
-    const QRect box = m_homeBox.translated(0, m_stackOffset);
-    m_pBackgroundLabel->setGeometry(box);
-    if (m_pTextLabel)
-        m_pTextLabel->setGeometry(box.adjusted(kTextInset, 0, -kTextInset, 0));
-    if (isVisible()) {
-        const QRect labels = m_pContainer->childrenRect();
-        m_pContainer->setGeometry(0, 0, labels.right() + 1, labels.bottom() + 1);
-        if (!mask().isEmpty())
-            shapeForDesktop(false);
-    }
+    setGeometry(m_homeBox.translated(0, m_stackOffset));
 }
 
 bool MessageDialog::takeFreePlace()
 {
     dropGone(s_shown);
     placeOverHost();
-    const QRect home = m_homeBox.translated(geometry().topLeft());
+    const QRect home = m_homeBox;
     const QRect area = screenAreaAt(home.center());
     const int step = m_homeBox.height() + StackGap;
     auto isFree = [](const QRect& box) {
@@ -249,8 +241,6 @@ bool MessageDialog::takeFreePlace()
 
 void MessageDialog::startShowing()
 {
-    const QRect labels = m_pContainer->childrenRect();
-    m_pContainer->setGeometry(0, 0, labels.right() + 1, labels.bottom() + 1);
     shapeForDesktop(DesktopCompositing::active());
     show();
     s_shown.append(this);
@@ -285,16 +275,11 @@ void MessageDialog::shapeForDesktop(bool composited)
 {
     if (composited) {
         clearMask();
-        qApp->removeEventFilter(this);
         return;
     }
-    // Only the box's own pixels make the window; a press outside it now reaches the window
-    // below, so presses are watched application-wide to close the toast as before.
-    const QRect box = m_pBackgroundLabel->geometry();
-    const QImage picture = QPixmap(QString::fromLatin1(kBoxPicture)).toImage().scaled(box.size());
-    QRegion shape(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));
-    setMask(shape.translated(box.topLeft()));
-    qApp->installEventFilter(this);
+    // Only the box's own pixels make the window: its rounded corners would show black.
+    const QImage picture = QPixmap(QString::fromLatin1(kBoxPicture)).toImage().scaled(m_pBackgroundLabel->size());
+    setMask(QRegion(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither))));
 }
 
 bool MessageDialog::eventFilter(QObject* watched, QEvent* event)
@@ -304,23 +289,29 @@ bool MessageDialog::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     }
     if (event->type() == QEvent::MouseButtonPress) {
-        const QPoint at = static_cast<QMouseEvent*>(event)->globalPos();
-        if (!QRect(mapToGlobal(m_pBackgroundLabel->pos()), m_pBackgroundLabel->size()).contains(at))
+        if (!boxOnScreen().contains(static_cast<QMouseEvent*>(event)->globalPos()))
             close();
     }
     return QDialog::eventFilter(watched, event);
 }
 
+void MessageDialog::showEvent(QShowEvent* event)
+{
+    // The window is the box alone: a press outside it goes to the window below. Those of this
+    // program are watched on their way, never taken, to close the toast.
+    qApp->installEventFilter(this);
+    QDialog::showEvent(event);
+}
+
+void MessageDialog::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
+}
+
 void MessageDialog::Destory()
 {
     deleteLater();
-}
-
-void MessageDialog::mousePressEvent(QMouseEvent* e)
-{
-    if (!m_pBackgroundLabel->geometry().contains(e->localPos().toPoint()))
-        close();
-    QDialog::mousePressEvent(e);
 }
 
 void MessageDialog::information(QString text, QWidget* parent)

@@ -10,9 +10,10 @@ class QPropertyAnimation;
 // The short-lived message: a white box with a centred, word-wrapped text over the main window. It
 // is a notice, never the active window: shown without activating, it never takes the keyboard
 // focus, so keys go on reaching the widget that had it. It fades out over two seconds and deletes
-// itself; a press outside the box closes it at once. Reached through information() and warning();
-// nobody keeps a pointer to it. A word too wide for the box (a long file name) is shortened in
-// its middle, so that its start and its end both show.
+// itself. Its window is the box alone, so a press outside the box reaches whatever window lies
+// below, in this program or another; one in this program also closes the toast at once. Reached
+// through information() and warning(); nobody keeps a pointer to it. A word too wide for the box
+// (a long file name) is shortened in its middle, so that its start and its end both show.
 // Toasts on screen together never cover each other: a new box takes the first free place below
 // the middle of its window (then above it); with no place free it waits, unshown, until one is.
 // At most MostWaiting toasts wait: a newer one takes the place of the oldest waiting one.
@@ -32,7 +33,8 @@ public:
     // same window is dropped: the one before says it. With MostWaiting waiting already, the
     // oldest of them is dropped.
     void showAnimation();
-    // Without compositing the window is cut to the box, whose surroundings would show black.
+    // The window is the box alone; without compositing it is cut to the box's own pixels, as its
+    // rounded corners would show black.
     void shapeForDesktop(bool composited);
     QString text() const;
     int style() const { return m_style; }
@@ -59,15 +61,16 @@ public slots:
     void Destory();
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The window the box is centred over.
     QWidget* hostWindow() const;
-    // Covers the host window's screen and centres the home place of the box over the host.
+    // Centres the home place of the box over the host window, within the host's screen.
     void placeOverHost();
-    // Puts the box and its text at the home place moved by the stacking offset.
+    // Puts the window (the box) at the home place moved by the stacking offset.
     void placeBox();
     // Moves the box (and its text) to the first free place; false when there is none.
     bool takeFreePlace();
@@ -80,7 +83,7 @@ private:
     QLabel* m_pTextLabel = nullptr;
     int m_style;
     QPropertyAnimation* m_pFade = nullptr;
-    // The box's place in the middle of the host window, in toast coordinates.
+    // The box's place in the middle of the host window, in screen coordinates.
     QRect m_homeBox;
     // Below (positive) or above the home place, for toasts stacked together.
     int m_stackOffset = 0;

@@ -1,6 +1,7 @@
-// Keys typed while a toast appears and shows reach the slot being edited, and a shortcut pressed
-// while a toast shows works: the built application on a private X server, typed at by xdotool as
-// a user types, under the openbox window manager and under none.
+// Keys typed while a toast appears and shows reach the slot being edited, a shortcut pressed while
+// a toast shows works, and clicks beside a toast reach the windows they are aimed at: the built
+// application on a private X server, typed at and clicked by xdotool as a user does, under the
+// openbox window manager with and without a compositing manager, and under none.
 #include "BuiltApplication.h"
 #include "SampleProject.h"
 #include "TestSupport.h"
@@ -93,6 +94,60 @@ QPoint emptySlotOf(const QImage& screen)
     return QPoint(right, (top + bottom) / 2);
 }
 
+// The download button's orange, apart from the yellow of a palette category.
+bool isDownloadOrange(QRgb pixel)
+{
+    return qRed(pixel) > 190 && qGreen(pixel) >= 120 && qGreen(pixel) <= 175 && qBlue(pixel) >= 20
+           && qBlue(pixel) <= 60;
+}
+
+// The middle of the download button: the largest orange patch, by columns, in the top band of the
+// window (the logo has a touch of the same orange). Null when there is none.
+QPoint downloadButtonOf(const QImage& screen, const QRect& window)
+{
+    const QRect band = QRect(window.topLeft(), QSize(window.width(), window.height() / 4)).intersected(screen.rect());
+    QRect patch;
+    int patchCount = 0;
+    QRect run;
+    int runCount = 0;
+    for (int x = band.left(); x <= band.right() + 1; ++x) {
+        QRect column;
+        for (int y = band.top(); x <= band.right() && y <= band.bottom(); ++y) {
+            if (isDownloadOrange(screen.pixel(x, y)))
+                column |= QRect(x, y, 1, 1);
+        }
+        if (column.isValid()) {
+            run |= column;
+            runCount += column.height();
+            continue;
+        }
+        if (runCount > patchCount) {
+            patch = run;
+            patchCount = runCount;
+        }
+        run = QRect();
+        runCount = 0;
+    }
+    return patchCount >= 200 ? patch.center() : QPoint();
+}
+
+// Where toasts show over the window: the box's width, from its place in the middle of the window
+// down to the window's bottom, where toasts shown together stack.
+QRect toastColumnOver(const QRect& window)
+{
+    const QPoint middle = window.topLeft() + QPoint(window.width() / 2, window.height() / 2);
+    return QRect(QPoint(middle.x() - 180, middle.y() - 40), QPoint(middle.x() + 179, window.bottom()));
+}
+
+void endProcess(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
 } // namespace
 
 class TestToastKeys : public QObject
@@ -112,19 +167,20 @@ private slots:
     // shortcut opens a new tab.
     void keysTypedWhileAToastShows_data()
     {
-        QTest::addColumn<bool>("windowManager");
-        QTest::newRow("openbox") << true;
-        QTest::newRow("no window manager") << false;
+        QTest::addColumn<int>("desktop");
+        QTest::newRow("openbox, xcompmgr") << int(XDisplay::Composited);
+        QTest::newRow("openbox") << int(XDisplay::WindowManager);
+        QTest::newRow("no window manager") << int(XDisplay::Bare);
     }
     void keysTypedWhileAToastShows()
     {
-        QFETCH(bool, windowManager);
-        const QStringList missing = XDisplay::missingPrograms(windowManager);
+        QFETCH(int, desktop);
+        const QStringList missing = XDisplay::missingPrograms(XDisplay::Desktop(desktop));
         if (!missing.isEmpty())
             QSKIP(qPrintable(QStringLiteral("not installed: %1").arg(missing.join(QStringLiteral(", ")))));
         XDisplay display;
         QString error;
-        QVERIFY2(display.start(QSize(1366, 768), windowManager, &error), qPrintable(error));
+        QVERIFY2(display.start(QSize(1366, 768), XDisplay::Desktop(desktop), &error), qPrintable(error));
 
         QTemporaryDir dir;
         const QString binary = QuorinTest::privateApplicationCopy(m_binary, dir.path(), QStringLiteral("qs_toastkeys"));
@@ -133,13 +189,7 @@ private slots:
         QVERIFY(writeProject(project));
 
         QProcess app;
-        const auto ending = qScopeGuard([&app] {
-            app.terminate();
-            if (!app.waitForFinished(30000)) {
-                app.kill();
-                app.waitForFinished();
-            }
-        });
+        const auto ending = qScopeGuard([&app] { endProcess(app); });
         app.setProcessEnvironment(display.environment());
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(binary, {project});
@@ -148,7 +198,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((window = display.windowOf(binary)) != 0, 60000);
         // Without a window manager the window keeps its smallest size, where the canvas is too
         // narrow for the block: the user makes it as large as the screen.
-        if (!windowManager)
+        if (desktop == XDisplay::Bare)
             QVERIFY(display.xdotool({QStringLiteral("windowsize"), QString::number(window), QStringLiteral("100%"),
                                      QStringLiteral("100%")}));
         // Found twice in the same place: the document is laid out.
@@ -192,6 +242,125 @@ private slots:
         QVERIFY2(slotText().contains("\"abcdefghijklmnop\""), slotText().constData());
         QTRY_COMPARE_WITH_TIMEOUT(applicationLog(dir.path()).count(kNewDocumentDone), newDocuments + 1, 10000);
         QCOMPARE(display.focusWindow(), window);
+    }
+
+    // Clicks beside a toast go where they are aimed while it shows, with a compositing manager
+    // (the toast's window translucent) and without one (its window cut to the box): on a button of
+    // the main window, on a button of another program's window, and into a slot, whose edit then
+    // takes the keys typed. The toasts come from the download button, which asks for a robot.
+    void clicksBesideAToastReachTheirWindows_data()
+    {
+        QTest::addColumn<int>("desktop");
+        QTest::newRow("openbox, xcompmgr") << int(XDisplay::Composited);
+        QTest::newRow("openbox") << int(XDisplay::WindowManager);
+    }
+    void clicksBesideAToastReachTheirWindows()
+    {
+        QFETCH(int, desktop);
+        const QString otherProgram = qEnvironmentVariable("QUORIN_OTHER_WINDOW");
+        if (otherProgram.isEmpty())
+            QSKIP("QUORIN_OTHER_WINDOW does not name the other program's window");
+        const QStringList missing = XDisplay::missingPrograms(XDisplay::Desktop(desktop));
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("not installed: %1").arg(missing.join(QStringLiteral(", ")))));
+        XDisplay display;
+        QString error;
+        QVERIFY2(display.start(QSize(1366, 768), XDisplay::Desktop(desktop), &error), qPrintable(error));
+
+        QTemporaryDir dir;
+        const QString binary =
+            QuorinTest::privateApplicationCopy(m_binary, dir.path(), QStringLiteral("qs_toastclicks"));
+        QVERIFY(!binary.isEmpty());
+        const QString project = dir.filePath(QStringLiteral("clicks.sb2"));
+        QVERIFY(writeProject(project));
+        QProcess app;
+        const auto ending = qScopeGuard([&app] { endProcess(app); });
+        app.setProcessEnvironment(display.environment());
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.start(binary, {project});
+        QVERIFY(app.waitForStarted());
+        qulonglong window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = display.windowOf(binary)) != 0, 60000);
+
+        // Over the palette, clear of the canvas and of the toasts.
+        QProcess other;
+        const auto otherEnding = qScopeGuard([&other] { endProcess(other); });
+        other.setProcessEnvironment(display.environment());
+        other.start(otherProgram,
+                    {QStringLiteral("30"), QStringLiteral("560"), QStringLiteral("220"), QStringLiteral("100")});
+        QVERIFY(other.waitForStarted());
+        qulonglong otherWindow = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((otherWindow = display.windowOf(otherProgram)) != 0, 60000);
+        const QPoint otherButton = display.geometryOf(otherWindow).center();
+
+        QPoint slot;
+        const auto laidOut = [&display, &slot] {
+            const QPoint previous = slot;
+            slot = emptySlotOf(display.screenshot());
+            return !slot.isNull() && slot == previous;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(laidOut(), 60000);
+        const QRect windowPlace = display.geometryOf(window);
+        const QPoint download = downloadButtonOf(display.screenshot(), windowPlace);
+        QVERIFY(!download.isNull());
+        const QRect toastColumn = toastColumnOver(windowPlace);
+        for (const QPoint& aim : {slot, download, otherButton})
+            QVERIFY2(!toastColumn.contains(aim), qPrintable(QStringLiteral("%1,%2").arg(aim.x()).arg(aim.y())));
+
+        const auto click = [&display](const QPoint& at) {
+            return display.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                    QStringLiteral("click"), QStringLiteral("1")});
+        };
+        // The toasts' windows: the program's windows over the toasts' place and as wide as a box
+        // at least (a tool tip is narrower).
+        const auto toasts = [&] {
+            QList<qulonglong> found;
+            for (const qulonglong id : display.windowsOf(binary)) {
+                const QRect place = display.geometryOf(id);
+                if (id != window && place.width() >= 360 && place.intersects(toastColumn))
+                    found << id;
+            }
+            return found;
+        };
+        QList<qulonglong> seen;
+        const auto newToastShows = [&] {
+            for (const qulonglong id : toasts()) {
+                if (!seen.contains(id)) {
+                    seen << id;
+                    return true;
+                }
+            }
+            return false;
+        };
+        // One toast shows, alone.
+        const auto showToast = [&] {
+            return QTest::qWaitFor([&] { return toasts().isEmpty(); }, 10000) && click(download)
+                   && QTest::qWaitFor(newToastShows, 10000);
+        };
+        QStringList lost;
+
+        QVERIFY(showToast());
+        QVERIFY(click(download));
+        if (!QTest::qWaitFor(newToastShows, 5000))
+            lost << QStringLiteral("the download button (no new toast)");
+
+        QVERIFY(showToast());
+        QVERIFY(click(otherButton));
+        QByteArray said;
+        if (!QTest::qWaitFor([&] { return (said += other.readAllStandardOutput()).contains("clicked"); }, 5000))
+            lost << QStringLiteral("the other program's button");
+
+        QVERIFY(showToast());
+        QVERIFY(click(slot));
+        QVERIFY(display.xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("abcd")}));
+        QVERIFY(display.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QVERIFY(display.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")}));
+        if (!QTest::qWaitFor([&project] { return QuorinTest::projectTextOf(project).contains("\"abcd\""); }, 10000))
+            lost << QStringLiteral("the slot (its text not saved)");
+
+        QVERIFY2(lost.isEmpty(),
+                 qPrintable(QStringLiteral("clicks beside a toast lost: ") + lost.join(QStringLiteral("; "))));
     }
 
 private:

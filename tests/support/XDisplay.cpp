@@ -8,8 +8,10 @@
 #include <QThread>
 
 #include <sys/prctl.h>
+#include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -56,11 +58,13 @@ XDisplay::~XDisplay()
     stop();
 }
 
-QStringList XDisplay::missingPrograms(bool withWindowManager)
+QStringList XDisplay::missingPrograms(Desktop desktop)
 {
     QStringList needed{QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("import")};
-    if (withWindowManager)
+    if (desktop != Bare)
         needed << QStringLiteral("openbox");
+    if (desktop == Composited)
+        needed << QStringLiteral("xcompmgr");
     QStringList missing;
     for (const QString& name : qAsConst(needed)) {
         if (QStandardPaths::findExecutable(name).isEmpty())
@@ -69,7 +73,7 @@ QStringList XDisplay::missingPrograms(bool withWindowManager)
     return missing;
 }
 
-bool XDisplay::start(const QSize& screen, bool withWindowManager, QString* error)
+bool XDisplay::start(const QSize& screen, Desktop desktop, QString* error)
 {
     const auto fail = [this, error](const QString& reason) {
         if (error)
@@ -77,7 +81,7 @@ bool XDisplay::start(const QSize& screen, bool withWindowManager, QString* error
         stop();
         return false;
     };
-    const QStringList missing = missingPrograms(withWindowManager);
+    const QStringList missing = missingPrograms(desktop);
     if (!missing.isEmpty())
         return fail(QStringLiteral("not installed: %1").arg(missing.join(QStringLiteral(", "))));
 
@@ -100,7 +104,7 @@ bool XDisplay::start(const QSize& screen, bool withWindowManager, QString* error
     }
     m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
 
-    if (!withWindowManager)
+    if (desktop == Bare)
         return true;
     // A home of its own: openbox reads the system's configuration and writes nothing elsewhere.
     const QString ready = m_home.filePath(QStringLiteral("openbox-ready"));
@@ -118,13 +122,53 @@ bool XDisplay::start(const QSize& screen, bool withWindowManager, QString* error
             return fail(QStringLiteral("openbox did not come up on %1").arg(m_name));
         QThread::msleep(20);
     }
+
+    if (desktop != Composited)
+        return true;
+    // Its complaints about windows gone meanwhile are no news.
+    m_compositor.setProcessEnvironment(this->environment());
+    m_compositor.setStandardOutputFile(QProcess::nullDevice());
+    m_compositor.setStandardErrorFile(QProcess::nullDevice());
+    m_compositor.start(program("xcompmgr"), QStringList());
+    if (!m_compositor.waitForStarted(10000))
+        return fail(QStringLiteral("xcompmgr does not start: %1").arg(m_compositor.errorString()));
+    clock.restart();
+    while (!compositorRuns()) {
+        if (m_compositor.state() != QProcess::Running || clock.elapsed() > 30000)
+            return fail(QStringLiteral("xcompmgr did not come up on %1").arg(m_name));
+        QThread::msleep(20);
+    }
     return true;
 }
 
 void XDisplay::stop()
 {
+    end(m_compositor);
     end(m_windowManager);
     end(m_server);
+}
+
+bool XDisplay::compositorRuns() const
+{
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(m_name.toLocal8Bit().constData(), &screen);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(screen);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, quint16(name.size()), name.constData()), nullptr);
+    bool owned = false;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        owned = owner && owner->owner != XCB_WINDOW_NONE;
+        std::free(owner);
+    }
+    std::free(atom);
+    xcb_disconnect(connection);
+    return owned;
 }
 
 QProcessEnvironment XDisplay::environment() const
@@ -143,12 +187,43 @@ bool XDisplay::xdotool(const QStringList& arguments, QByteArray* output) const
 
 qulonglong XDisplay::windowOf(const QString& program) const
 {
+    const QList<qulonglong> windows = windowsOf(program);
+    return windows.isEmpty() ? 0 : windows.first();
+}
+
+QList<qulonglong> XDisplay::windowsOf(const QString& program) const
+{
     QByteArray output;
     const QString pattern = QLatin1Char('^') + QRegularExpression::escape(QFileInfo(program).fileName()) + QLatin1Char('$');
+    QList<qulonglong> windows;
     if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), pattern}, &output))
-        return 0;
-    const QList<QByteArray> ids = output.trimmed().split('\n');
-    return ids.isEmpty() ? 0 : ids.first().toULongLong();
+        return windows;
+    for (const QByteArray& id : output.trimmed().split('\n')) {
+        if (const qulonglong window = id.toULongLong())
+            windows << window;
+    }
+    return windows;
+}
+
+// Asked of the server itself: xdotool counts the offset of a window manager's frame twice.
+QRect XDisplay::geometryOf(qulonglong window) const
+{
+    xcb_connection_t* connection = xcb_connect(m_name.toLocal8Bit().constData(), nullptr);
+    QRect place;
+    if (!xcb_connection_has_error(connection)) {
+        const auto id = xcb_window_t(window);
+        xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+        xcb_translate_coordinates_reply_t* origin =
+            size ? xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, size->root, 0, 0),
+                                                   nullptr)
+                 : nullptr;
+        if (origin)
+            place = QRect(origin->dst_x, origin->dst_y, size->width, size->height);
+        std::free(origin);
+        std::free(size);
+    }
+    xcb_disconnect(connection);
+    return place;
 }
 
 qulonglong XDisplay::focusWindow() const

@@ -1,4 +1,5 @@
 #include "OffscreenWindowWarnings.h"
+#include "PanelShapeCheck.h"
 #include "TestSupport.h"
 
 #include "widgets/MessageDialog.h"
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
@@ -21,6 +23,12 @@ QRect childRect(const QWidget* toast, const char* name)
 {
     const auto* label = toast->findChild<QLabel*>(QString::fromLatin1(name));
     return label ? label->geometry() : QRect();
+}
+
+QRect onScreen(const QWidget* toast, const char* name)
+{
+    const auto* label = toast->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? QRect(label->mapToGlobal(QPoint(0, 0)), label->size()) : QRect();
 }
 
 void pressAt(QWidget* widget, const QPoint& pos)
@@ -84,8 +92,8 @@ private slots:
         parent.resize(parentSize);
         auto* toast = new MessageDialog(3, &parent);
         toast->setMymessage(QPixmap(), QStringLiteral("hello"));
-        QCOMPARE(childRect(toast, "MessageDialog-box"), box);
-        QCOMPARE(childRect(toast, "MessageDialog-text"), text);
+        QCOMPARE(onScreen(toast, "MessageDialog-box"), box);
+        QCOMPARE(onScreen(toast, "MessageDialog-text"), text);
         QVERIFY(toast->testAttribute(Qt::WA_DeleteOnClose));
         QVERIFY(toast->windowFlags() & Qt::FramelessWindowHint);
     }
@@ -295,8 +303,9 @@ private slots:
         QVERIFY(!mask.isEmpty());
         QVERIFY(box.contains(mask.boundingRect()));
         QVERIFY(mask.contains(box.center()));
-        QVERIFY(!mask.contains(box.topLeft())); // a rounded corner
-        QVERIFY(!mask.contains(QPoint(10, 10)));
+        // Rounded corners.
+        QVERIFY(!mask.contains(box.topLeft()));
+        QVERIFY(!mask.contains(box.bottomRight()));
 
         toast->shapeForDesktop(true);
         QVERIFY(toast->mask().isEmpty());
@@ -304,12 +313,49 @@ private slots:
 
         toast->show();
         parent.show();
-        pressAt(&parent, box.center()); // on the box: stays
+        pressAt(&parent, parent.mapFromGlobal(toast->boxOnScreen().center())); // on the box: stays
         deleteDeferred();
         QVERIFY(alive);
         pressAt(&parent, QPoint(10, 10)); // the press reaches the parent, outside the box
         deleteDeferred();
         QVERIFY(alive.isNull());
+    }
+
+    // The toast's window is its box and nothing around it, composited or not, so that a press
+    // beside the box goes to the window there. One on a button of the program works the button and
+    // closes the toast on its way.
+    void theWindowIsTheBoxAlone_data()
+    {
+        QTest::addColumn<bool>("composited");
+        QTest::newRow("composited") << true;
+        QTest::newRow("not composited") << false;
+    }
+    void theWindowIsTheBoxAlone()
+    {
+        QFETCH(bool, composited);
+        const QuorinTest::CompositingScope desktop(composited);
+        QWidget window;
+        window.setGeometry(40, 30, 700, 500);
+        auto* button = new QPushButton(QStringLiteral("另存为"), &window);
+        button->setGeometry(10, 10, 100, 30);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        MessageDialog::setDefaultParent(&window);
+        const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        MessageDialog::information(QStringLiteral("保存成功"), &window);
+        QPointer<MessageDialog> toast = window.findChild<MessageDialog*>();
+        QVERIFY(toast && toast->isVisible());
+        QCOMPARE(toast->geometry(), boxOver(window.geometry()));
+        QCOMPARE(toast->boxOnScreen(), toast->geometry());
+        QCOMPARE(toast->mask().isEmpty(), composited);
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        deleteDeferred();
+        QVERIFY(toast.isNull());
     }
 
     void pressOutsideTheBoxClosesAtOnce()
@@ -320,12 +366,12 @@ private slots:
         QPointer<MessageDialog> toast = parent.findChild<MessageDialog*>();
         QVERIFY(toast);
 
-        pressAt(toast, QPoint(600, 400)); // inside the box
+        pressAt(toast, childRect(toast, "MessageDialog-box").center());
         deleteDeferred();
         QVERIFY(toast);
         QVERIFY(toast->isVisible());
 
-        pressAt(toast, QPoint(10, 10));
+        pressAt(&parent, QPoint(10, 10)); // elsewhere in the program
         deleteDeferred();
         QVERIFY(toast.isNull());
     }
@@ -487,12 +533,75 @@ private slots:
         delete toast;
     }
 
+    // A main window partly off the screen: the box stays whole on the screen, as near the window's
+    // middle as it can.
+    void boxStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QRect>("box");
+        QTest::newRow("off the left") << QRect(-500, 100, 600, 400) << QRect(0, 260, 360, 80);
+        QTest::newRow("off the right") << QRect(500, 100, 600, 400) << QRect(440, 260, 360, 80);
+        QTest::newRow("off the top") << QRect(100, -350, 600, 400) << QRect(220, 0, 360, 80);
+        QTest::newRow("off the bottom") << QRect(100, 450, 600, 400) << QRect(220, 520, 360, 80);
+        QTest::newRow("off a corner") << QRect(-500, 450, 600, 400) << QRect(0, 520, 360, 80);
+        QTest::newRow("its middle on the screen") << QRect(-100, 100, 600, 400) << QRect(20, 260, 360, 80);
+    }
+    void boxStaysOnTheScreen()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QRect, box);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(screen, QRect(0, 0, 800, 600));
+        QWidget main;
+        main.setGeometry(window);
+        MessageDialog::setDefaultParent(&main);
+        const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+        MessageDialog::warning(QStringLiteral("请先连接机器人"), &main);
+        auto* toast = main.findChild<MessageDialog*>();
+        QVERIFY(toast);
+        QCOMPARE(toast->boxOnScreen(), box);
+        QVERIFY(screen.contains(onScreen(toast, "MessageDialog-text")));
+        delete toast;
+    }
+
+    // A file name with markup in a message shows as it is written, also where it is shortened.
+    void markupShowsAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        const QString cannotOpen = QStringLiteral("无法打开文件 <b>lesson</b>.sb2：文件已损坏");
+        QTest::newRow("cannot open") << cannotOpen << QStringList{cannotOpen};
+        const QString openElsewhere = QStringLiteral("File <b>lesson</b>.sb2 is open in another tab. Close it first.");
+        QTest::newRow("open in another tab") << openElsewhere << QStringList{openElsewhere};
+        const QString entities = QStringLiteral("无法打开文件 a&amp;b&lt;br&gt;<br>.sb2：文件不存在");
+        QTest::newRow("entities and a break") << entities << QStringList{entities};
+        QTest::newRow("a long name")
+            << QStringLiteral("无法打开文件 <b>RoboticsClubSpringCompetitionFinalRoundObstacleCourse</b>.sb2：文件已损坏")
+            << QStringList{QStringLiteral("无法打开文件 <b>Robotics"), QStringLiteral("Course</b>.sb2：文件已损坏")};
+    }
+    void markupShowsAsWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        QWidget parent;
+        parent.resize(1200, 800);
+        MessageDialog::warning(text, &parent);
+        auto* toast = parent.findChild<MessageDialog*>();
+        QVERIFY(toast);
+        QCOMPARE(toast->text(), text);
+        const auto* label = toast->findChild<QLabel*>(QStringLiteral("MessageDialog-text"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        for (const QString& piece : qAsConst(shown))
+            QVERIFY2(label->text().contains(piece), qPrintable(label->text()));
+        delete toast;
+    }
+
     void withoutParentCentresOnTheScreen()
     {
         auto* toast = new MessageDialog(3, nullptr);
         toast->setMymessage(QPixmap(), QStringLiteral("alone"));
         const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
-        QCOMPARE(childRect(toast, "MessageDialog-box").center(),
+        QCOMPARE(onScreen(toast, "MessageDialog-box").center(),
                  QRect(screen.width() / 2 - 180, screen.height() / 2 - 40, 360, 80).center());
         delete toast;
     }
