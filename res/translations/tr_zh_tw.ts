@@ -635,6 +635,14 @@
         <source>adb 未及时响应</source>
         <translation>adb 未及時回應</translation>
     </message>
+    <message>
+        <source>找不到 adb：%1</source>
+        <translation>找不到 adb：%1</translation>
+    </message>
+    <message>
+        <source>无法运行 adb：%1（%2）</source>
+        <translation>無法執行 adb：%1（%2）</translation>
+    </message>
 </context>
 <context>
     <name>Net::ConnectorWifi</name>
