@@ -92,6 +92,17 @@
     </message>
 </context>
 <context>
+    <name>CheckUpdate</name>
+    <message>
+        <source>更新服务的地址不是 http 或 https 地址</source>
+        <translation>更新服务的地址不是 http 或 https 地址</translation>
+    </message>
+    <message>
+        <source>更新服务在 %1 秒内没有应答</source>
+        <translation>更新服务在 %1 秒内没有应答</translation>
+    </message>
+</context>
+<context>
     <name>CommonHelper</name>
     <message>
         <source>Tarsel</source>
@@ -1453,6 +1464,10 @@
     <message>
         <source>当前版本: %1</source>
         <translation>当前版本: %1</translation>
+    </message>
+    <message>
+        <source>检查更新失败：%1</source>
+        <translation>检查更新失败：%1</translation>
     </message>
 </context>
 <context>

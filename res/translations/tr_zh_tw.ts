@@ -92,6 +92,17 @@
     </message>
 </context>
 <context>
+    <name>CheckUpdate</name>
+    <message>
+        <source>更新服务的地址不是 http 或 https 地址</source>
+        <translation>更新服務的位址不是 http 或 https 位址</translation>
+    </message>
+    <message>
+        <source>更新服务在 %1 秒内没有应答</source>
+        <translation>更新服務在 %1 秒內沒有回應</translation>
+    </message>
+</context>
+<context>
     <name>CommonHelper</name>
     <message>
         <source>Tarsel</source>
@@ -1453,6 +1464,10 @@
     <message>
         <source>当前版本: %1</source>
         <translation>目前版本: %1</translation>
+    </message>
+    <message>
+        <source>检查更新失败：%1</source>
+        <translation>檢查更新失敗：%1</translation>
     </message>
 </context>
 <context>
