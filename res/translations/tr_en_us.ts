@@ -274,6 +274,10 @@
         <source>请先连接机器人</source>
         <translation>Please connect the robot first</translation>
     </message>
+    <message>
+        <source>无法打开文件 %1：这是一个文件夹</source>
+        <translation>Cannot open the file %1: it is a folder</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

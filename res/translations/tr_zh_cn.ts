@@ -274,6 +274,10 @@
         <source>请先连接机器人</source>
         <translation>请先连接机器人</translation>
     </message>
+    <message>
+        <source>无法打开文件 %1：这是一个文件夹</source>
+        <translation>无法打开文件 %1：这是一个文件夹</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

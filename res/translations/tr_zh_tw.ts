@@ -274,6 +274,10 @@
         <source>请先连接机器人</source>
         <translation>請先連接機器人</translation>
     </message>
+    <message>
+        <source>无法打开文件 %1：这是一个文件夹</source>
+        <translation>無法開啟檔案 %1：這是一個資料夾</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>
