@@ -12,8 +12,8 @@ namespace Net {
 // One run at a time of the adb tool of the application folder, with a time limit, never waited
 // for: the outcome comes once per run through finished, from the event loop, so that a listener
 // may delete the object. A run whose program cannot start at all (none there, or not one that may
-// run) ends as NotStarted, startError() saying why. A run that outlasts its limit, is abandoned, or is under way when the
-// object goes or the application quits has its process ended.
+// run) ends as NotStarted, startError() saying why. A run that outlasts its limit, is abandoned,
+// or is under way when the object goes or the application quits has its process ended.
 class AdbProcess : public QObject
 {
     Q_OBJECT

@@ -12,7 +12,6 @@
 #include "TestSupport.h"
 
 #include "app/MainWindow.h"
-#include "core/CommonHelper.h"
 #include "core/Config.h"
 #include "editor/DocContainer.h"
 #include "editor/DocumentView.h"
@@ -20,8 +19,8 @@
 #include "ui/RobotTypeSelect.h"
 #include "ui/TopView.h"
 #include "update/FwUpDialog.h"
-#include "widgets/ProgressDialog.h"
 #include "update/UpdateSettings.h"
+#include "widgets/ProgressDialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -98,7 +97,8 @@ void report(QWidget* dialog)
 }
 
 // Waits for the dialog that `find` gives to show and keep its place for half a second (the
-// window manager places it after it is mapped), reports it, closes it and ends the program.
+// window manager places it after it is mapped) and reports it; at the next line of input it
+// closes the dialog and ends the program.
 class Watcher : public QObject
 {
 public:
