@@ -350,6 +350,7 @@ QString DocContainer::openRefusal(const QString& p_FileName, const ProjectLoadEr
 {
     switch (p_Error.kind) {
     case ProjectLoadError::NoFile: return tr("无法打开文件 %1：文件不存在").arg(p_FileName);
+    case ProjectLoadError::Folder: return tr("无法打开文件 %1：这是一个文件夹").arg(p_FileName);
     case ProjectLoadError::CannotRead:
         return tr("无法打开文件 %1：无法读取它（%2）").arg(p_FileName, p_Error.systemWords);
     case ProjectLoadError::EmptyFile: return tr("无法打开文件 %1：文件是空的").arg(p_FileName);

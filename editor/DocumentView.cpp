@@ -111,7 +111,10 @@ bool DocumentView::loadProject(QString p_Path)
 {
     m_loadError = ProjectLoadError();
     ScratchStage* l_pStage = nullptr;
-    if (!QFileInfo(p_Path).isFile()) {
+    const QFileInfo l_File(p_Path);
+    if (l_File.isDir()) {
+        m_loadError.kind = ProjectLoadError::Folder;
+    } else if (!l_File.isFile()) {
         m_loadError.kind = ProjectLoadError::NoFile;
     } else {
         ProjectIO l_IO(nullptr, nullptr);

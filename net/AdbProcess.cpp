@@ -107,8 +107,9 @@ void AdbProcess::onProcessError(QProcess::ProcessError error)
     // A process that ran reports through finished; one that never started only here.
     if (error != QProcess::FailedToStart || !m_bRunning)
         return;
-    qCDebug(lcLink) << "adb cannot start:" << path() << m_pProcess->errorString();
-    report(Failed, QByteArray());
+    m_startError = m_pProcess->errorString();
+    qCDebug(lcLink) << "adb cannot start:" << path() << m_startError;
+    report(NotStarted, QByteArray());
 }
 
 void AdbProcess::onLimitReached()

@@ -11,13 +11,14 @@ namespace Net {
 
 // One run at a time of the adb tool of the application folder, with a time limit, never waited
 // for: the outcome comes once per run through finished, from the event loop, so that a listener
-// may delete the object. A run that outlasts its limit, is abandoned, or is under way when the
-// object goes or the application quits has its process ended.
+// may delete the object. A run whose program cannot start at all (none there, or not one that may
+// run) ends as NotStarted, startError() saying why. A run that outlasts its limit, is abandoned,
+// or is under way when the object goes or the application quits has its process ended.
 class AdbProcess : public QObject
 {
     Q_OBJECT
 public:
-    enum Outcome { Succeeded, Failed, TimedOut };
+    enum Outcome { Succeeded, Failed, TimedOut, NotStarted };
     Q_ENUM(Outcome)
 
     explicit AdbProcess(QObject* parent = nullptr);
@@ -32,6 +33,8 @@ public:
     bool isRunning() const { return m_bRunning; }
     // Ends the run under way without a report.
     void abandon();
+    // Why the last run that ended as NotStarted did not start, in the system's words.
+    QString startError() const { return m_startError; }
 
 signals:
     // The output holds standard output and standard error; empty unless the run succeeded.
@@ -54,6 +57,7 @@ private:
     QProcess* m_pProcess = nullptr;
     QTimer* m_pLimit;
     QStringList m_arguments;
+    QString m_startError;
     bool m_bRunning = false;
     // Counts runs; a report of a run that was abandoned since is dropped.
     int m_nRun = 0;

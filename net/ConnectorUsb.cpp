@@ -8,6 +8,8 @@
 #include "core/ProjectType.h"
 #include "net/Protocol.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonParseError>
 #include <QPointer>
 #include <QTcpSocket>
@@ -88,6 +90,11 @@ void ConnectorUsb::onUsbError(int p_Error, int p_UsbDevicesNum)
         emit onConnectErrorMessage(1, tr("USB连接错误"));
         return;
     }
+    if (p_Error == UsbHelper::NotStarted) {
+        m_bConnected = false;
+        emit onConnectErrorMessage(1, adbNotStartedMessage(m_pUsbHelper->startError()));
+        return;
+    }
     // A listing that never answers says nothing of the devices plugged in.
     if (p_Error == UsbHelper::TimedOut) {
         m_bConnected = false;
@@ -115,14 +122,23 @@ void ConnectorUsb::portForward(AdbProcess* process, quint16 localPort, quint16 r
                    m_settings.usbForwardTimeoutMs);
 }
 
-bool ConnectorUsb::forwarded(AdbProcess::Outcome outcome)
+bool ConnectorUsb::forwarded(AdbProcess* process, AdbProcess::Outcome outcome)
 {
     if (outcome == AdbProcess::Succeeded)
         return true;
     const QPointer<ConnectorUsb> alive(this);
     m_bConnected = false;
-    emit onConnectErrorMessage(1, tr("USB连接错误"));
+    emit onConnectErrorMessage(1, outcome == AdbProcess::NotStarted ? adbNotStartedMessage(process->startError())
+                                                                    : tr("USB连接错误"));
     return bool(alive);
+}
+
+QString ConnectorUsb::adbNotStartedMessage(const QString& p_SystemWords)
+{
+    const QString path = AdbProcess::path();
+    if (!QFileInfo::exists(path))
+        return tr("找不到 adb：%1").arg(QDir::toNativeSeparators(path));
+    return tr("无法运行 adb：%1（%2）").arg(QDir::toNativeSeparators(path), p_SystemWords);
 }
 
 void ConnectorUsb::commandTCPPortMappings()
@@ -132,7 +148,7 @@ void ConnectorUsb::commandTCPPortMappings()
 
 void ConnectorUsb::onCommandForwarded(AdbProcess::Outcome outcome)
 {
-    if (forwarded(outcome))
+    if (forwarded(m_pCommandForward, outcome))
         fileTCPPortMappings();
 }
 
@@ -143,7 +159,7 @@ void ConnectorUsb::fileTCPPortMappings()
 
 void ConnectorUsb::onFileForwarded(AdbProcess::Outcome outcome)
 {
-    if (forwarded(outcome))
+    if (forwarded(m_pFileForward, outcome))
         commandTCPConnect();
 }
 

@@ -27,6 +27,8 @@ public:
 
     // Whether a heartbeat's type byte fits the project type.
     static bool kindFits(int projectType, int kind);
+    // Why adb could not start: not there at all, or there and refused for the system's reason.
+    static QString adbNotStartedMessage(const QString& p_SystemWords);
     // The package names and version codes of the robot's version list (0xA00A, at least 13
     // bytes), read through the configuration; empty when the text is no such list.
     static QMap<QString, int> versionCodesOf(const QByteArray& frame);
@@ -58,7 +60,7 @@ private:
     void fileTCPPortMappings();
     // A failed forward is reported and the set-up goes on: false only when the link is gone
     // after the report.
-    bool forwarded(AdbProcess::Outcome outcome);
+    bool forwarded(AdbProcess* process, AdbProcess::Outcome outcome);
 
     void broadcastWifiResponseHandle(QByteArray* frame);
     void sendFileErrorHandle(QByteArray* frame);

@@ -292,8 +292,7 @@ void TcpConnector::reportLinkLost(const QString& text)
     if (std::exchange(m_bConnected, false)) {
         // A robot that only stalled reads what is sent now last, before the connections close.
         if (m_pCommandSocket->state() != QAbstractSocket::ConnectedState)
-            WRITE_LOG(1, QStringLiteral("the robot closed the command connection: what the end of the link sends "
-                                        "cannot go on it"));
+            WRITE_LOG(1, QStringLiteral("the robot closed its command connection: the link to the robot has ended"));
         const QPointer<TcpConnector> alive(this);
         emit linkEnding();
         if (!alive)

@@ -40,6 +40,9 @@ void UsbHelper::onListingFinished(AdbProcess::Outcome outcome, const QByteArray&
     case AdbProcess::TimedOut:
         emit error(TimedOut, 0);
         return;
+    case AdbProcess::NotStarted:
+        emit error(NotStarted, 0);
+        return;
     case AdbProcess::Succeeded:
         break;
     }

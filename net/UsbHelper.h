@@ -10,13 +10,14 @@
 namespace Net {
 
 // Lists the devices attached over USB with the adb tool of the application folder, without
-// waiting: the outcome comes as error(Listed, count), error(Failed, 0) when adb fails or cannot
-// start, or error(TimedOut, 0) when it gives no answer within the time limit (its process ended).
+// waiting: the outcome comes as error(Listed, count), error(Failed, 0) when adb fails,
+// error(NotStarted, 0) when it cannot start (startError() says why), or error(TimedOut, 0) when it
+// gives no answer within the time limit (its process ended).
 class UsbHelper : public QObject
 {
     Q_OBJECT
 public:
-    enum Result { Listed = 0, Failed = 1, TimedOut = 2 };
+    enum Result { Listed = 0, Failed = 1, TimedOut = 2, NotStarted = 3 };
 
     explicit UsbHelper(QObject* parent = nullptr);
 
@@ -30,6 +31,7 @@ public:
     void checkUsbState(int limitMs);
     bool isListing() const { return m_pProcess->isRunning(); }
     const QStringList& devices() const { return m_devices; }
+    QString startError() const { return m_pProcess->startError(); }
 
 signals:
     void error(int p_Error, int p_UsbDevicesNum);

@@ -179,42 +179,74 @@ bool readCurrentEntry(unzFile p_Zip, const unz_file_info64& p_Info, QByteArray& 
     return true;
 }
 
-bool readEntries(unzFile p_Zip, QList<ZipIO::FileEntry>& p_Entries)
+// Whether the current entry's data unpacks to more than p_Room bytes; it is unpacked that far at
+// most, and not kept. A size field can claim anything: only the data tells a large entry from a
+// damaged one.
+bool unpacksBeyond(unzFile p_Zip, qint64 p_Room)
 {
+    if (unzOpenCurrentFile(p_Zip) != UNZ_OK)
+        return false;
+    QByteArray l_Chunk(ChunkBytes, '\0');
+    qint64 l_Count = 0;
+    while (l_Count <= p_Room) {
+        const int l_Read = unzReadCurrentFile(p_Zip, l_Chunk.data(), unsigned(l_Chunk.size()));
+        if (l_Read <= 0)
+            break;
+        l_Count += l_Read;
+    }
+    unzCloseCurrentFile(p_Zip);
+    return l_Count > p_Room;
+}
+
+// Reads every entry; Damaged, or TooLarge when the entries unpack beyond the archive limit.
+ZipIO::ReadFailure::Kind readEntries(unzFile p_Zip, QList<ZipIO::FileEntry>& p_Entries)
+{
+    using Failure = ZipIO::ReadFailure;
     int l_Status = unzGoToFirstFile(p_Zip);
     qint64 l_Total = 0;
     while (l_Status == UNZ_OK) {
         unz_file_info64 l_Info;
         if (unzGetCurrentFileInfo64(p_Zip, &l_Info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
             WRITE_LOG(1, QStringLiteral("ZipIO: unreadable entry header after %1 entries").arg(p_Entries.size()));
-            return false;
+            return Failure::Damaged;
         }
         QByteArray l_Name(int(l_Info.size_filename), '\0');
         if (unzGetCurrentFileInfo64(p_Zip, nullptr, l_Name.data(), uLong(l_Name.size()), nullptr, 0, nullptr, 0)
             != UNZ_OK) {
             WRITE_LOG(1, QStringLiteral("ZipIO: unreadable entry name after %1 entries").arg(p_Entries.size()));
-            return false;
+            return Failure::Damaged;
         }
         ZipIO::FileEntry l_Entry;
         l_Entry.name = QString::fromUtf8(l_Name);
 
-        QString l_Why;
-        if (l_Info.uncompressed_size > ZPOS64_T(ZipIO::archiveLimit() - l_Total))
-            l_Why = QStringLiteral("declares %1 bytes, beyond the limit").arg(l_Info.uncompressed_size);
-        else if (readCurrentEntry(p_Zip, l_Info, l_Entry.data, l_Why))
-            l_Total += l_Entry.data.size();
-        if (!l_Why.isEmpty()) {
-            WRITE_LOG(1, QStringLiteral("ZipIO: damaged entry \"%1\": %2").arg(l_Entry.name, l_Why));
-            return false;
+        const qint64 l_Room = ZipIO::archiveLimit() - l_Total;
+        if (l_Info.uncompressed_size > ZPOS64_T(l_Room)) {
+            if (unpacksBeyond(p_Zip, l_Room)) {
+                WRITE_LOG(1, QStringLiteral("ZipIO: entry \"%1\" unpacks to more than the %2 bytes left of %3")
+                                 .arg(l_Entry.name)
+                                 .arg(l_Room)
+                                 .arg(ZipIO::archiveLimit()));
+                return Failure::TooLarge;
+            }
+            WRITE_LOG(1, QStringLiteral("ZipIO: damaged entry \"%1\": declares %2 bytes and holds fewer")
+                             .arg(l_Entry.name)
+                             .arg(l_Info.uncompressed_size));
+            return Failure::Damaged;
         }
+        QString l_Why;
+        if (!readCurrentEntry(p_Zip, l_Info, l_Entry.data, l_Why)) {
+            WRITE_LOG(1, QStringLiteral("ZipIO: damaged entry \"%1\": %2").arg(l_Entry.name, l_Why));
+            return Failure::Damaged;
+        }
+        l_Total += l_Entry.data.size();
         p_Entries.append(l_Entry);
         l_Status = unzGoToNextFile(p_Zip);
     }
     if (l_Status != UNZ_END_OF_LIST_OF_FILE) {
         WRITE_LOG(1, QStringLiteral("ZipIO: damaged directory after %1 entries").arg(p_Entries.size()));
-        return false;
+        return Failure::Damaged;
     }
-    return true;
+    return Failure::None;
 }
 
 } // namespace
@@ -602,7 +634,7 @@ bool ZipIO::readArchive(const QByteArray& p_Archive, QList<FileEntry>& p_Entries
         WRITE_LOG(1, QStringLiteral("ZipIO: not a zip archive"));
         return l_Fail(ReadFailure::NotAnArchive);
     }
-    const bool l_Ok = readEntries(l_Zip, p_Entries);
+    const ReadFailure::Kind l_Failure = readEntries(l_Zip, p_Entries);
     unzClose(l_Zip);
-    return l_Ok || l_Fail(ReadFailure::Damaged);
+    return l_Failure == ReadFailure::None || l_Fail(l_Failure);
 }

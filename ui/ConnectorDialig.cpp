@@ -10,17 +10,16 @@
 #include "ui/SsidDialog.h"
 #include "widgets/MessageDialog.h"
 #include "widgets/PanelShape.h"
+#include "widgets/ScreenFit.h"
 
 #include <QEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -121,8 +120,7 @@ ConnectorDialig::ConnectorDialig(QWidget* parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     resize(Width, Height);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(placement(screen->availableSize()));
+    move(placement(ScreenFit::availableArea()));
 
     const int s = static_cast<int>(0.45 * height());
 
@@ -232,10 +230,9 @@ bool ConnectorDialig::hasHotspotSettings(int projectType)
     return !contains(kModelsWithoutHotspotSettings, projectType);
 }
 
-QPoint ConnectorDialig::placement(const QSize& available)
+QPoint ConnectorDialig::placement(const QRect& available)
 {
-    return QPoint(static_cast<int>(available.width() * 0.5 - Width / 2.0),
-                  static_cast<int>(available.height() * 0.5 - Height / 2.0));
+    return ScreenFit::centred(available, QSize(Width, Height)).topLeft();
 }
 
 void ConnectorDialig::setLinkFunction(LinkFunction function)

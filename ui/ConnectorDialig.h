@@ -46,8 +46,8 @@ public:
     static bool isWiredOnly(int projectType);
     static bool hasHotspotSettings(int projectType);
 
-    // The dialog's top-left corner on a primary screen with the given available size.
-    static QPoint placement(const QSize& available);
+    // The dialog's top-left corner in the primary screen's available area: centred in it.
+    static QPoint placement(const QRect& available);
 
     // Replaces how every dialog makes its connection (tests record instead of linking); an
     // empty function puts the facade back.

@@ -6,14 +6,13 @@
 #include "editor/QWidgetUtils.h"
 #include "ui/RobotFamily.h"
 #include "widgets/PanelShape.h"
+#include "widgets/ScreenFit.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -91,12 +90,10 @@ QVector<int> RobotTypeSelect::familyTypes(int p_family)
     return offeredTypes().value(p_family);
 }
 
-QRect RobotTypeSelect::dialogGeometry(const QSize& available)
+QRect RobotTypeSelect::dialogGeometry(const QRect& available)
 {
-    const int width = 1150;
-    const int height = 700;
-    return QRect(static_cast<int>(available.width() * 0.5 - width / 2.0),
-                 static_cast<int>(available.height() * 0.5 - height / 2.0), width, height);
+    // The list scrolls: on a smaller screen the dialog takes the whole area and shows fewer models.
+    return ScreenFit::centred(available, QSize(1150, 700));
 }
 
 RobotTypeSelect::RobotTypeSelect(QWidget* parent)
@@ -132,10 +129,7 @@ RobotTypeSelect::RobotTypeSelect(QWidget* parent)
 
     onFamilyItemSelected(getRobotFamily(CommonHelper::getInstance()->getProjectType()));
 
-    QSize available(1150, 700);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        available = screen->availableSize();
-    setGeometry(dialogGeometry(available));
+    setGeometry(dialogGeometry(ScreenFit::availableArea()));
 
     auto* backgroundLayout = new QHBoxLayout(m_pBackground);
     backgroundLayout->setContentsMargins(0, 0, 0, 0);

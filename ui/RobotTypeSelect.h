@@ -36,8 +36,9 @@ public:
 
     // The models that the dialog offers for a robot family, in list order; none outside 1 to 5.
     static QVector<int> familyTypes(int p_family);
-    // Where the dialog stands on a primary screen whose available area has the given size.
-    static QRect dialogGeometry(const QSize& available);
+    // Where the dialog stands in the primary screen's available area: 1150 x 700 where that
+    // fits, no larger than the area otherwise, centred in it.
+    static QRect dialogGeometry(const QRect& available);
 
     void loadListItem(QVector<int>& p_types);
     void setCurrentType(int p_type);

@@ -4,7 +4,6 @@
 #include "core/LogCategories.h"
 #include "core/JsonRead.h"
 #include "update/AsyncJob.h"
-#include "update/UpdateRequest.h"
 #include "update/UpdateSettings.h"
 
 #include <QJsonObject>
@@ -38,10 +37,11 @@ void CheckUpdate::gotoCheck()
 {
     // Until its reply has been judged, a check counts as failed.
     setOutcome(true, false, QString());
+    m_failureText.clear();
     m_requestUrl = requestUrl();
-    m_pReplyBody = std::make_shared<QByteArray>();
+    m_pReply = std::make_shared<Reply>();
     m_watcher.setFuture(Utils::runAsync(nullptr, QThread::InheritPriority, &CheckUpdate::checkFableVersion, this,
-                                        m_requestUrl, m_timeoutMs, m_pReplyBody));
+                                        m_requestUrl, m_timeoutMs, m_pReply));
 }
 
 void CheckUpdate::cannel()
@@ -49,15 +49,31 @@ void CheckUpdate::cannel()
     m_watcher.cancel();
 }
 
-void CheckUpdate::checkFableVersion(QString p_address, int p_timeoutMs, std::shared_ptr<QByteArray> p_body) const
+void CheckUpdate::checkFableVersion(QString p_address, int p_timeoutMs, std::shared_ptr<Reply> p_reply) const
 {
-    *p_body = UpdateRequest::get(p_address, p_timeoutMs, UpdateRequest::SafeRedirects);
+    p_reply->body = UpdateRequest::get(p_address, p_timeoutMs, UpdateRequest::SafeRedirects, &p_reply->failure);
 }
 
 void CheckUpdate::getmyReply()
 {
-    parseJson(m_pReplyBody ? *m_pReplyBody : QByteArray());
+    const Reply reply = m_pReply ? *m_pReply : Reply();
+    parseJson(reply.body);
+    m_failureText = m_error ? requestFailureText(reply.failure, m_timeoutMs) : QString();
+    if (!m_failureText.isEmpty())
+        WRITE_LOG(1, QStringLiteral("CheckUpdate: no answer to judge from %1: %2").arg(m_requestUrl, m_failureText));
     emit checkFinished(m_error, m_needUpdate, m_fileUrl);
+}
+
+QString CheckUpdate::requestFailureText(const UpdateRequest::Failure& p_failure, int p_timeoutMs)
+{
+    switch (p_failure.kind) {
+    case UpdateRequest::Failure::NotFetched: return tr("更新服务的地址不是 http 或 https 地址");
+    case UpdateRequest::Failure::NoAnswer:
+        return tr("更新服务在 %1 秒内没有应答").arg(QString::number(p_timeoutMs / 1000.0, 'g', 3));
+    case UpdateRequest::Failure::NetworkError: return p_failure.words;
+    case UpdateRequest::Failure::None: break;
+    }
+    return QString();
 }
 
 void CheckUpdate::setOutcome(bool p_error, bool p_needUpdate, const QString& p_fileUrl)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/UpdateRequest.h"
+
 #include <QByteArray>
 #include <QFutureWatcher>
 #include <QObject>
@@ -29,16 +31,26 @@ public:
     // way checkFinished still comes.
     void cannel();
 
-    // The request of a check, blocking, on the worker thread: puts the body of the service's
-    // answer into p_body, which stays empty when none came within the time-out or it could not be
-    // read. The body travels beside the future, so a check cancelled while its request runs still
-    // reports what came back. It touches no member, so the object may go while a request runs.
-    void checkFableVersion(QString p_address, int p_timeoutMs, std::shared_ptr<QByteArray> p_body) const;
+    // What the request of a check brought back: the body of the service's answer (empty when none
+    // came within the time-out or it could not be read) and what went wrong with the request.
+    struct Reply
+    {
+        QByteArray body;
+        UpdateRequest::Failure failure;
+    };
+
+    // The request of a check, blocking, on the worker thread: fills p_reply. The reply travels
+    // beside the future, so a check cancelled while its request runs still reports what came
+    // back. It touches no member, so the object may go while a request runs.
+    void checkFableVersion(QString p_address, int p_timeoutMs, std::shared_ptr<Reply> p_reply) const;
 
     // Judges a reply body into the outcome below.
     void parseJson(QByteArray p_json);
 
     bool hasError() const { return m_error; }
+    // Why the last check failed, for the user; empty when it did not, or when the service
+    // answered but the answer said no update could be checked.
+    QString failureText() const { return m_failureText; }
     bool needUpdate() const { return m_needUpdate; }
     QString fileUrl() const { return m_fileUrl; }
     QString lastRequestUrl() const { return m_requestUrl; }
@@ -50,6 +62,8 @@ public:
     // Whether a release address may be opened in the browser: a valid absolute http or https
     // address with a host.
     static bool isReleaseAddress(const QString& p_address);
+    // What went wrong with a check's request, for the user; empty when nothing did.
+    static QString requestFailureText(const UpdateRequest::Failure& p_failure, int p_timeoutMs);
 
 signals:
     void checkFinished(bool p_error, bool p_needUpdate, QString p_fileUrl);
@@ -63,9 +77,10 @@ private:
     bool m_needUpdate = false;
     bool m_error = false;
     QString m_fileUrl;
+    QString m_failureText;
     QString m_requestUrl;
     int m_timeoutMs = DefaultTimeoutMs;
-    // The body of the watched check, filled by its worker before the future finishes.
-    std::shared_ptr<QByteArray> m_pReplyBody;
+    // The reply of the watched check, filled by its worker before the future finishes.
+    std::shared_ptr<Reply> m_pReply;
     QFutureWatcher<void> m_watcher;
 };

@@ -97,7 +97,8 @@ void UpdateCheckDialog::onCheckFinished(bool p_error, bool p_needUpdate, QString
     m_pGifWidget->hide();
 
     if (p_error) {
-        m_pStatusLabel->setText(tr("检查更新失败."));
+        const QString reason = m_pCheckUpdate->failureText();
+        m_pStatusLabel->setText(reason.isEmpty() ? tr("检查更新失败.") : tr("检查更新失败：%1").arg(reason));
         setButtonRow({tr("确定")});
     } else if (p_needUpdate) {
         m_pStatusLabel->setText(tr("检查到新版本，点击确定下载最新版."));

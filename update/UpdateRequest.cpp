@@ -14,11 +14,17 @@
 
 #include <memory>
 
-QByteArray UpdateRequest::get(const QString& p_address, int p_timeoutMs, Redirects p_redirects)
+QByteArray UpdateRequest::get(const QString& p_address, int p_timeoutMs, Redirects p_redirects, Failure* p_pFailure)
 {
+    const auto fail = [p_pFailure](Failure::Kind p_kind, const QString& p_words) {
+        if (p_pFailure)
+            *p_pFailure = Failure{p_kind, p_words};
+    };
+    fail(Failure::None, QString());
     qCDebug(lcUpdate) << "UpdateRequest: thread" << QThread::currentThread() << "\n requesturl =" << p_address;
     if (!isWebAddress(p_address)) {
         qCDebug(lcUpdate) << "UpdateRequest: not an http or https address, nothing fetched";
+        fail(Failure::NotFetched, QString());
         return QByteArray();
     }
 
@@ -43,10 +49,13 @@ QByteArray UpdateRequest::get(const QString& p_address, int p_timeoutMs, Redirec
         qCDebug(lcUpdate) << "UpdateRequest: no answer within" << p_timeoutMs << "ms";
         QObject::disconnect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         reply->abort();
+        fail(Failure::NoAnswer, QString());
         return body;
     }
-    if (reply->error() != QNetworkReply::NoError)
+    if (reply->error() != QNetworkReply::NoError) {
         qCDebug(lcUpdate) << "UpdateRequest: reply error" << reply->error() << reply->errorString();
+        fail(Failure::NetworkError, reply->errorString());
+    }
     if (reply->isReadable()) {
         body = reply->readAll();
         qCDebug(lcUpdate) << "json = " << QString::fromUtf8(body);

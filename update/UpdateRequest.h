@@ -11,11 +11,27 @@ class UpdateRequest
 public:
     enum Redirects { NoRedirects, SafeRedirects };
 
+    // Why a GET went wrong.
+    struct Failure
+    {
+        enum Kind {
+            None,
+            NotFetched,   // the address is no http or https address
+            NoAnswer,     // nothing complete came in time
+            NetworkError  // the network or the server refused (an error status too)
+        };
+        Kind kind = None;
+        // NetworkError: the network's own words.
+        QString words;
+    };
+
     // Blocks until the answer to a GET of p_address is complete or p_timeoutMs have passed, with
     // its own network manager and event loop. Returns the body, also of an error answer; empty when
     // nothing came in time (the request is then abandoned), the address may not be fetched, or the
-    // body cannot be read. SafeRedirects follows redirects except from https to http.
-    static QByteArray get(const QString& p_address, int p_timeoutMs, Redirects p_redirects);
+    // body cannot be read. SafeRedirects follows redirects except from https to http. p_pFailure
+    // (if given) says what went wrong; None when the answer came without an error.
+    static QByteArray get(const QString& p_address, int p_timeoutMs, Redirects p_redirects,
+                          Failure* p_pFailure = nullptr);
 
     // Reads a reply body that must be a JSON object; false for an empty body, a parse error
     // (written to the debug output) or another JSON value.

@@ -92,6 +92,17 @@
     </message>
 </context>
 <context>
+    <name>CheckUpdate</name>
+    <message>
+        <source>更新服务的地址不是 http 或 https 地址</source>
+        <translation>the update service&apos;s address is not an http or https address</translation>
+    </message>
+    <message>
+        <source>更新服务在 %1 秒内没有应答</source>
+        <translation>the update service did not answer within %1 s</translation>
+    </message>
+</context>
+<context>
     <name>CommonHelper</name>
     <message>
         <source>Tarsel</source>
@@ -262,6 +273,10 @@
     <message>
         <source>请先连接机器人</source>
         <translation>Please connect the robot first</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：这是一个文件夹</source>
+        <translation>Cannot open the file %1: it is a folder</translation>
     </message>
 </context>
 <context>
@@ -634,6 +649,14 @@
     <message>
         <source>adb 未及时响应</source>
         <translation>adb did not answer in time</translation>
+    </message>
+    <message>
+        <source>找不到 adb：%1</source>
+        <translation>adb not found: %1</translation>
+    </message>
+    <message>
+        <source>无法运行 adb：%1（%2）</source>
+        <translation>Cannot run adb: %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -1445,6 +1468,10 @@
     <message>
         <source>当前版本: %1</source>
         <translation>Current version: %1</translation>
+    </message>
+    <message>
+        <source>检查更新失败：%1</source>
+        <translation>Update check failed: %1</translation>
     </message>
 </context>
 <context>

@@ -92,6 +92,17 @@
     </message>
 </context>
 <context>
+    <name>CheckUpdate</name>
+    <message>
+        <source>更新服务的地址不是 http 或 https 地址</source>
+        <translation>更新服務的位址不是 http 或 https 位址</translation>
+    </message>
+    <message>
+        <source>更新服务在 %1 秒内没有应答</source>
+        <translation>更新服務在 %1 秒內沒有回應</translation>
+    </message>
+</context>
+<context>
     <name>CommonHelper</name>
     <message>
         <source>Tarsel</source>
@@ -262,6 +273,10 @@
     <message>
         <source>请先连接机器人</source>
         <translation>請先連接機器人</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：这是一个文件夹</source>
+        <translation>無法開啟檔案 %1：這是一個資料夾</translation>
     </message>
 </context>
 <context>
@@ -634,6 +649,14 @@
     <message>
         <source>adb 未及时响应</source>
         <translation>adb 未及時回應</translation>
+    </message>
+    <message>
+        <source>找不到 adb：%1</source>
+        <translation>找不到 adb：%1</translation>
+    </message>
+    <message>
+        <source>无法运行 adb：%1（%2）</source>
+        <translation>無法執行 adb：%1（%2）</translation>
     </message>
 </context>
 <context>
@@ -1445,6 +1468,10 @@
     <message>
         <source>当前版本: %1</source>
         <translation>目前版本: %1</translation>
+    </message>
+    <message>
+        <source>检查更新失败：%1</source>
+        <translation>檢查更新失敗：%1</translation>
     </message>
 </context>
 <context>

@@ -525,6 +525,11 @@ private slots:
         QTest::newRow("stage without sprites")
             << "stage only" << refusal("无法打开文件 %1：项目中没有角色") << "no sprite in the project";
         QTest::newRow("missing file") << "missing" << refusal("无法打开文件 %1：文件不存在") << "no file there";
+        QTest::newRow("a folder") << "folder" << refusal("无法打开文件 %1：这是一个文件夹") << "a folder, not a file";
+        // A small file whose entries unpack to more than the limit (lowered to 1 MiB here).
+        QTest::newRow("entries beyond the limit")
+            << "bomb" << DocContainer::tr("无法打开文件 %1：文件超过本程序能打开的 %2 MiB").arg("broken.sb2", "1")
+            << "the file, or what it unpacks to, is larger than the zip reader takes";
     }
     void unreadableFileOpensNoTab()
     {
@@ -555,11 +560,18 @@ private slots:
             QVERIFY(zipOf("project.json", R"({"children": [{"objName": "Sprite1", )"));
         } else if (damage == QLatin1String("stage only")) {
             QVERIFY(zipOf("project.json", R"({"children": [], "scripts": [[0, 0, [["whenGreenFlag"]]]]})"));
+        } else if (damage == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (damage == QLatin1String("bomb")) {
+            QVERIFY(zipOf("0.wav", QByteArray(2 * 1024 * 1024, '\0')));
+            QVERIFY(QFileInfo(path).size() < 64 * 1024);
         }
+        const QuorinTest::ArchiveLimit limit(damage == QLatin1String("bomb") ? 1024 * 1024 : 0);
         DocumentView* before = doc(0);
 
         MessageCapture log;
-        if (damage == QLatin1String("missing")) {
+        // Where the command line names them: the open dialog offers no folder as a file.
+        if (damage == QLatin1String("missing") || damage == QLatin1String("folder")) {
             QVERIFY(!m_docs->tryOpenDocument(path));
         } else {
             useRealDialogs();

@@ -13,6 +13,7 @@
 #include "net/ConnectorUsb.h"
 #include "net/Protocol.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -162,7 +163,9 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("calls");
         const QStringList listing{"devices"};
-        QTest::newRow("adb missing") << "missing" << kOneDevice << kUsbError << QStringList{};
+        // The message names the program sought, in the sandbox: see the test.
+        QTest::newRow("adb missing") << "missing" << kOneDevice << "1 找不到 adb：%1" << QStringList{};
+        QTest::newRow("adb not executable") << "not executable" << kOneDevice << "1 无法运行 adb：%1（" << QStringList{};
         QTest::newRow("adb fails") << "fails" << kOneDevice << kUsbError << listing;
         // A device is plugged in, but adb does not tell.
         QTest::newRow("adb hangs") << "hangs" << kOneDevice << "1 adb 未及时响应" << listing;
@@ -188,6 +191,9 @@ private slots:
             m_adb->setDevicesStatus(1);
         if (adb == "missing")
             QVERIFY(QFile::remove(m_sandbox->filePath(QStringLiteral("adb"))));
+        if (adb == "not executable")
+            QVERIFY(QFile::setPermissions(m_sandbox->filePath(QStringLiteral("adb")), QFile::ReadOwner | QFile::WriteOwner));
+        error = error.arg(QDir::toNativeSeparators(m_sandbox->filePath(QStringLiteral("adb"))));
         if (adb == "hangs")
             m_adb->setHanging(QStringLiteral("devices"));
         m_settings.usbListingTimeoutMs = 500;
@@ -195,7 +201,13 @@ private slots:
         QSignalSpy errors(link, &Net::Connector::onConnectErrorMessage);
         link->linkToRobot();
         QVERIFY(errors.wait(10000));
-        QCOMPARE(texts(errors), QStringList{error});
+        QCOMPARE(texts(errors).size(), 1);
+        // Where adb does not run, the system's words follow.
+        if (adb == "not executable")
+            QVERIFY2(texts(errors).first().startsWith(error) && texts(errors).first().endsWith(QStringLiteral("）")),
+                     qPrintable(texts(errors).first()));
+        else
+            QCOMPARE(texts(errors), QStringList{error});
         QCOMPARE(m_adb->calls(), calls);
         QCOMPARE(m_adb->hungProcesses().size(), adb == "hangs" ? 1 : 0);
         for (const qint64 pid : m_adb->hungProcesses())

@@ -298,6 +298,7 @@ private slots:
         });
         connect(facade(), &ConnectorInstance::connectErrorMessage, &listener,
                 [&events](int id, const QString& text) { events << QStringLiteral("%1 %2").arg(id).arg(text); });
+        MessageCapture terminal;
         if (robotCloses)
             robot->closeConnections();
         else
@@ -311,6 +312,16 @@ private slots:
         const QList<QByteArray> onChannel = receivedOn(*robot, channel);
         QCOMPARE(onChannel.mid(onChannel.size() - sent.size()), sent);
         QCOMPARE(events, expected);
+        // The terminal says what happened, once, in plain words.
+        const QStringList closed = terminal.messages().filter(QStringLiteral("command connection"));
+        if (robotCloses) {
+            QCOMPARE(closed.size(), 1);
+            QVERIFY2(closed.first().contains(
+                         QStringLiteral("message: the robot closed its command connection: the link to the robot has ended")),
+                     qPrintable(closed.first()));
+        } else {
+            QVERIFY2(closed.isEmpty(), qPrintable(closed.join(QLatin1Char('\n'))));
+        }
         if (kind == Net::CONNECT_SERIAL)
             QVERIFY(!static_cast<Net::ConnectorSerialport*>(facade()->getConnector())->serialPortState());
         else

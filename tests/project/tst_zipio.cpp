@@ -529,6 +529,44 @@ private slots:
             QCOMPARE(l_Read.at(i).data, l_Written.at(i).data);
     }
 
+    // Entries that unpack to more than the limit (lowered here) make the archive too large,
+    // however small its file; an entry whose size field claims more than its data holds makes it
+    // damaged. The entries before the one that goes beyond are kept.
+    void entriesBeyondTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("entriesBefore");
+        using Failure = ZipIO::ReadFailure;
+        const QByteArray l_Zeros(300 * 1024, '\0');
+        const QByteArray l_Text("{\"objName\": \"Stage\", \"children\": []}");
+        QTest::newRow("one entry unpacks beyond")
+            << writeInMemory({{"project.json", l_Text}, {"0.wav", l_Zeros}}) << int(Failure::TooLarge) << 1;
+        QTest::newRow("together beyond") << writeInMemory({{"1.wav", l_Zeros.left(150 * 1024)},
+                                                           {"2.wav", l_Zeros.left(150 * 1024)}})
+                                         << int(Failure::TooLarge) << 1;
+        QTest::newRow("together at the limit") << writeInMemory({{"1.wav", l_Zeros.left(128 * 1024)},
+                                                                 {"2.wav", l_Zeros.left(128 * 1024)}})
+                                               << int(Failure::None) << 2;
+        QByteArray l_Claims = writeInMemory({{"project.json", l_Text}, {"0.wav", l_Zeros.left(1000)}});
+        patchBoth(l_Claims, 1, UncompressedSize, 300 * 1024);
+        QTest::newRow("size field claims beyond") << l_Claims << int(Failure::Damaged) << 1;
+    }
+    void entriesBeyondTheLimit()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(int, kind);
+        QFETCH(int, entriesBefore);
+        QVERIFY(!archive.isEmpty());
+        const QuorinTest::ArchiveLimit l_Limit(256 * 1024);
+        QVERIFY(archive.size() < 16 * 1024);
+        Entries l_Read;
+        ZipIO::ReadFailure l_Failure;
+        QCOMPARE(ZipIO::readArchive(archive, l_Read, &l_Failure), kind == ZipIO::ReadFailure::None);
+        QCOMPARE(int(l_Failure.kind), kind);
+        QCOMPARE(l_Read.size(), entriesBefore);
+    }
+
     void missingFileFails()
     {
         Entries l_Read;

@@ -514,8 +514,9 @@ private slots:
         ConnectorDialig dialog;
         QCOMPARE(dialog.size(), QSize(575, 356));
         QCOMPARE(dialog.pos(), QPoint(112, 122));
-        QCOMPARE(ConnectorDialig::placement(QSize(1440, 877)), QPoint(432, 260));
-        QCOMPARE(ConnectorDialig::placement(QSize(1439, 876)), QPoint(432, 260));
+        QCOMPARE(ConnectorDialig::placement(QRect(0, 0, 1440, 877)), QPoint(432, 260));
+        QCOMPARE(ConnectorDialig::placement(QRect(0, 0, 1439, 876)), QPoint(432, 260));
+        QCOMPARE(ConnectorDialig::placement(QRect(0, 27, 1366, 741)), QPoint(395, 219));
         QCOMPARE(button(&dialog, "m_pWirelessButton")->geometry(), QRect(111, 112, 160, 160));
         QCOMPARE(button(&dialog, "m_pWireButton")->geometry(), QRect(303, 112, 160, 160));
         QCOMPARE(label(&dialog, "m_pWirelessLabel")->geometry(), QRect(131, 208, 120, 54));

@@ -177,18 +177,25 @@ private slots:
     void shownScrolledToTheCurrentModel_data()
     {
         QTest::addColumn<int>("current");
+        QTest::addColumn<QRect>("screen");
         QTest::addColumn<bool>("atTop");
-        QTest::newRow("Tarsel 5, second row") << 27 << true;
-        QTest::newRow("Tarsel 0, first row") << 8 << true;
-        QTest::newRow("Tarsel 8, last row") << 30 << false;
-        QTest::newRow("Vona 8") << 60 << true;
+        const QRect large(0, 0, 1440, 877);
+        QTest::newRow("Tarsel 5, second row") << 27 << large << true;
+        QTest::newRow("Tarsel 0, first row") << 8 << large << true;
+        QTest::newRow("Tarsel 8, last row") << 30 << large << false;
+        QTest::newRow("Vona 8") << 60 << large << true;
+        // The dialog as small as the screen shows less of the second row.
+        QTest::newRow("Tarsel 5, 960x540") << 27 << QRect(0, 0, 960, 540) << false;
+        QTest::newRow("Tarsel 0, 960x540") << 8 << QRect(0, 0, 960, 540) << true;
     }
     void shownScrolledToTheCurrentModel()
     {
         QFETCH(int, current);
+        QFETCH(QRect, screen);
         QFETCH(bool, atTop);
         setType(current);
         RobotTypeSelect dialog;
+        dialog.setGeometry(RobotTypeSelect::dialogGeometry(screen));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCoreApplication::processEvents();
@@ -317,16 +324,22 @@ private slots:
 
     void dialogPlacement_data()
     {
-        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QRect>("available");
         QTest::addColumn<QRect>("geometry");
-        QTest::newRow("1440x877") << QSize(1440, 877) << QRect(145, 88, 1150, 700);
-        QTest::newRow("1024x768, partly off the screen") << QSize(1024, 768) << QRect(-63, 34, 1150, 700);
-        QTest::newRow("1920x1080") << QSize(1920, 1080) << QRect(385, 190, 1150, 700);
+        QTest::newRow("1440x877") << QRect(0, 0, 1440, 877) << QRect(145, 88, 1150, 700);
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QRect(385, 190, 1150, 700);
+        QTest::newRow("1280x720, as large") << QRect(0, 0, 1280, 720) << QRect(65, 10, 1150, 700);
+        // Smaller areas: the dialog takes what there is, never more.
+        QTest::newRow("1024x768, narrower") << QRect(0, 0, 1024, 768) << QRect(0, 34, 1024, 700);
+        QTest::newRow("960x540") << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 540);
+        // Below a panel at the top and beside one at the left.
+        QTest::newRow("1366x768 below a panel") << QRect(0, 27, 1366, 741) << QRect(108, 47, 1150, 700);
+        QTest::newRow("960x540 beside a dock") << QRect(48, 0, 912, 540) << QRect(48, 0, 912, 540);
     }
 
     void dialogPlacement()
     {
-        QFETCH(QSize, available);
+        QFETCH(QRect, available);
         QFETCH(QRect, geometry);
         QCOMPARE(RobotTypeSelect::dialogGeometry(available), geometry);
     }

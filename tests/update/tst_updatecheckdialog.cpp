@@ -1,5 +1,6 @@
 #include "DialogPresser.h"
 #include "LoopbackHttpServer.h"
+#include "MessageCapture.h"
 #include "TestSupport.h"
 
 #include "core/AppVersion.h"
@@ -235,6 +236,50 @@ private slots:
         dialog.verifyChecking();
         QVERIFY(finished.wait(20000));
         QCOMPARE(dialog.m_pStatusLabel->text(), upToDateText());
+    }
+
+    // A service that cannot be reached, refuses, or does not answer in time: the failure says
+    // why, in the network's words where it gives them, on the screen and in the log.
+    void failureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("connection refused") << "refused" << "Connection refused";
+        QTest::newRow("error status") << "missing" << "server replied: Not Found";
+        QTest::newRow("no answer") << "silent" << CheckUpdate::tr("更新服务在 %1 秒内没有应答").arg("0.3");
+        QTest::newRow("no web address") << "ftp" << CheckUpdate::tr("更新服务的地址不是 http 或 https 地址");
+    }
+    void failureSaysWhy()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        if (fault == "refused") {
+            const QString deadAddress = m_server->baseUrl();
+            delete m_server;
+            m_server = nullptr;
+            Config::setValue(UpdateSettings::ServiceKey, deadAddress);
+        } else if (fault == "silent") {
+            m_server->setSilent(kUpdatePath);
+        } else if (fault == "ftp") {
+            Config::setValue(UpdateSettings::ServiceKey, QStringLiteral("ftp://127.0.0.1:9"));
+        }
+        ProbeUpdateDialog dialog;
+        dialog.m_pCheckUpdate->setTimeout(300);
+        MessageCapture log;
+        QVERIFY(checkAndWait(dialog));
+        const QString status = dialog.m_pStatusLabel->text();
+        QVERIFY2(status.startsWith(UpdateCheckDialog::tr("检查更新失败：%1").arg(QString())) && status.contains(reason),
+                 qPrintable(status));
+        QVERIFY2(log.contains(reason), qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QCOMPARE(dialog.buttonTexts(), QStringList({okText()}));
+
+        // The next check that is answered says nothing of the failure before.
+        if (!m_server)
+            m_server = new LoopbackHttpServer(this);
+        Config::setValue(UpdateSettings::ServiceKey, m_server->baseUrl());
+        m_server->setJson(kUpdatePath, QuorinTest::json("{'code':200,'message':'no'}"));
+        QVERIFY(checkAndWait(dialog));
+        QCOMPARE(dialog.m_pStatusLabel->text(), failedText());
     }
 
     // The title names what the dialog does, also when it reports a failure, and the version

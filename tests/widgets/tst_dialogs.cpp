@@ -12,6 +12,7 @@
 #include "core/LanguageChanger.h"
 #include "widgets/MessageDialog.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -353,12 +354,12 @@ private slots:
 
     void internalDialogIsPlacedInTheMiddle()
     {
-        QCOMPARE(InternalDialog::placement(QSize(1440, 877), 500, 360), QRect(470, 258, 500, 360));
+        QCOMPARE(ScreenFit::centred(QRect(0, 0, 1440, 877), QSize(500, 360)), QRect(470, 258, 500, 360));
         InternalDialog dialog(QStringLiteral("title"), {});
         QCOMPARE(dialog.geometry(), QRect(0, 0, 100, 100));
         dialog.setSize(500, 360);
-        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
-        QCOMPARE(dialog.geometry(), InternalDialog::placement(screen, 500, 360));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(dialog.geometry(), ScreenFit::centred(screen, QSize(500, 360)));
     }
 
     void aboutBoxShowsNameAndVersion_data()
