@@ -13,6 +13,10 @@ constexpr char s_mark[] = "\xEF\xBB\xBF";
 constexpr int s_markSize = 3;
 constexpr char s_escape[] = "\\ufeff";
 constexpr int s_escapeSize = 6;
+// Stands for a byte beyond ASCII after a backslash: with the backslash, an escape that Qt's reader
+// refuses at its first byte after the backslash, as IllegalEscapeSequence.
+constexpr char s_refused[] = "u-";
+constexpr int s_refusedSize = 2;
 
 bool isMark(const char* p_pAt, const char* p_pEnd)
 {
@@ -60,21 +64,32 @@ bool isSurrogateDigit(char p_Digit)
     return (p_Digit >= '8' && p_Digit <= '9') || (p_Digit >= 'a' && p_Digit <= 'f') || (p_Digit >= 'A' && p_Digit <= 'F');
 }
 
-// Whether the text holds a \u escape of a surrogate.
-bool holdsSurrogateEscape(const char* p_pFrom, const char* p_pEnd)
+// What the escapes of a text hold that the reader must see to.
+struct EscapesHeld
 {
-    while (p_pFrom < p_pEnd) {
+    // A \u escape of a surrogate.
+    bool surrogate = false;
+    // A backslash before a byte beyond ASCII.
+    bool byteBeyondAscii = false;
+};
+
+EscapesHeld escapesHeld(const char* p_pFrom, const char* p_pEnd)
+{
+    EscapesHeld l_Held;
+    while (p_pFrom < p_pEnd && !(l_Held.surrogate && l_Held.byteBeyondAscii)) {
         const void* l_pBackslash = std::memchr(p_pFrom, '\\', size_t(p_pEnd - p_pFrom));
         if (!l_pBackslash)
-            return false;
+            break;
         p_pFrom = static_cast<const char*>(l_pBackslash);
         if (p_pEnd - p_pFrom >= 4 && p_pFrom[1] == 'u' && (p_pFrom[2] == 'd' || p_pFrom[2] == 'D')
             && isSurrogateDigit(p_pFrom[3]))
-            return true;
+            l_Held.surrogate = true;
+        else if (p_pEnd - p_pFrom >= 2 && uchar(p_pFrom[1]) >= 0x80)
+            l_Held.byteBeyondAscii = true;
         // The escaped byte too: an escaped backslash starts no escape.
         p_pFrom += 2;
     }
-    return false;
+    return l_Held;
 }
 
 // The character of the UTF-8 form at p_pAt, strictly as Qt's reader decodes it (no overlong
@@ -203,11 +218,12 @@ QByteArray JsonTextReader::escaped(const QByteArray& p_Text, QVector<Rewrite>* p
     const char* const l_pBegin = p_Text.constData();
     const char* const l_pEnd = l_pBegin + p_Text.size();
     // Most texts hold no U+FEFF at all, or only the byte order mark opening them, which stands
-    // outside any string, and no character that orders keys otherwise: those go to the parser as
-    // they are.
+    // outside any string, no character that orders keys otherwise and no backslash before a byte
+    // beyond ASCII: those go to the parser as they are.
     const bool l_Marks = holdsMark(isMark(l_pBegin, l_pEnd) ? l_pBegin + s_markSize : l_pBegin, l_pEnd);
-    const bool l_KeysToEscape = holdsFourByteLead(l_pBegin, l_pEnd) || holdsSurrogateEscape(l_pBegin, l_pEnd);
-    if (!l_Marks && !l_KeysToEscape)
+    const EscapesHeld l_Held = escapesHeld(l_pBegin, l_pEnd);
+    const bool l_KeysToEscape = l_Held.surrogate || holdsFourByteLead(l_pBegin, l_pEnd);
+    if (!l_Marks && !l_KeysToEscape && !l_Held.byteBeyondAscii)
         return p_Text;
 
     EscapedText l_Out(p_Text, p_pRewrites);
@@ -251,6 +267,11 @@ QByteArray JsonTextReader::escaped(const QByteArray& p_Text, QVector<Rewrite>* p
             // Skips the escaped character, a quote or backslash among them.
             if (++l_pAt == l_pEnd)
                 break;
+            // Qt's reader would make up characters for it: the text is refused there.
+            if (uchar(*l_pAt) >= 0x80) {
+                l_Out.rewrite(l_pAt, 1, s_refused, s_refusedSize);
+                break;
+            }
         } else if (l_Byte == s_mark[0] && isMark(l_pAt, l_pEnd)) {
             l_Out.rewrite(l_pAt, s_markSize, s_escape, s_escapeSize);
             l_Escapes = true;

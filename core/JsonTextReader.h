@@ -18,6 +18,10 @@
 // leaves a key twice and the members in an order that depends on the text's. Where the text could
 // hold such a key, every key with a character beyond ASCII is handed to Qt with one escape, so
 // that all of them are compared by code units, as the keys of objects built in the program are.
+//
+// A backslash before a byte beyond ASCII, in a string or a key, is refused as an illegal escape
+// (Qt's reader would make up two UTF-16 units for it, a lone surrogate among them), at the offset
+// of that byte, as Qt's reader refuses other escapes at the byte where they go wrong.
 class JsonTextReader
 {
 public:
@@ -39,7 +43,8 @@ public:
     };
     // The text as handed to Qt's reader: every raw U+FEFF inside a string written as \ufeff and,
     // where needed (see above), the first character beyond ASCII of each key without escapes as
-    // its \u escape. p_Text itself, not copied, when nothing is rewritten. p_pRewrites, when given,
-    // receives what was rewritten, in text order.
+    // its \u escape; and the first byte beyond ASCII after a backslash in a string as an escape
+    // that Qt's reader refuses, nothing after it rewritten. p_Text itself, not copied, when nothing
+    // is rewritten. p_pRewrites, when given, receives what was rewritten, in text order.
     static QByteArray escaped(const QByteArray& p_Text, QVector<Rewrite>* p_pRewrites = nullptr);
 };

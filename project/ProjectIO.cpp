@@ -207,6 +207,8 @@ void ProjectIO::recordImagesAndSounds(const QList<ScratchObj*>& p_Objects, bool 
         for (const ScratchCostume& l_Costume : l_pObject->m_costumes) {
             if (l_Costume.baseLayerData.isEmpty() && l_Costume.baseLayerID >= 0)
                 l_FreeImages.insert(l_Costume.baseLayerID);
+            if (l_Costume.textLayerData.isEmpty() && l_Costume.textLayerID >= 0)
+                l_FreeImages.insert(l_Costume.textLayerID);
         }
         for (const ScratchSound& l_Sound : l_pObject->m_sounds) {
             if (l_Sound.soundData.isEmpty() && l_Sound.soundID >= 0)

@@ -15,7 +15,7 @@ void ScratchCostume::writeJSON(QJsonObject& p_Json) const
     p_Json.insert(QStringLiteral("bitmapResolution"), bitmapResolution);
     p_Json.insert(QStringLiteral("rotationCenterX"), rotationCenterX);
     p_Json.insert(QStringLiteral("rotationCenterY"), rotationCenterY);
-    if (textLayerData.isEmpty())
+    if (!hasTextLayer())
         return;
     p_Json.insert(QStringLiteral("text"), text);
     p_Json.insert(QStringLiteral("textRect"),
@@ -50,7 +50,9 @@ void ScratchCostume::readJSON(const QJsonObject& p_Json)
     textColor = JsonRead::integer(p_Json.value(QStringLiteral("textColor")));
     fontName = JsonRead::string(p_Json.value(QStringLiteral("fontName")));
     fontSize = JsonRead::integer(p_Json.value(QStringLiteral("fontSize")));
-    // Without a (whole) "textLayerID" the costume has no text layer.
+    // Without a "textLayerID" the costume has no text layer; one that is no whole number names no
+    // image.
+    textLayerNamed = p_Json.contains(QStringLiteral("textLayerID"));
     textLayerID = JsonRead::integer(p_Json.value(QStringLiteral("textLayerID")), NoImage);
     textLayerMD5 = JsonRead::string(p_Json.value(QStringLiteral("textLayerMD5")));
 }

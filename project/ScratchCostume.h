@@ -39,9 +39,16 @@ public:
     int fontSize = 0;
     // Names no image: image ids are 0 or more.
     static constexpr int NoImage = -1;
-    // NoImage until a record sets it.
+    // NoImage until a record sets it. Like the base layer's id: given anew by each save while the
+    // costume has text-layer bytes, kept as read while it has none.
     int textLayerID = NoImage;
-    // The text keys are written only when the costume has text-layer bytes.
     QByteArray textLayerData;
     QString textLayerMD5;
+    // The record read named a text layer ("textLayerID", whatever its value), whose image the
+    // archive may lack.
+    bool textLayerNamed = false;
+
+    // The text keys are written for a costume with a text layer: text-layer bytes, or one named
+    // by the record read.
+    bool hasTextLayer() const { return !textLayerData.isEmpty() || textLayerNamed; }
 };

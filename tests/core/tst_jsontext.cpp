@@ -178,6 +178,7 @@ private slots:
         QTest::newRow("after a key escaped for its order") << QByteArray("{\"\xF0\x9F\x80\x98\": 1, \"x\": }");
         QTest::newRow("bad UTF-8 in a key escaped for its order") << QByteArray("{\"\xC3\xA9\xFF\": \"\xF0\x9F\x80\x98\"}");
         QTest::newRow("surrogate in UTF-8 in a key") << QByteArray("{\"\xED\xA0\xBD\": \"\xF0\x9F\x80\x98\"}");
+        QTest::newRow("backslash before a byte beyond ASCII, outside strings") << QByteArray("[\\\xE3]");
     }
     void marksOutsideStringsAsQtReadsThem()
     {
@@ -194,6 +195,48 @@ private slots:
             QVERIFY(l_Read.isUndefined());
         else
             QCOMPARE(l_Read.type(), l_Qt.isObject() ? QJsonValue::Object : QJsonValue::Array);
+    }
+
+    // A backslash before a byte beyond ASCII, which Qt's reader reads as two made-up UTF-16 units,
+    // is refused as an illegal escape at that byte, in strings and keys, also where other stretches
+    // of the text are rewritten before it. A fault before it is found first; a backslash escaped
+    // before a character beyond ASCII escapes nothing of it.
+    void escapedBytesBeyondAsciiRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("offset");
+        const int l_Escape = QJsonParseError::IllegalEscapeSequence;
+        QTest::newRow("in a string") << QByteArray("[\"a\\\xE3\"]") << l_Escape << 4;
+        QTest::newRow("in a key") << QByteArray("{\"a\\\xE3\": 1}") << l_Escape << 4;
+        QTest::newRow("a whole character") << QByteArray("[\"\\\xE3\x81\x82\"]") << l_Escape << 3;
+        QTest::newRow("at the end of the text") << QByteArray("[\"\\\xE3") << l_Escape << 3;
+        QTest::newRow("after an escaped backslash") << QByteArray("[\"\\\\\\\xC3\xA9\"]") << l_Escape << 5;
+        QTest::newRow("after raw U+FEFF") << marked("[\"~\", \"a\\\xE3\"]") << l_Escape << 11;
+        QTest::newRow("after a key escaped for its order")
+            << QByteArray("{\"\xF0\x9F\x80\x98\": \"\\\xE3\"}") << l_Escape << 11;
+        QTest::newRow("after an escaped quote") << QByteArray("[\"\\\"\", \"\\\xC3\xA9\"]") << l_Escape << 9;
+        QTest::newRow("a fault before it") << QByteArray("{\"a\" 1, \"b\\\xE3\": 2}")
+                                             << int(QJsonParseError::MissingNameSeparator) << 6;
+        QTest::newRow("bad UTF-8 before it") << QByteArray("[\"\xFF\\\xE3\"]") << int(QJsonParseError::IllegalUTF8String)
+                                               << 2;
+        QTest::newRow("an escaped backslash, then a character")
+            << QByteArray("[\"\\\\\xC3\xA9\", {\"\\\\\xE3\x81\x82\": 1}]") << int(QJsonParseError::NoError) << 0;
+    }
+    void escapedBytesBeyondAsciiRefused()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, error);
+        QFETCH(int, offset);
+        QJsonParseError l_Error;
+        const QJsonValue l_Read = JsonTextReader::read(text, &l_Error);
+        QCOMPARE(int(l_Error.error), error);
+        if (error == QJsonParseError::NoError) {
+            QCOMPARE(l_Read, QJsonValue(QJsonDocument::fromJson(text).array()));
+            return;
+        }
+        QCOMPARE(l_Error.offset, offset);
+        QVERIFY(l_Read.isUndefined());
     }
 
     // Texts without U+FEFF in a string, most of them, go to Qt's reader as they are, not copied;

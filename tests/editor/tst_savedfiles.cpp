@@ -36,7 +36,8 @@ QByteArray scratchProject(const QByteArray& p_Scripts, const QByteArray& p_Info)
 }
 
 
-// One image or sound record of a project text: the pen layer, a costume or a sound.
+// One image or sound record of a project text: the pen layer, a costume's base or text layer, or
+// a sound.
 struct MediaRecord
 {
     QString path; // of the record's object in the project text, "" for the stage
@@ -45,6 +46,7 @@ struct MediaRecord
     Sb2EntryName::Kind kind;
     QJsonValue id;
     QJsonValue md5;
+    QJsonObject record; // that holds the id
 
     // The entry id that reading takes the record's bytes from; -1 for none.
     int entryId() const
@@ -69,7 +71,7 @@ QList<MediaRecord> mediaRecordsOf(const QJsonObject& p_Project)
     const auto l_Add = [&l_Records](const QJsonObject& p_Record, const QString& p_Path, const char* p_Id,
                                     const char* p_MD5, Sb2EntryName::Kind p_Kind) {
         l_Records.append({p_Path, QLatin1String(p_Id), QLatin1String(p_MD5), p_Kind,
-                          p_Record.value(QLatin1String(p_Id)), p_Record.value(QLatin1String(p_MD5))});
+                          p_Record.value(QLatin1String(p_Id)), p_Record.value(QLatin1String(p_MD5)), p_Record});
     };
     QList<QPair<QString, QJsonObject>> l_Objects{{QString(), p_Project}};
     const QJsonArray l_Children = p_Project.value(QStringLiteral("children")).toArray();
@@ -80,9 +82,13 @@ QList<MediaRecord> mediaRecordsOf(const QJsonObject& p_Project)
     l_Add(p_Project, QStringLiteral("pen layer"), "penLayerID", "penLayerMD5", Sb2EntryName::Image);
     for (const auto& l_Object : qAsConst(l_Objects)) {
         const QJsonArray l_Costumes = l_Object.second.value(QStringLiteral("costumes")).toArray();
-        for (int i = 0; i < l_Costumes.size(); ++i)
-            l_Add(l_Costumes.at(i).toObject(), QStringLiteral("%1/costumes/%2").arg(l_Object.first).arg(i),
-                  "baseLayerID", "baseLayerMD5", Sb2EntryName::Image);
+        for (int i = 0; i < l_Costumes.size(); ++i) {
+            const QJsonObject l_Costume = l_Costumes.at(i).toObject();
+            const QString l_Path = QStringLiteral("%1/costumes/%2").arg(l_Object.first).arg(i);
+            l_Add(l_Costume, l_Path, "baseLayerID", "baseLayerMD5", Sb2EntryName::Image);
+            if (l_Costume.contains(QStringLiteral("textLayerID")))
+                l_Add(l_Costume, l_Path + QStringLiteral(" text layer"), "textLayerID", "textLayerMD5", Sb2EntryName::Image);
+        }
         const QJsonArray l_Sounds = l_Object.second.value(QStringLiteral("sounds")).toArray();
         for (int i = 0; i < l_Sounds.size(); ++i)
             l_Add(l_Sounds.at(i).toObject(), QStringLiteral("%1/sounds/%2").arg(l_Object.first).arg(i), "soundID",
@@ -225,7 +231,8 @@ private slots:
     // Media missing from the file (a project text zipped alone, ids of -1, ids whose entries are
     // missing) get no entry in a save: each such record keeps its id and md5 text as read, and no
     // entry of another record takes that id, so that it reads back without bytes again. The media
-    // that were read keep their bytes. Opened and saved three times in a row, the last two files
+    // that were read keep their bytes; a costume's text layer keeps its text, place, colour and
+    // font, with its image or without. Opened and saved three times in a row, the last two files
     // hold the same entries byte for byte, and no text of the original is lost.
     void missingMediaKeptAsRead_data()
     {
@@ -274,6 +281,28 @@ private slots:
                              {"costumeName": "b", "baseLayerID": 1, "baseLayerMD5": "b.png"},
                              {"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "c.png"}],
                 "sounds": []}]})", {"0.png:5", "1.png:6", "3.png:7"});
+        QTest::newRow("text layers missing") << archiveOf(R"({
+            "objName": "Stage",
+            "costumes": [{"costumeName": "backdrop1", "baseLayerID": 0, "baseLayerMD5": "bd.png", "text": "",
+                          "textRect": [0, 0, 480, 360], "textColor": -16777216, "fontName": "Helvetica",
+                          "fontSize": 24, "textLayerID": 1, "textLayerMD5": "gone 1.png"}],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": 2, "baseLayerMD5": "a.png", "text": "你好 🙂",
+                              "textRect": [10, 20, 30, 40], "textColor": 255, "fontName": "Donegal One",
+                              "fontSize": 18, "textLayerID": 3, "textLayerMD5": "gone 3.png"},
+                             {"costumeName": "b", "baseLayerID": 4, "baseLayerMD5": "b.png", "text": "here",
+                              "textRect": [5, 6, 7, 8], "textColor": 65280, "fontName": "Gloria",
+                              "fontSize": 12, "textLayerID": 5, "textLayerMD5": "here 5.png"},
+                             {"costumeName": "c", "baseLayerID": 6, "baseLayerMD5": "c.png"}],
+                "sounds": []}]})", {"0.png:1", "2.png:2", "4.png:3", "5.png:4", "6.png:5"});
+        QTest::newRow("text layer of id -1") << archiveOf(R"({
+            "objName": "Stage", "costumes": [],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": -1, "baseLayerMD5": "a.svg", "text": "hi",
+                              "textRect": [1, 2, 3, 4], "textColor": 0, "fontName": "Mystery Quest",
+                              "fontSize": 9, "textLayerID": -1, "textLayerMD5": "t.png"},
+                             {"costumeName": "b", "baseLayerID": 0, "baseLayerMD5": "b.png"}],
+                "sounds": []}]})", {"0.png:6"});
         QTest::newRow("no pen layer") << archiveOf(R"({
             "objName": "Stage", "costumes": [],
             "children": [{sprite}
@@ -314,6 +343,11 @@ private slots:
                     QVERIFY2(!saved.hasEntry(after), qPrintable(where + " names an entry"));
                 } else {
                     QVERIFY2(saved.bytesOf(after) == read.bytesOf(before), qPrintable(where + " lost its bytes"));
+                }
+                if (before.idKey == QLatin1String("textLayerID")) {
+                    for (const char* key : {"text", "textRect", "textColor", "fontName", "fontSize"})
+                        QVERIFY2(after.record.value(QLatin1String(key)) == before.record.value(QLatin1String(key)),
+                                 qPrintable(where + " " + key + " " + QuorinTest::writtenForm(after.record.value(QLatin1String(key)))));
                 }
             }
             // An empty list of sounds is not written.

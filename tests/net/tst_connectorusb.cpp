@@ -300,6 +300,36 @@ private slots:
         QVERIFY2(longestPause < 500, qPrintable(QStringLiteral("%1 ms").arg(longestPause)));
     }
 
+    // The link made again while it is up, and its robot falls silent while the listing runs: the
+    // loss is reported, and the forwards that finish after it open no connection, although the
+    // robot answers again by then.
+    void forwardsAfterALossConnectNothing()
+    {
+        RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Usb);
+        options.heartbeatMs = 100;
+        RobotSimulator* sim = startSim(options);
+        QVERIFY(sim);
+        m_settings.usbWatchdogMs = 500;
+        ConnectorUsb* link = makeLink();
+        QVERIFY(linkUp(link));
+        QCOMPARE(sim->connectionCount(), 1);
+        SignalLog log(link);
+        m_adb->setDevicesDelay(1.5);
+
+        sim->options().silence = RobotSimulator::SilentHeartbeat;
+        link->linkToRobot();
+        QTRY_COMPARE_WITH_TIMEOUT(log.names, QStringList{kLost}, 5000);
+        QVERIFY(link->settingUp());
+        QTRY_COMPARE_WITH_TIMEOUT(sim->connectionCount(), 0, 5000);
+        sim->options().silence = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(!link->settingUp(), 10000);
+        QCOMPARE(m_adb->calls().filter(QStringLiteral("forward")).size(), 4);
+        QTest::qWait(3 * options.heartbeatMs + m_settings.usbWatchdogMs);
+        QCOMPARE(sim->connectionCount(), 0);
+        QCOMPARE(log.names, QStringList{kLost});
+        QVERIFY(!link->m_bConnected);
+    }
+
     void droppedLinkEndsAdb_data()
     {
         QTest::addColumn<QString>("hanging");

@@ -1,6 +1,7 @@
 // Faults that every link must take alike, each through the facade against the simulated robot on
 // Wi-Fi, USB and serial: a listener that drops the link from inside a report, one report per
-// loss, uploads the robot leaves unanswered, and replies of an upload that come when none runs.
+// loss, uploads the robot leaves unanswered, replies of an upload that come when none runs, and a
+// link made again after its loss.
 #include "TestSupport.h"
 
 #include "ConnectorTestSupport.h"
@@ -12,6 +13,7 @@
 #include "net/ConnectorInstance.h"
 #include "net/ConnectorSerialport.h"
 #include "net/Protocol.h"
+#include "net/TcpConnector.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -328,10 +330,18 @@ private slots:
             QCOMPARE(robot->connectionCount(), 0);
     }
 
-    // After a Wi-Fi loss the link's datagram socket is closed: a robot's state reply that comes
-    // to the program's UDP port then, from the robot or from any sender, makes no new link.
+    // After a Wi-Fi loss a free robot's state reply makes no new link: one that comes to the
+    // program's UDP port then, from the robot or from any sender, finds the link's datagram socket
+    // closed; one that reaches the link all the same opens no connection to the robot.
+    void stateReplyAfterALossMakesNoLink_data()
+    {
+        QTest::addColumn<bool>("handedToTheLink");
+        QTest::newRow("to the program's UDP port") << false;
+        QTest::newRow("handed to the link") << true;
+    }
     void stateReplyAfterALossMakesNoLink()
     {
+        QFETCH(bool, handedToTheLink);
         QVERIFY(linkUp(Net::CONNECT_WIFI));
         RobotSimulator* robot = m_rig->robot();
         QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
@@ -347,8 +357,11 @@ private slots:
         const QByteArray reply =
             RobotSimulator::frame(quint8(robot->options().robotType), 0xA0FF, address + QByteArray(1, '\1'));
         QUdpSocket sender;
-        QCOMPARE(sender.writeDatagram(reply, QHostAddress(QHostAddress::LocalHost), robot->options().pcUdpPort),
-                 qint64(reply.size()));
+        if (handedToTheLink)
+            static_cast<Net::TcpConnector*>(facade()->getConnector())->parseData(reply);
+        else
+            QCOMPARE(sender.writeDatagram(reply, QHostAddress(QHostAddress::LocalHost), robot->options().pcUdpPort),
+                     qint64(reply.size()));
         QTest::qWait(5 * FacadeLinkRig::HeartbeatMs);
         QVERIFY(connected.isEmpty());
         QCOMPARE(robot->connectionCount(), 0);
@@ -404,6 +417,39 @@ private slots:
         QVERIFY(fileDone.isEmpty());
         QCOMPARE(texts(linkErrors), QStringList{kLost});
         QVERIFY(!facade()->getConnector()->m_bConnected);
+    }
+
+    // A link whose loss was reported is made again by linkToRobot, to the same robot once it
+    // answers again: it is reported linked, and an upload goes through.
+    void linkedAgainAfterALoss_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        for (const Net::CONNECT_TYPE kind : kKinds)
+            QTest::addRow("%s", kindName(kind)) << kind;
+    }
+    void linkedAgainAfterALoss()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QVERIFY(linkUp(kind));
+        RobotSimulator* robot = m_rig->robot();
+        const Net::Connector* link = facade()->getConnector();
+        QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
+        QSignalSpy connected(facade(), &ConnectorInstance::connected);
+        robot->options().silence = RobotSimulator::SilentHeartbeat;
+        QTRY_COMPARE_WITH_TIMEOUT(texts(linkErrors), QStringList{kLost}, kWait);
+        robot->options().silence = 0;
+
+        facade()->linkToRobot();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, kWait);
+        QCOMPARE(facade()->getConnector(), link);
+        QVERIFY(facade()->isLinked());
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        facade()->sendFile(m_rig->file("program.bin", 300), 4, "program", false);
+        QVERIFY(fileDone.wait(kWait));
+        QVERIFY(fileErrors.isEmpty());
+        QCOMPARE(texts(linkErrors), QStringList{kLost});
+        QVERIFY(facade()->isLinked());
     }
 
     // A program held up longer than the watchdog (a busy machine, a suspended laptop) finds the

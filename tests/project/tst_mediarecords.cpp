@@ -60,6 +60,19 @@ private slots:
                              "textRect": [10, 20, 30, 40], "textColor": -16777216, "fontName": "Helvetica",
                              "fontSize": 24, "textLayerID": 4, "textLayerMD5": "b.png"})")
             << QByteArray("\x89PNG text layer");
+        // Its image missing from the archive, or named by no id: kept as read all the same.
+        QTest::newRow("text layer without its image")
+            << QByteArray(R"({"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "a.png", "bitmapResolution": 1,
+                             "rotationCenterX": 0, "rotationCenterY": 0, "text": "hello", "textRect": [1, 2, 3, 4],
+                             "textColor": -16777216, "fontName": "Gloria", "fontSize": 9, "textLayerID": 7,
+                             "textLayerMD5": "t.png"})")
+            << QByteArray();
+        QTest::newRow("text layer of id -1")
+            << QByteArray(R"({"costumeName": "c", "baseLayerID": -1, "baseLayerMD5": "a.svg", "bitmapResolution": 2,
+                             "rotationCenterX": 0, "rotationCenterY": 0, "text": "", "textRect": [0, 0, 0, 0],
+                             "textColor": 0, "fontName": "", "fontSize": 0, "textLayerID": -1,
+                             "textLayerMD5": "t.png"})")
+            << QByteArray();
         // The text layer is an image of its own, whatever its text.
         QTest::newRow("text layer, empty text")
             << QByteArray(R"({"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "a.png", "bitmapResolution": 1,
@@ -148,6 +161,7 @@ private slots:
     {
         const ScratchCostume l_Costume = readCostume(json(R"({"text": "a", "textLayerMD5": "t.png"})"));
         QVERIFY(l_Costume.textLayerID < 0); // names no image
+        QVERIFY(!l_Costume.hasTextLayer());
     }
 
     void costumeTextRectRules()
