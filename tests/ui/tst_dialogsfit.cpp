@@ -75,11 +75,11 @@ private slots:
         m_probe = qEnvironmentVariable("QUORIN_DIALOG_PROBE");
         if (m_probe.isEmpty() || !QFileInfo::exists(m_probe))
             QSKIP("QUORIN_DIALOG_PROBE does not name the dialog probe");
-        const QStringList missing = XDisplay::missingPrograms(true);
+        const QStringList missing = XDisplay::missingPrograms(XDisplay::WindowManager);
         if (!missing.isEmpty())
             QSKIP(qPrintable(QStringLiteral("not installed: %1").arg(missing.join(QStringLiteral(", ")))));
         QString error;
-        QVERIFY2(m_display.start(kScreen, true, &error), qPrintable(error));
+        QVERIFY2(m_display.start(kScreen, XDisplay::WindowManager, &error), qPrintable(error));
     }
 
     void dialogStandsOnTheScreen_data()
