@@ -293,6 +293,16 @@ private:
         return m_docs->currentDocument();
     }
 
+    // Opens the file through the open dialog, answered with its path; the document that is
+    // current then.
+    DocumentView* openChosen(const QString& path)
+    {
+        m_saveAnswers << path;
+        top()->m_pOpenAction->trigger();
+        deliver();
+        return m_docs->currentDocument();
+    }
+
     // The file dialogs and questions of the window as the user meets them.
     void useRealDialogs()
     {
@@ -893,10 +903,7 @@ private slots:
         const QString original = m_dir->filePath(QStringLiteral("lesson.sb2"));
         const QByteArray originalBytes = QuorinTest::fileContents(QuorinTest::fixturesDir() + "/sb2/comments.sb2");
         QVERIFY(QuorinTest::writeFile(original, originalBytes));
-        m_saveAnswers << original;
-        top()->m_pOpenAction->trigger();
-        deliver();
-        DocumentView* view = m_docs->currentDocument();
+        DocumentView* view = openChosen(original);
         QCOMPARE(view->m_path, original);
 
         const QString copy = m_dir->filePath(QStringLiteral("lesson copy.sb2"));
@@ -926,10 +933,7 @@ private slots:
 
         m_docs->closeActionTriggered(false);
         QVERIFY(m_prompts.isEmpty());
-        m_saveAnswers << copy;
-        top()->m_pOpenAction->trigger();
-        deliver();
-        QCOMPARE(m_docs->currentDocument()->m_path, copy);
+        QCOMPARE(openChosen(copy)->m_path, copy);
         QCOMPARE(QuorinTest::stacksOf(*m_docs->currentDocument()->m_pScriptPane), moved);
     }
 
@@ -1583,10 +1587,7 @@ private slots:
         QVERIFY(QFile::link(lesson, m_dir->filePath(QStringLiteral("file-link.sb2"))));
         QVERIFY(QFile::copy(lesson, m_dir->filePath(QStringLiteral("LESSON.sb2"))));
         const QMap<QString, QByteArray> expected = files();
-        m_saveAnswers << lesson;
-        top()->m_pOpenAction->trigger();
-        deliver();
-        DocumentView* open = m_docs->currentDocument();
+        DocumentView* open = openChosen(lesson);
         QCOMPARE(open->m_path, lesson);
 
         int replaceQuestions = 0;
@@ -1912,10 +1913,7 @@ private slots:
         QFETCH(int, read);
         QFETCH(bool, byRename);
         const QString path = largeProjectFile(QStringLiteral("lesson.sb2"), 2 * 1024 * 1024);
-        m_saveAnswers << path;
-        top()->m_pOpenAction->trigger();
-        deliver();
-        DocumentView* view = m_docs->currentDocument();
+        DocumentView* view = openChosen(path);
         QCOMPARE(view->m_path, path);
         placeStack(view, 50, 60);
 
@@ -1965,10 +1963,7 @@ private slots:
         QFETCH(bool, beforeWriting);
         QFETCH(bool, byRename);
         const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
-        m_saveAnswers << path;
-        top()->m_pOpenAction->trigger();
-        deliver();
-        DocumentView* view = m_docs->currentDocument();
+        DocumentView* view = openChosen(path);
         QCOMPARE(view->m_path, path);
 
         int saves = 0;
@@ -2021,10 +2016,7 @@ private slots:
     void anotherSaveAtMomentsSpreadOverALargeSave()
     {
         const QString path = largeProjectFile(QStringLiteral("lesson.sb2"), 16 * 1024 * 1024);
-        m_saveAnswers << path;
-        top()->m_pOpenAction->trigger();
-        deliver();
-        DocumentView* view = m_docs->currentDocument();
+        DocumentView* view = openChosen(path);
         QCOMPARE(view->m_path, path);
         int questions = 0;
         m_docs->m_execOverwritePrompt = [&](QMessageBox&) {
@@ -2268,10 +2260,7 @@ private slots:
         QFETCH(QString, shown);
         const QString path = m_dir->filePath(name);
         QVERIFY(QuorinTest::writeFile(path, QuorinTest::fileContents(kEmptyProjectFile)));
-        m_saveAnswers << path;
-        top()->m_pOpenAction->trigger();
-        deliver();
-        DocumentView* view = m_docs->currentDocument();
+        DocumentView* view = openChosen(path);
         QCOMPARE(view->m_path, path);
         const int index = tabs()->indexOf(view);
         QCOMPARE(tabs()->tabText(index), shown);
@@ -2301,10 +2290,7 @@ private slots:
         const QString name = QStringLiteral("<b>lesson<br>.sb2");
         const QString path = m_dir->filePath(name);
         QVERIFY(QuorinTest::writeFile(path, QuorinTest::fileContents(kEmptyProjectFile)));
-        m_saveAnswers << path;
-        top()->m_pOpenAction->trigger();
-        deliver();
-        DocumentView* view = m_docs->currentDocument();
+        DocumentView* view = openChosen(path);
         QCOMPARE(view->m_path, path);
         placeStack(view, 60, 90);
         QVERIFY(QuorinTest::writeFile(path, "another program's project"));
@@ -2343,10 +2329,7 @@ private slots:
         QCOMPARE(toasts(), QStringList{DocContainer::tr("无法打开文件 %1：文件是空的").arg("lesson\\u202ecod.sb2")});
         clearToasts();
 
-        m_saveAnswers << path;
-        top()->m_pOpenAction->trigger();
-        deliver();
-        DocumentView* view = m_docs->currentDocument();
+        DocumentView* view = openChosen(path);
         QCOMPARE(view->m_path, path);
         placeStack(view, 60, 90);
         QVERIFY(QuorinTest::writeFile(path, "another program's project"));
@@ -2371,10 +2354,7 @@ private slots:
         Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
         factory.last()->m_bConnected = true;
         QVERIFY(QuorinTest::writeFile(path, QuorinTest::fileContents(kEmptyProjectFile)));
-        m_saveAnswers << path;
-        top()->m_pOpenAction->trigger();
-        deliver();
-        QCOMPARE(m_docs->currentDocument()->m_path, path);
+        QCOMPARE(openChosen(path)->m_path, path);
         QString proposal;
         {
             DialogPresser download([&proposal](QWidget* modal) {
