@@ -529,8 +529,10 @@ bool ZipIO::Close()
 
 bool ZipIO::replaceAllowed(const QByteArray& p_Archive)
 {
-    if (!m_replaceCheck)
+    if (!m_replaceCheck) {
+        reachStep(FileStep::Checked, m_path);
         return true;
+    }
     for (int l_Round = 0; l_Round < MaxReplaceChecks; ++l_Round) {
         // The check reads the file and may ask the user meanwhile: another program may rename a
         // new file over the path or write into it while it does. Unless the path still leads to
@@ -541,8 +543,10 @@ bool ZipIO::replaceAllowed(const QByteArray& p_Archive)
             WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was, as asked").arg(m_path));
             return false;
         }
-        if (FileIdentity::of(m_path) == l_Before)
+        if (FileIdentity::of(m_path) == l_Before) {
+            reachStep(FileStep::Checked, m_path);
             return true;
+        }
         WRITE_LOG(1, QStringLiteral("ZipIO: %1 changed while it was checked; checking it again").arg(m_path));
     }
     m_errorString = tr("文件一直在被其他程序修改");

@@ -48,8 +48,10 @@ public:
 
     // The moments at which another program writing the file would go unseen by what this program
     // read or is about to replace; tests write the file at each, standing in for one. Read comes
-    // after the file's bytes are read and before their fingerprint is taken.
-    enum class FileStep { Read, ArchiveWritten, Replaced };
+    // after the file's bytes are read and before their fingerprint is taken; Checked, once the
+    // destination was last found as the replace check saw it, right before the replace: a write
+    // from then until Replaced is the one that goes unseen.
+    enum class FileStep { Read, ArchiveWritten, Checked, Replaced };
     using FileStepHook = std::function<void(FileStep p_Step, const QString& p_Path)>;
     static void setFileStepHook(FileStepHook p_Hook);
 

@@ -49,6 +49,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QStyleOptionTab>
 #include <QThread>
 #include <QTabBar>
@@ -57,6 +58,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -2029,7 +2031,10 @@ private slots:
         qint64 writtenMs = 0;
         qint64 replacedMs = 0;
         ZipIO::setFileStepHook([&](ZipIO::FileStep step, const QString&) {
-            (step == ZipIO::FileStep::ArchiveWritten ? writtenMs : replacedMs) = timer.elapsed();
+            if (step == ZipIO::FileStep::ArchiveWritten)
+                writtenMs = timer.elapsed();
+            else if (step == ZipIO::FileStep::Replaced)
+                replacedMs = timer.elapsed();
         });
         timer.start();
         placeStack(view, 10, 10);
@@ -2037,9 +2042,16 @@ private slots:
         const qint64 saveMs = timer.elapsed();
         ZipIO::setFileStepHook(ZipIO::FileStepHook());
         QVERIFY(!view->IsModified());
-        QList<qint64> moments;
+        // Moments from the start of the save, and moments from its archive written, over its last
+        // comparison (whose place in a save varies more than its length).
+        struct Moment
+        {
+            qint64 delayMs;
+            bool fromArchiveWritten;
+        };
+        QList<Moment> moments;
         for (int k = 0; k <= 10; ++k)
-            moments << saveMs * k / 8 << writtenMs + (replacedMs - writtenMs) * k / 10;
+            moments << Moment{saveMs * k / 8, false} << Moment{(replacedMs - writtenMs) * k / 10, true};
 
         int asked = 0;
         int landedAfter = 0;
@@ -2050,28 +2062,50 @@ private slots:
             placeStack(view, 20 + k, 10);
             clearToasts();
             questions = 0;
-            const qint64 delayMs = moments.at(k);
-            std::unique_ptr<QThread> otherProgram(QThread::create([&path, &other, delayMs] {
-                QThread::msleep(quint64(delayMs));
-                QuorinTest::renameOver(path, other);
+            const Moment moment = moments.at(k);
+            // When the other program's rename was done, and when the save last found the file as
+            // it checked it, right before its own rename.
+            std::atomic<qint64> renamedNs{-1};
+            qint64 checkedNs = -1;
+            QSemaphore archiveWritten;
+            ZipIO::setFileStepHook([&](ZipIO::FileStep step, const QString&) {
+                if (step == ZipIO::FileStep::ArchiveWritten)
+                    archiveWritten.release();
+                else if (step == ZipIO::FileStep::Checked)
+                    checkedNs = timer.nsecsElapsed();
+            });
+            std::unique_ptr<QThread> otherProgram(QThread::create([&, moment] {
+                if (moment.fromArchiveWritten && !archiveWritten.tryAcquire(1, 60000))
+                    return;
+                QThread::msleep(quint64(moment.delayMs));
+                if (QuorinTest::renameOver(path, other))
+                    renamedNs = timer.nsecsElapsed();
             }));
+            timer.start();
             otherProgram->start();
             top()->m_pSaveAction->trigger();
             QVERIFY(otherProgram->wait(60000));
-            QCOMPARE(QuorinTest::fileContents(path), other);
+            ZipIO::setFileStepHook(ZipIO::FileStepHook());
+            QVERIFY(renamedNs >= 0);
             QCOMPARE(files().keys(), QStringList{"lesson.sb2"});
+            const QString when = QStringLiteral("moment %1 (%2 ms): renamed at %3 us, last checked at %4 us")
+                                     .arg(k).arg(moment.delayMs).arg(renamedNs / 1000).arg(checkedNs / 1000);
             if (questions > 0) {
                 ++asked;
                 QCOMPARE(questions, 1);
+                QVERIFY2(QuorinTest::fileContents(path) == other, qPrintable(when));
                 QVERIFY(view->IsModified());
                 QVERIFY(toasts().isEmpty());
             } else {
+                // Not asked: the other program renamed after the last check, during the save's
+                // own replace (which then replaced it) or after it.
                 ++landedAfter;
                 QVERIFY(!view->IsModified());
+                QVERIFY2(QuorinTest::fileContents(path) == other || renamedNs >= checkedNs, qPrintable(when));
             }
         }
         qInfo("a save took %lld ms, its last comparison from %lld to %lld ms; %d moments asked about, %d after the "
-              "replace", saveMs, writtenMs, replacedMs, asked, landedAfter);
+              "last check", saveMs, writtenMs, replacedMs, asked, landedAfter);
     }
 
     // Save As binds the document to the bytes it wrote, not to what the file holds afterwards:

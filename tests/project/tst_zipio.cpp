@@ -267,7 +267,8 @@ private slots:
         if (accept) {
             QCOMPARE(fileContents(l_Path), l_Seen);
             QCOMPARE(QFileInfo(l_Path).lastModified(), l_SeenTime);
-            QCOMPARE(l_Steps, (QList<ZipIO::FileStep>{ZipIO::FileStep::ArchiveWritten, ZipIO::FileStep::Replaced}));
+            QCOMPARE(l_Steps, (QList<ZipIO::FileStep>{ZipIO::FileStep::ArchiveWritten, ZipIO::FileStep::Checked,
+                                                      ZipIO::FileStep::Replaced}));
         } else {
             QCOMPARE(fileContents(l_Path), QByteArray("old project"));
             QCOMPARE(l_Steps, QList<ZipIO::FileStep>{ZipIO::FileStep::ArchiveWritten});
