@@ -148,6 +148,40 @@ void endProcess(QProcess& process)
     }
 }
 
+// Starts the program on the display, its output going to this process's unless it is to be read;
+// the window it shows, or 0 when none shows within a minute.
+qulonglong startOn(XDisplay& display, QProcess& process, const QString& program, const QStringList& arguments,
+                   QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
+{
+    process.setProcessEnvironment(display.environment());
+    process.setProcessChannelMode(channels);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return 0;
+    qulonglong window = 0;
+    (void)QTest::qWaitFor([&] { return (window = display.windowOf(program)) != 0; }, 60000);
+    return window;
+}
+
+// The document's empty slot, once found twice in the same place (the document is laid out); null
+// when that takes more than a minute.
+QPoint laidOutSlot(XDisplay& display)
+{
+    QPoint slot;
+    const auto laidOut = [&display, &slot] {
+        const QPoint previous = slot;
+        slot = emptySlotOf(display.screenshot());
+        return !slot.isNull() && slot == previous;
+    };
+    return QTest::qWaitFor(laidOut, 60000) ? slot : QPoint();
+}
+
+bool clickAt(XDisplay& display, const QPoint& at)
+{
+    return display.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                            QStringLiteral("click"), QStringLiteral("1")});
+}
+
 } // namespace
 
 class TestToastKeys : public QObject
@@ -190,29 +224,16 @@ private slots:
 
         QProcess app;
         const auto ending = qScopeGuard([&app] { endProcess(app); });
-        app.setProcessEnvironment(display.environment());
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
-        app.start(binary, {project});
-        QVERIFY(app.waitForStarted());
-        qulonglong window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((window = display.windowOf(binary)) != 0, 60000);
+        const qulonglong window = startOn(display, app, binary, {project});
+        QVERIFY(window != 0);
         // Without a window manager the window keeps its smallest size, where the canvas is too
         // narrow for the block: the user makes it as large as the screen.
         if (desktop == XDisplay::Bare)
             QVERIFY(display.xdotool({QStringLiteral("windowsize"), QString::number(window), QStringLiteral("100%"),
                                      QStringLiteral("100%")}));
-        // Found twice in the same place: the document is laid out.
-        QPoint slot;
-        const auto laidOut = [&display, &slot] {
-            const QPoint previous = slot;
-            slot = emptySlotOf(display.screenshot());
-            return !slot.isNull() && slot == previous;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(laidOut(), 60000);
-        const auto click = [&display](const QPoint& at) {
-            return display.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                    QStringLiteral("click"), QStringLiteral("1")});
-        };
+        const QPoint slot = laidOutSlot(display);
+        QVERIFY(!slot.isNull());
+        const auto click = [&display](const QPoint& at) { return clickAt(display, at); };
         const auto type = [&display](const char* keys) {
             return display.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"),
                                     QString::fromLatin1(keys)});
@@ -275,31 +296,21 @@ private slots:
         QVERIFY(writeProject(project));
         QProcess app;
         const auto ending = qScopeGuard([&app] { endProcess(app); });
-        app.setProcessEnvironment(display.environment());
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
-        app.start(binary, {project});
-        QVERIFY(app.waitForStarted());
-        qulonglong window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((window = display.windowOf(binary)) != 0, 60000);
+        const qulonglong window = startOn(display, app, binary, {project});
+        QVERIFY(window != 0);
 
         // Over the palette, clear of the canvas and of the toasts.
         QProcess other;
         const auto otherEnding = qScopeGuard([&other] { endProcess(other); });
-        other.setProcessEnvironment(display.environment());
-        other.start(otherProgram,
-                    {QStringLiteral("30"), QStringLiteral("560"), QStringLiteral("220"), QStringLiteral("100")});
-        QVERIFY(other.waitForStarted());
-        qulonglong otherWindow = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((otherWindow = display.windowOf(otherProgram)) != 0, 60000);
+        const qulonglong otherWindow =
+            startOn(display, other, otherProgram,
+                    {QStringLiteral("30"), QStringLiteral("560"), QStringLiteral("220"), QStringLiteral("100")},
+                    QProcess::SeparateChannels);
+        QVERIFY(otherWindow != 0);
         const QPoint otherButton = display.geometryOf(otherWindow).center();
 
-        QPoint slot;
-        const auto laidOut = [&display, &slot] {
-            const QPoint previous = slot;
-            slot = emptySlotOf(display.screenshot());
-            return !slot.isNull() && slot == previous;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(laidOut(), 60000);
+        const QPoint slot = laidOutSlot(display);
+        QVERIFY(!slot.isNull());
         const QRect windowPlace = display.geometryOf(window);
         const QPoint download = downloadButtonOf(display.screenshot(), windowPlace);
         QVERIFY(!download.isNull());
@@ -307,10 +318,7 @@ private slots:
         for (const QPoint& aim : {slot, download, otherButton})
             QVERIFY2(!toastColumn.contains(aim), qPrintable(QStringLiteral("%1,%2").arg(aim.x()).arg(aim.y())));
 
-        const auto click = [&display](const QPoint& at) {
-            return display.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                    QStringLiteral("click"), QStringLiteral("1")});
-        };
+        const auto click = [&display](const QPoint& at) { return clickAt(display, at); };
         // The toasts' windows: the program's windows over the toasts' place and as wide as a box
         // at least (a tool tip is narrower).
         const auto toasts = [&] {
