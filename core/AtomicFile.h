@@ -2,13 +2,19 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QSaveFile>
 #include <QString>
 
 // A file written whole or not at all: the bytes go to a temporary file beside it, which takes the
-// file's place only once every byte has been written and flushed. Whatever fails (a full disk, a
-// removed folder, a short write), the file that was there stays byte for byte and errorString()
-// says why. Every file the program writes for the user goes through here.
+// file's place only once every byte has been written and put on the disk. Whatever fails (a full
+// disk, a removed folder, a short write), the file that was there stays byte for byte and
+// errorString() says why. Every file the program writes for the user goes through here.
+//
+// The temporary file has its name from open() on, so that once sync() has returned nothing is
+// left for commit() but the rename: a caller that compares the file after sync() leaves no step
+// between that comparison and the replacement. Its name is of one length whatever the file's
+// (".quorin-save-", a digest of the file's name, the process id and a random part), so that a file
+// whose name takes all the room the file system gives is saved as any other. A temporary file
+// that a killed process left behind is removed by the next save of the same file.
 class AtomicFile
 {
 public:
@@ -22,33 +28,46 @@ public:
     // False once any write has failed; later writes are refused.
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
-    // Puts every byte written so far into the temporary file; false, with the reason, when that
-    // fails (a full disk). The file itself is not touched yet.
+    // Nothing is held back in memory: true while every write so far has gone into the temporary
+    // file.
     bool flush();
-    // Flushes and puts the temporary file's bytes on the disk, so that commit() has nothing left
-    // to do but the rename. False, with the reason, when the disk refuses them.
+    // Puts the temporary file's bytes on the disk, so that commit() has nothing left to do but
+    // the rename. False, with the reason, when the disk refuses them.
     bool sync();
     // The time of the temporary file's last modification, which the file keeps when it takes
-    // the file's place; read after flush(), it is the time of the bytes commit() puts in place.
+    // the file's place; read after the last write, it is the time of the bytes commit() puts in
+    // place.
     QDateTime lastModified() const;
-    // Flushes, checks and puts the new file in place. False, with the old file kept, when any
-    // step since open() failed.
+    // Puts the new file in place (after sync(), when it was not called since the last write).
+    // False, with the old file kept, when any step since open() failed.
     bool commit();
     // Drops what was written; the old file stays.
     void discard();
 
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_handle >= 0; }
     bool failed() const { return m_failed; }
-    QString fileName() const { return m_file.fileName(); }
+    // The file to be replaced: the path given or, when that is a symbolic link, the file it leads to.
+    QString fileName() const { return m_finalPath.isEmpty() ? m_path : m_finalPath; }
+    // The temporary file while one is open.
+    QString temporaryName() const { return m_temporaryPath; }
     QString errorString() const { return m_errorString; }
+
+    // The start every temporary file of a save of the file so named has.
+    static QString temporaryPrefix(const QString& fileName);
 
     // open(), write() and commit() in one call; the reason of a failure goes to errorString.
     static bool writeWhole(const QString& path, const QByteArray& bytes, QString* errorString = nullptr);
 
 private:
-    bool fail(const QString& fallbackReason);
+    bool fail(int error);
+    void closeHandle();
+    void removeLeftovers() const;
 
-    QSaveFile m_file;
+    QString m_path;
+    QString m_finalPath;
+    QString m_temporaryPath;
+    int m_handle = -1;
     bool m_failed = false;
+    bool m_synced = false;
     QString m_errorString;
 };

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "Toasts.h"
 
+#include "core/AtomicFile.h"
 #include "core/CommonHelper.h"
 #include "core/FileFingerprint.h"
 #include "core/SandBox.h"
@@ -1828,7 +1829,12 @@ private slots:
         QMap<QString, QByteArray> otherLeft;
         auto otherSaves = [&](int x) {
             otherSaid << other.command(QStringLiteral("place %1 200").arg(x)) << other.command(QStringLiteral("save 覆盖"));
+            // Without the temporary file of this window's save, when it is being made.
             otherLeft = files();
+            for (const QString& name : otherLeft.keys()) {
+                if (name.startsWith(AtomicFile::temporaryPrefix(QStringLiteral("lesson.sb2"))))
+                    otherLeft.remove(name);
+            }
         };
         bool reached = false;
         ZipIO::setFileStepHook([&](ZipIO::FileStep at, const QString& file) {

@@ -1,6 +1,7 @@
 #include "SampleProject.h"
 #include "TestSupport.h"
 
+#include "core/AtomicFile.h"
 #include "core/FileFingerprint.h"
 #include "project/ZipIO.h"
 
@@ -221,9 +222,11 @@ private slots:
     }
 
     // The replace check is asked once the whole archive is in the temporary file, with its bytes
-    // and the time the file will carry, while the destination still holds its old bytes. Declined,
-    // the destination stays byte for byte, no temporary file is left and no reason is given;
-    // accepted, the file holds exactly the bytes the check saw.
+    // and the time the file will carry, while the destination still holds its old bytes. The
+    // temporary file has its name beside the file by then, so that a program acting on that name
+    // acts before the check, and only the rename follows the check. Declined, the destination
+    // stays byte for byte, no temporary file is left and no reason is given; accepted, the file
+    // holds exactly the bytes the check saw.
     void replaceCheckComesLast_data()
     {
         QTest::addColumn<bool>("accept");
@@ -236,21 +239,35 @@ private slots:
         QuorinTest::SandboxScope l_Dir;
         const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
         QVERIFY(writeFile(l_Path, "old project"));
+        // The files beside the destination, by name, with their bytes.
+        const auto l_Beside = [&] {
+            QMap<QString, QByteArray> l_Files;
+            for (const QString& l_Name : QDir(l_Dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+                if (l_Name != QLatin1String("project.sb2"))
+                    l_Files.insert(l_Name, fileContents(l_Dir.filePath(l_Name)));
+            }
+            return l_Files;
+        };
         QList<ZipIO::FileStep> l_Steps;
+        QMap<QString, QByteArray> l_BesideWhenChecked;
         ZipIO::setFileStepHook([&](ZipIO::FileStep p_Step, const QString& p_At) {
             if (p_At == l_Path)
                 l_Steps.append(p_Step);
+            if (p_Step == ZipIO::FileStep::Checked)
+                l_BesideWhenChecked = l_Beside();
         });
         const auto l_Unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
 
         QByteArray l_Seen;
         QDateTime l_SeenTime;
         QByteArray l_OnDisk;
+        QMap<QString, QByteArray> l_BesideWhenAsked;
         ZipIO l_Zip(l_Path);
         l_Zip.setReplaceCheck([&](const QByteArray& p_Archive, const QDateTime& p_Time) {
             l_Seen = p_Archive;
             l_SeenTime = p_Time;
             l_OnDisk = fileContents(l_Path);
+            l_BesideWhenAsked = l_Beside();
             return accept;
         });
         QVERIFY(l_Zip.Open());
@@ -260,6 +277,11 @@ private slots:
         QCOMPARE(l_Zip.declined(), !accept);
         QVERIFY(l_Zip.errorString().isEmpty());
         QCOMPARE(l_OnDisk, QByteArray("old project"));
+        QCOMPARE(l_BesideWhenAsked.size(), 1);
+        QVERIFY(l_BesideWhenAsked.firstKey().startsWith(AtomicFile::temporaryPrefix(QStringLiteral("project.sb2"))));
+        QCOMPARE(l_BesideWhenAsked.first(), l_Seen);
+        if (accept)
+            QCOMPARE(l_BesideWhenChecked, l_BesideWhenAsked);
         Entries l_Read;
         QVERIFY(ZipIO::readArchive(l_Seen, l_Read));
         QCOMPARE(l_Read.size(), sampleEntries().size());
