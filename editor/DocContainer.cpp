@@ -409,21 +409,26 @@ bool DocContainer::saveDocument(DocumentView* p_pView)
     QString path = p_pView->m_path;
     FileFingerprint expected = p_pView->m_fileStamp;
     if (path.isEmpty()) {
-        path = askSavePath(QDir(dialogFolder()).filePath(withoutMarker(tabText(p_pView))), p_pView);
+        path = askSavePath(QDir(dialogFolder()).filePath(withoutMarker(tabText(p_pView))), p_pView, &expected);
         if (path.isEmpty())
             return false;
-        // Bound before the write: a failed write still leaves the document bound to its file.
-        p_pView->bindTo(path);
-        expected = p_pView->m_fileStamp;
-    } else if (!askOverwriteChanged(p_pView, expected)) {
-        return false;
+        // Bound before the write: a failed write still leaves the document bound to its file, as
+        // it was when chosen.
+        p_pView->bindTo(path, expected);
     }
-    // Writing a large project takes a while: another program's save may land meanwhile.
-    const bool saved = saveAsDocument(p_pView, path, [this, p_pView, &expected] {
-        return askOverwriteChanged(p_pView, expected);
-    });
+    const bool saved = saveOver(p_pView, path, expected);
     updateTabText(p_pView, path);
     return saved;
+}
+
+bool DocContainer::saveOver(DocumentView* p_pView, const QString& p_Path, FileFingerprint p_Expected)
+{
+    if (!askOverwriteChanged(p_Path, p_Expected))
+        return false;
+    // Writing a large project takes a while: another program's save may land meanwhile.
+    return saveAsDocument(p_pView, p_Path, [this, &p_Path, &p_Expected] {
+        return askOverwriteChanged(p_Path, p_Expected);
+    });
 }
 
 bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std::function<bool()>& p_Check)
@@ -448,7 +453,7 @@ bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std
     return saved;
 }
 
-QString DocContainer::askSavePath(const QString& p_Proposal, DocumentView* p_pView)
+QString DocContainer::askSavePath(const QString& p_Proposal, DocumentView* p_pView, FileFingerprint* p_pChosen)
 {
     const QString chosen = m_getSaveFileName(this, tr("Save File"), p_Proposal, kFileFilter);
     if (chosen.isEmpty())
@@ -461,25 +466,29 @@ QString DocContainer::askSavePath(const QString& p_Proposal, DocumentView* p_pVi
         MessageDialog::warning(tr("文件 %1 已在另一个标签页中打开，请先关闭它。").arg(shownNameOf(path)), nullptr);
         return QString();
     }
+    // The answer covers the file as it is now, or the absence of one.
+    const FileFingerprint now = FileFingerprint::of(path);
     const QFileInfo target(path);
     if (target.exists() && !target.isDir()) {
         if (!confirmSave(m_execReplacePrompt, tr("文件 %1 已经存在。").arg(shownNameOf(path)), tr("要替换它吗？"),
                          tr("替换"), QMessageBox::No))
             return QString();
     }
+    if (p_pChosen)
+        *p_pChosen = now;
     return path;
 }
 
-bool DocContainer::askOverwriteChanged(DocumentView* p_pView, FileFingerprint& p_Expected)
+bool DocContainer::askOverwriteChanged(const QString& p_Path, FileFingerprint& p_Expected)
 {
-    const FileFingerprint now = FileFingerprint::of(p_pView->m_path);
+    const FileFingerprint now = FileFingerprint::of(p_Path);
     // A file removed meanwhile does not count: the save simply writes it again.
     if (!now.exists() || now.sameAs(p_Expected))
         return true;
-    qCInfo(lcEditor) << "changed since read or written:" << p_pView->m_path << "size" << p_Expected.size() << "->"
+    qCInfo(lcEditor) << "changed since read, written or chosen:" << p_Path << "size" << p_Expected.size() << "->"
                      << now.size() << "modified" << p_Expected.lastModified() << "->" << now.lastModified()
                      << "read error" << now.readError();
-    const QString name = shownNameOf(p_pView->m_path);
+    const QString name = shownNameOf(p_Path);
     // Unread, the file may or may not be another program's: the question says which is known.
     const QString text = now.readable()
         ? tr("文件 %1 已被其他程序修改，是否覆盖？").arg(name)
@@ -665,11 +674,12 @@ void DocContainer::saveAsActionTriggered(bool)
     DocumentView* view = currentDocument();
     if (!view)
         return;
-    const QString path = askSavePath(dialogFolder(), view);
+    FileFingerprint chosen;
+    const QString path = askSavePath(dialogFolder(), view, &chosen);
     if (path.isEmpty())
         return;
     // A failed write leaves the document where it was.
-    if (!saveAsDocument(view, path))
+    if (!saveOver(view, path, chosen))
         return;
     // The document moves to the file written, so that a later Save goes there; the default name
     // it may have held is free again, unless its new name carries one.

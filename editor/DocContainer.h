@@ -109,16 +109,23 @@ public:
     // before the file is replaced, and its refusal writes nothing and shows nothing.
     bool saveAsDocument(DocumentView* p_pView, QString path,
                         const std::function<bool()>& p_Check = std::function<bool()>());
+    // Writes the document to the path when the file there is as p_Expected says (what the
+    // document read or wrote, or what the file was when chosen as its destination) or the user
+    // agrees to overwrite it: compared before the project is written and again right before the
+    // written file replaces it. False when the user cancelled or the write failed.
+    bool saveOver(DocumentView* p_pView, const QString& p_Path, FileFingerprint p_Expected);
     // The file the document is to be saved to, asked in the save dialog (the proposal names its
     // folder and, optionally, the file) with the project suffix added. A file that another tab
     // holds is refused with a message; when the file exists, the user is asked whether to replace
-    // it. Empty when refused or when the user cancelled either question.
-    QString askSavePath(const QString& p_Proposal, DocumentView* p_pView);
-    // Before a Save replaces the document's file: when the file is not as p_Expected says (what
-    // the document read or wrote, or what the user agreed to overwrite), another program changed
-    // it: asks whether to overwrite it, or, when it cannot be read, says so and asks the same.
-    // The file asked about becomes p_Expected. False when the user cancelled.
-    bool askOverwriteChanged(DocumentView* p_pView, FileFingerprint& p_Expected);
+    // it. Empty when refused or when the user cancelled either question. p_pChosen (if given)
+    // receives the file as it was when the user was asked (or, with no file there, its absence):
+    // the answer covers that file only.
+    QString askSavePath(const QString& p_Proposal, DocumentView* p_pView, FileFingerprint* p_pChosen = nullptr);
+    // Before a save replaces the file at the path: when the file is not as p_Expected says,
+    // another program changed it: asks whether to overwrite it, or, when it cannot be read, says
+    // so and asks the same. The file asked about becomes p_Expected. False when the user
+    // cancelled.
+    bool askOverwriteChanged(const QString& p_Path, FileFingerprint& p_Expected);
     // A question before a save replaces a file, answered through p_Exec: Yes (titled p_YesText)
     // or the refusal, which is the default. True for Yes.
     bool confirmSave(const Prompt& p_Exec, const QString& p_Text, const QString& p_Details, const QString& p_YesText,

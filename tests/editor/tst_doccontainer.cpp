@@ -2152,6 +2152,86 @@ private slots:
         QVERIFY(view->IsModified());
     }
 
+    // Save As, or the first Save of a new document, onto a file: the answer to the question about
+    // replacing it covers the file as it was when asked, and a name that nothing held when chosen
+    // covers that absence. Another program that saves that file while the question shows or
+    // while the project is written is asked about, as at Save; Cancel keeps its bytes and the
+    // edits and binds a Save As nowhere; Overwrite writes.
+    void chosenFileChangedMeanwhileIsAskedAbout_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<bool>("existed");
+        QTest::addColumn<bool>("whileAsked"); // else while the project is written
+        QTest::addColumn<bool>("byRename");
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("save as, replaced, renamed over while asked") << true << true << true << true << false;
+        QTest::newRow("save as, replaced, written into while asked") << true << true << true << false << false;
+        QTest::newRow("save as, replaced, renamed over while written") << true << true << false << true << false;
+        QTest::newRow("save as, replaced, written into while written, overwrite")
+            << true << true << false << false << true;
+        QTest::newRow("save as, new name, made while written") << true << false << false << true << false;
+        QTest::newRow("first save, replaced, renamed over while asked") << false << true << true << true << false;
+        QTest::newRow("first save, replaced, renamed over while written") << false << true << false << true << false;
+        QTest::newRow("first save, new name, made while written, overwrite")
+            << false << false << false << true << true;
+    }
+    void chosenFileChangedMeanwhileIsAskedAbout()
+    {
+        QFETCH(bool, saveAs);
+        QFETCH(bool, existed);
+        QFETCH(bool, whileAsked);
+        QFETCH(bool, byRename);
+        QFETCH(bool, overwrite);
+        const QString path = m_dir->filePath(QStringLiteral("lesson.sb2"));
+        if (existed)
+            QVERIFY(QuorinTest::writeFile(path, "a project of the same name"));
+        const QByteArray other = "another program's save";
+        bool saved = false;
+        auto otherSaves = [&] {
+            if (!saved)
+                saved = otherSave(path, other, byRename);
+        };
+        int replaceQuestions = 0;
+        m_docs->m_execReplacePrompt = [&](QMessageBox&) {
+            ++replaceQuestions;
+            if (whileAsked)
+                otherSaves();
+            return int(QMessageBox::Yes);
+        };
+        ZipIO::setFileStepHook([&](ZipIO::FileStep step, const QString& file) {
+            if (!whileAsked && step == ZipIO::FileStep::ArchiveWritten && file == path)
+                otherSaves();
+        });
+        const auto unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
+        QStringList questions;
+        m_docs->m_execOverwritePrompt = [&](QMessageBox& box) {
+            questions << box.text();
+            return int(overwrite ? QMessageBox::Yes : QMessageBox::Cancel);
+        };
+
+        DocumentView* view = doc(0);
+        placeStack(view, 50, 60);
+        clearToasts();
+        m_saveAnswers << path;
+        (saveAs ? top()->m_pSaveAsAction : top()->m_pSaveAction)->trigger();
+        QVERIFY(saved);
+        QCOMPARE(replaceQuestions, existed ? 1 : 0);
+        QCOMPARE(questions, QStringList{DocContainer::tr("文件 %1 已被其他程序修改，是否覆盖？").arg("lesson.sb2")});
+        if (overwrite) {
+            QCOMPARE(files().keys(), QStringList{"lesson.sb2"});
+            QCOMPARE(stackAt(path), QPointF(50, 60));
+            QVERIFY(!view->IsModified());
+            QCOMPARE(view->m_path, path);
+            QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+        } else {
+            QCOMPARE(files(), (QMap<QString, QByteArray>{{"lesson.sb2", other}}));
+            QVERIFY(view->IsModified());
+            QVERIFY(toasts().isEmpty());
+            QCOMPARE(view->m_path, saveAs ? QString() : path);
+            QCOMPARE(tabTexts(), QStringList{saveAs ? "scratch_1.sb2*" : "lesson.sb2*"});
+        }
+    }
+
     // A file that cannot be read is not said to be changed: the question says that it cannot be
     // read, and why, whether it is found so before the project is written or only right before
     // the written file replaces it. Cancel writes nothing and keeps the edits; Overwrite writes
