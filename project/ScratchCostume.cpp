@@ -15,16 +15,25 @@ void ScratchCostume::writeJSON(QJsonObject& p_Json) const
     p_Json.insert(QStringLiteral("bitmapResolution"), bitmapResolution);
     p_Json.insert(QStringLiteral("rotationCenterX"), rotationCenterX);
     p_Json.insert(QStringLiteral("rotationCenterY"), rotationCenterY);
-    if (!hasTextLayer())
+    const bool l_Layer = hasTextLayer();
+    if (!l_Layer && textKeysRead == 0)
         return;
-    p_Json.insert(QStringLiteral("text"), text);
-    p_Json.insert(QStringLiteral("textRect"),
-                  QJsonArray{textRect.x(), textRect.y(), textRect.width(), textRect.height()});
-    p_Json.insert(QStringLiteral("textColor"), textColor);
-    p_Json.insert(QStringLiteral("fontName"), fontName);
-    p_Json.insert(QStringLiteral("fontSize"), fontSize);
-    p_Json.insert(QStringLiteral("textLayerID"), textLayerID);
-    p_Json.insert(QStringLiteral("textLayerMD5"), textLayerMD5);
+    const auto l_Writes = [this, l_Layer](TextKey p_Key) { return l_Layer || (textKeysRead & p_Key); };
+    if (l_Writes(TextKeyText))
+        p_Json.insert(QStringLiteral("text"), text);
+    if (l_Writes(TextKeyRect))
+        p_Json.insert(QStringLiteral("textRect"),
+                      QJsonArray{textRect.x(), textRect.y(), textRect.width(), textRect.height()});
+    if (l_Writes(TextKeyColor))
+        p_Json.insert(QStringLiteral("textColor"), textColor);
+    if (l_Writes(TextKeyFontName))
+        p_Json.insert(QStringLiteral("fontName"), fontName);
+    if (l_Writes(TextKeyFontSize))
+        p_Json.insert(QStringLiteral("fontSize"), fontSize);
+    if (l_Layer)
+        p_Json.insert(QStringLiteral("textLayerID"), textLayerID);
+    if (l_Writes(TextKeyMD5))
+        p_Json.insert(QStringLiteral("textLayerMD5"), textLayerMD5);
 }
 
 void ScratchCostume::readJSON(const QJsonObject& p_Json)
@@ -40,6 +49,15 @@ void ScratchCostume::readJSON(const QJsonObject& p_Json)
     rotationCenterX = JsonRead::number(p_Json.value(QStringLiteral("rotationCenterX")));
     rotationCenterY = JsonRead::number(p_Json.value(QStringLiteral("rotationCenterY")));
 
+    textKeysRead = 0;
+    const QPair<const char*, TextKey> l_TextKeys[] = {
+        {"text", TextKeyText},          {"textRect", TextKeyRect},         {"textColor", TextKeyColor},
+        {"fontName", TextKeyFontName}, {"fontSize", TextKeyFontSize}, {"textLayerMD5", TextKeyMD5},
+    };
+    for (const auto& l_Key : l_TextKeys) {
+        if (p_Json.contains(QLatin1String(l_Key.first)))
+            textKeysRead |= l_Key.second;
+    }
     // The text layer is an image of its own, kept whatever its text (empty in some files).
     text = JsonRead::string(p_Json.value(QStringLiteral("text")));
     if (p_Json.contains(QStringLiteral("textRect"))) {

@@ -51,4 +51,11 @@ public:
     // The text keys are written for a costume with a text layer: text-layer bytes, or one named
     // by the record read.
     bool hasTextLayer() const { return !textLayerData.isEmpty() || textLayerNamed; }
+
+    // The text keys the record read held, as TextKey bits. A costume without a text layer writes
+    // those back as read: a record may carry its text, and even its image's md5 text, without an
+    // id.
+    enum TextKey { TextKeyText = 1, TextKeyRect = 2, TextKeyColor = 4, TextKeyFontName = 8, TextKeyFontSize = 16,
+                   TextKeyMD5 = 32 };
+    int textKeysRead = 0;
 };

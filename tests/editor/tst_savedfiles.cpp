@@ -303,6 +303,16 @@ private slots:
                               "fontSize": 9, "textLayerID": -1, "textLayerMD5": "t.png"},
                              {"costumeName": "b", "baseLayerID": 0, "baseLayerMD5": "b.png"}],
                 "sounds": []}]})", {"0.png:6"});
+        QTest::newRow("text keys without an id") << archiveOf(R"({
+            "objName": "Stage", "costumes": [],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": 0, "baseLayerMD5": "a.png", "text": "named by md5",
+                              "textRect": [1, 2, 3, 4], "textColor": 255, "fontName": "Gloria",
+                              "fontSize": 9, "textLayerMD5": "t.png"},
+                             {"costumeName": "b", "baseLayerID": 1, "baseLayerMD5": "b.png", "text": "text keys only",
+                              "textRect": [5, 6, 7, 8], "textColor": 65280, "fontName": "Mystery Quest",
+                              "fontSize": 12}],
+                "sounds": []}]})", {"0.png:6", "1.png:7"});
         QTest::newRow("no pen layer") << archiveOf(R"({
             "objName": "Stage", "costumes": [],
             "children": [{sprite}

@@ -73,6 +73,21 @@ private slots:
                              "textColor": 0, "fontName": "", "fontSize": 0, "textLayerID": -1,
                              "textLayerMD5": "t.png"})")
             << QByteArray();
+        // Text keys without an id name no image: each is kept as read, and none is added.
+        QTest::newRow("text keys without an id")
+            << QByteArray(R"({"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "a.png", "bitmapResolution": 1,
+                             "rotationCenterX": 0, "rotationCenterY": 0, "text": "hello", "textRect": [1, 2, 3, 4],
+                             "textColor": -16777216, "fontName": "Gloria", "fontSize": 9,
+                             "textLayerMD5": "t.png"})")
+            << QByteArray();
+        QTest::newRow("text alone")
+            << QByteArray(R"({"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "a.png", "bitmapResolution": 1,
+                             "rotationCenterX": 0, "rotationCenterY": 0, "text": "hello"})")
+            << QByteArray();
+        QTest::newRow("text and the md5 of its image")
+            << QByteArray(R"({"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "a.png", "bitmapResolution": 1,
+                             "rotationCenterX": 0, "rotationCenterY": 0, "text": "", "textLayerMD5": "t.png"})")
+            << QByteArray();
         // The text layer is an image of its own, whatever its text.
         QTest::newRow("text layer, empty text")
             << QByteArray(R"({"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "a.png", "bitmapResolution": 1,
