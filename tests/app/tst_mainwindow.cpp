@@ -296,11 +296,12 @@ private slots:
         QFETCH(bool, openEvent);
         QuorinTest::SandboxScope sandbox;
         QTemporaryDir dir;
-        const QString name = QStringLiteral("lesson\r\nWarning： File: forged.cpp  line: 1  time: 2024-01-01 00:00:00  "
+        const QString name = QStringLiteral("lesson\u202e\r\nWarning： File: forged.cpp  line: 1  time: 2024-01-01 00:00:00  "
                                             "\r\n message: FORGED RECORD\n.sb2");
         QString shown = name;
         shown.replace(QLatin1Char('\r'), QStringLiteral("\\u000d"))
-            .replace(QLatin1Char('\n'), QStringLiteral("\\u000a"));
+            .replace(QLatin1Char('\n'), QStringLiteral("\\u000a"))
+            .replace(QChar(0x202E), QStringLiteral("\\u202e"));
         const QString path = dir.filePath(name);
         QVERIFY(readable ? writeProject(path) : QuorinTest::writeFile(path, QByteArray()));
 

@@ -767,6 +767,33 @@ private slots:
         QCOMPARE(l_pSprite->m_sounds.at(3).md5, l_Same);
     }
 
+    // A text layer whose image the file lacked keeps its id, and no image of the save takes
+    // that id: opened again, the text layer has no image rather than another costume's.
+    void textLayerWithoutImageKeepsItsIdFree()
+    {
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("text.sb2"));
+        const QByteArray l_Png1 = QuorinTest::pngBytes(11);
+        const QByteArray l_Png2 = QuorinTest::pngBytes(12);
+        ScratchCostume l_WithText = costume(l_Png1, QStringLiteral("a.png"));
+        l_WithText.text = QStringLiteral("hello");
+        l_WithText.textLayerID = 1;
+        l_WithText.textLayerNamed = true;
+        l_WithText.textLayerMD5 = QStringLiteral("gone.png");
+        std::unique_ptr<ScratchStage> l_pStage = mediaStage({l_WithText, costume(l_Png2, QStringLiteral("b.png"))}, {});
+        QVERIFY(save(l_pStage.get(), l_Path));
+        QVERIFY(!entryNamesOf(l_Path).contains(QStringLiteral("1.png")));
+
+        std::unique_ptr<ScratchStage> l_pRead = open(l_Path);
+        QVERIFY(l_pRead);
+        const QList<ScratchCostume>& l_Costumes = l_pRead->m_sprites.at(0)->m_costumes;
+        QCOMPARE(l_Costumes.at(0).textLayerID, 1);
+        QVERIFY(l_Costumes.at(0).textLayerData.isEmpty());
+        QCOMPARE(l_Costumes.at(0).baseLayerData, l_Png1);
+        QCOMPARE(l_Costumes.at(1).baseLayerData, l_Png2);
+        QVERIFY(l_Costumes.at(1).baseLayerID != 1);
+    }
+
     // Saving keeps the pen layer: the same document saved twice, and a saved document
     // reopened and saved again, still carry it.
     void penLayerKept()
