@@ -1,6 +1,7 @@
 #include "core/Config.h"
 
 #include "core/AtomicFile.h"
+#include "core/RegularFile.h"
 #include "core/JsonTextReader.h"
 #include "core/JsonTextWriter.h"
 #include "core/Log.h"
@@ -37,8 +38,14 @@ QJsonValue readJsonFile(const QString& path, QString* problem)
     QFile file(path);
     if (!file.exists())
         return QJsonValue(QJsonValue::Undefined);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *problem = QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    QString why;
+    switch (RegularFile::open(file, QIODevice::ReadOnly, &why)) {
+    case RegularFile::Result::Opened: break;
+    case RegularFile::Result::NotRegular:
+        *problem = QStringLiteral("is not a regular file");
+        return QJsonValue(QJsonValue::Undefined);
+    case RegularFile::Result::Failed:
+        *problem = QStringLiteral("cannot be read (%1)").arg(why);
         return QJsonValue(QJsonValue::Undefined);
     }
     const QByteArray bytes = file.readAll();

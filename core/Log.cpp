@@ -1,6 +1,7 @@
 #include "core/Log.h"
 
 #include "core/LogCategories.h"
+#include "core/RegularFile.h"
 #include "core/SandBox.h"
 #include "core/VisibleText.h"
 
@@ -104,12 +105,9 @@ void _WRITE_LOG_FILE_(const QLoggingCategory& echo, int level, QString file, QSt
     if (!dir.exists())
         dir.mkpath(QStringLiteral("."));
 
+    // Something other than a file in the log's place (a named pipe) takes no record.
     QFile logFile(folder + Log::fileNameFor(QDateTime::currentDateTime()));
-    if (!logFile.exists()) {
-        if (logFile.open(QIODevice::WriteOnly))
-            logFile.close();
-    }
-    if (!logFile.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (RegularFile::open(logFile, QIODevice::WriteOnly | QIODevice::Append) != RegularFile::Result::Opened)
         return;
     QTextStream stream(&logFile);
     stream.setCodec("UTF-8");

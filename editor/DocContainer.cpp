@@ -135,6 +135,12 @@ QString withProjectSuffix(const QString& path)
     return path + g_projectFileSuffix;
 }
 
+// The size limit of archives as the messages give it.
+QString limitInMiB()
+{
+    return QString::number(double(ZipIO::archiveLimit()) / (1024 * 1024), 'g', 4);
+}
+
 int execPrompt(QMessageBox& box)
 {
     return box.exec();
@@ -351,12 +357,14 @@ QString DocContainer::openRefusal(const QString& p_FileName, const ProjectLoadEr
     switch (p_Error.kind) {
     case ProjectLoadError::NoFile: return tr("无法打开文件 %1：文件不存在").arg(p_FileName);
     case ProjectLoadError::Folder: return tr("无法打开文件 %1：这是一个文件夹").arg(p_FileName);
+    case ProjectLoadError::NotAFile: return tr("无法打开文件 %1：这不是一个普通文件").arg(p_FileName);
     case ProjectLoadError::CannotRead:
         return tr("无法打开文件 %1：无法读取它（%2）").arg(p_FileName, p_Error.systemWords);
     case ProjectLoadError::EmptyFile: return tr("无法打开文件 %1：文件是空的").arg(p_FileName);
     case ProjectLoadError::TooLarge:
-        return tr("无法打开文件 %1：文件超过本程序能打开的 %2 MiB")
-            .arg(p_FileName, QString::number(double(ZipIO::archiveLimit()) / (1024 * 1024), 'g', 4));
+        return tr("无法打开文件 %1：文件超过本程序能打开的 %2 MiB").arg(p_FileName, limitInMiB());
+    case ProjectLoadError::ContentsTooLarge:
+        return tr("无法打开文件 %1：文件解压后的内容超过本程序能打开的 %2 MiB").arg(p_FileName, limitInMiB());
     case ProjectLoadError::NotAnArchive: return tr("无法打开文件 %1：它不是 Scratch 2.0 项目文件").arg(p_FileName);
     case ProjectLoadError::DamagedArchive: return tr("无法打开文件 %1：文件已损坏").arg(p_FileName);
     case ProjectLoadError::NoProject: return tr("无法打开文件 %1：文件中没有项目").arg(p_FileName);

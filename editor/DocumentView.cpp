@@ -114,7 +114,7 @@ bool DocumentView::loadProject(QString p_Path)
     const QFileInfo l_File(p_Path);
     if (l_File.isDir()) {
         m_loadError.kind = ProjectLoadError::Folder;
-    } else if (!l_File.isFile()) {
+    } else if (!l_File.exists()) {
         m_loadError.kind = ProjectLoadError::NoFile;
     } else {
         ProjectIO l_IO(nullptr, nullptr);

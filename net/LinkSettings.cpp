@@ -2,6 +2,7 @@
 
 #include "core/JsonTextReader.h"
 #include "core/LogCategories.h"
+#include "core/RegularFile.h"
 #include "core/VisibleText.h"
 
 #include <QFile>
@@ -154,8 +155,14 @@ bool LinkSettings::fromJson(const QByteArray& json, LinkSettings* settings, QStr
 bool LinkSettings::fromFile(const QString& path, LinkSettings* settings, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(VisibleText::escapeUnseen(path), file.errorString());
+    QString why;
+    switch (RegularFile::open(file, QIODevice::ReadOnly, &why)) {
+    case RegularFile::Result::Opened: break;
+    case RegularFile::Result::NotRegular:
+        *error = QStringLiteral("%1: not a regular file").arg(VisibleText::escapeUnseen(path));
+        return false;
+    case RegularFile::Result::Failed:
+        *error = QStringLiteral("%1: %2").arg(VisibleText::escapeUnseen(path), why);
         return false;
     }
     QString reason;

@@ -20,8 +20,10 @@ ProjectLoadError::Kind loadErrorOf(ZipIO::ReadFailure::Kind p_ZipFailure)
 {
     switch (p_ZipFailure) {
     case ZipIO::ReadFailure::CannotRead: return ProjectLoadError::CannotRead;
+    case ZipIO::ReadFailure::NotAFile: return ProjectLoadError::NotAFile;
     case ZipIO::ReadFailure::EmptyFile: return ProjectLoadError::EmptyFile;
     case ZipIO::ReadFailure::TooLarge: return ProjectLoadError::TooLarge;
+    case ZipIO::ReadFailure::ContentsTooLarge: return ProjectLoadError::ContentsTooLarge;
     case ZipIO::ReadFailure::NotAnArchive: return ProjectLoadError::NotAnArchive;
     case ZipIO::ReadFailure::Damaged:
     case ZipIO::ReadFailure::None: break;

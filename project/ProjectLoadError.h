@@ -10,9 +10,11 @@ struct ProjectLoadError
         None,
         NoFile,             // nothing at the path
         Folder,             // a folder at the path
+        NotAFile,           // a named pipe, a device or a socket at the path
         CannotRead,         // the file could not be opened or read (systemWords says why)
         EmptyFile,          // the file holds no byte
-        TooLarge,           // the file, or its entries unpacked, beyond ZipIO::archiveLimit()
+        TooLarge,           // the file beyond ZipIO::archiveLimit()
+        ContentsTooLarge,   // its entries, unpacked, cost more than ZipIO::archiveLimit()
         NotAnArchive,       // no zip archive
         DamagedArchive,     // a zip archive that cannot be read whole
         NoProject,          // an archive without a project record
@@ -31,9 +33,11 @@ struct ProjectLoadError
         case None: return QStringLiteral("no error");
         case NoFile: return QStringLiteral("no file there");
         case Folder: return QStringLiteral("a folder, not a file");
+        case NotAFile: return QStringLiteral("not a regular file");
         case CannotRead: return QStringLiteral("cannot be read: %1").arg(systemWords);
         case EmptyFile: return QStringLiteral("the file is empty");
-        case TooLarge: return QStringLiteral("the file, or what it unpacks to, is larger than the zip reader takes");
+        case TooLarge: return QStringLiteral("the file is larger than the zip reader takes");
+        case ContentsTooLarge: return QStringLiteral("what the file unpacks to is larger than the zip reader takes");
         case NotAnArchive: return QStringLiteral("no zip archive");
         case DamagedArchive: return QStringLiteral("a damaged zip archive");
         case NoProject: return QStringLiteral("no project record in the archive");

@@ -5,6 +5,7 @@
 #include "core/FileIdentity.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
+#include "core/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -198,18 +199,33 @@ bool unpacksBeyond(unzFile p_Zip, qint64 p_Room)
     return l_Count > p_Room;
 }
 
-// Reads every entry; Damaged, or TooLarge when the entries unpack beyond the archive limit.
+// Reads every entry; Damaged, or ContentsTooLarge once the entries cost more than the archive
+// limit to hold (ZipIO::entryCost()). The cost of an entry's name and record is counted before
+// its data is opened, and its data unpacked only as far as the room left.
 ZipIO::ReadFailure::Kind readEntries(unzFile p_Zip, QList<ZipIO::FileEntry>& p_Entries)
 {
     using Failure = ZipIO::ReadFailure;
+    const qint64 l_Limit = ZipIO::archiveLimit();
     int l_Status = unzGoToFirstFile(p_Zip);
     qint64 l_Total = 0;
+    qint64 l_NameBytes = 0;
+    const auto l_TooMany = [&](const QString& p_What) {
+        WRITE_LOG(1, QStringLiteral("ZipIO: %1 costs more than the %2 bytes an archive may take to read: "
+                                    "%3 entries read before it, with names of %4 bytes, costing %5 bytes")
+                         .arg(p_What, QString::number(l_Limit), QString::number(p_Entries.size()),
+                              QString::number(l_NameBytes), QString::number(l_Total)));
+        return Failure::ContentsTooLarge;
+    };
     while (l_Status == UNZ_OK) {
         unz_file_info64 l_Info;
         if (unzGetCurrentFileInfo64(p_Zip, &l_Info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
             WRITE_LOG(1, QStringLiteral("ZipIO: unreadable entry header after %1 entries").arg(p_Entries.size()));
             return Failure::Damaged;
         }
+        const qint64 l_Record = ZipIO::entryCost(qint64(l_Info.size_filename), 0);
+        if (l_Record > l_Limit - l_Total)
+            return l_TooMany(QStringLiteral("the record of entry %1, its name of %2 bytes,")
+                                 .arg(QString::number(p_Entries.size() + 1), QString::number(l_Info.size_filename)));
         QByteArray l_Name(int(l_Info.size_filename), '\0');
         if (unzGetCurrentFileInfo64(p_Zip, nullptr, l_Name.data(), uLong(l_Name.size()), nullptr, 0, nullptr, 0)
             != UNZ_OK) {
@@ -219,18 +235,13 @@ ZipIO::ReadFailure::Kind readEntries(unzFile p_Zip, QList<ZipIO::FileEntry>& p_E
         ZipIO::FileEntry l_Entry;
         l_Entry.name = QString::fromUtf8(l_Name);
 
-        const qint64 l_Room = ZipIO::archiveLimit() - l_Total;
+        const qint64 l_Room = l_Limit - l_Total - l_Record;
         if (l_Info.uncompressed_size > ZPOS64_T(l_Room)) {
-            if (unpacksBeyond(p_Zip, l_Room)) {
-                WRITE_LOG(1, QStringLiteral("ZipIO: entry \"%1\" unpacks to more than the %2 bytes left of %3")
-                                 .arg(l_Entry.name)
-                                 .arg(l_Room)
-                                 .arg(ZipIO::archiveLimit()));
-                return Failure::TooLarge;
-            }
+            if (unpacksBeyond(p_Zip, l_Room))
+                return l_TooMany(QStringLiteral("entry \"%1\", unpacking to more than the %2 bytes left,")
+                                     .arg(l_Entry.name, QString::number(l_Room)));
             WRITE_LOG(1, QStringLiteral("ZipIO: damaged entry \"%1\": declares %2 bytes and holds fewer")
-                             .arg(l_Entry.name)
-                             .arg(l_Info.uncompressed_size));
+                             .arg(l_Entry.name, QString::number(l_Info.uncompressed_size)));
             return Failure::Damaged;
         }
         QString l_Why;
@@ -238,7 +249,8 @@ ZipIO::ReadFailure::Kind readEntries(unzFile p_Zip, QList<ZipIO::FileEntry>& p_E
             WRITE_LOG(1, QStringLiteral("ZipIO: damaged entry \"%1\": %2").arg(l_Entry.name, l_Why));
             return Failure::Damaged;
         }
-        l_Total += l_Entry.data.size();
+        l_Total += l_Record + l_Entry.data.size();
+        l_NameBytes += l_Name.size();
         p_Entries.append(l_Entry);
         l_Status = unzGoToNextFile(p_Zip);
     }
@@ -331,6 +343,8 @@ bool ZipIO::addEntry(const QString& p_Name, const QDateTime& p_Time)
     zip_fileinfo l_Info;
     ZipInfo(l_Info, p_Time);
     const QByteArray l_Name = p_Name.toUtf8();
+    if (!countCost(entryCost(l_Name.size(), 0)))
+        return false;
     // General purpose flag bit 11: the name is UTF-8.
     const uLong l_Flags = isAscii(l_Name) ? 0 : (1 << 11);
     if (zipOpenNewFileInZip4_64(m_zip, l_Name.constData(), &l_Info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
@@ -346,7 +360,7 @@ bool ZipIO::addEntry(const QString& p_Name, const QDateTime& p_Time)
 
 bool ZipIO::WriteData(const QByteArray& p_Data, const QString& p_Name, bool)
 {
-    if (!BeginData(p_Name) || !countEntryBytes(p_Data.size()))
+    if (!BeginData(p_Name) || !countCost(p_Data.size()))
         return false;
     // Data at hand has nothing to overlap with: deflated here, in the pieces AppendData makes.
     bool l_Ok = true;
@@ -366,7 +380,7 @@ bool ZipIO::BeginData(const QString& p_Name)
 
 bool ZipIO::AppendData(const char* p_Data, int p_Size)
 {
-    if (!m_zip || m_failed || !countEntryBytes(p_Size))
+    if (!m_zip || m_failed || !countCost(p_Size))
         return false;
     // Deflated in whole pieces of ChunkBytes however the data arrives, so that the compressed
     // bytes never depend on how the caller cut the data.
@@ -399,14 +413,13 @@ void ZipIO::failEntry()
     m_failed = true;
 }
 
-bool ZipIO::countEntryBytes(qint64 p_Size)
+bool ZipIO::countCost(qint64 p_Bytes)
 {
-    m_entryBytes += p_Size;
-    if (m_entryBytes <= archiveLimit())
+    m_entryCost += p_Bytes;
+    if (m_entryCost <= archiveLimit())
         return true;
-    WRITE_LOG(1, QStringLiteral("ZipIO: entry \"%1\" takes the entries beyond %2 bytes")
-                     .arg(m_entryName)
-                     .arg(archiveLimit()));
+    WRITE_LOG(1, QStringLiteral("ZipIO: entry \"%1\" makes the entries cost more than %2 bytes to read")
+                     .arg(m_entryName, QString::number(archiveLimit())));
     failTooLarge();
     return false;
 }
@@ -463,16 +476,16 @@ bool ZipIO::WriteFile(const QString& p_FilePath, const QString& p_Name, bool)
         WRITE_LOG(1, QStringLiteral("ZipIO: cannot read %1: %2").arg(p_FilePath, l_Source.errorString()));
         return false;
     }
+    m_entryName = p_Name;
     if (!addEntry(p_Name, QFileInfo(l_Source).lastModified()))
         return false;
-    m_entryName = p_Name;
     bool l_Ok = true;
     QByteArray l_Chunk(16384, '\0');
     while (l_Ok) {
         const qint64 l_Count = l_Source.read(l_Chunk.data(), l_Chunk.size());
         if (l_Count == 0)
             break;
-        l_Ok = l_Count > 0 && countEntryBytes(l_Count)
+        l_Ok = l_Count > 0 && countCost(l_Count)
             && zipWriteInFileInZip(m_zip, l_Chunk.constData(), unsigned(l_Count)) == ZIP_OK;
     }
     l_Ok = zipCloseFileInZip(m_zip) == ZIP_OK && l_Ok;
@@ -550,7 +563,8 @@ bool ZipIO::replaceAllowed(const QByteArray& p_Archive)
         WRITE_LOG(1, QStringLiteral("ZipIO: %1 changed while it was checked; checking it again").arg(m_path));
     }
     m_errorString = tr("文件一直在被其他程序修改");
-    WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was: it changed at each of %2 checks").arg(m_path).arg(MaxReplaceChecks));
+    WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was: it changed at each of %2 checks")
+                     .arg(m_path, QString::number(MaxReplaceChecks)));
     return false;
 }
 
@@ -572,19 +586,25 @@ bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure
                  FileFingerprint* p_pRead)
 {
     QFile l_File(p_Path);
+    QString l_Why;
     const auto l_Fail = [&](ReadFailure::Kind p_Kind, const QString& p_Log) {
         WRITE_LOG(1, QStringLiteral("ZipIO: %1").arg(p_Log));
         if (p_pFailure) {
             p_pFailure->kind = p_Kind;
-            p_pFailure->systemWords = p_Kind == ReadFailure::CannotRead ? l_File.errorString() : QString();
+            p_pFailure->systemWords = p_Kind == ReadFailure::CannotRead ? l_Why : QString();
         }
         return false;
     };
     if (p_pFailure)
         *p_pFailure = ReadFailure();
-    if (!l_File.open(QIODevice::ReadOnly))
-        return l_Fail(ReadFailure::CannotRead, QStringLiteral("cannot open %1: %2").arg(p_Path, l_File.errorString()));
-    const QString l_TooLarge = QStringLiteral("%1 is larger than %2 bytes").arg(p_Path).arg(archiveLimit());
+    switch (RegularFile::open(l_File, QIODevice::ReadOnly, &l_Why)) {
+    case RegularFile::Result::Opened: break;
+    case RegularFile::Result::NotRegular:
+        return l_Fail(ReadFailure::NotAFile, QStringLiteral("%1 is not a regular file").arg(p_Path));
+    case RegularFile::Result::Failed:
+        return l_Fail(ReadFailure::CannotRead, QStringLiteral("cannot open %1: %2").arg(p_Path, l_Why));
+    }
+    const QString l_TooLarge = QStringLiteral("%1 is larger than %2 bytes").arg(p_Path, QString::number(archiveLimit()));
     QByteArray l_Archive;
     if (!l_File.isSequential()) {
         if (l_File.size() > archiveLimit())
@@ -599,8 +619,10 @@ bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure
         if (l_Archive.size() > archiveLimit())
             return l_Fail(ReadFailure::TooLarge, l_TooLarge);
     }
-    if (l_File.error() != QFileDevice::NoError)
-        return l_Fail(ReadFailure::CannotRead, QStringLiteral("cannot read %1: %2").arg(p_Path, l_File.errorString()));
+    if (l_File.error() != QFileDevice::NoError) {
+        l_Why = l_File.errorString();
+        return l_Fail(ReadFailure::CannotRead, QStringLiteral("cannot read %1: %2").arg(p_Path, l_Why));
+    }
     reachStep(FileStep::Read, p_Path);
     // Taken of the bytes read, a rewrite of the file during or after the read cannot pass for them.
     if (p_pRead)

@@ -29,9 +29,20 @@ public:
         QByteArray data;
     };
 
-    // Reading refuses an archive, an entry or a total of entries larger than this; writing fails
-    // rather than save an archive that reading would refuse.
+    // Reading refuses an archive larger than this, and one whose entries cost more than this to
+    // hold (entryCost()); writing fails rather than save an archive that reading would refuse.
     static constexpr qint64 MaxArchiveBytes = 256 * 1024 * 1024;
+    // What holding one more entry costs beyond its data and its name: its record, and opening its
+    // data. With it, the number of entries an archive may hold follows from the limit (65,536 of
+    // them at most), so that no archive takes much longer to read than one entry of the limit's
+    // size.
+    static constexpr qint64 EntryRecordBytes = 4096;
+    // What an entry costs to hold once read, counted against the limit: its data, its name as a
+    // text (up to two bytes for each byte of the stored name) and EntryRecordBytes.
+    static qint64 entryCost(qint64 p_NameBytes, qint64 p_DataBytes)
+    {
+        return p_DataBytes + 2 * p_NameBytes + EntryRecordBytes;
+    }
     // The limit in force for reading and writing: MaxArchiveBytes unless set otherwise, as tests
     // do to try it on small archives; 0 or less sets MaxArchiveBytes again.
     static qint64 archiveLimit();
@@ -93,8 +104,10 @@ public:
         enum Kind {
             None,
             CannotRead,   // the file could not be opened or read
+            NotAFile,     // a named pipe, a device or a socket
             EmptyFile,    // it holds no byte
-            TooLarge,     // beyond archiveLimit()
+            TooLarge,     // the file beyond archiveLimit()
+            ContentsTooLarge, // its entries cost more than archiveLimit() (entryCost())
             NotAnArchive, // its bytes are no zip archive
             Damaged       // a zip archive that cannot be read whole
         };
@@ -118,9 +131,9 @@ private:
     bool deflatePiece(const char* p_Data, int p_Size);
     bool handOverPending();
     void failEntry();
-    // Counts bytes of entry data about to be stored; false, the archive failed, once they go
-    // beyond the limit.
-    bool countEntryBytes(qint64 p_Size);
+    // Counts what the entries stored so far cost to read (entryCost()); false, the archive
+    // failed, once that goes beyond the limit.
+    bool countCost(qint64 p_Bytes);
     void failTooLarge();
     // The replace check's answer, asked again while the destination changes under it.
     bool replaceAllowed(const QByteArray& p_Archive);
@@ -137,8 +150,8 @@ private:
     bool m_declined = false;
     QString m_errorString;
     ReplaceCheck m_replaceCheck;
-    // Uncompressed bytes of every entry so far, as reading totals them.
-    qint64 m_entryBytes = 0;
+    // What the entries so far cost, as reading totals it.
+    qint64 m_entryCost = 0;
     // The entry being written by AppendData, its bytes not deflated yet, and the piece being
     // deflated on the worker thread (untouched here until awaitDeflate()).
     QString m_entryName;

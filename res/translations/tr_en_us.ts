@@ -278,6 +278,14 @@
         <source>无法打开文件 %1：这是一个文件夹</source>
         <translation>Cannot open the file %1: it is a folder</translation>
     </message>
+    <message>
+        <source>无法打开文件 %1：文件解压后的内容超过本程序能打开的 %2 MiB</source>
+        <translation>Cannot open the file %1: what it unpacks to is larger than the %2 MiB this program can open</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：这不是一个普通文件</source>
+        <translation>Cannot open the file %1: it is not a regular file</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -278,6 +278,14 @@
         <source>无法打开文件 %1：这是一个文件夹</source>
         <translation>无法打开文件 %1：这是一个文件夹</translation>
     </message>
+    <message>
+        <source>无法打开文件 %1：文件解压后的内容超过本程序能打开的 %2 MiB</source>
+        <translation>无法打开文件 %1：文件解压后的内容超过本程序能打开的 %2 MiB</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：这不是一个普通文件</source>
+        <translation>无法打开文件 %1：这不是一个普通文件</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

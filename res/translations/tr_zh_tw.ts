@@ -278,6 +278,14 @@
         <source>无法打开文件 %1：这是一个文件夹</source>
         <translation>無法開啟檔案 %1：這是一個資料夾</translation>
     </message>
+    <message>
+        <source>无法打开文件 %1：文件解压后的内容超过本程序能打开的 %2 MiB</source>
+        <translation>無法開啟檔案 %1：檔案解壓後的內容超過本程式能開啟的 %2 MiB</translation>
+    </message>
+    <message>
+        <source>无法打开文件 %1：这不是一个普通文件</source>
+        <translation>無法開啟檔案 %1：這不是一個普通檔案</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 using QuorinTest::fileContents;
 using QuorinTest::FileSizeLimit;
@@ -204,6 +207,27 @@ private slots:
         Config::load();
         QVERIFY(Config::takeNotices().isEmpty());
         QCOMPARE(fileContents(Config::damagedFilePath()), content);
+    }
+
+    // A named pipe in the place of the settings file, or of the version list, is set aside or read
+    // as empty at once, as a damaged file is: opening it would wait until another program wrote
+    // into it, and no window would appear.
+    void namedPipeIsSetAside()
+    {
+        QVERIFY(QDir().mkpath(Config::configFolder()));
+        QCOMPARE(mkfifo(QFile::encodeName(Config::configFilePath()).constData(), 0600), 0);
+        QCOMPARE(mkfifo(QFile::encodeName(Config::getJsonPath()).constData(), 0600), 0);
+        Config::load();
+        const QList<Config::Notice> notices = Config::takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().kind, Config::Notice::DamagedFileKept);
+        QCOMPARE(notices.first().path, Config::damagedFilePath());
+        QVERIFY(QFileInfo::exists(Config::damagedFilePath()) && !QFileInfo(Config::damagedFilePath()).isFile());
+        QVERIFY(Config::shared()->getupdateConfigValues().isEmpty());
+
+        Config::setValue("lang.default", "en");
+        Config::save();
+        QCOMPARE(fileContents(Config::configFilePath()), QByteArray("{\n    \"lang.default\": \"en\"\n}\n"));
     }
 
     void setValueWithoutSaveIsLost()

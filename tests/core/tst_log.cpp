@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Logging rules set through the API while it lives (rules from QT_LOGGING_RULES still win).
@@ -145,6 +147,20 @@ private slots:
         RulesScope rules(QStringLiteral("quorin.core.debug=true"));
         _WRITE_LOG_FILE_(0, QStringLiteral("x.cpp"), QStringLiteral("2"), QStringLiteral("still printed"));
         QVERIFY(capture.contains(QStringLiteral("still printed")));
+    }
+
+    // A named pipe in the place of the hour's file takes no record, and the record does not wait
+    // for a reader at its other end: it reaches the debug output.
+    void namedPipeInTheFilesPlaceIsPassedBy()
+    {
+        QuorinTest::SandboxScope sandbox;
+        SandBoxPath = sandbox.path();
+        QVERIFY(QDir().mkpath(sandbox.filePath(QStringLiteral("log"))));
+        const QString pipe = sandbox.filePath(QStringLiteral("log/") + Log::fileNameFor(QDateTime::currentDateTime()));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        MessageCapture capture;
+        _WRITE_LOG_FILE_(1, QStringLiteral("x.cpp"), QStringLiteral("3"), QStringLiteral("not waiting"));
+        QVERIFY(capture.contains(QStringLiteral("not waiting")));
     }
 
     // Debug output goes by layer. By default only warnings and critical messages are on, for the

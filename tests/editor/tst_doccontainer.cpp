@@ -63,6 +63,8 @@
 #include <cerrno>
 #include <memory>
 
+#include <sys/stat.h>
+
 using QuorinTest::blockFromRow;
 using QuorinTest::parseArray;
 using QuorinTest::programRecords;
@@ -539,10 +541,13 @@ private slots:
             << "stage only" << refusal("无法打开文件 %1：项目中没有角色") << "no sprite in the project";
         QTest::newRow("missing file") << "missing" << refusal("无法打开文件 %1：文件不存在") << "no file there";
         QTest::newRow("a folder") << "folder" << refusal("无法打开文件 %1：这是一个文件夹") << "a folder, not a file";
+        // Opened, a named pipe would wait for a writer.
+        QTest::newRow("a named pipe") << "pipe" << refusal("无法打开文件 %1：这不是一个普通文件") << "not a regular file";
         // A small file whose entries unpack to more than the limit (lowered to 1 MiB here).
         QTest::newRow("entries beyond the limit")
-            << "bomb" << DocContainer::tr("无法打开文件 %1：文件超过本程序能打开的 %2 MiB").arg("broken.sb2", "1")
-            << "the file, or what it unpacks to, is larger than the zip reader takes";
+            << "bomb"
+            << DocContainer::tr("无法打开文件 %1：文件解压后的内容超过本程序能打开的 %2 MiB").arg("broken.sb2", "1")
+            << "what the file unpacks to is larger than the zip reader takes";
     }
     void unreadableFileOpensNoTab()
     {
@@ -575,6 +580,8 @@ private slots:
             QVERIFY(zipOf("project.json", R"({"children": [], "scripts": [[0, 0, [["whenGreenFlag"]]]]})"));
         } else if (damage == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
+        } else if (damage == QLatin1String("pipe")) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (damage == QLatin1String("bomb")) {
             QVERIFY(zipOf("0.wav", QByteArray(2 * 1024 * 1024, '\0')));
             QVERIFY(QFileInfo(path).size() < 64 * 1024);
@@ -584,7 +591,7 @@ private slots:
 
         MessageCapture log;
         // Where the command line names them: the open dialog offers no folder as a file.
-        if (damage == QLatin1String("missing") || damage == QLatin1String("folder")) {
+        if (damage == QLatin1String("missing") || damage == QLatin1String("folder") || damage == QLatin1String("pipe")) {
             QVERIFY(!m_docs->tryOpenDocument(path));
         } else {
             useRealDialogs();

@@ -1,3 +1,5 @@
+#include "CraftedArchive.h"
+#include "MessageCapture.h"
 #include "SampleProject.h"
 #include "TestSupport.h"
 
@@ -385,16 +387,16 @@ private slots:
     }
 
     // Writing fails rather than save what reading would refuse: beyond the limit (lowered here)
-    // by the total of the entries' data, however they are written, or by the archive's own size,
-    // which is the larger for many small entries that do not deflate. One byte less than the
-    // archive takes fails and keeps the old file; exactly as much saves, and reads back.
+    // by what the entries cost to read (their data, names and records), however they are
+    // written, many small entries among them. One byte less than the archive takes fails and
+    // keeps the old file; exactly as much saves, and reads back.
     void writesNothingReadingWouldRefuse_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("whole entries") << "whole";
         QTest::newRow("entry in pieces") << "pieces";
         QTest::newRow("entry from a file") << "file";
-        QTest::newRow("archive beyond its entries") << "small random";
+        QTest::newRow("many small entries") << "small random";
     }
     void writesNothingReadingWouldRefuse()
     {
@@ -426,10 +428,10 @@ private slots:
         const qint64 l_Size = QuorinTest::archiveReadSize(l_Probe);
         Entries l_Expected;
         QVERIFY(ZipIO::read(l_Probe, l_Expected));
-        qint64 l_EntryBytes = 0;
+        qint64 l_Cost = 0;
         for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Expected))
-            l_EntryBytes += l_Entry.data.size();
-        QCOMPARE(l_Size > l_EntryBytes, how == QLatin1String("small random"));
+            l_Cost += ZipIO::entryCost(l_Entry.name.toUtf8().size(), l_Entry.data.size());
+        QCOMPARE(l_Size, l_Cost);
 
         const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
         QVERIFY(writeFile(l_Path, "old project"));
@@ -552,9 +554,11 @@ private slots:
             QCOMPARE(l_Read.at(i).data, l_Written.at(i).data);
     }
 
-    // Entries that unpack to more than the limit (lowered here) make the archive too large,
-    // however small its file; an entry whose size field claims more than its data holds makes it
-    // damaged. The entries before the one that goes beyond are kept.
+    // Entries that cost more than the limit (lowered here) to hold make the archive too large,
+    // however small its file: their data unpacked, their names and the records of them (many
+    // empty entries, or long names, in a crafted directory that points every record at one local
+    // entry). An entry whose size field claims more than its data holds makes it damaged. The
+    // entries read before the one that goes beyond are kept, and they cost no more than the limit.
     void entriesBeyondTheLimit_data()
     {
         QTest::addColumn<QByteArray>("archive");
@@ -563,14 +567,23 @@ private slots:
         using Failure = ZipIO::ReadFailure;
         const QByteArray l_Zeros(300 * 1024, '\0');
         const QByteArray l_Text("{\"objName\": \"Stage\", \"children\": []}");
+        // Two entries named "1.wav" and "2.wav" whose data together make the limit.
+        const int l_Half = int(128 * 1024 - ZipIO::entryCost(5, 0));
         QTest::newRow("one entry unpacks beyond")
-            << writeInMemory({{"project.json", l_Text}, {"0.wav", l_Zeros}}) << int(Failure::TooLarge) << 1;
-        QTest::newRow("together beyond") << writeInMemory({{"1.wav", l_Zeros.left(150 * 1024)},
-                                                           {"2.wav", l_Zeros.left(150 * 1024)}})
-                                         << int(Failure::TooLarge) << 1;
-        QTest::newRow("together at the limit") << writeInMemory({{"1.wav", l_Zeros.left(128 * 1024)},
-                                                                 {"2.wav", l_Zeros.left(128 * 1024)}})
+            << writeInMemory({{"project.json", l_Text}, {"0.wav", l_Zeros}}) << int(Failure::ContentsTooLarge) << 1;
+        QTest::newRow("together beyond") << writeInMemory({{"1.wav", l_Zeros.left(l_Half + 1)},
+                                                           {"2.wav", l_Zeros.left(l_Half)}})
+                                         << int(Failure::ContentsTooLarge) << 1;
+        QTest::newRow("together at the limit") << writeInMemory({{"1.wav", l_Zeros.left(l_Half)},
+                                                                 {"2.wav", l_Zeros.left(l_Half)}})
                                                << int(Failure::None) << 2;
+        QTest::newRow("many empty entries") << QuorinTest::sharedEntryArchive(1000, 4) << int(Failure::ContentsTooLarge)
+                                            << int(256 * 1024 / ZipIO::entryCost(4, 0));
+        QTest::newRow("entries at the limit")
+            << QuorinTest::sharedEntryArchive(256 * 1024 / ZipIO::entryCost(4, 0), 4) << int(Failure::None)
+            << int(256 * 1024 / ZipIO::entryCost(4, 0));
+        QTest::newRow("long names") << QuorinTest::sharedEntryArchive(30, 8000) << int(Failure::ContentsTooLarge)
+                                    << int(256 * 1024 / ZipIO::entryCost(8000, 0));
         QByteArray l_Claims = writeInMemory({{"project.json", l_Text}, {"0.wav", l_Zeros.left(1000)}});
         patchBoth(l_Claims, 1, UncompressedSize, 300 * 1024);
         QTest::newRow("size field claims beyond") << l_Claims << int(Failure::Damaged) << 1;
@@ -582,12 +595,34 @@ private slots:
         QFETCH(int, entriesBefore);
         QVERIFY(!archive.isEmpty());
         const QuorinTest::ArchiveLimit l_Limit(256 * 1024);
-        QVERIFY(archive.size() < 16 * 1024);
+        QVERIFY(archive.size() <= ZipIO::archiveLimit());
         Entries l_Read;
         ZipIO::ReadFailure l_Failure;
         QCOMPARE(ZipIO::readArchive(archive, l_Read, &l_Failure), kind == ZipIO::ReadFailure::None);
         QCOMPARE(int(l_Failure.kind), kind);
         QCOMPARE(l_Read.size(), entriesBefore);
+        qint64 l_Cost = 0;
+        for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Read))
+            l_Cost += ZipIO::entryCost(l_Entry.name.toUtf8().size(), l_Entry.data.size());
+        QVERIFY(l_Cost <= ZipIO::archiveLimit());
+    }
+
+    // A name that holds what looks like a place for a value is logged as it is.
+    void namesLoggedAsTheyAre()
+    {
+        const QByteArray l_Archive = writeInMemory({{"%1 %2.wav", QByteArray(300 * 1024, '\0')}});
+        const QuorinTest::ArchiveLimit l_Limit(256 * 1024);
+        QuorinTest::SandboxScope l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("big %1.sb2"));
+        QVERIFY(writeFile(l_Path, QByteArray(300 * 1024, 'x')));
+        MessageCapture l_Log;
+        Entries l_Read;
+        QVERIFY(!ZipIO::read(l_Path, l_Read));
+        QVERIFY(!ZipIO::readArchive(l_Archive, l_Read));
+        QVERIFY2(l_Log.contains(QStringLiteral("big %1.sb2 is larger than 262144 bytes")),
+                 qPrintable(l_Log.messages().join('\n')));
+        QVERIFY2(l_Log.contains(QStringLiteral("entry \"%1 %2.wav\", unpacking to more than")),
+                 qPrintable(l_Log.messages().join('\n')));
     }
 
     void missingFileFails()

@@ -344,7 +344,7 @@ qint64 archiveReadSize(const QString& p_Path)
     QList<ZipIO::FileEntry> l_Entries;
     if (ZipIO::read(p_Path, l_Entries)) {
         for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Entries))
-            l_Total += l_Entry.data.size();
+            l_Total += ZipIO::entryCost(l_Entry.name.toUtf8().size(), l_Entry.data.size());
     }
     return qMax(l_Total, QFileInfo(p_Path).size());
 }

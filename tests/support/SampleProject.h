@@ -50,7 +50,7 @@ QJsonObject projectJsonOf(const QString& p_Path);
 QStringList entryNamesOf(const QString& p_Path);
 
 // The smallest limit under which ZipIO reads the archive at the path: the larger of its file size
-// and the total size of its entries' data.
+// and what its entries cost to hold (ZipIO::entryCost()).
 qint64 archiveReadSize(const QString& p_Path);
 
 // Sets the archive limit of reading and writing (ZipIO::setArchiveLimit) while it lives.

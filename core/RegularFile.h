@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+// Opens a file that the program reads, or appends to, without waiting on what is not a file: a
+// named pipe, a device or a socket at the path is refused at once, where open() would wait until
+// another program opened its other end. Paths of the built-in resources (":/...") open as usual.
+class RegularFile
+{
+public:
+    enum class Result { Opened, Failed, NotRegular };
+
+    // Opens p_File, which names the path, for reading (ReadOnly) or appending (WriteOnly | Append,
+    // creating the file). Failed (a folder among the reasons): p_pSystemWords (if given) says
+    // why, in the system's words.
+    static Result open(QFile& p_File, QIODevice::OpenMode p_Mode, QString* p_pSystemWords = nullptr);
+};
