@@ -63,7 +63,9 @@
 #include <cerrno>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using QuorinTest::blockFromRow;
 using QuorinTest::parseArray;
@@ -2310,6 +2312,46 @@ private slots:
         QVERIFY(!view->IsModified());
         QCOMPARE(files().keys(), QStringList{"lesson.sb2"});
         QCOMPARE(stackAt(path), QPointF(40, 50));
+    }
+
+    // A read that fails in the middle of the file that a save compares (after its first piece)
+    // tells that the file cannot be read, with the system's reason; it is never taken for a file
+    // cut short by another program. Cancel keeps the file and the edits.
+    void readErrorInTheMiddleIsSaidSo()
+    {
+        const QString path = largeProjectFile(QStringLiteral("lesson.sb2"), 2 * 1024 * 1024);
+        DocumentView* view = openChosen(path);
+        QCOMPARE(view->m_path, path);
+        placeStack(view, 40, 50);
+        const QMap<QString, QByteArray> before = files();
+        // Standing in for a failing disk: the file's handle comes to read a folder instead, so that
+        // every read after the first fails.
+        bool failed = false;
+        FileFingerprint::setReadHook([&](const QString& file) {
+            if (file != path || failed)
+                return;
+            const int folder = ::open(QFile::encodeName(m_dir->path()).constData(), O_RDONLY | O_DIRECTORY);
+            QDir handles(QStringLiteral("/proc/self/fd"));
+            for (const QString& name : handles.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+                if (QFileInfo(handles.filePath(name)).symLinkTarget() == path && name.toInt() != folder)
+                    failed = ::dup2(folder, name.toInt()) >= 0;
+            }
+            ::close(folder);
+        });
+        const auto unhook = qScopeGuard([] { FileFingerprint::setReadHook(FileFingerprint::ReadHook()); });
+        QStringList questions;
+        m_docs->m_execOverwritePrompt = [&](QMessageBox& box) {
+            questions << box.text();
+            return int(QMessageBox::Cancel);
+        };
+        clearToasts();
+        top()->m_pSaveAction->trigger();
+        QVERIFY(failed);
+        QCOMPARE(questions, QStringList{DocContainer::tr("无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？")
+                                            .arg("lesson.sb2", qt_error_string(EISDIR))});
+        QCOMPARE(files(), before);
+        QVERIFY(view->IsModified());
+        QVERIFY(toasts().isEmpty());
     }
 
     // Without the folder the dialogs would start in (no documents folder in the home folder, or
