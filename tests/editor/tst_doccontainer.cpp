@@ -44,6 +44,7 @@
 #include <QFileDialog>
 #include <QGraphicsScene>
 #include <QJsonDocument>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -2311,6 +2312,7 @@ private slots:
         QCOMPARE(view->m_path, path);
         const int index = tabs()->indexOf(view);
         QCOMPARE(tabShows(index), shown);
+        QVERIFY(QKeySequence::mnemonic(tabs()->tabText(index)).isEmpty());
         QCOMPARE(tabs()->tabToolTip(index), m_dir->path() + QLatin1Char('/') + shown);
 
         placeStack(view, 40, 30);
