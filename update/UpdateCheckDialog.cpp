@@ -109,8 +109,9 @@ void UpdateCheckDialog::onCheckFinished(bool p_error, bool p_needUpdate, QString
             m_pGifWidget->parentWidget()->hide();
             const QWidget* row = m_pStatusLabel->parentWidget();
             const int room = row->contentsRect().marginsRemoved(row->layout()->contentsMargins()).width();
-            m_pStatusLabel->setText(
-                tr("检查更新失败：\n%1").arg(m_pStatusLabel->fontMetrics().elidedText(reason, Qt::ElideRight, room)));
+            // A row never laid out yet has no room to cut to.
+            const QString shown = room > 0 ? m_pStatusLabel->fontMetrics().elidedText(reason, Qt::ElideRight, room) : reason;
+            m_pStatusLabel->setText(tr("检查更新失败：\n%1").arg(shown));
         }
         setButtonRow({tr("确定")});
     } else if (p_needUpdate) {
