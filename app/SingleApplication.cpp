@@ -45,8 +45,7 @@ SingleApplication::SingleApplication(QObject* parent)
     QLockFile lock(lockPath(serverName));
     if (!lock.tryLock(s_lockWaitMs))
         WRITE_LOG(1, QStringLiteral("SingleApplication: no lock on %1 (error %2); checking unguarded")
-                         .arg(lockPath(serverName))
-                         .arg(int(lock.error())));
+                         .arg(lockPath(serverName), QString::number(int(lock.error()))));
 
     // Only a socket that answers nobody at a second attempt too is stale (its process died).
     if (someoneAnswers(serverName) || someoneAnswers(serverName)) {

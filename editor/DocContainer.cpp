@@ -74,6 +74,13 @@ QString shownNameOf(const QString& path)
     return VisibleText::escapeControls(fileNameOf(path));
 }
 
+// The tab's text for a shown name: a tab bar takes "&" for a shortcut mark, so each is doubled
+// to show as written.
+QString tabLabelOf(const QString& shownName)
+{
+    return QString(shownName).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // One text per file, so that two paths of one file compare equal: its canonical path (links
 // followed, "." and ".." resolved) or, for a file that is not there, its folder's with its name.
 QString fileIdentity(const QString& path)
@@ -296,12 +303,12 @@ DocumentView* DocContainer::getDocument(int index) const
 
 QString DocContainer::tabText(DocumentView* p_pView) const
 {
-    return m_pTabWidget->tabText(m_pTabWidget->indexOf(p_pView));
+    return m_pTabWidget->tabText(m_pTabWidget->indexOf(p_pView)).replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
 void DocContainer::setFileName(QString path)
 {
-    m_pTabWidget->setTabText(m_pTabWidget->currentIndex(), shownNameOf(path));
+    m_pTabWidget->setTabText(m_pTabWidget->currentIndex(), tabLabelOf(shownNameOf(path)));
 }
 
 // ---- new, open, tabs ----
@@ -379,7 +386,7 @@ QString DocContainer::openRefusal(const QString& p_FileName, const ProjectLoadEr
 
 void DocContainer::addDocument(DocumentView* p_pView)
 {
-    m_pTabWidget->addTab(p_pView, p_pView->m_path.isEmpty() ? QString() : shownNameOf(p_pView->m_path));
+    m_pTabWidget->addTab(p_pView, p_pView->m_path.isEmpty() ? QString() : tabLabelOf(shownNameOf(p_pView->m_path)));
     QCoreApplication::postEvent(this, new SetCurrentDocument(m_pTabWidget->count() - 1));
     connect(p_pView, &DocumentView::canRedoChanged, this, &DocContainer::onCanRedoChanged);
     connect(p_pView, &DocumentView::canUndoChanged, this, &DocContainer::onCanUndoChanged);
@@ -390,7 +397,8 @@ void DocContainer::updateTabText(DocumentView* p_pView, QString text)
     m_fileNameMgr.UpdateFileName(p_pView);
     const int l_TabIndex = m_pTabWidget->indexOf(p_pView);
     qCDebug(lcEditor) << "l_TabIndex =" << l_TabIndex;
-    m_pTabWidget->setTabText(l_TabIndex, shownNameOf(text) + (p_pView->IsModified() ? QStringLiteral("*") : QString()));
+    m_pTabWidget->setTabText(l_TabIndex,
+                             tabLabelOf(shownNameOf(text)) + (p_pView->IsModified() ? QStringLiteral("*") : QString()));
     m_pTabWidget->setTabToolTip(l_TabIndex, VisibleText::escapeControls(text));
 }
 
@@ -534,7 +542,7 @@ bool DocContainer::closeDocument(int index)
     if (view->IsModified()) {
         QMessageBox box;
         box.setTextFormat(Qt::PlainText);
-        box.setText(tr("文件 %1 已经修改.").arg(withoutMarker(m_pTabWidget->tabText(index))));
+        box.setText(tr("文件 %1 已经修改.").arg(withoutMarker(tabText(view))));
         box.setInformativeText(tr("需要保存文件吗?"));
         box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         box.button(QMessageBox::Save)->setText(tr("保存"));

@@ -88,6 +88,7 @@ public:
     // The document bound to the file at the path, however the path spells it.
     DocumentView* getDocument(QString path) const;
     DocumentView* getDocument(int index) const;
+    // The tab's text as it shows: the shown name, with the "*" of a modified document.
     QString tabText(DocumentView* p_pView) const;
     void setFileName(QString path);
 

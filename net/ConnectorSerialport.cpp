@@ -650,7 +650,8 @@ void ConnectorSerialport::onConfirmationTimeout()
 {
     if (m_transferStage != Finishing)
         return;
-    WRITE_LOG(1, QStringLiteral("file %1 sent, not confirmed within %2 ms").arg(m_strFilePath).arg(m_settings.fileReplyTimeoutMs));
+    WRITE_LOG(1, QStringLiteral("file %1 sent, not confirmed within %2 ms")
+                     .arg(m_strFilePath, QString::number(m_settings.fileReplyTimeoutMs)));
     transferFailed(tr("发送文件超时"));
 }
 

@@ -549,9 +549,7 @@ void TcpConnector::onTransferTimeout()
     if (!endTransfer())
         return;
     WRITE_LOG(1, QStringLiteral("upload of %1 timed out at stage %2 after %3 ms")
-                     .arg(m_strFilePath)
-                     .arg(int(stage))
-                     .arg(m_settings.fileReplyTimeoutMs));
+                     .arg(m_strFilePath, QString::number(int(stage)), QString::number(m_settings.fileReplyTimeoutMs)));
     // The user gave it up: nothing more to tell.
     if (cancelled)
         return;

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/JsonRead.h"
+#include "core/VisibleText.h"
 #include "update/AsyncJob.h"
 #include "update/UpdateSettings.h"
 
@@ -59,8 +60,10 @@ void CheckUpdate::getmyReply()
     const Reply reply = m_pReply ? *m_pReply : Reply();
     parseJson(reply.body);
     m_failureText = m_error ? requestFailureText(reply.failure, m_timeoutMs) : QString();
-    if (!m_failureText.isEmpty())
-        WRITE_LOG(1, QStringLiteral("CheckUpdate: no answer to judge from %1: %2").arg(m_requestUrl, m_failureText));
+    if (!m_failureText.isEmpty()) {
+        const QString words = reply.failure.words.isEmpty() ? m_failureText : reply.failure.words;
+        WRITE_LOG(1, QStringLiteral("CheckUpdate: no answer to judge from %1: %2").arg(m_requestUrl, words));
+    }
     emit checkFinished(m_error, m_needUpdate, m_fileUrl);
 }
 
@@ -70,7 +73,13 @@ QString CheckUpdate::requestFailureText(const UpdateRequest::Failure& p_failure,
     case UpdateRequest::Failure::NotFetched: return tr("更新服务的地址不是 http 或 https 地址");
     case UpdateRequest::Failure::NoAnswer:
         return tr("更新服务在 %1 秒内没有应答").arg(QString::number(p_timeoutMs / 1000.0, 'g', 3));
-    case UpdateRequest::Failure::NetworkError: return p_failure.words;
+    case UpdateRequest::Failure::NetworkError:
+        // The network's words for an error status hold the whole address, which the log keeps.
+        if (p_failure.status > 0)
+            return tr("更新服务回答 %1 %2")
+                .arg(QString::number(p_failure.status), VisibleText::escapeControls(p_failure.reason))
+                .trimmed();
+        return p_failure.words;
     case UpdateRequest::Failure::None: break;
     }
     return QString();

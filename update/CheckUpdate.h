@@ -62,7 +62,8 @@ public:
     // Whether a release address may be opened in the browser: a valid absolute http or https
     // address with a host.
     static bool isReleaseAddress(const QString& p_address);
-    // What went wrong with a check's request, for the user; empty when nothing did.
+    // What went wrong with a check's request, for the user; empty when nothing did. An error
+    // status is told by its number and the server's reason phrase.
     static QString requestFailureText(const UpdateRequest::Failure& p_failure, int p_timeoutMs);
 
 signals:

@@ -47,6 +47,8 @@ UpdateCheckDialog::UpdateCheckDialog(QWidget* parent)
     auto* row = new StatusRow(tr("正在检测新版本"), m_pContentWidget);
     m_pStatusLabel = row->m_pLabel;
     m_pStatusLabel->setObjectName(QStringLiteral("UpdateCheckDialog-status"));
+    // A failure's cause may hold the server's own words.
+    m_pStatusLabel->setTextFormat(Qt::PlainText);
     m_pGifWidget = row->m_pGifWidget;
 
     m_pVersionLabel = new QLabel(tr("当前版本: %1").arg(g_scratchVersion), m_pContentWidget);
@@ -83,6 +85,7 @@ void UpdateCheckDialog::check()
     m_fileUrl.clear();
 
     m_pGifWidget->m_pMovie->start();
+    m_pGifWidget->parentWidget()->show();
     m_pGifWidget->show();
 
     m_pCheckUpdate->gotoCheck();
@@ -98,7 +101,18 @@ void UpdateCheckDialog::onCheckFinished(bool p_error, bool p_needUpdate, QString
 
     if (p_error) {
         const QString reason = m_pCheckUpdate->failureText();
-        m_pStatusLabel->setText(reason.isEmpty() ? tr("检查更新失败.") : tr("检查更新失败：%1").arg(reason));
+        if (reason.isEmpty()) {
+            m_pStatusLabel->setText(tr("检查更新失败."));
+        } else {
+            // The cause, on a line of its own, has the whole row, the animation's room too, and is
+            // cut to it: the server's words can be of any length.
+            m_pGifWidget->parentWidget()->hide();
+            const QWidget* row = m_pStatusLabel->parentWidget();
+            const int room = row->contentsRect().marginsRemoved(row->layout()->contentsMargins()).width();
+            // A row never laid out yet has no room to cut to.
+            const QString shown = room > 0 ? m_pStatusLabel->fontMetrics().elidedText(reason, Qt::ElideRight, room) : reason;
+            m_pStatusLabel->setText(tr("检查更新失败：\n%1").arg(shown));
+        }
         setButtonRow({tr("确定")});
     } else if (p_needUpdate) {
         m_pStatusLabel->setText(tr("检查到新版本，点击确定下载最新版."));

@@ -16,9 +16,10 @@
 
 QByteArray UpdateRequest::get(const QString& p_address, int p_timeoutMs, Redirects p_redirects, Failure* p_pFailure)
 {
-    const auto fail = [p_pFailure](Failure::Kind p_kind, const QString& p_words) {
+    const auto fail = [p_pFailure](Failure::Kind p_kind, const QString& p_words, int p_status = 0,
+                                   const QString& p_reason = QString()) {
         if (p_pFailure)
-            *p_pFailure = Failure{p_kind, p_words};
+            *p_pFailure = Failure{p_kind, p_words, p_status, p_reason};
     };
     fail(Failure::None, QString());
     qCDebug(lcUpdate) << "UpdateRequest: thread" << QThread::currentThread() << "\n requesturl =" << p_address;
@@ -54,7 +55,9 @@ QByteArray UpdateRequest::get(const QString& p_address, int p_timeoutMs, Redirec
     }
     if (reply->error() != QNetworkReply::NoError) {
         qCDebug(lcUpdate) << "UpdateRequest: reply error" << reply->error() << reply->errorString();
-        fail(Failure::NetworkError, reply->errorString());
+        fail(Failure::NetworkError, reply->errorString(),
+             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     }
     if (reply->isReadable()) {
         body = reply->readAll();

@@ -21,8 +21,12 @@ public:
             NetworkError  // the network or the server refused (an error status too)
         };
         Kind kind = None;
-        // NetworkError: the network's own words.
+        // NetworkError: the network's own words (an error status's name the whole address).
         QString words;
+        // NetworkError from an error status: the status and the server's reason phrase; 0 and
+        // empty when no status came.
+        int status = 0;
+        QString reason;
     };
 
     // Blocks until the answer to a GET of p_address is complete or p_timeoutMs have passed, with

@@ -195,14 +195,28 @@ void MessageDialog::placeOverHost()
     const QWidget* host = hostWindow();
     const QScreen* screen = host ? host->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    // Halves are truncated; a window reaching off the screen keeps the box on it.
-    const QRect over = host ? host->geometry() : area;
-    const QPoint centre = over.topLeft() + QPoint(over.width() / 2, over.height() / 2);
-    QRect home(centre.x() - kBoxWidth / 2, centre.y() - kBoxHeight / 2, kBoxWidth, kBoxHeight);
-    home.moveLeft(qBound(area.left(), home.left(), qMax(area.left(), area.right() + 1 - kBoxWidth)));
-    home.moveTop(qBound(area.top(), home.top(), qMax(area.top(), area.bottom() + 1 - kBoxHeight)));
-    m_homeBox = home;
+    m_homeBox = homeBox(area, host ? host->geometry() : area, QSize(kBoxWidth, kBoxHeight));
     placeBox();
+}
+
+QRect MessageDialog::homeBox(const QRect& area, const QRect& over, const QSize& box)
+{
+    const QPoint centre = over.topLeft() + QPoint(over.width() / 2, over.height() / 2);
+    QRect home(QPoint(centre.x() - box.width() / 2, centre.y() - box.height() / 2), box);
+    home.moveLeft(qBound(area.left(), home.left(), qMax(area.left(), area.right() + 1 - box.width())));
+    home.moveTop(qBound(area.top(), home.top(), qMax(area.top(), area.bottom() + 1 - box.height())));
+    return home;
+}
+
+QList<int> MessageDialog::stackOffsets(const QRect& area, const QRect& home, int step)
+{
+    // The middle first, whether in the area or not: with nothing else shown a toast always shows.
+    QList<int> offsets{0};
+    for (int k = 1; home.translated(0, k * step).bottom() <= area.bottom(); ++k)
+        offsets << k * step;
+    for (int k = 1; home.translated(0, -k * step).top() >= area.top(); ++k)
+        offsets << -k * step;
+    return offsets;
 }
 
 void MessageDialog::placeBox()
@@ -215,28 +229,18 @@ bool MessageDialog::takeFreePlace()
     dropGone(s_shown);
     placeOverHost();
     const QRect home = m_homeBox;
-    const QRect area = screenAreaAt(home.center());
-    const int step = m_homeBox.height() + StackGap;
     auto isFree = [](const QRect& box) {
         return std::none_of(s_shown.cbegin(), s_shown.cend(),
                             [&box](const QPointer<MessageDialog>& t) { return t->boxOnScreen().intersects(box); });
     };
-    // The middle first, whether on screen or not: with nothing else shown a toast always shows.
-    int offset = 0;
-    bool found = isFree(home);
-    for (int k = 1; !found && home.translated(0, k * step).bottom() <= area.bottom(); ++k) {
-        offset = k * step;
-        found = isFree(home.translated(0, offset));
+    for (const int offset : stackOffsets(screenAreaAt(home.center()), home, home.height() + StackGap)) {
+        if (isFree(home.translated(0, offset))) {
+            m_stackOffset = offset;
+            placeBox();
+            return true;
+        }
     }
-    for (int k = 1; !found && home.translated(0, -k * step).top() >= area.top(); ++k) {
-        offset = -k * step;
-        found = isFree(home.translated(0, offset));
-    }
-    if (!found)
-        return false;
-    m_stackOffset = offset;
-    placeBox();
-    return true;
+    return false;
 }
 
 void MessageDialog::startShowing()

@@ -57,6 +57,15 @@ public:
     QRect boxOnScreen() const;
     bool isWaiting() const;
 
+    // The home place of a box of the size: centred over the window `over` (halves truncated),
+    // then moved into the available area `area` as far as it must, so that it stays whole in the
+    // area when the window reaches off it or under a panel.
+    static QRect homeBox(const QRect& area, const QRect& over, const QSize& box);
+    // The offsets below (positive) or above the home place that a stacked box tries, in order: the
+    // home place itself, then one step lower at a time while the box stays in the area, then one
+    // step higher at a time while it does.
+    static QList<int> stackOffsets(const QRect& area, const QRect& home, int step);
+
 public slots:
     void Destory();
 

@@ -101,6 +101,10 @@
         <source>更新服务在 %1 秒内没有应答</source>
         <translation>the update service did not answer within %1 s</translation>
     </message>
+    <message>
+        <source>更新服务回答 %1 %2</source>
+        <translation>the update service answered %1 %2</translation>
+    </message>
 </context>
 <context>
     <name>CommonHelper</name>
@@ -1478,8 +1482,10 @@
         <translation>Current version: %1</translation>
     </message>
     <message>
-        <source>检查更新失败：%1</source>
-        <translation>Update check failed: %1</translation>
+        <source>检查更新失败：
+%1</source>
+        <translation>Update check failed:
+%1</translation>
     </message>
 </context>
 <context>

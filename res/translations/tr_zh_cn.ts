@@ -101,6 +101,10 @@
         <source>更新服务在 %1 秒内没有应答</source>
         <translation>更新服务在 %1 秒内没有应答</translation>
     </message>
+    <message>
+        <source>更新服务回答 %1 %2</source>
+        <translation>更新服务回答 %1 %2</translation>
+    </message>
 </context>
 <context>
     <name>CommonHelper</name>
@@ -1478,8 +1482,10 @@
         <translation>当前版本: %1</translation>
     </message>
     <message>
-        <source>检查更新失败：%1</source>
-        <translation>检查更新失败：%1</translation>
+        <source>检查更新失败：
+%1</source>
+        <translation>检查更新失败：
+%1</translation>
     </message>
 </context>
 <context>

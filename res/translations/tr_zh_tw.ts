@@ -101,6 +101,10 @@
         <source>更新服务在 %1 秒内没有应答</source>
         <translation>更新服務在 %1 秒內沒有回應</translation>
     </message>
+    <message>
+        <source>更新服务回答 %1 %2</source>
+        <translation>更新服務回應 %1 %2</translation>
+    </message>
 </context>
 <context>
     <name>CommonHelper</name>
@@ -1478,8 +1482,10 @@
         <translation>目前版本: %1</translation>
     </message>
     <message>
-        <source>检查更新失败：%1</source>
-        <translation>檢查更新失敗：%1</translation>
+        <source>检查更新失败：
+%1</source>
+        <translation>檢查更新失敗：
+%1</translation>
     </message>
 </context>
 <context>

@@ -1,10 +1,12 @@
 // Two real processes of the application: the second start exits and raises the first.
 #include "BuiltApplication.h"
+#include "MessageCapture.h"
 #include "TestSupport.h"
 
 #include "app/SingleApplication.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 
@@ -140,6 +142,23 @@ private slots:
         QCoreApplication::setApplicationName(l_Previous);
         QCOMPARE(l_BothFirst, 0);
         QCOMPARE(l_NoneFirst, 0);
+    }
+
+    // A guard whose lock file cannot be made says so in the log, naming the lock file as it is
+    // named, and goes on unguarded.
+    void lockThatCannotBeMadeIsLoggedByItsName()
+    {
+        const QString l_Previous = QCoreApplication::applicationName();
+        const auto restore = qScopeGuard([&] { QCoreApplication::setApplicationName(l_Previous); });
+        const QString l_Name = m_dir.filePath(QStringLiteral("missing/qs %1 guard %2"));
+        QCoreApplication::setApplicationName(l_Name);
+        MessageCapture l_Log;
+        SingleApplication l_Guard;
+        QVERIFY(!l_Guard.m_bRunning);
+        const QStringList l_Lines = l_Log.messages().filter(QStringLiteral("no lock on"));
+        QCOMPARE(l_Lines.size(), 1);
+        QVERIFY2(l_Lines.first().contains(QStringLiteral("no lock on %1.lock (error ").arg(l_Name)),
+                 qPrintable(l_Lines.first()));
     }
 
 private:

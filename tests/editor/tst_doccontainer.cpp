@@ -38,12 +38,14 @@
 #include "widgets/DownloadDialog.h"
 #include "widgets/MessageDialog.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QGraphicsScene>
 #include <QJsonDocument>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -246,6 +248,15 @@ private:
         for (int i = 0; i < tabs()->count(); ++i)
             texts.append(tabs()->tabText(i));
         return texts;
+    }
+
+    // What the tab shows, as the tab bar tells assistive tools: its text with the shortcut marks
+    // taken out.
+    QString tabShows(int index) const
+    {
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(tabs()->tabBar());
+        QAccessibleInterface* tab = bar ? bar->child(index) : nullptr;
+        return tab ? tab->text(QAccessible::Name) : QString();
     }
 
     QStringList toasts() const { return QuorinTest::toastTexts(m_main.get()); }
@@ -2409,7 +2420,8 @@ private slots:
     // A file name holding direction controls or a line break shows them spelled out wherever the
     // window names the file, so that it reads as what it is and cannot turn or break the text
     // around it: the tab and its tooltip, the saved toast, the close question. Characters that
-    // scripts need (the joiner in an emoji) stay; the file written is the file of that name.
+    // scripts need (the joiner in an emoji) stay, and an "&" is no shortcut mark of the tab; the
+    // file written is the file of that name.
     void namesShowWhatTheyHold_data()
     {
         QTest::addColumn<QString>("name");
@@ -2422,6 +2434,8 @@ private slots:
         QTest::newRow("line breaks") << QStringLiteral("a\r\nb\u2028c.sb2") << "a\\u000d\\u000ab\\u2028c.sb2";
         QTest::newRow("joiner kept") << QStringLiteral("\U0001F469\u200D\U0001F4BB 课程.sb2")
                                      << QStringLiteral("\U0001F469\u200D\U0001F4BB 课程.sb2");
+        QTest::newRow("ampersands") << "R&D lesson &&&.sb2" << "R&D lesson &&&.sb2";
+        QTest::newRow("ampersand at the end") << "R&D.sb2&" << "R&D.sb2&";
     }
     void namesShowWhatTheyHold()
     {
@@ -2432,14 +2446,15 @@ private slots:
         DocumentView* view = openChosen(path);
         QCOMPARE(view->m_path, path);
         const int index = tabs()->indexOf(view);
-        QCOMPARE(tabs()->tabText(index), shown);
+        QCOMPARE(tabShows(index), shown);
+        QVERIFY(QKeySequence::mnemonic(tabs()->tabText(index)).isEmpty());
         QCOMPARE(tabs()->tabToolTip(index), m_dir->path() + QLatin1Char('/') + shown);
 
         placeStack(view, 40, 30);
-        QCOMPARE(tabs()->tabText(index), shown + QLatin1Char('*'));
+        QCOMPARE(tabShows(index), shown + QLatin1Char('*'));
         top()->m_pSaveAction->trigger();
         QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg(shown)});
-        QCOMPARE(tabs()->tabText(index), shown);
+        QCOMPARE(tabShows(index), shown);
         QCOMPARE(stackAt(path), QPointF(40, 30));
 
         placeStack(view, 50, 30);

@@ -523,6 +523,29 @@ private slots:
         QVERIFY(linkErrors.isEmpty());
     }
 
+    // The log names an upload that timed out by its file as the file is named, also where the
+    // name holds what a message's blanks look like.
+    void timedOutUploadLoggedByItsName_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        addKindRows("finished frame");
+    }
+    void timedOutUploadLoggedByItsName()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QVERIFY(linkUp(kind));
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        silenceFrom(kFinished);
+        const QString path = m_rig->file(QStringLiteral("%1 %2 %3.bin"), 300);
+        MessageCapture log;
+        facade()->sendFile(path, 4, "program", false);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(fileErrors), QStringList{kTimedOut}, kWait);
+        const QStringList lines = log.messages().filter(path);
+        QVERIFY2(lines.size() == 1, qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QVERIFY2(lines.first().contains(QString::number(FacadeLinkRig::FileReplyTimeoutMs) + QStringLiteral(" ms")),
+                 qPrintable(lines.first()));
+    }
+
     // Replies that belong to an upload come when none runs, or again after one has finished:
     // they are ignored; nothing is sent and nothing is reported.
     void repliesOutsideAnUpload_data()

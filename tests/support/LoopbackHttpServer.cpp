@@ -166,7 +166,8 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request)
 
 void LoopbackHttpServer::send(QTcpSocket* socket, const Reply& reply)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    const QByteArray reason = reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason + "\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
     if (reply.sendLength)
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";

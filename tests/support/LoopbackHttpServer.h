@@ -34,6 +34,8 @@ public:
     struct Reply
     {
         int status = 200;
+        // The status line's reason phrase; empty: the usual one of the status.
+        QByteArray reason;
         QByteArray body;
         QByteArray contentType = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;

@@ -4,10 +4,16 @@
 // (logical) pixels, and the window's X id. At the next line on its standard input it closes the
 // dialog and ends. The dialog is named by the only argument:
 //   robot-select, connection, hotspot, program-name, progress, about, software-update,
-//   firmware-update, open-file, save-file, replace-question, close-question
+//   firmware-update, open-file, save-file, replace-question, close-question,
+//   toast (a message over a small window at the screen's top left corner, which the window
+//   manager does not place, as a window reaching under a panel)
 // Output, one item a line: "available R", "frame R", "panel R", "window ID", "control NAME R",
 // "current R" (the robot selection's current model, cut to what its list shows), "end"; R is
 // "x y w h". A dialog that does not show within 30 s ends the probe with status 1.
+//
+// With the arguments "panel top N" or "panel left N" it stands in for a desktop's panel instead:
+// a window along that edge, N device pixels deep, that reserves its strip of the screen
+// (_NET_WM_STRUT_PARTIAL, set with xprop), then "ready" on a line, until the next line of input.
 #include "BlockTestSupport.h"
 #include "TestSupport.h"
 
@@ -20,6 +26,7 @@
 #include "ui/TopView.h"
 #include "update/FwUpDialog.h"
 #include "update/UpdateSettings.h"
+#include "widgets/MessageDialog.h"
 #include "widgets/ProgressDialog.h"
 
 #include <QAbstractButton>
@@ -27,6 +34,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextStream>
@@ -66,7 +75,10 @@ void report(QWidget* dialog)
     out << "available " << rectText(screen->availableGeometry()) << '\n';
     out << "frame " << rectText(dialog->frameGeometry()) << '\n';
     out << "panel " << rectText(panelOf(dialog)) << '\n';
-    out << "window " << dialog->winId() << '\n';
+    // The platform window's: a translucent window may have been made anew since the widget noted
+    // its id (the toast's).
+    dialog->winId();
+    out << "window " << dialog->windowHandle()->winId() << '\n';
     const QList<QWidget*> controls = dialog->findChildren<QWidget*>();
     for (QWidget* control : controls) {
         if (!control->isVisible() || !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control)))
@@ -159,12 +171,47 @@ private:
     QRect m_place;
 };
 
+// The panel: a window along the edge that reserves its strip of the screen; status 1 when xprop
+// fails.
+int standInForAPanel(const QString& edge, int depth)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const bool top = edge == QLatin1String("top");
+    QWidget panel;
+    panel.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    panel.setGeometry(top ? QRect(0, 0, screen.width(), depth) : QRect(0, 0, depth, screen.height()));
+    panel.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!(panel.windowHandle() && panel.windowHandle()->isExposed()) && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // left, right, top, bottom, then the start and end of each along its edge.
+    const QList<int> strut = top ? QList<int>{0, 0, depth, 0, 0, 0, 0, 0, 0, screen.width() - 1, 0, 0}
+                                 : QList<int>{depth, 0, 0, 0, 0, screen.height() - 1, 0, 0, 0, 0, 0, 0};
+    QStringList values;
+    for (const int value : strut)
+        values << QString::number(value);
+    const int status = QProcess::execute(QStringLiteral("xprop"),
+                                         {QStringLiteral("-id"), QString::number(panel.winId()), QStringLiteral("-f"),
+                                          QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"),
+                                          QStringLiteral("-set"), QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                                          values.join(QLatin1Char(','))});
+    if (status != 0)
+        return 1;
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    std::getchar();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QuorinTest::prepareEnvironment();
     QApplication app(argc, argv);
+    if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("panel"))
+        return standInForAPanel(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]).toInt());
     QuorinTest::initApplication();
     RobotTypeSelect::initialize();
     QuorinTest::BlockTables tables;
@@ -182,9 +229,21 @@ int main(int argc, char** argv)
     const QString existing = folder.filePath(QStringLiteral("existing.sb2"));
     QuorinTest::writeFile(existing, QByteArray("x"));
 
-    Watcher watcher([main, dialog]() -> QWidget* {
+    // Under the panel, where the window manager would not put a window of its own.
+    QWidget corner;
+    corner.setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+    corner.setGeometry(0, 0, 200, 100);
+
+    Watcher watcher([main, dialog, &corner]() -> QWidget* {
         if (dialog == QLatin1String("progress"))
             return main->m_pProgressDlg;
+        if (dialog == QLatin1String("toast")) {
+            auto* toast = corner.findChild<MessageDialog*>();
+            // Held while it is measured: it would fade and go.
+            if (auto* fade = toast ? toast->findChild<QPropertyAnimation*>() : nullptr)
+                fade->pause();
+            return toast;
+        }
         return QApplication::activeModalWidget();
     });
     std::function<void()> open;
@@ -225,6 +284,12 @@ int main(int argc, char** argv)
             return existing;
         };
         open = [top] { top->m_pSaveAsAction->trigger(); };
+    } else if (dialog == QLatin1String("toast")) {
+        open = [&corner] {
+            corner.show();
+            MessageDialog::setDefaultParent(&corner);
+            MessageDialog::warning(QStringLiteral("toast"), &corner);
+        };
     } else if (dialog == QLatin1String("close-question")) {
         open = [docs, top] {
             docs->currentDocument()->addUndoCommand(new QUndoCommand(QStringLiteral("edit")));

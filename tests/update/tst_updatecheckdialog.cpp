@@ -16,6 +16,7 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextDocument>
 
 namespace {
 
@@ -55,6 +56,7 @@ public:
     }
     using UpdateCheckDialog::m_buttons;
     using UpdateCheckDialog::m_pCheckUpdate;
+    using UpdateCheckDialog::m_pContentFrame;
     using UpdateCheckDialog::m_pGifWidget;
     using UpdateCheckDialog::m_pStatusLabel;
     using UpdateCheckDialog::m_pTitleLabel;
@@ -239,20 +241,27 @@ private slots:
     }
 
     // A service that cannot be reached, refuses, or does not answer in time: the failure says
-    // why, in the network's words where it gives them, on the screen and in the log.
+    // why, in the network's words where it gives them, on the screen and in the log. An error
+    // status is told by its number and the server's reason phrase; the log has the network's
+    // words, which name the whole address.
     void failureSaysWhy_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("connection refused") << "refused" << "Connection refused";
-        QTest::newRow("error status") << "missing" << "server replied: Not Found";
-        QTest::newRow("no answer") << "silent" << CheckUpdate::tr("更新服务在 %1 秒内没有应答").arg("0.3");
-        QTest::newRow("no web address") << "ftp" << CheckUpdate::tr("更新服务的地址不是 http 或 https 地址");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("connection refused") << "refused" << "Connection refused" << "Connection refused";
+        QTest::newRow("error status") << "missing" << CheckUpdate::tr("更新服务回答 %1 %2").arg("404", "Not Found")
+                                      << "server replied: Not Found";
+        const QString late = CheckUpdate::tr("更新服务在 %1 秒内没有应答").arg("0.3");
+        QTest::newRow("no answer") << "silent" << late << late;
+        const QString notWeb = CheckUpdate::tr("更新服务的地址不是 http 或 https 地址");
+        QTest::newRow("no web address") << "ftp" << notWeb << notWeb;
     }
     void failureSaysWhy()
     {
         QFETCH(QString, fault);
         QFETCH(QString, reason);
+        QFETCH(QString, logged);
         if (fault == "refused") {
             const QString deadAddress = m_server->baseUrl();
             delete m_server;
@@ -268,9 +277,9 @@ private slots:
         MessageCapture log;
         QVERIFY(checkAndWait(dialog));
         const QString status = dialog.m_pStatusLabel->text();
-        QVERIFY2(status.startsWith(UpdateCheckDialog::tr("检查更新失败：%1").arg(QString())) && status.contains(reason),
+        QVERIFY2(status.startsWith(UpdateCheckDialog::tr("检查更新失败：\n%1").arg(QString())) && status.contains(reason),
                  qPrintable(status));
-        QVERIFY2(log.contains(reason), qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QVERIFY2(log.contains(logged), qPrintable(log.messages().join(QLatin1Char('\n'))));
         QCOMPARE(dialog.buttonTexts(), QStringList({okText()}));
 
         // The next check that is answered says nothing of the failure before.
@@ -280,6 +289,63 @@ private slots:
         m_server->setJson(kUpdatePath, QuorinTest::json("{'code':200,'message':'no'}"));
         QVERIFY(checkAndWait(dialog));
         QCOMPARE(dialog.m_pStatusLabel->text(), failedText());
+    }
+
+    // The server's reason phrase of an error status shows as it is written, in plain text, and the
+    // failure with its cause fits the dialog's status line, however long the phrase; the whole
+    // address, which the network's words name, is left to the log.
+    void errorStatusFitsTheDialog_data()
+    {
+        QTest::addColumn<QByteArray>("phrase");
+        QTest::addColumn<QString>("shown"); // how the status shows the phrase's start
+        QTest::newRow("usual") << QByteArray("Not Found") << "Not Found";
+        QTest::newRow("markup") << QByteArray("<b>Gone</b>") << "<b>Gone</b>";
+        QTest::newRow("long") << QByteArray("Not Found ").repeated(40) << "Not Found";
+        QTest::newRow("one long word") << QByteArray("x").repeated(300) << "xxxxxxxxxx";
+    }
+    void errorStatusFitsTheDialog()
+    {
+        QFETCH(QByteArray, phrase);
+        QFETCH(QString, shown);
+        LoopbackHttpServer::Reply reply;
+        reply.status = 404;
+        reply.reason = phrase;
+        reply.body = "{}";
+        m_server->setReply(kUpdatePath, reply);
+        ProbeUpdateDialog dialog;
+        MessageCapture log;
+        QVERIFY(checkAndWait(dialog));
+        // Laid out as the user sees it: each layout's request goes up one level at a time.
+        for (QWidget* widget = dialog.m_pStatusLabel; widget; widget = widget->parentWidget())
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        const QLabel* label = dialog.m_pStatusLabel;
+        const QString status = label->text();
+        const QString start = UpdateCheckDialog::tr("检查更新失败：\n%1").arg(CheckUpdate::tr("更新服务回答 %1 %2").arg("404", shown));
+        QVERIFY2(status.startsWith(start), qPrintable(QString(status).replace(QLatin1Char('\n'), QLatin1Char('|'))));
+        QVERIFY2(!status.contains(m_server->baseUrl()) && !status.contains("package_name"), qPrintable(status));
+        const bool plain = label->textFormat() == Qt::PlainText
+                           || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(status));
+        QVERIFY2(plain, "the status is shown as markup");
+
+        // The text as the label lays it out stays in the label, and the label in the dialog's frame.
+        const QRect room = label->contentsRect();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect text = label->fontMetrics().boundingRect(room, flags, status);
+        QVERIFY2(room.contains(text), qPrintable(QStringLiteral("text %1x%2 in a label of %3x%4")
+                                                     .arg(QString::number(text.width()), QString::number(text.height()),
+                                                          QString::number(room.width()), QString::number(room.height()))));
+        const QRect frame(dialog.m_pContentFrame->mapTo(&dialog, QPoint(0, 0)), dialog.m_pContentFrame->size());
+        const QRect place(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+        QVERIFY2(frame.contains(place) && frame.width() <= 400 && frame.height() <= 300,
+                 qPrintable(QStringLiteral("label %1,%2 %3x%4 in a frame %5,%6 %7x%8")
+                                .arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())
+                                .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+
+        const QStringList lines = log.messages().filter(QStringLiteral("CheckUpdate"));
+        QVERIFY2(lines.size() == 1 && lines.first().contains(m_server->url(kUpdatePath) + QStringLiteral("?package_name="))
+                     && lines.first().contains(QString::fromLatin1(phrase)),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     // The title names what the dialog does, also when it reports a failure, and the version

@@ -362,6 +362,26 @@ private slots:
         QCOMPARE(dialog.geometry(), ScreenFit::centred(screen, QSize(500, 360)));
     }
 
+    // A panel on the top or left edge: the available area starts past it, and a dialog is cut to
+    // the area and centred in it, never under the panel.
+    void centredInTheAvailableArea_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QSize>("wished");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("top panel") << QRect(0, 40, 1440, 837) << QSize(500, 360) << QRect(470, 278, 500, 360);
+        QTest::newRow("left panel") << QRect(60, 0, 1380, 877) << QSize(1150, 700) << QRect(175, 88, 1150, 700);
+        QTest::newRow("top panel, too large") << QRect(0, 60, 960, 480) << QSize(1150, 700) << QRect(0, 60, 960, 480);
+        QTest::newRow("left panel, too wide") << QRect(80, 0, 880, 540) << QSize(1150, 400) << QRect(80, 70, 880, 400);
+    }
+    void centredInTheAvailableArea()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QSize, wished);
+        QFETCH(QRect, placed);
+        QCOMPARE(ScreenFit::centred(area, wished), placed);
+    }
+
     void aboutBoxShowsNameAndVersion_data()
     {
         QTest::addColumn<int>("language");

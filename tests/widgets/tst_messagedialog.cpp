@@ -564,6 +564,43 @@ private slots:
         delete toast;
     }
 
+    // A panel on an edge of the screen: the available area starts past it. A box over a window
+    // that reaches under the panel stays whole in the area, and so do the places stacked toasts
+    // take above and below it.
+    void boxStaysInTheAvailableArea_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QRect>("box");
+        QTest::addColumn<QList<int>>("offsets");
+        const QList<int> down{0, 88, 176, 264, 352, 440};
+        QTest::newRow("top panel") << QRect(0, 40, 800, 560) << QRect(0, 0, 300, 100) << QRect(0, 40, 360, 80)
+                                   << down;
+        QTest::newRow("left panel") << QRect(60, 0, 740, 600) << QRect(0, 0, 300, 100) << QRect(60, 10, 360, 80)
+                                    << down;
+        QTest::newRow("top and left panels") << QRect(60, 40, 740, 560) << QRect(0, 0, 300, 100)
+                                             << QRect(60, 40, 360, 80) << down;
+        QTest::newRow("bottom and right panels")
+            << QRect(0, 0, 760, 540) << QRect(500, 480, 300, 120) << QRect(400, 460, 360, 80)
+            << QList<int>{0, -88, -176, -264, -352, -440};
+        QTest::newRow("a deep top panel, the window below it")
+            << QRect(0, 100, 800, 500) << QRect(100, 90, 600, 160) << QRect(220, 130, 360, 80)
+            << QList<int>{0, 88, 176, 264, 352};
+    }
+    void boxStaysInTheAvailableArea()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QRect, window);
+        QFETCH(QRect, box);
+        QFETCH(QList<int>, offsets);
+        const QRect home = MessageDialog::homeBox(area, window, QSize(360, 80));
+        QCOMPARE(home, box);
+        const QList<int> tried = MessageDialog::stackOffsets(area, home, 80 + MessageDialog::StackGap);
+        QCOMPARE(tried, offsets);
+        for (const int offset : tried)
+            QVERIFY2(area.contains(home.translated(0, offset)), qPrintable(QString::number(offset)));
+    }
+
     // A file name with markup in a message shows as it is written, also where it is shortened.
     void markupShowsAsWritten_data()
     {
