@@ -3,6 +3,7 @@
 #include "FrameCapture.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
+#include "ToastRecorder.h"
 
 #include "scene/QGraphicsLabel.h"
 #include "blocks/Block.h"
@@ -12,7 +13,6 @@
 #include "runtime/Executor.h"
 #include "runtime/Interpreter.h"
 #include "runtime/Session.h"
-#include "widgets/MessageDialog.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -515,14 +515,10 @@ private slots:
         fixture.executor()->setTiming(timing);
         TestPrims prims(fixture.interpreter());
         std::unique_ptr<Block> script(nestedScript(depth));
+        QuorinTest::ToastRecorder toasts;
         QVERIFY(fixture.runToEnd(script.get(), 60000));
 
-        bool told = false;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* toast = qobject_cast<MessageDialog*>(widget))
-                told = told || toast->text() == Interpreter::Interpreter::tr("脚本嵌套太深，无法运行");
-        }
-        QCOMPARE(told, !runs);
+        QCOMPARE(toasts.texts().contains(Interpreter::Interpreter::tr("脚本嵌套太深，无法运行")), !runs);
         if (!runs) {
             QCOMPARE(prims.probes.size(), 1);
             return;

@@ -8,7 +8,7 @@
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
 #include "RobotSimulator.h"
-#include "Toasts.h"
+#include "ToastRecorder.h"
 
 #include "core/CommonHelper.h"
 #include "core/Config.h"
@@ -314,6 +314,7 @@ private slots:
             : QStringList{ConnectorDialig::tr("无法使用系统的密码存储，热点密码不会被记住")};
         QWidget window;
         MessageDialog::setDefaultParent(&window);
+        QuorinTest::ToastRecorder toasts(&window);
         CredentialsAnswer answer{QString(), QString(), "robot-7", "secret-1"};
         DialogPresser presser(std::ref(answer));
         for (int start = 0; start < 2; ++start) {
@@ -322,10 +323,10 @@ private slots:
             QTest::mouseClick(button(&dialog, "m_pWirelessButton"), Qt::LeftButton);
             QCOMPARE(m_links.size(), 1);
             QCOMPARE(m_links.at(0).attributes, hotspot("robot-7", "secret-1"));
-            QCOMPARE(QuorinTest::toastTexts(&window), told);
+            QCOMPARE(toasts.texts(), told);
 
             // Changed again from the settings: not told twice.
-            QuorinTest::clearToasts(&window);
+            toasts.clear();
             dialog.setProgressVisible(false);
             answer.expectedSsid = "robot-7";
             answer.expectedPwd = "secret-1";
@@ -333,7 +334,7 @@ private slots:
             QTest::mouseClick(button(&dialog, "m_pSettingButton"), Qt::LeftButton);
             QCOMPARE(answer.seen, 2 * start + 2);
             QVERIFY(answer.prefilledAsExpected);
-            QVERIFY(QuorinTest::toastTexts(&window).isEmpty());
+            QVERIFY(toasts.texts().isEmpty());
 
             // The next start: a password the store kept is used without asking.
             Config::load();
@@ -434,6 +435,7 @@ private slots:
         storeCredentials(QStringLiteral("robot"), QStringLiteral("secret"));
         QWidget window;
         MessageDialog::setDefaultParent(&window);
+        QuorinTest::ToastRecorder toasts(&window);
         ConnectorDialig dialog;
         dialog.show();
         if (viaCaption)
@@ -444,9 +446,7 @@ private slots:
 
         QVERIFY(!dialog.isVisible());
         QVERIFY(m_links.isEmpty());
-        const auto toasts = window.findChildren<MessageDialog*>();
-        QCOMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.at(0)->text(), ConnectorDialig::tr("请使用有线方式连接机器人"));
+        QCOMPARE(toasts.texts(), QStringList{ConnectorDialig::tr("请使用有线方式连接机器人")});
     }
 
     void closingWhileConnectingAbandonsTheLink_data()

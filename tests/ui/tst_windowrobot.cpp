@@ -10,7 +10,7 @@
 #include "RobotSimulator.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
-#include "Toasts.h"
+#include "ToastRecorder.h"
 
 #include "blocks/Block.h"
 #include "core/CommonHelper.h"
@@ -133,6 +133,7 @@ private slots:
         Net::LinkSettings::setCurrent(settings);
 
         m_widget = std::make_unique<MainWidget>(&m_run->scratch, nullptr);
+        m_toasts = std::make_unique<QuorinTest::ToastRecorder>(m_widget.get());
         MessageDialog::setDefaultParent(m_widget.get());
         m_widget->resize(1200, 800);
         m_widget->show();
@@ -147,6 +148,7 @@ private slots:
         QCoreApplication::sendPostedEvents();
         Net::ConnectorInstance::getInstance()->unlink();
         m_widget.reset();
+        m_toasts.reset();
         MessageDialog::setDefaultParent(nullptr);
         m_sim.reset();
         Net::LinkSettings::setCurrent(m_runSettings);
@@ -819,8 +821,9 @@ private:
         return 0;
     }
 
-    QStringList toasts() const { return QuorinTest::toastTexts(m_widget.get()); }
-    void clearToasts() { QuorinTest::clearToasts(m_widget.get()); }
+    // The toasts shown over the window since the test began or last cleared them.
+    QStringList toasts() const { return m_toasts->texts(); }
+    void clearToasts() { m_toasts->clear(); }
 
     Net::LinkSettings m_runSettings;
     std::unique_ptr<QuorinTest::BlockTables> m_tables;
@@ -830,6 +833,7 @@ private:
     std::unique_ptr<SecretStoreScope> m_storeScope;
     std::unique_ptr<RobotSimulator> m_sim;
     std::unique_ptr<MainWidget> m_widget;
+    std::unique_ptr<QuorinTest::ToastRecorder> m_toasts;
 };
 
 QUORIN_TEST_MAIN(TestWindowRobot)
