@@ -194,9 +194,12 @@ private slots:
         if (adb == "not executable")
             QVERIFY(QFile::setPermissions(m_sandbox->filePath(QStringLiteral("adb")), QFile::ReadOwner | QFile::WriteOwner));
         error = error.arg(QDir::toNativeSeparators(m_sandbox->filePath(QStringLiteral("adb"))));
-        if (adb == "hangs")
+        // Only a listing that never answers meets the time limit; the others answer within the
+        // default limit however busy the machine.
+        if (adb == "hangs") {
             m_adb->setHanging(QStringLiteral("devices"));
-        m_settings.usbListingTimeoutMs = 500;
+            m_settings.usbListingTimeoutMs = 500;
+        }
         ConnectorUsb* link = makeLink();
         QSignalSpy errors(link, &Net::Connector::onConnectErrorMessage);
         link->linkToRobot();
@@ -305,8 +308,10 @@ private slots:
     // robot answers again by then.
     void forwardsAfterALossConnectNothing()
     {
+        // One heartbeat at each connection, then silence: the watchdog, started before the link
+        // is made again, runs out while the listing is held.
         RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Usb);
-        options.heartbeatMs = 100;
+        options.heartbeatMs = 60000;
         RobotSimulator* sim = startSim(options);
         QVERIFY(sim);
         m_settings.usbWatchdogMs = 500;
@@ -314,17 +319,16 @@ private slots:
         QVERIFY(linkUp(link));
         QCOMPARE(sim->connectionCount(), 1);
         SignalLog log(link);
-        m_adb->setDevicesDelay(1.5);
+        m_adb->hold(QStringLiteral("devices"));
 
-        sim->options().silence = RobotSimulator::SilentHeartbeat;
         link->linkToRobot();
-        QTRY_COMPARE_WITH_TIMEOUT(log.names, QStringList{kLost}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.names, QStringList{kLost}, 10000);
         QVERIFY(link->settingUp());
-        QTRY_COMPARE_WITH_TIMEOUT(sim->connectionCount(), 0, 5000);
-        sim->options().silence = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(sim->connectionCount(), 0, 10000);
+        m_adb->release(QStringLiteral("devices"));
         QTRY_VERIFY_WITH_TIMEOUT(!link->settingUp(), 10000);
         QCOMPARE(m_adb->calls().filter(QStringLiteral("forward")).size(), 4);
-        QTest::qWait(3 * options.heartbeatMs + m_settings.usbWatchdogMs);
+        QTest::qWait(300 + m_settings.usbWatchdogMs);
         QCOMPARE(sim->connectionCount(), 0);
         QCOMPARE(log.names, QStringList{kLost});
         QVERIFY(!link->m_bConnected);

@@ -20,6 +20,8 @@ AdbStandIn::AdbStandIn(const QString& folder)
 
 AdbStandIn::~AdbStandIn()
 {
+    release(QStringLiteral("devices"));
+    release(QStringLiteral("forward"));
     for (const qint64 pid : hungProcesses()) {
         // Only while the id still names the stand-in's sleep.
         if (running(pid) && QuorinTest::fileContents(QStringLiteral("/proc/%1/cmdline").arg(pid)).startsWith("sleep"))
@@ -61,6 +63,16 @@ QStringList AdbStandIn::calls() const
 void AdbStandIn::setHanging(const QString& command)
 {
     put(QStringLiteral("adb-%1.hang").arg(command), QByteArray());
+}
+
+void AdbStandIn::hold(const QString& command)
+{
+    put(QStringLiteral("adb-%1.held").arg(command), QByteArray());
+}
+
+void AdbStandIn::release(const QString& command)
+{
+    QFile::remove(QDir(m_folder).filePath(QStringLiteral("adb-%1.held").arg(command)));
 }
 
 QList<qint64> AdbStandIn::hungProcesses() const

@@ -13,7 +13,8 @@ class AdbStandIn
 public:
     // Copies the script and starts an empty call log; installed() tells whether that worked.
     explicit AdbStandIn(const QString& folder);
-    // Ends the hanging processes still there, so that a failed test leaves none behind.
+    // Releases the held calls and ends the hanging processes still there, so that a failed test
+    // leaves none behind.
     ~AdbStandIn();
     AdbStandIn(const AdbStandIn&) = delete;
     AdbStandIn& operator=(const AdbStandIn&) = delete;
@@ -25,6 +26,9 @@ public:
     void setForwardStatus(int status);
     // "devices" or "forward" never answers.
     void setHanging(const QString& command);
+    // "devices" or "forward" waits until released before it answers.
+    void hold(const QString& command);
+    void release(const QString& command);
     // The process ids of the calls that hang, in the order they began.
     QList<qint64> hungProcesses() const;
     // Whether a process of that id runs (a child ended but not yet reaped counts as ended).

@@ -452,26 +452,26 @@ private slots:
     void closingWhileConnectingAbandonsTheLink_data()
     {
         QTest::addColumn<QString>("hanging");
-        QTest::addColumn<double>("listingDelay");
+        QTest::addColumn<bool>("listingHeld");
         QTest::addColumn<bool>("byEscape");
-        QTest::newRow("listing hangs, Escape") << "devices" << 0.0 << true;
-        QTest::newRow("forward hangs, close button") << "forward" << 0.0 << false;
-        QTest::newRow("listing answers after Escape") << "" << 0.6 << true;
+        QTest::newRow("listing hangs, Escape") << "devices" << false << true;
+        QTest::newRow("forward hangs, close button") << "forward" << false << false;
+        QTest::newRow("listing answers after Escape") << "" << true << true;
     }
     // A USB link that adb holds up: the spinner turns, and closing the dialog ends adb and drops
     // the link; nothing is linked later.
     void closingWhileConnectingAbandonsTheLink()
     {
         QFETCH(QString, hanging);
-        QFETCH(double, listingDelay);
+        QFETCH(bool, listingHeld);
         QFETCH(bool, byEscape);
         ConnectorDialig::setLinkFunction({});
         AdbStandIn adb(m_sandbox->path());
         QVERIFY(adb.installed());
         if (!hanging.isEmpty())
             adb.setHanging(hanging);
-        if (listingDelay > 0)
-            adb.setDevicesDelay(listingDelay);
+        if (listingHeld)
+            adb.hold(QStringLiteral("devices"));
         RobotSimulator sim(QuorinTest::simulatorOptions(RobotSimulator::Usb));
         QString error;
         QVERIFY2(sim.start(&error), qPrintable(error));
@@ -487,7 +487,7 @@ private slots:
         QTest::mouseClick(button(&dialog, "m_pWireButton"), Qt::LeftButton);
         QVERIFY(Net::ConnectorInstance::getInstance()->getConnector());
         if (hanging.isEmpty())
-            QTest::qWait(100);
+            QTRY_COMPARE_WITH_TIMEOUT(adb.calls(), QStringList{"devices"}, 5000);
         else
             QTRY_COMPARE_WITH_TIMEOUT(adb.hungProcesses().size(), 1, 5000);
         auto* view = part<QGraphicsView>(&dialog, "m_pProgressView");
@@ -503,6 +503,7 @@ private slots:
         QVERIFY(!Net::ConnectorInstance::getInstance()->getConnector());
         for (const qint64 pid : adb.hungProcesses())
             QTRY_VERIFY_WITH_TIMEOUT(!AdbStandIn::running(pid), 2000);
+        adb.release(QStringLiteral("devices"));
         // Past the late answer: no forward, no connection.
         QTest::qWait(1000);
         QCOMPARE(adb.calls().filter(QStringLiteral("forward")).size(), hanging == "forward" ? 1 : 0);
