@@ -64,9 +64,9 @@ bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
     Net::LinkSettings settings;
     if (m_kind == Net::CONNECT_SERIAL) {
         m_serial = std::make_unique<SerialLinkRig>();
-        if (!m_serial->start(options, HeartbeatMs, WatchdogMs, error))
+        if (!m_serial->start(options, HeartbeatMs, m_watchdogMs, error))
             return false;
-        settings = m_serial->settings(HeartbeatMs, WatchdogMs);
+        settings = m_serial->settings(HeartbeatMs, m_watchdogMs);
     } else {
         if (m_kind == Net::CONNECT_USB) {
             m_adb = std::make_unique<AdbStandIn>(m_sandbox->path());
@@ -85,8 +85,8 @@ bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
         if (!started)
             return false;
     }
-    settings.wifiWatchdogMs = WatchdogMs;
-    settings.usbWatchdogMs = WatchdogMs;
+    settings.wifiWatchdogMs = m_watchdogMs;
+    settings.usbWatchdogMs = m_watchdogMs;
     settings.fileReplyTimeoutMs = FileReplyTimeoutMs;
     Net::LinkSettings::setCurrent(settings);
 

@@ -45,6 +45,9 @@ public:
     bool link(RobotSimulator::Options options, QString* error);
     bool link(QString* error) { return link(robotOptions(), error); }
 
+    // Before link: the watchdog's term, for a test whose subject is not the link's supervision and
+    // whose robot may be read later than WatchdogMs allows (a test flooding the link).
+    void setWatchdogMs(int ms) { m_watchdogMs = ms; }
     // Before link: the robot of the Wi-Fi or USB link gets a thread of its own.
     void runRobotOnItsOwnThread();
     // Runs the function with the robot, on its thread, and waits for it.
@@ -66,6 +69,7 @@ private:
     void onRobotThread(const std::function<void()>& function);
 
     Net::CONNECT_TYPE m_kind;
+    int m_watchdogMs = WatchdogMs;
     Net::LinkSettings m_previousSettings;
     std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
     std::unique_ptr<AdbStandIn> m_adb;
