@@ -227,9 +227,10 @@ private slots:
     // When the robot does not answer (any more), three requests follow its last reply and the
     // heartbeat ends; what is reported depends on whether the link was up and replies had come.
     // The heartbeat's end and the watchdog fall due at about the same time: in either order, one
-    // end gives one message. (-1: the watchdog stops the requests early. It runs from the reply,
-    // the requests from each other: at 200 ms its term ends 350 ms, less the reply's delay,
-    // before the third request; a loaded machine delays a reply by more than 50 ms.)
+    // end gives one message. The robot that answers answers the first request only. The heartbeat
+    // is long beside the time a reply takes to be read, so that no further request goes out
+    // before it is. (-1: the watchdog, running from the reply, ends the link before the third
+    // unanswered request.)
     void heartbeatEnds_data()
     {
         QTest::addColumn<int>("projectType");
@@ -240,12 +241,12 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QStringList lost{"connected", "compatible true", kLost};
         QTest::newRow("never answers") << 27 << 100 << 1500 << false << 4 << QStringList{"link 1 连接超时，请重试"};
-        QTest::newRow("falls silent when linked, heartbeat ends first") << 27 << 100 << 1500 << true << 3 << lost;
-        QTest::newRow("falls silent when linked, watchdog first") << 27 << 200 << 250 << true << -1 << lost;
+        QTest::newRow("falls silent when linked, heartbeat ends first") << 27 << 500 << 3000 << true << 3 << lost;
+        QTest::newRow("falls silent when linked, watchdog first") << 27 << 500 << 800 << true << -1 << lost;
         QTest::newRow("falls silent, never linked, heartbeat ends first")
-            << 35 << 100 << 2000 << true << 3 << QStringList{"link 1 请求失败"};
+            << 35 << 500 << 3000 << true << 3 << QStringList{"link 1 请求失败"};
         QTest::newRow("falls silent, never linked, watchdog first")
-            << 35 << 100 << 250 << true << 3 << QStringList{"link 1 请求失败"};
+            << 35 << 500 << 800 << true << 3 << QStringList{"link 1 请求失败"};
     }
     void heartbeatEnds()
     {
@@ -260,16 +261,18 @@ private slots:
         if (!answersFirst)
             options.silence = RobotSimulator::SilentHeartbeat;
         QVERIFY(makeLink(options, heartbeatMs, watchdogMs));
+        RobotSimulator* simulator = m_rig->robot();
+        int requests = 0;
+        // Silent from the second request on, before the robot would answer it.
+        connect(simulator, &RobotSimulator::frameReceived, simulator, [simulator, &requests](const QString&, const QByteArray& frame) {
+            if (frame.at(5) == 0x00 && ++requests == 2)
+                simulator->options().silence = RobotSimulator::SilentHeartbeat;
+        });
         link()->linkToRobot();
-        int answered = 0;
-        if (answersFirst) {
-            QTRY_VERIFY_WITH_TIMEOUT(m_rig->heartbeatRequests() >= 3, kWait);
-            m_rig->robot()->options().silence = RobotSimulator::SilentHeartbeat;
-            answered = m_rig->heartbeatRequests();
-        }
         QTRY_COMPARE_WITH_TIMEOUT(events()->lines, expected, kWait);
         // Past the other timer's term too.
         QTest::qWait(qMax(500, watchdogMs));
+        const int answered = answersFirst ? 1 : 0;
         if (unanswered >= 0)
             QCOMPARE(m_rig->heartbeatRequests() - answered, unanswered);
         else
