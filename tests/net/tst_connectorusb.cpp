@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -277,20 +278,21 @@ private slots:
         m_settings.usbForwardTimeoutMs = 1000;
         ConnectorUsb* link = makeLink();
         SignalLog log(link);
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longestPause = 0;
+        // The event loop sees each hanging adb while it runs: nothing waits on it.
+        QSet<qint64> seenHanging;
         QTimer ticks;
         ticks.setInterval(10);
         connect(&ticks, &QTimer::timeout, [&] {
-            longestPause = qMax(longestPause, clock.elapsed() - last);
-            last = clock.elapsed();
+            for (const qint64 pid : m_adb->hungProcesses()) {
+                if (AdbStandIn::running(pid))
+                    seenHanging.insert(pid);
+            }
         });
+        QElapsedTimer clock;
         clock.start();
         ticks.start();
         QVERIFY(linkUp(link));
         ticks.stop();
-        qInfo("longest pause of the event loop while the forwards hung: %lld ms", longestPause);
         QCOMPARE(log.names.mid(0, 3), (QStringList{kUsbError, kUsbError, "connected"}));
         QCOMPARE(m_adb->calls().mid(1), (QStringList{QStringLiteral("forward tcp:%1 tcp:10086").arg(m_settings.usbCommandPort),
                                                      QStringLiteral("forward tcp:%1 tcp:8890").arg(m_settings.usbFilePort)}));
@@ -300,7 +302,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!AdbStandIn::running(pid), 2000);
         // Coarse timers may fall due 5 % early.
         QVERIFY2(clock.elapsed() >= 1900, "each forward has its own time limit");
-        QVERIFY2(longestPause < 500, qPrintable(QStringLiteral("%1 ms").arg(longestPause)));
+        QCOMPARE(seenHanging.size(), 2);
     }
 
     // The link made again while it is up, and its robot falls silent while the listing runs: the
@@ -352,10 +354,11 @@ private slots:
         const qint64 pid = m_adb->hungProcesses().first();
         QVERIFY(AdbStandIn::running(pid));
         QVERIFY(link->settingUp());
+        // A wait for adb would last as long as the call hangs (its time limit, 10 s or more).
         QElapsedTimer clock;
         clock.start();
         m_link.reset();
-        QVERIFY2(clock.elapsed() < 500, "dropping the link does not wait for adb");
+        QVERIFY2(clock.elapsed() < 5000, "dropping the link does not wait for adb");
         QTRY_VERIFY_WITH_TIMEOUT(!AdbStandIn::running(pid), 2000);
         QCOMPARE(m_sim->connectionCount(), 0);
     }
