@@ -85,6 +85,9 @@ bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
         if (!started)
             return false;
     }
+    // One discovery pass: a robot answering several passes is linked once for each answer, and a
+    // busy machine reads the answers late enough for a short interval to send several.
+    settings.discoveryIntervalMs = DiscoveryIntervalMs;
     settings.wifiWatchdogMs = m_watchdogMs;
     settings.usbWatchdogMs = m_watchdogMs;
     settings.fileReplyTimeoutMs = FileReplyTimeoutMs;

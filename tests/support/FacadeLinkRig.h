@@ -30,6 +30,8 @@ public:
     static constexpr int HeartbeatMs = 200;
     static constexpr int WatchdogMs = 1000;
     static constexpr int FileReplyTimeoutMs = 800;
+    // Beyond the robot's answer to the first discovery pass.
+    static constexpr int DiscoveryIntervalMs = 5000;
     // Long enough for every timer of a lost link to have run out.
     static constexpr int SettleMs = 4 * HeartbeatMs + WatchdogMs + FileReplyTimeoutMs + 500;
 

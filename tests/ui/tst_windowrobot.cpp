@@ -128,6 +128,7 @@ private slots:
         QString error;
         QVERIFY2(m_sim->start(&error), qPrintable(error));
         Net::LinkSettings settings = QuorinTest::linkSettingsFor(*m_sim);
+        settings.discoveryIntervalMs = FacadeLinkRig::DiscoveryIntervalMs;
         settings.wifiWatchdogMs = 2000;
         settings.fileReplyTimeoutMs = 800;
         Net::LinkSettings::setCurrent(settings);
