@@ -8,6 +8,7 @@
 #include "core/CommonHelper.h"
 #include "net/ConnectorInstance.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -124,6 +125,26 @@ bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
 RobotSimulator* FacadeLinkRig::robot() const
 {
     return m_serial ? m_serial->robot() : m_robot.get();
+}
+
+bool FacadeLinkRig::serialLineDrained()
+{
+    if (!m_serial)
+        return true;
+    // An installation notice: the robot records it and answers nothing.
+    const QByteArray fence = RobotSimulator::frame(0, 0x000B, QByteArray("fence"));
+    QFile line(m_serial->pty().appEnd());
+    if (!line.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || line.write(fence) != fence.size())
+        return false;
+    line.close();
+    const auto arrived = [this, &fence] {
+        for (const RobotSimulator::Received& item : m_serial->robot()->received()) {
+            if (item.frame == fence)
+                return true;
+        }
+        return false;
+    };
+    return QTest::qWaitFor(arrived, kLinkWaitMs);
 }
 
 QString FacadeLinkRig::fileChannel() const

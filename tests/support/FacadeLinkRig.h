@@ -63,6 +63,10 @@ public:
     // The robot goes away for good: it falls silent on every channel, ends its connections and
     // takes no new one, or the serial cable is pulled.
     void robotGoesAway();
+    // Over the serial link, once the link has closed its port: waits until the bytes it wrote
+    // before have reached the robot, by writing a frame behind them on the link's end of the line
+    // and waiting for it; false when it does not come. Nothing to wait for over the other links.
+    bool serialLineDrained();
     // A file of that many bytes in the rig's folder, for uploads.
     QString file(const QString& name, int size) const;
 

@@ -421,6 +421,9 @@ private slots:
                 if (!QTest::qWaitFor([&] { return toasts().contains(lost); }, 10000))
                     qWarning("the loss was not told while the name was asked for");
                 toastsWhenNamed = toasts();
+                // What the link sent before the loss may still be on its way over the serial line.
+                if (!rig.serialLineDrained())
+                    qWarning("the serial line did not drain");
                 robot->clearReceived();
                 connect(robot, &RobotSimulator::connectionAccepted, &listener, [&accepted] { ++accepted; });
                 return nameTheProgramBlink(modal);
