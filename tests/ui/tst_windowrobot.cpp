@@ -129,8 +129,9 @@ private slots:
         QVERIFY2(m_sim->start(&error), qPrintable(error));
         Net::LinkSettings settings = QuorinTest::linkSettingsFor(*m_sim);
         settings.discoveryIntervalMs = FacadeLinkRig::DiscoveryIntervalMs;
-        settings.wifiWatchdogMs = 2000;
-        settings.fileReplyTimeoutMs = 800;
+        // Beyond reach, unless the test's subject is one (shortenLinkLimit).
+        settings.wifiWatchdogMs = 600000;
+        settings.fileReplyTimeoutMs = 600000;
         Net::LinkSettings::setCurrent(settings);
 
         m_widget = std::make_unique<MainWidget>(&m_run->scratch, nullptr);
@@ -215,6 +216,8 @@ private slots:
     void linkLostDuringARun()
     {
         QFETCH(bool, robotCloses);
+        if (!robotCloses)
+            shortenLinkLimit(&Net::LinkSettings::wifiWatchdogMs, 2000);
         linkThroughTheDialog();
         ScriptsPane* pane = m_widget->currentScriptPane();
         addLedLoop(pane, false);
@@ -368,6 +371,7 @@ private slots:
     // and the download button sends the next program.
     void downloadTheRobotDoesNotAnswer()
     {
+        shortenLinkLimit(&Net::LinkSettings::fileReplyTimeoutMs, 800);
         linkThroughTheDialog();
         DialogPresser namer(&nameTheProgramBlink);
         m_sim->options().silence = RobotSimulator::SilentFileReplies;
@@ -779,6 +783,16 @@ private:
         QCursor::setPos(global);
         QMouseEvent event(type, at, global, button, buttons, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
+    }
+
+    // Before linking: the time limit that the test is about, short enough to wait for.
+    static void shortenLinkLimit(int Net::LinkSettings::*limit, int ms)
+    {
+        Net::LinkSettings settings;
+        QString error;
+        QVERIFY2(Net::LinkSettings::current(&settings, &error), qPrintable(error));
+        settings.*limit = ms;
+        Net::LinkSettings::setCurrent(settings);
     }
 
     void linkThroughTheDialog()
