@@ -204,6 +204,8 @@ private slots:
         ConnectorUsb* link = makeLink();
         QSignalSpy errors(link, &Net::Connector::onConnectErrorMessage);
         link->linkToRobot();
+        if (adb == "hangs")
+            QVERIFY(m_adb->waitUntilHanging(1));
         QVERIFY(errors.wait(10000));
         QCOMPARE(texts(errors).size(), 1);
         // Where adb does not run, the system's words follow.

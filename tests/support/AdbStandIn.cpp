@@ -3,7 +3,9 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <signal.h>
 #include <sys/types.h>
@@ -84,6 +86,18 @@ QList<qint64> AdbStandIn::hungProcesses() const
             pids << line.trimmed().toLongLong();
     }
     return pids;
+}
+
+bool AdbStandIn::waitUntilHanging(int calls) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (hungProcesses().size() < calls) {
+        if (clock.elapsed() > 60000)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 bool AdbStandIn::running(qint64 pid)

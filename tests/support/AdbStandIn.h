@@ -31,6 +31,10 @@ public:
     void release(const QString& command);
     // The process ids of the calls that hang, in the order they began.
     QList<qint64> hungProcesses() const;
+    // Waits, holding up the event loop and with it the link's time limits, until that many calls
+    // hang; false when they do not within seconds. A limit shorter than the start of a call would
+    // end it before it is there.
+    bool waitUntilHanging(int calls) const;
     // Whether a process of that id runs (a child ended but not yet reaped counts as ended).
     static bool running(qint64 pid);
     // The arguments of each call so far, one text a call.
