@@ -5,7 +5,7 @@
 #include "MessageCapture.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
-#include "Toasts.h"
+#include "ToastRecorder.h"
 
 #include "app/MainWindow.h"
 #include "blocks/Block.h"
@@ -45,15 +45,6 @@ bool writeProject(const QString& path)
     return QuorinTest::writeFile(path, QuorinTest::fileContents(QStringLiteral(":/res/empty_project.sb2")));
 }
 
-// Toasts saying that an entry is no project (a project file that cannot be read has its own).
-int toastCount()
-{
-    int count = 0;
-    for (MessageDialog* toast : pMainWindow->findChildren<MessageDialog*>())
-        count += toast->text() == MainWindow::tr("The file may be corrupted,\n or not in the correct format.") ? 1 : 0;
-    return count;
-}
-
 // The text of the log files in the folder, in name order.
 QString logText(const QString& folder)
 {
@@ -70,6 +61,7 @@ class TestMainWindow : public QObject
 private slots:
     void init()
     {
+        m_toasts.clear();
         m_window = new MainWindow(nullptr);
     }
     void cleanup()
@@ -159,15 +151,13 @@ private slots:
             QVERIFY(writeProject(path));
         m_window->doubleClickOpenFile(entries);
         QCOMPARE(QuorinTest::openPaths(m_window->mainWidget()->m_pDocContainer), opened);
-        QCOMPARE(toastCount(), toasts);
+        QCOMPARE(notProjectToasts(), toasts);
     }
 
     void notProjectToastText()
     {
         m_window->doubleClickOpenFile({QStringLiteral("x.txt")});
-        const auto toasts = pMainWindow->findChildren<MessageDialog*>();
-        QCOMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.first()->text(), MainWindow::tr("The file may be corrupted,\n or not in the correct format."));
+        QCOMPARE(m_toasts.texts(), QStringList{MainWindow::tr("The file may be corrupted,\n or not in the correct format.")});
     }
 
     void fileOpenEvents()
@@ -193,7 +183,7 @@ private slots:
         QFileOpenEvent other(dir.filePath(QStringLiteral("picture.png")));
         QVERIFY(QCoreApplication::sendEvent(m_window, &other));
         QCOMPARE(QuorinTest::openPaths(docs).size(), 2);
-        QCOMPARE(toastCount(), 1);
+        QCOMPARE(notProjectToasts(), 1);
     }
 
     // What the start found in the settings file is shown once the window is up, and a settings
@@ -201,20 +191,20 @@ private slots:
     void settingsNoticesShownOnce()
     {
         QVERIFY(restartWithSettings("{\"lang.default\": \"en\""));
-        QTRY_COMPARE(QuorinTest::toastTexts(m_window),
+        QTRY_COMPARE(m_toasts.texts(),
                      QStringList{MainWindow::tr("设置文件已损坏，已另存为 %1，设置已恢复为默认值").arg(Config::damagedFilePath())});
 
-        QuorinTest::clearToasts(m_window);
+        m_toasts.clear();
         {
             QuorinTest::FileSizeLimit full(0);
             Config::setValue(QStringLiteral("ssid.id"), QStringLiteral("robot"));
             Config::save();
         }
-        QTRY_COMPARE(QuorinTest::toastTexts(m_window),
+        QTRY_COMPARE(m_toasts.texts(),
                      QStringList{MainWindow::tr("设置无法保存：%1").arg(qt_error_string(EFBIG))});
-        QuorinTest::clearToasts(m_window);
+        m_toasts.clear();
         QCoreApplication::processEvents();
-        QVERIFY(QuorinTest::toastTexts(m_window).isEmpty());
+        QVERIFY(m_toasts.texts().isEmpty());
     }
 
     // Closing the window while a script runs on the robot: the script stops as the stop button
@@ -256,24 +246,24 @@ private slots:
         QVERIFY(restartWithSettings("{\"lang.default\": \"en\""));
         m_window->show();
         m_window->doubleClickOpenFile({QStringLiteral("notes.txt")});
-        QTRY_COMPARE(QuorinTest::toastTexts(m_window).size(), 2);
+        QTRY_COMPARE(m_toasts.texts().size(), 2);
         const auto toasts = m_window->findChildren<MessageDialog*>();
         QVERIFY(toasts.at(0)->isVisible() && toasts.at(1)->isVisible());
         QVERIFY(!toasts.at(0)->boxOnScreen().intersects(toasts.at(1)->boxOnScreen()));
-        QuorinTest::clearToasts(m_window);
+        m_toasts.clear();
     }
 
     // Values that are not texts: the file is kept aside and the start says so, naming the copy.
     void settingsWithValuesThatAreNoTextsShownOnce()
     {
         QVERIFY(restartWithSettings(R"({"lang.default": 5, "ssid.id": ["MyHotspot"], "SoundEffect.Enable": true})"));
-        QTRY_COMPARE(QuorinTest::toastTexts(m_window),
+        QTRY_COMPARE(m_toasts.texts(),
                      QStringList{MainWindow::tr("设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值")
                                      .arg(Config::damagedFilePath())});
-        QuorinTest::clearToasts(m_window);
+        m_toasts.clear();
         Config::save();
         QCoreApplication::processEvents();
-        QVERIFY(QuorinTest::toastTexts(m_window).isEmpty());
+        QVERIFY(m_toasts.texts().isEmpty());
     }
 
     // A file name holding line breaks and the text of a record, opened as the command line or
@@ -320,7 +310,7 @@ private slots:
             QCOMPARE(docs->m_pTabWidget->tabText(index), shown);
             QCOMPARE(docs->m_pTabWidget->tabToolTip(index), dir.path() + QLatin1Char('/') + shown);
         } else {
-            QCOMPARE(QuorinTest::toastTexts(m_window),
+            QCOMPARE(m_toasts.texts(),
                      QStringList{DocContainer::tr("无法打开文件 %1：文件是空的").arg(shown)});
         }
 
@@ -362,10 +352,10 @@ private slots:
         QVERIFY(restartWithSettings("{\"lang.default\": \"en\""));
         const QString aside = Config::damagedFilePath();
         QVERIFY(aside.contains(QChar(0x202E)));
-        QTRY_COMPARE(QuorinTest::toastTexts(m_window),
+        QTRY_COMPARE(m_toasts.texts(),
                      QStringList{MainWindow::tr("设置文件已损坏，已另存为 %1，设置已恢复为默认值")
                                      .arg(QString(aside).replace(QChar(0x202E), QStringLiteral("\\u202e")))});
-        QuorinTest::clearToasts(m_window);
+        m_toasts.clear();
     }
 
 private:
@@ -375,6 +365,7 @@ private:
     {
         delete m_window;
         m_window = nullptr;
+        m_toasts.clear();
         Config::takeNotices();
         if (!QuorinTest::writeFile(Config::configFilePath(), p_Text))
             return false;
@@ -383,6 +374,15 @@ private:
         return true;
     }
 
+    // Toasts saying that an entry is no project (a project file that cannot be read has its own).
+    int notProjectToasts() const
+    {
+        return m_toasts.texts().count(MainWindow::tr("The file may be corrupted,\n or not in the correct format."));
+    }
+
+    // Every toast shown since the window was made or they were last cleared: the window changes
+    // within a test.
+    QuorinTest::ToastRecorder m_toasts;
     MainWindow* m_window = nullptr;
     // Made by the tests that build blocks; they go after the window.
     std::unique_ptr<QuorinTest::BlockTables> m_tables;

@@ -4,7 +4,7 @@
 // controller or no internet.
 #include "DialogPresser.h"
 #include "FwUpDialogProbe.h"
-#include "Toasts.h"
+#include "ToastRecorder.h"
 
 #include "app/MenuActions.h"
 #include "core/CommonHelper.h"
@@ -46,10 +46,12 @@ class TestMenuActions : public QObject
 private:
     std::unique_ptr<FwUpTestBed> m_bed;
     std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<QuorinTest::ToastRecorder> m_toasts;
     std::unique_ptr<TopView> m_topView;
     std::unique_ptr<MenuActions> m_actions;
 
-    QStringList toasts() const { return QuorinTest::toastTexts(m_host.get()); }
+    // The toasts shown over the host since the test began.
+    QStringList toasts() const { return m_toasts->texts(); }
 
     void setReachable(bool reachable)
     {
@@ -84,6 +86,7 @@ private slots:
         QVERIFY(m_bed->ready());
         m_bed->server()->setJson(QStringLiteral("/api/corex/update"), QuorinTest::json("{'data':[]}"));
         m_host = std::make_unique<QWidget>();
+        m_toasts = std::make_unique<QuorinTest::ToastRecorder>(m_host.get());
         m_topView = std::make_unique<TopView>();
         m_actions = std::make_unique<MenuActions>(m_host.get());
         m_actions->connectTopView(m_topView.get());
@@ -95,6 +98,7 @@ private slots:
         m_actions.reset();
         m_topView.reset();
         m_host.reset();
+        m_toasts.reset();
         Config::setValue(CommonHelper::ReachabilityHostKey, QString());
         m_bed.reset();
     }

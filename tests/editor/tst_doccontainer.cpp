@@ -10,7 +10,7 @@
 #include "RunFixture.h"
 #include "SampleProject.h"
 #include "TestSupport.h"
-#include "Toasts.h"
+#include "ToastRecorder.h"
 
 #include "core/AtomicFile.h"
 #include "core/CommonHelper.h"
@@ -259,9 +259,10 @@ private:
         return tab ? tab->text(QAccessible::Name) : QString();
     }
 
-    QStringList toasts() const { return QuorinTest::toastTexts(m_main.get()); }
+    // The toasts shown over the window since the test began or last cleared them.
+    QStringList toasts() const { return m_toasts->texts(); }
 
-    void clearToasts() { QuorinTest::clearToasts(m_main.get()); }
+    void clearToasts() { m_toasts->clear(); }
 
     // Delivers the posted selection of added tabs.
     void deliver() { QCoreApplication::sendPostedEvents(m_docs, SetCurrentDocument::EventType); }
@@ -387,6 +388,7 @@ private slots:
         CommonHelper::getInstance()->setProjectType(kTypeT5);
         g_lastFileDir = m_dir->path();
         m_main = std::make_unique<MainWidget>(nullptr, nullptr);
+        m_toasts = std::make_unique<QuorinTest::ToastRecorder>(m_main.get());
         MessageDialog::setDefaultParent(m_main.get());
         m_docs = m_main->m_pDocContainer;
         m_realOpenDialog = m_docs->m_getOpenFileName;
@@ -429,6 +431,7 @@ private slots:
     {
         Net::ConnectorInstance::getInstance()->unlink();
         m_main.reset();
+        m_toasts.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_sandbox.reset();
         m_dir.reset();
@@ -2397,6 +2400,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         g_lastFileDir = lastFolder == QLatin1String("-") ? QString() : home + QLatin1Char('/') + lastFolder;
         m_main = std::make_unique<MainWidget>(nullptr, nullptr);
+        m_toasts = std::make_unique<QuorinTest::ToastRecorder>(m_main.get());
         MessageDialog::setDefaultParent(m_main.get());
         m_docs = m_main->m_pDocContainer;
         deliver();
@@ -2587,6 +2591,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
     std::unique_ptr<MainWidget> m_main;
+    std::unique_ptr<QuorinTest::ToastRecorder> m_toasts;
     DocContainer* m_docs = nullptr;
 
     DocContainer::FileDialog m_realOpenDialog;

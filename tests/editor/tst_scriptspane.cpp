@@ -5,7 +5,7 @@
 #include "RecordingPlayer.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
-#include "Toasts.h"
+#include "ToastRecorder.h"
 #include "BlockTestSupport.h"
 
 #include "core/CommonHelper.h"
@@ -46,8 +46,6 @@ int visibleMenus()
     return count;
 }
 
-using QuorinTest::toastTexts;
-
 } // namespace
 
 class TestScriptsPane : public QObject
@@ -81,7 +79,7 @@ private slots:
     void cleanup()
     {
         m_canvas.reset();
-        QuorinTest::clearToasts(&m_toastHost);
+        m_toasts.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -430,7 +428,7 @@ private slots:
         const QPoint onB = m_canvas->viewPoint(top->m_nextBlock->mapToScene(QPointF(4, 4)));
 
         m_canvas->doubleClick(onB);
-        QCOMPARE(toastTexts(&m_toastHost), toast.isEmpty() ? QStringList() : QStringList{toast});
+        QCOMPARE(m_toasts.texts(), toast.isEmpty() ? QStringList() : QStringList{toast});
         QCOMPARE(executor->m_status, int(runs ? Executor::Running : Executor::Idle));
         if (runs) {
             QVERIFY(status.wait(5000));
@@ -487,7 +485,7 @@ private slots:
         if (!selected.isEmpty())
             QCOMPARE(slot->m_textField->textCursor().selectedText(), selected);
         QCOMPARE(Executor::getInstance()->m_status, int(Executor::Idle));
-        QCOMPARE(toastTexts(&m_toastHost), QStringList());
+        QCOMPARE(m_toasts.texts(), QStringList());
         Menu::removeMenusFrom(&m_canvas->pane);
         Net::ConnectorInstance::getInstance()->unlink();
     }
@@ -497,6 +495,7 @@ private:
     std::unique_ptr<QuorinTest::CanvasFixture> m_canvas;
     std::unique_ptr<QuorinTest::RunFixture> m_run;
     QWidget m_toastHost;
+    QuorinTest::ToastRecorder m_toasts{&m_toastHost};
     QuorinTest::RecordingPlayer* m_player = nullptr;
 };
 

@@ -11,7 +11,6 @@
 #include "net/Protocol.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtEndian>
@@ -73,6 +72,14 @@ private:
     static RobotSimulator::Options robot(int type, quint32 version = 0x0408010A, quint16 word = 0xA006)
     {
         return SerialLinkRig::robotOptions(type, version, word);
+    }
+
+    // More requests come than the heartbeat sends without an answer read: the robot's answers
+    // get through.
+    bool heartbeatGoesOn() const
+    {
+        const int requests = m_rig->heartbeatRequests();
+        return QTest::qWaitFor([&] { return m_rig->heartbeatRequests() >= requests + 4; }, kWait);
     }
 
     // A linked robot of type 27; the frames that the link hands to the facade are kept.
@@ -227,9 +234,10 @@ private slots:
     // When the robot does not answer (any more), three requests follow its last reply and the
     // heartbeat ends; what is reported depends on whether the link was up and replies had come.
     // The heartbeat's end and the watchdog fall due at about the same time: in either order, one
-    // end gives one message. (-1: the watchdog stops the requests early. It runs from the reply,
-    // the requests from each other: at 200 ms its term ends 350 ms, less the reply's delay,
-    // before the third request; a loaded machine delays a reply by more than 50 ms.)
+    // end gives one message. The robot that answers answers the first request only. The heartbeat
+    // is long beside the time a reply takes to be read, so that no further request goes out
+    // before it is. (-1: the watchdog, running from the reply, ends the link before the third
+    // unanswered request.)
     void heartbeatEnds_data()
     {
         QTest::addColumn<int>("projectType");
@@ -240,12 +248,12 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QStringList lost{"connected", "compatible true", kLost};
         QTest::newRow("never answers") << 27 << 100 << 1500 << false << 4 << QStringList{"link 1 连接超时，请重试"};
-        QTest::newRow("falls silent when linked, heartbeat ends first") << 27 << 100 << 1500 << true << 3 << lost;
-        QTest::newRow("falls silent when linked, watchdog first") << 27 << 200 << 250 << true << -1 << lost;
+        QTest::newRow("falls silent when linked, heartbeat ends first") << 27 << 500 << 3000 << true << 3 << lost;
+        QTest::newRow("falls silent when linked, watchdog first") << 27 << 500 << 800 << true << -1 << lost;
         QTest::newRow("falls silent, never linked, heartbeat ends first")
-            << 35 << 100 << 2000 << true << 3 << QStringList{"link 1 请求失败"};
+            << 35 << 500 << 3000 << true << 3 << QStringList{"link 1 请求失败"};
         QTest::newRow("falls silent, never linked, watchdog first")
-            << 35 << 100 << 250 << true << 3 << QStringList{"link 1 请求失败"};
+            << 35 << 500 << 800 << true << 3 << QStringList{"link 1 请求失败"};
     }
     void heartbeatEnds()
     {
@@ -260,16 +268,18 @@ private slots:
         if (!answersFirst)
             options.silence = RobotSimulator::SilentHeartbeat;
         QVERIFY(makeLink(options, heartbeatMs, watchdogMs));
+        RobotSimulator* simulator = m_rig->robot();
+        int requests = 0;
+        // Silent from the second request on, before the robot would answer it.
+        connect(simulator, &RobotSimulator::frameReceived, simulator, [simulator, &requests](const QString&, const QByteArray& frame) {
+            if (frame.at(5) == 0x00 && ++requests == 2)
+                simulator->options().silence = RobotSimulator::SilentHeartbeat;
+        });
         link()->linkToRobot();
-        int answered = 0;
-        if (answersFirst) {
-            QTRY_VERIFY_WITH_TIMEOUT(m_rig->heartbeatRequests() >= 3, kWait);
-            m_rig->robot()->options().silence = RobotSimulator::SilentHeartbeat;
-            answered = m_rig->heartbeatRequests();
-        }
         QTRY_COMPARE_WITH_TIMEOUT(events()->lines, expected, kWait);
         // Past the other timer's term too.
         QTest::qWait(qMax(500, watchdogMs));
+        const int answered = answersFirst ? 1 : 0;
         if (unanswered >= 0)
             QCOMPARE(m_rig->heartbeatRequests() - answered, unanswered);
         else
@@ -299,7 +309,7 @@ private slots:
     }
 
     // A noisy line among the robot's heartbeat replies: the frames that reach the facade, each
-    // within one heartbeat interval, and the link stays up.
+    // without more bytes behind it, and the link stays up.
     void noisyLine_data()
     {
         QTest::addColumn<QList<QByteArray>>("reads");
@@ -337,34 +347,37 @@ private slots:
     {
         QFETCH(QList<QByteArray>, reads);
         QFETCH(QList<QByteArray>, delivered);
-        // Wide enough that a loaded machine (the sanitizer build) does not stall past them.
-        constexpr int heartbeatMs = 300;
-        constexpr int watchdogMs = 1200;
+        // The robot answers no request from the noise on until its frames are through: a frame
+        // that waited for more bytes would never come. Its answers then must keep the heartbeat
+        // going, past the requests it sends unanswered (the watchdog is beyond reach: the
+        // heartbeat tells).
+        constexpr int heartbeatMs = 500;
+        constexpr int watchdogMs = 600000;
         QList<QByteArray> frames;
         QVERIFY(linkUpKeepingFrames(heartbeatMs, watchdogMs, &frames));
-        QElapsedTimer clock;
-        clock.start();
+        m_rig->robot()->options().silence = RobotSimulator::SilentHeartbeat;
         for (const QByteArray& read : reads) {
             m_rig->robot()->sendRaw(read);
             QTest::qWait(30);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(frames, delivered, 30 * reads.size() + heartbeatMs);
-        // Past the watchdog: the heartbeat replies that followed got through.
-        QTest::qWait(watchdogMs + heartbeatMs);
+        QTRY_COMPARE_WITH_TIMEOUT(frames, delivered, kWait);
+        m_rig->robot()->options().silence = 0;
+        QVERIFY(heartbeatGoesOn());
         QCOMPARE(frames, delivered);
         QCOMPARE(events()->lines, (QStringList{"connected", "compatible true"}));
         QVERIFY(link()->m_bConnected);
     }
 
     // Line noise spoils one byte of a heartbeat reply, at every position in turn, amid the
-    // robot's traffic: every good frame behind it arrives within one heartbeat interval, and the
+    // robot's traffic: every good frame behind it arrives without more bytes behind it, and the
     // link is never reported lost.
     void everyByteSpoiled()
     {
         constexpr int heartbeatMs = 400;
-        constexpr int watchdogMs = 1600;
+        constexpr int watchdogMs = 600000;
         QList<QByteArray> frames;
         QVERIFY(linkUpKeepingFrames(heartbeatMs, watchdogMs, &frames));
+        RobotSimulator* robot = m_rig->robot();
         const QByteArray reply = robotHeartbeatReply();
         for (const quint32 seed : {39u, 2024u}) {
             QRandomGenerator random(seed);
@@ -373,19 +386,22 @@ private slots:
                 spoiled[at] = char(quint8(spoiled.at(at)) ^ quint8(random.bounded(1, 256)));
                 const QList<QByteArray> good{deviceReply(at), deviceReply(100 + at), deviceReply(200 + at)};
                 frames.clear();
-                QElapsedTimer clock;
-                clock.start();
-                m_rig->robot()->sendRaw(spoiled + good.at(0) + good.at(1) + good.at(2));
-                QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= good.size(), 2 * watchdogMs);
+                // Silent until the frames are through, then answering the next request, so that
+                // the heartbeat never runs out of answers.
+                robot->options().silence = RobotSimulator::SilentHeartbeat;
+                robot->sendRaw(spoiled + good.at(0) + good.at(1) + good.at(2));
                 const QString where = QStringLiteral("seed %1, byte %2 spoiled as %3")
                                           .arg(seed)
                                           .arg(at)
                                           .arg(QString::fromLatin1(spoiled.toHex(' ')));
-                QVERIFY2(clock.elapsed() < heartbeatMs, qPrintable(where));
+                QVERIFY2(QTest::qWaitFor([&] { return frames.size() >= good.size(); }, kWait), qPrintable(where));
                 QVERIFY2(frames == good, qPrintable(where));
+                robot->options().silence = 0;
+                const int requests = m_rig->heartbeatRequests();
+                QTRY_VERIFY_WITH_TIMEOUT(m_rig->heartbeatRequests() > requests, kWait);
             }
         }
-        QTest::qWait(watchdogMs + heartbeatMs);
+        QVERIFY(heartbeatGoesOn());
         QCOMPARE(events()->lines, (QStringList{"connected", "compatible true"}));
         QVERIFY(link()->m_bConnected);
     }

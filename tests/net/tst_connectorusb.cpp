@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -194,12 +195,17 @@ private slots:
         if (adb == "not executable")
             QVERIFY(QFile::setPermissions(m_sandbox->filePath(QStringLiteral("adb")), QFile::ReadOwner | QFile::WriteOwner));
         error = error.arg(QDir::toNativeSeparators(m_sandbox->filePath(QStringLiteral("adb"))));
-        if (adb == "hangs")
+        // Only a listing that never answers meets the time limit; the others answer within the
+        // default limit however busy the machine.
+        if (adb == "hangs") {
             m_adb->setHanging(QStringLiteral("devices"));
-        m_settings.usbListingTimeoutMs = 500;
+            m_settings.usbListingTimeoutMs = 500;
+        }
         ConnectorUsb* link = makeLink();
         QSignalSpy errors(link, &Net::Connector::onConnectErrorMessage);
         link->linkToRobot();
+        if (adb == "hangs")
+            QVERIFY(m_adb->waitUntilHanging(1));
         QVERIFY(errors.wait(10000));
         QCOMPARE(texts(errors).size(), 1);
         // Where adb does not run, the system's words follow.
@@ -274,20 +280,21 @@ private slots:
         m_settings.usbForwardTimeoutMs = 1000;
         ConnectorUsb* link = makeLink();
         SignalLog log(link);
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longestPause = 0;
+        // The event loop sees each hanging adb while it runs: nothing waits on it.
+        QSet<qint64> seenHanging;
         QTimer ticks;
         ticks.setInterval(10);
         connect(&ticks, &QTimer::timeout, [&] {
-            longestPause = qMax(longestPause, clock.elapsed() - last);
-            last = clock.elapsed();
+            for (const qint64 pid : m_adb->hungProcesses()) {
+                if (AdbStandIn::running(pid))
+                    seenHanging.insert(pid);
+            }
         });
+        QElapsedTimer clock;
         clock.start();
         ticks.start();
         QVERIFY(linkUp(link));
         ticks.stop();
-        qInfo("longest pause of the event loop while the forwards hung: %lld ms", longestPause);
         QCOMPARE(log.names.mid(0, 3), (QStringList{kUsbError, kUsbError, "connected"}));
         QCOMPARE(m_adb->calls().mid(1), (QStringList{QStringLiteral("forward tcp:%1 tcp:10086").arg(m_settings.usbCommandPort),
                                                      QStringLiteral("forward tcp:%1 tcp:8890").arg(m_settings.usbFilePort)}));
@@ -297,7 +304,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!AdbStandIn::running(pid), 2000);
         // Coarse timers may fall due 5 % early.
         QVERIFY2(clock.elapsed() >= 1900, "each forward has its own time limit");
-        QVERIFY2(longestPause < 500, qPrintable(QStringLiteral("%1 ms").arg(longestPause)));
+        QCOMPARE(seenHanging.size(), 2);
     }
 
     // The link made again while it is up, and its robot falls silent while the listing runs: the
@@ -305,8 +312,10 @@ private slots:
     // robot answers again by then.
     void forwardsAfterALossConnectNothing()
     {
+        // One heartbeat at each connection, then silence: the watchdog, started before the link
+        // is made again, runs out while the listing is held.
         RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Usb);
-        options.heartbeatMs = 100;
+        options.heartbeatMs = 60000;
         RobotSimulator* sim = startSim(options);
         QVERIFY(sim);
         m_settings.usbWatchdogMs = 500;
@@ -314,17 +323,16 @@ private slots:
         QVERIFY(linkUp(link));
         QCOMPARE(sim->connectionCount(), 1);
         SignalLog log(link);
-        m_adb->setDevicesDelay(1.5);
+        m_adb->hold(QStringLiteral("devices"));
 
-        sim->options().silence = RobotSimulator::SilentHeartbeat;
         link->linkToRobot();
-        QTRY_COMPARE_WITH_TIMEOUT(log.names, QStringList{kLost}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.names, QStringList{kLost}, 10000);
         QVERIFY(link->settingUp());
-        QTRY_COMPARE_WITH_TIMEOUT(sim->connectionCount(), 0, 5000);
-        sim->options().silence = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(sim->connectionCount(), 0, 10000);
+        m_adb->release(QStringLiteral("devices"));
         QTRY_VERIFY_WITH_TIMEOUT(!link->settingUp(), 10000);
         QCOMPARE(m_adb->calls().filter(QStringLiteral("forward")).size(), 4);
-        QTest::qWait(3 * options.heartbeatMs + m_settings.usbWatchdogMs);
+        QTest::qWait(300 + m_settings.usbWatchdogMs);
         QCOMPARE(sim->connectionCount(), 0);
         QCOMPARE(log.names, QStringList{kLost});
         QVERIFY(!link->m_bConnected);
@@ -348,10 +356,11 @@ private slots:
         const qint64 pid = m_adb->hungProcesses().first();
         QVERIFY(AdbStandIn::running(pid));
         QVERIFY(link->settingUp());
+        // A wait for adb would last as long as the call hangs (its time limit, 10 s or more).
         QElapsedTimer clock;
         clock.start();
         m_link.reset();
-        QVERIFY2(clock.elapsed() < 500, "dropping the link does not wait for adb");
+        QVERIFY2(clock.elapsed() < 5000, "dropping the link does not wait for adb");
         QTRY_VERIFY_WITH_TIMEOUT(!AdbStandIn::running(pid), 2000);
         QCOMPARE(m_sim->connectionCount(), 0);
     }

@@ -87,12 +87,13 @@ private slots:
         QTest::newRow("serial") << Net::CONNECT_SERIAL;
     }
     // Frame headers that declare a length shorter than any frame, back to back: every one is
-    // rejected. A heartbeat of the robot after every 256 kB keeps the link up however slowly the
-    // garbage is read.
+    // rejected. A heartbeat of the robot after every 256 kB keeps the link up; the watchdog waits
+    // as long as reading the garbage takes, however slowly it is read.
     void sixteenMegabytesOfGarbage()
     {
         QFETCH(Net::CONNECT_TYPE, kind);
         FacadeLinkRig rig(kind);
+        rig.setWatchdogMs(600000);
         QString error;
         QVERIFY2(rig.link(&error), qPrintable(error));
         Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();

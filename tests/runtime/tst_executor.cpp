@@ -3,6 +3,7 @@
 #include "FrameCapture.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
+#include "ToastRecorder.h"
 
 #include "scene/QGraphicsLabel.h"
 #include "blocks/Block.h"
@@ -12,7 +13,6 @@
 #include "runtime/Executor.h"
 #include "runtime/Interpreter.h"
 #include "runtime/Session.h"
-#include "widgets/MessageDialog.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -336,9 +336,7 @@ private slots:
         QFETCH(int, word);
         FrameCapture capture;
         RunFixture fixture;
-        Executor::Timing timing = fixture.executor()->timing();
-        timing.replyTimeoutMs = 8000;
-        fixture.executor()->setTiming(timing);
+        fixture.replyTimeoutBeyondReach();
         ScriptRecorder recorder(fixture.interpreter());
         TestPrims prims(fixture.interpreter());
         connect(&capture, &FrameCapture::frameSent, this, [word](const QByteArray& frame) {
@@ -346,12 +344,9 @@ private slots:
             QTimer::singleShot(100, [word, session] { FrameCapture::inject(FrameCapture::deviceReply(quint16(word), session, 300)); });
         });
         std::unique_ptr<Block> script(stackFromJson(R"([["test:say", ["test:sense"]]])"));
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(fixture.runToEnd(script.get(), 15000));
+        QVERIFY(fixture.runToEnd(script.get()));
         QCOMPARE(recorder.joined(), QStringLiteral("300"));
         QCOMPARE(capture.sent().size(), 1);
-        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void otherRepliesWaitForTheTimeout()
@@ -425,6 +420,7 @@ private slots:
     {
         FrameCapture capture;
         RunFixture fixture;
+        fixture.replyTimeoutBeyondReach();
         TestPrims prims(fixture.interpreter());
         std::unique_ptr<Block> script(stackFromJson(R"([["test:multi"]])"));
         QElapsedTimer clock;
@@ -434,8 +430,8 @@ private slots:
         const quint32 first = FrameCapture::sessionOf(capture.sent().at(0));
         QCOMPARE(FrameCapture::sessionOf(capture.sent().at(1)), first + 1);
         QCOMPARE(FrameCapture::sessionOf(capture.sent().at(2)), first + 2);
-        // The command's own wait, not the 300 ms reply time-out.
-        QVERIFY2(clock.elapsed() >= 45 && clock.elapsed() < 295, qPrintable(QString::number(clock.elapsed())));
+        // The command's own wait, not the reply time-out (the run ended).
+        QVERIFY2(clock.elapsed() >= 45, qPrintable(QString::number(clock.elapsed())));
     }
 
     // Stop unwinds the script where it waits, also deep in C blocks: its locals are destroyed.
@@ -515,14 +511,10 @@ private slots:
         fixture.executor()->setTiming(timing);
         TestPrims prims(fixture.interpreter());
         std::unique_ptr<Block> script(nestedScript(depth));
+        QuorinTest::ToastRecorder toasts;
         QVERIFY(fixture.runToEnd(script.get(), 60000));
 
-        bool told = false;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* toast = qobject_cast<MessageDialog*>(widget))
-                told = told || toast->text() == Interpreter::Interpreter::tr("脚本嵌套太深，无法运行");
-        }
-        QCOMPARE(told, !runs);
+        QCOMPARE(toasts.texts().contains(Interpreter::Interpreter::tr("脚本嵌套太深，无法运行")), !runs);
         if (!runs) {
             QCOMPARE(prims.probes.size(), 1);
             return;

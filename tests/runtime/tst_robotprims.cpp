@@ -466,6 +466,7 @@ private slots:
     {
         FrameCapture capture;
         RunFixture fixture;
+        fixture.replyTimeoutBeyondReach();
         std::unique_ptr<Block> top(scriptFromJson(R"([["t5_startSmallMotor:",[["B",150],["D",-20]]]])"));
         QElapsedTimer clock;
         clock.start();
@@ -474,8 +475,8 @@ private slots:
         const QByteArray sent = capture.sent().at(0);
         QCOMPARE(hex(sent.mid(4, 3)), QStringLiteral("01 0a 21"));
         QCOMPARE(hex(sent.mid(15, sent.size() - 16)), QStringLiteral("00 80 00 80 00 00 00 00 00 00 00 00 00 64 00 ec"));
-        // The command's own pause, not the reply time-out.
-        QVERIFY2(clock.elapsed() >= 45 && clock.elapsed() < s_fastReplyTimeoutMs, qPrintable(QString::number(clock.elapsed())));
+        // The command's own pause, not the reply time-out (the run ended).
+        QVERIFY2(clock.elapsed() >= 45, qPrintable(QString::number(clock.elapsed())));
     }
 
     void sensorValues_data()
@@ -570,18 +571,16 @@ private slots:
         QFETCH(QVariant, value);
         FrameCapture capture;
         RunFixture fixture;
+        fixture.replyTimeoutBeyondReach();
         ScriptRecorder recorder(fixture.interpreter());
         connect(&capture, &FrameCapture::frameSent, this, [afterSession](const QByteArray& sent) {
             const QByteArray payload = be32(qint32(FrameCapture::sessionOf(sent))) + afterSession;
             QTimer::singleShot(0, [payload] { FrameCapture::inject(FrameCapture::frame(0xA100, payload)); });
         });
         std::unique_ptr<Block> top(scriptFromJson(R"([["test:say",[[["t5_grayscale:",[["1"]]]]]]])"));
-        QElapsedTimer clock;
-        clock.start();
+        // The reply ended the wait: the run ends, no time-out.
         QVERIFY(fixture.runToEnd(top.get()));
         QCOMPARE(recorder.values, QVariantList{value});
-        // The reply ended the wait: no time-out.
-        QVERIFY2(clock.elapsed() < s_fastReplyTimeoutMs, qPrintable(QString::number(clock.elapsed())));
     }
 
     void everyPaletteBlockRuns_data()

@@ -3,7 +3,9 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <signal.h>
 #include <sys/types.h>
@@ -20,6 +22,8 @@ AdbStandIn::AdbStandIn(const QString& folder)
 
 AdbStandIn::~AdbStandIn()
 {
+    release(QStringLiteral("devices"));
+    release(QStringLiteral("forward"));
     for (const qint64 pid : hungProcesses()) {
         // Only while the id still names the stand-in's sleep.
         if (running(pid) && QuorinTest::fileContents(QStringLiteral("/proc/%1/cmdline").arg(pid)).startsWith("sleep"))
@@ -63,6 +67,16 @@ void AdbStandIn::setHanging(const QString& command)
     put(QStringLiteral("adb-%1.hang").arg(command), QByteArray());
 }
 
+void AdbStandIn::hold(const QString& command)
+{
+    put(QStringLiteral("adb-%1.held").arg(command), QByteArray());
+}
+
+void AdbStandIn::release(const QString& command)
+{
+    QFile::remove(QDir(m_folder).filePath(QStringLiteral("adb-%1.held").arg(command)));
+}
+
 QList<qint64> AdbStandIn::hungProcesses() const
 {
     QList<qint64> pids;
@@ -72,6 +86,18 @@ QList<qint64> AdbStandIn::hungProcesses() const
             pids << line.trimmed().toLongLong();
     }
     return pids;
+}
+
+bool AdbStandIn::waitUntilHanging(int calls) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (hungProcesses().size() < calls) {
+        if (clock.elapsed() > 60000)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 bool AdbStandIn::running(qint64 pid)

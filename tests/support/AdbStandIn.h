@@ -13,7 +13,8 @@ class AdbStandIn
 public:
     // Copies the script and starts an empty call log; installed() tells whether that worked.
     explicit AdbStandIn(const QString& folder);
-    // Ends the hanging processes still there, so that a failed test leaves none behind.
+    // Releases the held calls and ends the hanging processes still there, so that a failed test
+    // leaves none behind.
     ~AdbStandIn();
     AdbStandIn(const AdbStandIn&) = delete;
     AdbStandIn& operator=(const AdbStandIn&) = delete;
@@ -25,8 +26,15 @@ public:
     void setForwardStatus(int status);
     // "devices" or "forward" never answers.
     void setHanging(const QString& command);
+    // "devices" or "forward" waits until released before it answers.
+    void hold(const QString& command);
+    void release(const QString& command);
     // The process ids of the calls that hang, in the order they began.
     QList<qint64> hungProcesses() const;
+    // Waits, holding up the event loop and with it the link's time limits, until that many calls
+    // hang; false when they do not within seconds. A limit shorter than the start of a call would
+    // end it before it is there.
+    bool waitUntilHanging(int calls) const;
     // Whether a process of that id runs (a child ended but not yet reaped counts as ended).
     static bool running(qint64 pid);
     // The arguments of each call so far, one text a call.

@@ -8,6 +8,7 @@
 #include "core/CommonHelper.h"
 #include "net/ConnectorInstance.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -64,9 +65,9 @@ bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
     Net::LinkSettings settings;
     if (m_kind == Net::CONNECT_SERIAL) {
         m_serial = std::make_unique<SerialLinkRig>();
-        if (!m_serial->start(options, HeartbeatMs, WatchdogMs, error))
+        if (!m_serial->start(options, HeartbeatMs, m_watchdogMs, error))
             return false;
-        settings = m_serial->settings(HeartbeatMs, WatchdogMs);
+        settings = m_serial->settings(HeartbeatMs, m_watchdogMs);
     } else {
         if (m_kind == Net::CONNECT_USB) {
             m_adb = std::make_unique<AdbStandIn>(m_sandbox->path());
@@ -85,8 +86,11 @@ bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
         if (!started)
             return false;
     }
-    settings.wifiWatchdogMs = WatchdogMs;
-    settings.usbWatchdogMs = WatchdogMs;
+    // One discovery pass: a robot answering several passes is linked once for each answer, and a
+    // busy machine reads the answers late enough for a short interval to send several.
+    settings.discoveryIntervalMs = DiscoveryIntervalMs;
+    settings.wifiWatchdogMs = m_watchdogMs;
+    settings.usbWatchdogMs = m_watchdogMs;
     settings.fileReplyTimeoutMs = FileReplyTimeoutMs;
     Net::LinkSettings::setCurrent(settings);
 
@@ -121,6 +125,26 @@ bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
 RobotSimulator* FacadeLinkRig::robot() const
 {
     return m_serial ? m_serial->robot() : m_robot.get();
+}
+
+bool FacadeLinkRig::serialLineDrained()
+{
+    if (!m_serial)
+        return true;
+    // An installation notice: the robot records it and answers nothing.
+    const QByteArray fence = RobotSimulator::frame(0, 0x000B, QByteArray("fence"));
+    QFile line(m_serial->pty().appEnd());
+    if (!line.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || line.write(fence) != fence.size())
+        return false;
+    line.close();
+    const auto arrived = [this, &fence] {
+        for (const RobotSimulator::Received& item : m_serial->robot()->received()) {
+            if (item.frame == fence)
+                return true;
+        }
+        return false;
+    };
+    return QTest::qWaitFor(arrived, kLinkWaitMs);
 }
 
 QString FacadeLinkRig::fileChannel() const

@@ -30,6 +30,8 @@ public:
     static constexpr int HeartbeatMs = 200;
     static constexpr int WatchdogMs = 1000;
     static constexpr int FileReplyTimeoutMs = 800;
+    // Beyond the robot's answer to the first discovery pass.
+    static constexpr int DiscoveryIntervalMs = 5000;
     // Long enough for every timer of a lost link to have run out.
     static constexpr int SettleMs = 4 * HeartbeatMs + WatchdogMs + FileReplyTimeoutMs + 500;
 
@@ -45,6 +47,9 @@ public:
     bool link(RobotSimulator::Options options, QString* error);
     bool link(QString* error) { return link(robotOptions(), error); }
 
+    // Before link: the watchdog's term, for a test whose subject is not the link's supervision and
+    // whose robot may be read later than WatchdogMs allows (a test flooding the link).
+    void setWatchdogMs(int ms) { m_watchdogMs = ms; }
     // Before link: the robot of the Wi-Fi or USB link gets a thread of its own.
     void runRobotOnItsOwnThread();
     // Runs the function with the robot, on its thread, and waits for it.
@@ -58,6 +63,10 @@ public:
     // The robot goes away for good: it falls silent on every channel, ends its connections and
     // takes no new one, or the serial cable is pulled.
     void robotGoesAway();
+    // Over the serial link, once the link has closed its port: waits until the bytes it wrote
+    // before have reached the robot, by writing a frame behind them on the link's end of the line
+    // and waiting for it; false when it does not come. Nothing to wait for over the other links.
+    bool serialLineDrained();
     // A file of that many bytes in the rig's folder, for uploads.
     QString file(const QString& name, int size) const;
 
@@ -66,6 +75,7 @@ private:
     void onRobotThread(const std::function<void()>& function);
 
     Net::CONNECT_TYPE m_kind;
+    int m_watchdogMs = WatchdogMs;
     Net::LinkSettings m_previousSettings;
     std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
     std::unique_ptr<AdbStandIn> m_adb;

@@ -71,6 +71,13 @@ RunFixture::~RunFixture()
     Executor::destroyInstance();
 }
 
+void RunFixture::replyTimeoutBeyondReach()
+{
+    Executor::Timing timing = executor()->timing();
+    timing.replyTimeoutMs = 600000;
+    executor()->setTiming(timing);
+}
+
 bool RunFixture::runToEnd(Block* top, int timeoutMs)
 {
     Executor* runner = executor();

@@ -45,6 +45,9 @@ public:
     // Starts a run and waits until it is idle again; false when it is still running after the
     // time-out.
     bool runToEnd(Block* top, int timeoutMs = 10000);
+    // Gives the robot's replies longer than any runToEnd waits: a run that ends within it did not
+    // wait for a reply time-out, however slowly the machine ran it.
+    void replyTimeoutBeyondReach();
 
     Scratch scratch;
 };

@@ -8,7 +8,7 @@
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
 #include "RobotSimulator.h"
-#include "Toasts.h"
+#include "ToastRecorder.h"
 
 #include "core/CommonHelper.h"
 #include "core/Config.h"
@@ -314,6 +314,7 @@ private slots:
             : QStringList{ConnectorDialig::tr("无法使用系统的密码存储，热点密码不会被记住")};
         QWidget window;
         MessageDialog::setDefaultParent(&window);
+        QuorinTest::ToastRecorder toasts(&window);
         CredentialsAnswer answer{QString(), QString(), "robot-7", "secret-1"};
         DialogPresser presser(std::ref(answer));
         for (int start = 0; start < 2; ++start) {
@@ -322,10 +323,10 @@ private slots:
             QTest::mouseClick(button(&dialog, "m_pWirelessButton"), Qt::LeftButton);
             QCOMPARE(m_links.size(), 1);
             QCOMPARE(m_links.at(0).attributes, hotspot("robot-7", "secret-1"));
-            QCOMPARE(QuorinTest::toastTexts(&window), told);
+            QCOMPARE(toasts.texts(), told);
 
             // Changed again from the settings: not told twice.
-            QuorinTest::clearToasts(&window);
+            toasts.clear();
             dialog.setProgressVisible(false);
             answer.expectedSsid = "robot-7";
             answer.expectedPwd = "secret-1";
@@ -333,7 +334,7 @@ private slots:
             QTest::mouseClick(button(&dialog, "m_pSettingButton"), Qt::LeftButton);
             QCOMPARE(answer.seen, 2 * start + 2);
             QVERIFY(answer.prefilledAsExpected);
-            QVERIFY(QuorinTest::toastTexts(&window).isEmpty());
+            QVERIFY(toasts.texts().isEmpty());
 
             // The next start: a password the store kept is used without asking.
             Config::load();
@@ -434,6 +435,7 @@ private slots:
         storeCredentials(QStringLiteral("robot"), QStringLiteral("secret"));
         QWidget window;
         MessageDialog::setDefaultParent(&window);
+        QuorinTest::ToastRecorder toasts(&window);
         ConnectorDialig dialog;
         dialog.show();
         if (viaCaption)
@@ -444,34 +446,32 @@ private slots:
 
         QVERIFY(!dialog.isVisible());
         QVERIFY(m_links.isEmpty());
-        const auto toasts = window.findChildren<MessageDialog*>();
-        QCOMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.at(0)->text(), ConnectorDialig::tr("请使用有线方式连接机器人"));
+        QCOMPARE(toasts.texts(), QStringList{ConnectorDialig::tr("请使用有线方式连接机器人")});
     }
 
     void closingWhileConnectingAbandonsTheLink_data()
     {
         QTest::addColumn<QString>("hanging");
-        QTest::addColumn<double>("listingDelay");
+        QTest::addColumn<bool>("listingHeld");
         QTest::addColumn<bool>("byEscape");
-        QTest::newRow("listing hangs, Escape") << "devices" << 0.0 << true;
-        QTest::newRow("forward hangs, close button") << "forward" << 0.0 << false;
-        QTest::newRow("listing answers after Escape") << "" << 0.6 << true;
+        QTest::newRow("listing hangs, Escape") << "devices" << false << true;
+        QTest::newRow("forward hangs, close button") << "forward" << false << false;
+        QTest::newRow("listing answers after Escape") << "" << true << true;
     }
     // A USB link that adb holds up: the spinner turns, and closing the dialog ends adb and drops
     // the link; nothing is linked later.
     void closingWhileConnectingAbandonsTheLink()
     {
         QFETCH(QString, hanging);
-        QFETCH(double, listingDelay);
+        QFETCH(bool, listingHeld);
         QFETCH(bool, byEscape);
         ConnectorDialig::setLinkFunction({});
         AdbStandIn adb(m_sandbox->path());
         QVERIFY(adb.installed());
         if (!hanging.isEmpty())
             adb.setHanging(hanging);
-        if (listingDelay > 0)
-            adb.setDevicesDelay(listingDelay);
+        if (listingHeld)
+            adb.hold(QStringLiteral("devices"));
         RobotSimulator sim(QuorinTest::simulatorOptions(RobotSimulator::Usb));
         QString error;
         QVERIFY2(sim.start(&error), qPrintable(error));
@@ -487,7 +487,7 @@ private slots:
         QTest::mouseClick(button(&dialog, "m_pWireButton"), Qt::LeftButton);
         QVERIFY(Net::ConnectorInstance::getInstance()->getConnector());
         if (hanging.isEmpty())
-            QTest::qWait(100);
+            QTRY_COMPARE_WITH_TIMEOUT(adb.calls(), QStringList{"devices"}, 5000);
         else
             QTRY_COMPARE_WITH_TIMEOUT(adb.hungProcesses().size(), 1, 5000);
         auto* view = part<QGraphicsView>(&dialog, "m_pProgressView");
@@ -503,6 +503,7 @@ private slots:
         QVERIFY(!Net::ConnectorInstance::getInstance()->getConnector());
         for (const qint64 pid : adb.hungProcesses())
             QTRY_VERIFY_WITH_TIMEOUT(!AdbStandIn::running(pid), 2000);
+        adb.release(QStringLiteral("devices"));
         // Past the late answer: no forward, no connection.
         QTest::qWait(1000);
         QCOMPARE(adb.calls().filter(QStringLiteral("forward")).size(), hanging == "forward" ? 1 : 0);

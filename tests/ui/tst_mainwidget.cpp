@@ -5,7 +5,7 @@
 #include "LinkTestSupport.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
-#include "Toasts.h"
+#include "ToastRecorder.h"
 
 #include "blocks/BaseShape.h"
 #include "blocks/Block.h"
@@ -80,6 +80,7 @@ private slots:
         CommonHelper::getInstance()->setProjectType(27);
         m_factory = std::make_unique<FakeConnectorFactory>();
         m_widget = std::make_unique<MainWidget>(&m_run->scratch, nullptr);
+        m_toasts = std::make_unique<QuorinTest::ToastRecorder>(m_widget.get());
         MessageDialog::setDefaultParent(m_widget.get());
         m_widget->resize(1200, 800);
         m_widget->show();
@@ -92,6 +93,7 @@ private slots:
         QCoreApplication::sendPostedEvents();
         facade()->unlink();
         m_widget.reset();
+        m_toasts.reset();
         m_factory.reset();
         MessageDialog::setDefaultParent(nullptr);
         LanguageChanger::getInstance()->setLanguage(LanguageChanger::SChinese);
@@ -652,13 +654,15 @@ private:
         return false;
     }
 
-    QStringList toasts() const { return QuorinTest::toastTexts(m_widget.get()); }
-    void clearToasts() { QuorinTest::clearToasts(m_widget.get()); }
+    // The toasts shown over the window since the test began or last cleared them.
+    QStringList toasts() const { return m_toasts->texts(); }
+    void clearToasts() { m_toasts->clear(); }
 
     std::unique_ptr<QuorinTest::BlockTables> m_tables;
     std::unique_ptr<QuorinTest::RunFixture> m_run;
     std::unique_ptr<FakeConnectorFactory> m_factory;
     std::unique_ptr<MainWidget> m_widget;
+    std::unique_ptr<QuorinTest::ToastRecorder> m_toasts;
 };
 
 QUORIN_TEST_MAIN(TestMainWidget)

@@ -2,7 +2,7 @@
 #include "OffscreenWindowWarnings.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
-#include "Toasts.h"
+#include "ToastRecorder.h"
 
 #include "core/CommonHelper.h"
 #include "ui/SsidDialog.h"
@@ -14,8 +14,6 @@
 #include <QSignalSpy>
 
 namespace {
-
-using QuorinTest::toastTexts;
 
 QPushButton* button(QWidget* dialog, const char* name)
 {
@@ -60,6 +58,7 @@ private slots:
         QFETCH(QString, pwd);
         QFETCH(QString, warning);
         SsidDialog dialog(QStringLiteral("title"), ssid, pwd);
+        QuorinTest::ToastRecorder toasts(&dialog);
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         dialog.show();
         button(&dialog, "m_pOkButton")->click();
@@ -67,9 +66,9 @@ private slots:
         if (warning.isEmpty()) {
             QCOMPARE(accepted.size(), 1);
             QVERIFY(!dialog.isVisible());
-            QVERIFY(toastTexts(&dialog).isEmpty());
+            QVERIFY(toasts.texts().isEmpty());
         } else {
-            QCOMPARE(toastTexts(&dialog), QStringList{warning});
+            QCOMPARE(toasts.texts(), QStringList{warning});
             QCOMPARE(accepted.size(), 0);
             QVERIFY(dialog.isVisible());
         }
@@ -100,6 +99,7 @@ private slots:
     void returnMovesOnThenChecks()
     {
         SsidDialog dialog(QStringLiteral("title"), QString(), QString());
+        QuorinTest::ToastRecorder toasts(&dialog);
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         dialog.show();
         dialog.m_pSsidEdit->setFocus();
@@ -108,11 +108,11 @@ private slots:
         QTest::keyRelease(dialog.m_pSsidEdit, Qt::Key_Return);
         QTRY_COMPARE(dialog.focusWidget(), dialog.m_pPwdEdit);
         QCOMPARE(CommonHelper::getInstance()->pendingWaits(), 0);
-        QVERIFY(toastTexts(&dialog).isEmpty());
+        QVERIFY(toasts.texts().isEmpty());
 
         // In the password field: both entries are checked.
         QTest::keyRelease(dialog.m_pPwdEdit, Qt::Key_Return);
-        QTRY_COMPARE(toastTexts(&dialog), QStringList{nameEmpty()});
+        QTRY_COMPARE(toasts.texts(), QStringList{nameEmpty()});
         dialog.m_pSsidEdit->setText(QStringLiteral("robot"));
         dialog.m_pPwdEdit->setText(QStringLiteral("secret"));
         QTest::keyRelease(dialog.m_pPwdEdit, Qt::Key_Enter, Qt::KeypadModifier);
@@ -124,6 +124,7 @@ private slots:
     void tabReachesTheButtons()
     {
         SsidDialog dialog(QStringLiteral("title"), QString(), QStringLiteral("secret"));
+        QuorinTest::ToastRecorder toasts(&dialog);
         QSignalSpy rejected(&dialog, &QDialog::rejected);
         dialog.show();
         QApplication::setActiveWindow(&dialog);
@@ -141,11 +142,11 @@ private slots:
         dialog.m_pSsidEdit->setFocus(Qt::TabFocusReason);
         QTest::keyClick(dialog.m_pSsidEdit, Qt::Key_Return);
         QTRY_COMPARE(dialog.focusWidget(), dialog.m_pPwdEdit);
-        QVERIFY(toastTexts(&dialog).isEmpty());
+        QVERIFY(toasts.texts().isEmpty());
 
         ok->setFocus(Qt::TabFocusReason);
         QTest::keyClick(ok, Qt::Key_Return);
-        QCOMPARE(toastTexts(&dialog), QStringList{nameEmpty()});
+        QCOMPARE(toasts.texts(), QStringList{nameEmpty()});
         QVERIFY(dialog.isVisible());
         cancel->setFocus(Qt::TabFocusReason);
         QTest::keyClick(cancel, Qt::Key_Return);

@@ -10,7 +10,7 @@
 #include "RobotSimulator.h"
 #include "RunFixture.h"
 #include "TestSupport.h"
-#include "Toasts.h"
+#include "ToastRecorder.h"
 
 #include "blocks/Block.h"
 #include "core/CommonHelper.h"
@@ -128,11 +128,14 @@ private slots:
         QString error;
         QVERIFY2(m_sim->start(&error), qPrintable(error));
         Net::LinkSettings settings = QuorinTest::linkSettingsFor(*m_sim);
-        settings.wifiWatchdogMs = 2000;
-        settings.fileReplyTimeoutMs = 800;
+        settings.discoveryIntervalMs = FacadeLinkRig::DiscoveryIntervalMs;
+        // Beyond reach, unless the test's subject is one (shortenLinkLimit).
+        settings.wifiWatchdogMs = 600000;
+        settings.fileReplyTimeoutMs = 600000;
         Net::LinkSettings::setCurrent(settings);
 
         m_widget = std::make_unique<MainWidget>(&m_run->scratch, nullptr);
+        m_toasts = std::make_unique<QuorinTest::ToastRecorder>(m_widget.get());
         MessageDialog::setDefaultParent(m_widget.get());
         m_widget->resize(1200, 800);
         m_widget->show();
@@ -147,6 +150,7 @@ private slots:
         QCoreApplication::sendPostedEvents();
         Net::ConnectorInstance::getInstance()->unlink();
         m_widget.reset();
+        m_toasts.reset();
         MessageDialog::setDefaultParent(nullptr);
         m_sim.reset();
         Net::LinkSettings::setCurrent(m_runSettings);
@@ -212,6 +216,8 @@ private slots:
     void linkLostDuringARun()
     {
         QFETCH(bool, robotCloses);
+        if (!robotCloses)
+            shortenLinkLimit(&Net::LinkSettings::wifiWatchdogMs, 2000);
         linkThroughTheDialog();
         ScriptsPane* pane = m_widget->currentScriptPane();
         addLedLoop(pane, false);
@@ -365,6 +371,7 @@ private slots:
     // and the download button sends the next program.
     void downloadTheRobotDoesNotAnswer()
     {
+        shortenLinkLimit(&Net::LinkSettings::fileReplyTimeoutMs, 800);
         linkThroughTheDialog();
         DialogPresser namer(&nameTheProgramBlink);
         m_sim->options().silence = RobotSimulator::SilentFileReplies;
@@ -418,6 +425,9 @@ private slots:
                 if (!QTest::qWaitFor([&] { return toasts().contains(lost); }, 10000))
                     qWarning("the loss was not told while the name was asked for");
                 toastsWhenNamed = toasts();
+                // What the link sent before the loss may still be on its way over the serial line.
+                if (!rig.serialLineDrained())
+                    qWarning("the serial line did not drain");
                 robot->clearReceived();
                 connect(robot, &RobotSimulator::connectionAccepted, &listener, [&accepted] { ++accepted; });
                 return nameTheProgramBlink(modal);
@@ -775,6 +785,16 @@ private:
         QApplication::sendEvent(viewport, &event);
     }
 
+    // Before linking: the time limit that the test is about, short enough to wait for.
+    static void shortenLinkLimit(int Net::LinkSettings::*limit, int ms)
+    {
+        Net::LinkSettings settings;
+        QString error;
+        QVERIFY2(Net::LinkSettings::current(&settings, &error), qPrintable(error));
+        settings.*limit = ms;
+        Net::LinkSettings::setCurrent(settings);
+    }
+
     void linkThroughTheDialog()
     {
         TopView* top = m_widget->topView();
@@ -819,8 +839,9 @@ private:
         return 0;
     }
 
-    QStringList toasts() const { return QuorinTest::toastTexts(m_widget.get()); }
-    void clearToasts() { QuorinTest::clearToasts(m_widget.get()); }
+    // The toasts shown over the window since the test began or last cleared them.
+    QStringList toasts() const { return m_toasts->texts(); }
+    void clearToasts() { m_toasts->clear(); }
 
     Net::LinkSettings m_runSettings;
     std::unique_ptr<QuorinTest::BlockTables> m_tables;
@@ -830,6 +851,7 @@ private:
     std::unique_ptr<SecretStoreScope> m_storeScope;
     std::unique_ptr<RobotSimulator> m_sim;
     std::unique_ptr<MainWidget> m_widget;
+    std::unique_ptr<QuorinTest::ToastRecorder> m_toasts;
 };
 
 QUORIN_TEST_MAIN(TestWindowRobot)
