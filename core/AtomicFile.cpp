@@ -137,14 +137,9 @@ bool AtomicFile::write(const char* data, qint64 size)
     return true;
 }
 
-bool AtomicFile::flush()
-{
-    return !m_failed && isOpen();
-}
-
 bool AtomicFile::sync()
 {
-    if (!flush())
+    if (m_failed || !isOpen())
         return false;
     int result;
     do {

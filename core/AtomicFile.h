@@ -28,9 +28,6 @@ public:
     // False once any write has failed; later writes are refused.
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
-    // Nothing is held back in memory: true while every write so far has gone into the temporary
-    // file.
-    bool flush();
     // Puts the temporary file's bytes on the disk, so that commit() has nothing left to do but
     // the rename. False, with the reason, when the disk refuses them.
     bool sync();

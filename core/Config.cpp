@@ -1,10 +1,10 @@
 #include "core/Config.h"
 
 #include "core/AtomicFile.h"
-#include "core/RegularFile.h"
 #include "core/JsonTextReader.h"
 #include "core/JsonTextWriter.h"
 #include "core/Log.h"
+#include "core/RegularFile.h"
 #include "core/LogCategories.h"
 #include "core/SandBox.h"
 #include "core/SecretStore.h"
@@ -39,12 +39,7 @@ QJsonValue readJsonFile(const QString& path, QString* problem)
     if (!file.exists())
         return QJsonValue(QJsonValue::Undefined);
     QString why;
-    switch (RegularFile::open(file, QIODevice::ReadOnly, &why)) {
-    case RegularFile::Result::Opened: break;
-    case RegularFile::Result::NotRegular:
-        *problem = QStringLiteral("is not a regular file");
-        return QJsonValue(QJsonValue::Undefined);
-    case RegularFile::Result::Failed:
+    if (RegularFile::open(file, QIODevice::ReadOnly, &why) != RegularFile::Result::Opened) {
         *problem = QStringLiteral("cannot be read (%1)").arg(why);
         return QJsonValue(QJsonValue::Undefined);
     }

@@ -6,14 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode, QString* p_pSystemWords)
+RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode, QString* p_pWhy)
 {
     const QString l_Path = p_File.fileName();
     if (l_Path.startsWith(QLatin1Char(':'))) {
         if (p_File.open(p_Mode))
             return Result::Opened;
-        if (p_pSystemWords)
-            *p_pSystemWords = p_File.errorString();
+        if (p_pWhy)
+            *p_pWhy = p_File.errorString();
         return Result::Failed;
     }
     const bool l_Appends = p_Mode & QIODevice::WriteOnly;
@@ -24,8 +24,8 @@ RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode,
         l_Handle = ::open(QFile::encodeName(l_Path).constData(), l_Flags, 0666);
     } while (l_Handle < 0 && errno == EINTR);
     if (l_Handle < 0) {
-        if (p_pSystemWords)
-            *p_pSystemWords = qt_error_string(errno);
+        if (p_pWhy)
+            *p_pWhy = qt_error_string(errno);
         return Result::Failed;
     }
     struct stat l_Status;
@@ -33,16 +33,19 @@ RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode,
     if (!l_Known || !S_ISREG(l_Status.st_mode)) {
         const int l_Error = !l_Known ? errno : S_ISDIR(l_Status.st_mode) ? EISDIR : 0;
         ::close(l_Handle);
-        if (l_Error == 0)
+        if (l_Error == 0) {
+            if (p_pWhy)
+                *p_pWhy = QStringLiteral("not a regular file");
             return Result::NotRegular;
-        if (p_pSystemWords)
-            *p_pSystemWords = qt_error_string(l_Error);
+        }
+        if (p_pWhy)
+            *p_pWhy = qt_error_string(l_Error);
         return Result::Failed;
     }
     ::fcntl(l_Handle, F_SETFL, ::fcntl(l_Handle, F_GETFL) & ~O_NONBLOCK);
     if (!p_File.open(l_Handle, p_Mode, QFileDevice::AutoCloseHandle)) {
-        if (p_pSystemWords)
-            *p_pSystemWords = p_File.errorString();
+        if (p_pWhy)
+            *p_pWhy = p_File.errorString();
         return Result::Failed;
     }
     return Result::Opened;

@@ -156,12 +156,7 @@ bool LinkSettings::fromFile(const QString& path, LinkSettings* settings, QString
 {
     QFile file(path);
     QString why;
-    switch (RegularFile::open(file, QIODevice::ReadOnly, &why)) {
-    case RegularFile::Result::Opened: break;
-    case RegularFile::Result::NotRegular:
-        *error = QStringLiteral("%1: not a regular file").arg(VisibleText::escapeUnseen(path));
-        return false;
-    case RegularFile::Result::Failed:
+    if (RegularFile::open(file, QIODevice::ReadOnly, &why) != RegularFile::Result::Opened) {
         *error = QStringLiteral("%1: %2").arg(VisibleText::escapeUnseen(path), why);
         return false;
     }
