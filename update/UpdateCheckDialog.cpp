@@ -19,6 +19,29 @@
 namespace {
 
 UpdateCheckDialog* s_instance = nullptr;
+// The lines a failure's cause may take in the status row.
+constexpr int kCauseLines = 3;
+
+// The text broken into lines of at most p_Width at its spaces, at most p_MaxLines of them: a word
+// wider than a line is cut to it, and what does not fit ends the last line with an ellipsis.
+QString wrapped(const QString& p_Text, const QFontMetrics& p_Metrics, int p_Width, int p_MaxLines)
+{
+    QStringList l_Lines{QString()};
+    for (const QString& l_Part : p_Text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString l_Word = p_Metrics.elidedText(l_Part, Qt::ElideRight, p_Width);
+        QString& l_Line = l_Lines.last();
+        const QString l_Longer = l_Line.isEmpty() ? l_Word : l_Line + QLatin1Char(' ') + l_Word;
+        if (p_Metrics.horizontalAdvance(l_Longer) <= p_Width) {
+            l_Line = l_Longer;
+        } else if (l_Lines.size() < p_MaxLines) {
+            l_Lines << l_Word;
+        } else {
+            l_Line = p_Metrics.elidedText(l_Longer, Qt::ElideRight, p_Width);
+            break;
+        }
+    }
+    return l_Lines.join(QLatin1Char('\n'));
+}
 
 void destroyInstance()
 {
@@ -104,13 +127,13 @@ void UpdateCheckDialog::onCheckFinished(bool p_error, bool p_needUpdate, QString
         if (reason.isEmpty()) {
             m_pStatusLabel->setText(tr("检查更新失败."));
         } else {
-            // The cause, on a line of its own, has the whole row, the animation's room too, and is
-            // cut to it: the server's words can be of any length.
+            // The cause, below the failure, has the whole row, the animation's room too, over a few
+            // lines: the server's words can be of any length.
             m_pGifWidget->parentWidget()->hide();
             const QWidget* row = m_pStatusLabel->parentWidget();
             const int room = row->contentsRect().marginsRemoved(row->layout()->contentsMargins()).width();
-            // A row never laid out yet has no room to cut to.
-            const QString shown = room > 0 ? m_pStatusLabel->fontMetrics().elidedText(reason, Qt::ElideRight, room) : reason;
+            // A row never laid out yet has no room to fit to.
+            const QString shown = room > 0 ? wrapped(reason, m_pStatusLabel->fontMetrics(), room, kCauseLines) : reason;
             m_pStatusLabel->setText(tr("检查更新失败：\n%1").arg(shown));
         }
         setButtonRow({tr("确定")});

@@ -298,21 +298,30 @@ private slots:
     {
         QTest::addColumn<QByteArray>("phrase");
         QTest::addColumn<QString>("shown"); // how the status shows the phrase's start
-        QTest::newRow("usual") << QByteArray("Not Found") << "Not Found";
-        QTest::newRow("markup") << QByteArray("<b>Gone</b>") << "<b>Gone</b>";
-        QTest::newRow("long") << QByteArray("Not Found ").repeated(40) << "Not Found";
-        QTest::newRow("one long word") << QByteArray("x").repeated(300) << "xxxxxxxxxx";
+        QTest::addColumn<int>("pointSize"); // of the status; 0: as the dialog sets it
+        QTest::newRow("usual") << QByteArray("Not Found") << "Not Found" << 0;
+        QTest::newRow("markup") << QByteArray("<b>Gone</b>") << "<b>Gone</b>" << 0;
+        QTest::newRow("long") << QByteArray("Not Found ").repeated(40) << "Not Found" << 0;
+        QTest::newRow("one long word") << QByteArray("x").repeated(300) << "xxxxxxxxxx" << 0;
+        // Wider letters, as another system's font has: the cause takes more than one line.
+        QTest::newRow("markup, wide letters") << QByteArray("<b>Not Found</b>") << "<b>Not Found</b>" << 16;
     }
     void errorStatusFitsTheDialog()
     {
         QFETCH(QByteArray, phrase);
         QFETCH(QString, shown);
+        QFETCH(int, pointSize);
         LoopbackHttpServer::Reply reply;
         reply.status = 404;
         reply.reason = phrase;
         reply.body = "{}";
         m_server->setReply(kUpdatePath, reply);
         ProbeUpdateDialog dialog;
+        if (pointSize > 0) {
+            QFont font = dialog.m_pStatusLabel->font();
+            font.setPointSize(pointSize);
+            dialog.m_pStatusLabel->setFont(font);
+        }
         MessageCapture log;
         QVERIFY(checkAndWait(dialog));
         // Laid out as the user sees it: each layout's request goes up one level at a time.
@@ -322,7 +331,10 @@ private slots:
         const QLabel* label = dialog.m_pStatusLabel;
         const QString status = label->text();
         const QString start = UpdateCheckDialog::tr("检查更新失败：\n%1").arg(CheckUpdate::tr("更新服务回答 %1 %2").arg("404", shown));
-        QVERIFY2(status.startsWith(start), qPrintable(QString(status).replace(QLatin1Char('\n'), QLatin1Char('|'))));
+        // The cause may go on over more lines.
+        const QString firstLine = status.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n');
+        QVERIFY2((firstLine + status.mid(firstLine.size()).replace(QLatin1Char('\n'), QLatin1Char(' '))).startsWith(start),
+                 qPrintable(QString(status).replace(QLatin1Char('\n'), QLatin1Char('|'))));
         QVERIFY2(!status.contains(m_server->baseUrl()) && !status.contains("package_name"), qPrintable(status));
         const bool plain = label->textFormat() == Qt::PlainText
                            || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(status));
