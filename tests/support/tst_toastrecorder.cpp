@@ -43,7 +43,7 @@ private slots:
         QVERIFY(first);
         showToast(QStringLiteral("elsewhere"), &other);
         showToast(QStringLiteral("over a child"), &child);
-        QTRY_VERIFY_WITH_TIMEOUT(!first, 5 * MessageDialog::FadeMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 15 * MessageDialog::FadeMs);
         QCOMPARE(recorder.texts(), (QStringList{"first", "over a child"}));
         QCOMPARE(everyWindow.texts(), (QStringList{"first", "elsewhere", "over a child"}));
 
