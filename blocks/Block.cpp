@@ -178,6 +178,26 @@ void Block::setSpec(QString spec, QStringList defaultArgs)
     fixArgLayout();
 }
 
+QString Block::caption() const
+{
+    QList<ArgGroup*> rows = m_argGroups;
+    if (m_labelGroup)
+        rows.prepend(m_labelGroup);
+    QStringList words;
+    for (const ArgGroup* row : qAsConst(rows)) {
+        for (const RowPart& part : row->m_items) {
+            if (part.isLabel())
+                words << part.text();
+            else if (const BlockArg* slot = asBlockArg(part.item()))
+                words << slot->shownText();
+            else if (const Block* reporter = asBlock(part.item()))
+                words << QLatin1Char('(') + reporter->caption() + QLatin1Char(')');
+        }
+    }
+    words.removeAll(QString());
+    return words.join(QLatin1Char(' ')).simplified();
+}
+
 void Block::changeOperator(QString op)
 {
     m_op = op;

@@ -66,6 +66,9 @@ public:
     bool isEmbeddedParameter();
     // Outline type 9, 10 or 11: a block with a mouth for nested stacks.
     bool isCShaped() const;
+    // The block as its rows read on the canvas, on one line: labels and slot texts in order, a
+    // reporter in a slot within parentheses; icons and empty slots add nothing.
+    QString caption() const;
 
     QRectF boundingRect() const override;
     // The item type by which asBlock() knows it without a meta-object lookup.

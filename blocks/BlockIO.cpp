@@ -336,6 +336,55 @@ void BlockIO::stackToArray(Block* top, QJsonArray& out, int)
     emitStack(top, builder);
 }
 
+namespace {
+
+Block* nthOfStack(Block* first, int place)
+{
+    Block* block = place >= 0 ? first : nullptr;
+    for (; block && place > 0; --place)
+        block = block->m_nextBlock;
+    return block;
+}
+
+// The reporter written as that argument of the row; null for a slot's value.
+Block* reporterAt(Block* block, int group, int index)
+{
+    if (group < 0 || group >= block->m_argGroups.size())
+        return nullptr;
+    int place = 0;
+    for (const RowPart& part : qAsConst(block->m_argGroups.at(group)->m_items)) {
+        QGraphicsItem* item = part.item();
+        if (!asBlockArg(item) && !asBlock(item))
+            continue;
+        if (place++ == index)
+            return asBlock(item);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Block* BlockIO::blockAt(Block* top, const QVector<int>& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    Block* block = nthOfStack(top, path.first());
+    int step = 1;
+    while (block && step < path.size()) {
+        const int element = path.at(step);
+        if (element == 1 && step + 2 < path.size()) {
+            block = reporterAt(block, path.at(step + 1), path.at(step + 2));
+            step += 3;
+        } else if ((element == 2 || element == 3) && step + 1 < path.size()) {
+            block = nthOfStack(element == 2 ? block->m_subStack1 : block->m_subStack2, path.at(step + 1));
+            step += 2;
+        } else {
+            return nullptr;
+        }
+    }
+    return block;
+}
+
 Block* BlockIO::stringToStack(const QString& text, int version, bool stage)
 {
     QJsonArray stack = JsonTextReader::array(text.toUtf8());

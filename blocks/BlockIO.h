@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <functional>
 
@@ -49,6 +50,12 @@ public:
     // bytes as writing stackToArray's array.
     static void stackToText(Block* top, JsonTextWriter& writer, int level);
     static Block* stringToStack(const QString& text, int version, bool stage);
+    // The block that stackToArray writes at the path down the arrays of the stack from `top`: the
+    // block's place in the stack, then for each level below, the element of the block that holds
+    // it (1 the argument rows, followed by the row and the argument; 2 or 3 a substack, followed
+    // by the place in it). Null when no block stands there. A block written as it was read may
+    // hold what it does not show: below it, the block found may be another.
+    static Block* blockAt(Block* top, const QVector<int>& path);
     static Block* arrayToStack(QJsonArray& stack, int version, bool stage);
 
     Block* arrayToBlock(QJsonArray& cmd, QString undefinedBlockType, bool stage);

@@ -5,11 +5,13 @@
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/MacosProxy.h"
+#include "core/ProjectType.h"
 #include "core/SandBox.h"
 #include "core/VisibleText.h"
 #include "editor/DocumentView.h"
 #include "editor/ScriptsPane.h"
 #include "net/ConnectorInstance.h"
+#include "blocks/Block.h"
 #include "blocks/BlockIO.h"
 #include "project/ScratchStage.h"
 #include "project/ZipIO.h"
@@ -225,6 +227,7 @@ DocContainer::DocContainer(MainWidget* mainWidget, QWidget* parent)
     , m_execClosePrompt(&execPrompt)
     , m_execReplacePrompt(&execPrompt)
     , m_execOverwritePrompt(&execPrompt)
+    , m_execDownloadPrompt(&execPrompt)
 {
     WRITE_LOG(-1, QStringLiteral(" DocContainer  begin "));
     if (g_lastFileDir.isEmpty())
@@ -518,9 +521,15 @@ bool DocContainer::askOverwriteChanged(const QString& p_Path, FileFingerprint& p
 bool DocContainer::confirmSave(const Prompt& p_Exec, const QString& p_Text, const QString& p_Details,
                                const QString& p_YesText, QMessageBox::StandardButton p_Refusal)
 {
+    return confirm(p_Exec, tr("Save File"), p_Text, p_Details, p_YesText, p_Refusal);
+}
+
+bool DocContainer::confirm(const Prompt& p_Exec, const QString& p_Title, const QString& p_Text,
+                           const QString& p_Details, const QString& p_YesText, QMessageBox::StandardButton p_Refusal)
+{
     QMessageBox box(this);
     box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(tr("Save File"));
+    box.setWindowTitle(p_Title);
     // A name with markup in it reads as it is written.
     box.setTextFormat(Qt::PlainText);
     box.setText(p_Text);
@@ -756,6 +765,8 @@ void DocContainer::downloadCurrentProgram()
     if (!view)
         return;
     view->m_pScriptPane->saveScripts(true);
+    if (!askDownloadLeavingOut(view))
+        return;
     QString proposal = view->m_programName;
     // From the name itself, not from the tab, which spells it for display.
     if (proposal.isEmpty())
@@ -766,6 +777,51 @@ void DocContainer::downloadCurrentProgram()
     dialog.m_pNameEdit->setText(proposal);
     connect(&dialog, &DownloadDialog::downloadFile, this, QOverload<QString>::of(&DocContainer::downloadProgram));
     dialog.exec();
+}
+
+bool DocContainer::askDownloadLeavingOut(DocumentView* p_pView)
+{
+    // The first few are named; the rest are counted.
+    constexpr int kNamedBlocks = 5;
+    constexpr int kCaptionLength = 60;
+    // Its robot blocks run online only.
+    constexpr int kTarsel9 = 10;
+
+    Block* main = p_pView->m_pScriptPane->mainBlock();
+    QJsonArray l_Blocks;
+    if (main)
+        BlockIO::stackToArray(main, l_Blocks, g_currentFileVer);
+    import::encodeBin l_Encoder;
+    const QList<import::encodeBin::Omission> l_Left = l_Encoder.leftOut(l_Blocks);
+    if (l_Left.isEmpty())
+        return true;
+
+    QStringList l_Lines;
+    bool l_OnlineOnly = false;
+    for (int i = 0; i < l_Left.size(); ++i) {
+        const import::encodeBin::Omission& l_Omission = l_Left.at(i);
+        l_OnlineOnly = l_OnlineOnly || l_Omission.selector.startsWith(QLatin1String("t9_"));
+        if (i >= kNamedBlocks)
+            continue;
+        Block* l_Block = BlockIO::blockAt(main, l_Omission.path);
+        QString l_Caption = l_Block && l_Block->m_op == l_Omission.selector ? l_Block->caption() : QString();
+        if (l_Caption.isEmpty())
+            l_Caption = l_Omission.selector;
+        if (l_Caption.size() > kCaptionLength)
+            l_Caption = l_Caption.left(kCaptionLength - 1) + QChar(0x2026);
+        l_Lines << QStringLiteral("• ") + VisibleText::escapeControls(l_Caption);
+    }
+    if (l_Left.size() > kNamedBlocks)
+        l_Lines << tr("……还有 %1 个").arg(l_Left.size() - kNamedBlocks);
+    qCInfo(lcEditor).noquote() << "download: the program leaves out" << l_Left.size() << "blocks:" << l_Lines.join(u' ');
+
+    QString l_Details;
+    if (l_OnlineOnly)
+        l_Details = tr("%1 的机器人积木只能在线运行。").arg(mapProjectTypeName(kTarsel9)) + QLatin1Char('\n');
+    l_Details += tr("是否下载不含这些积木的程序？");
+    return confirm(m_execDownloadPrompt, tr("下载程序"),
+                   tr("下载到机器人的程序中将没有以下积木：") + QLatin1Char('\n') + l_Lines.join(QLatin1Char('\n')),
+                   l_Details, tr("仍然下载"), QMessageBox::Cancel);
 }
 
 void DocContainer::downloadProgram(QString l_Name)

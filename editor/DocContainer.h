@@ -131,6 +131,9 @@ public:
     // or the refusal, which is the default. True for Yes.
     bool confirmSave(const Prompt& p_Exec, const QString& p_Text, const QString& p_Details, const QString& p_YesText,
                      QMessageBox::StandardButton p_Refusal);
+    // The same question under any title.
+    bool confirm(const Prompt& p_Exec, const QString& p_Title, const QString& p_Text, const QString& p_Details,
+                 const QString& p_YesText, QMessageBox::StandardButton p_Refusal);
     // False when the document stays open: the user cancelled, or chose to save and no file
     // was written.
     bool closeDocument(int index);
@@ -145,7 +148,12 @@ public:
     void addPreviousDoucment(DocumentView* p_pView);
     DocumentView* getPreviousDocument() const;
 
+    // Asks for the program's name and downloads the main script; when the program would not hold
+    // some of its blocks as they stand, asks first whether to download without them.
     void downloadCurrentProgram();
+    // Whether to download the document's main script as the compiler takes it: true at once when
+    // the program holds every block; otherwise asks, naming the first blocks left out.
+    bool askDownloadLeavingOut(DocumentView* p_pView);
     void downloadProgram(QString& p_ElfFile, QString& p_CodeFile);
     void downloadFiles(QStringList& p_Files, QString& p_Name, QString& p_Path, int p_Type);
 
@@ -161,6 +169,7 @@ public:
     Prompt m_execClosePrompt;
     Prompt m_execReplacePrompt;
     Prompt m_execOverwritePrompt;
+    Prompt m_execDownloadPrompt;
 
 public slots:
     void newActionTriggered(bool checked = false);

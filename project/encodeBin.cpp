@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -85,8 +86,7 @@ bool encodeBin::compileDownload2(const QJsonArray& blocks, const QString& name, 
         return fail(tr("没有可下载的程序"));
 
     BinWriter writer;
-    for (const QJsonValue& block : blocks)
-        ProcessFunc(block.toArray(), writer.m_nodes);
+    compileScript(blocks, writer.m_nodes);
     const int records = NodeListSize(writer.m_nodes);
     if (records > BinWriter::MaxNodeRecords)
         return fail(tr("程序太大：%1 条指令，最多 %2 条").arg(records).arg(BinWriter::MaxNodeRecords));
@@ -105,6 +105,91 @@ bool encodeBin::compileDownload2(const QJsonArray& blocks, const QString& name, 
     return true;
 }
 
+QList<encodeBin::Omission> encodeBin::leftOut(const QJsonArray& blocks)
+{
+    // Variables are handed out as the compilation goes: the program written later numbers them
+    // from where this one started.
+    const qint32 firstVariable = m_varIndex;
+    BinWriter scratch;
+    compileScript(blocks, scratch.m_nodes);
+    m_varIndex = firstVariable;
+    QList<Omission> found = m_leftOut;
+    // A path sorts before the paths below it and before its later siblings: script order.
+    std::sort(found.begin(), found.end(),
+              [](const Omission& a, const Omission& b) { return a.path < b.path; });
+    return found;
+}
+
+void encodeBin::compileScript(const QJsonArray& blocks, NodeList& out)
+{
+    m_path.clear();
+    m_leftOut.clear();
+    m_compiledValues.clear();
+    for (int i = 0; i < blocks.size(); ++i) {
+        const PathStep step(*this, {i});
+        ProcessFunc(blocks.at(i).toArray(), out);
+    }
+}
+
+encodeBin::PathStep::PathStep(encodeBin& compiler, std::initializer_list<int> steps)
+    : m_compiler(compiler)
+    , m_count(int(steps.size()))
+{
+    for (int step : steps)
+        m_compiler.m_path.append(step);
+}
+
+encodeBin::PathStep::~PathStep()
+{
+    m_compiler.m_path.resize(m_compiler.m_path.size() - m_count);
+}
+
+namespace {
+
+bool startsWith(const QVector<int>& path, const QVector<int>& start)
+{
+    return path.size() >= start.size() && std::equal(start.begin(), start.end(), path.begin());
+}
+
+} // namespace
+
+void encodeBin::leaveOut(const QString& selector, std::initializer_list<int> below)
+{
+    // Something that is no block (a text, an empty array) where a block stands.
+    if (selector.isEmpty())
+        return;
+    QVector<int> path = m_path;
+    for (int step : below)
+        path.append(step);
+    for (const Omission& known : qAsConst(m_leftOut)) {
+        if (startsWith(path, known.path))
+            return;
+    }
+    m_leftOut.erase(std::remove_if(m_leftOut.begin(), m_leftOut.end(),
+                                   [&path](const Omission& known) { return startsWith(known.path, path); }),
+                    m_leftOut.end());
+    m_leftOut.append({path, selector});
+}
+
+void encodeBin::leaveOutUnread(const QJsonArray& block)
+{
+    const QJsonValue rows = block.at(1);
+    if (!rows.isArray())
+        return;
+    const QJsonArray groups = rows.toArray();
+    for (int group = 0; group < groups.size(); ++group) {
+        const QJsonArray args = groups.at(group).toArray();
+        for (int index = 0; index < args.size(); ++index) {
+            if (!args.at(index).isArray())
+                continue;
+            QVector<int> path = m_path;
+            path << 1 << group << index;
+            if (!m_compiledValues.contains(path))
+                leaveOut(args.at(index).toArray().at(0).toString(), {1, group, index});
+        }
+    }
+}
+
 bool encodeBin::isSafeName(const QString& name)
 {
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && name != QLatin1String(".")
@@ -120,34 +205,51 @@ bool encodeBin::fail(const QString& message)
 
 bool encodeBin::ProcessFunc(const QJsonArray& block, NodeList& out)
 {
-    const auto handler = m_funcHandle.constFind(block.at(0).toString());
-    if (handler == m_funcHandle.constEnd())
+    const QString selector = block.at(0).toString();
+    const auto handler = m_funcHandle.constFind(selector);
+    if (handler == m_funcHandle.constEnd()) {
+        leaveOut(selector);
         return true;
-    return handler.value()(block, out);
+    }
+    const bool accepted = handler.value()(block, out);
+    if (accepted)
+        leaveOutUnread(block);
+    else
+        leaveOut(selector);
+    return accepted;
 }
 
 int encodeBin::ProcessFuncCalc(const QJsonArray& block, NodeList& out)
 {
-    const auto handler = m_funcCalcHandle.constFind(block.at(0).toString());
-    if (handler != m_funcCalcHandle.constEnd())
-        return handler.value()(block, out);
-    return commonCalc(block, out);
+    m_compiledValues.insert(m_path);
+    const QString selector = block.at(0).toString();
+    const auto handler = m_funcCalcHandle.constFind(selector);
+    if (handler == m_funcCalcHandle.constEnd())
+        return commonCalc(block, out);
+    const int variable = handler.value()(block, out);
+    if (variable == 0)
+        leaveOut(selector);
+    else
+        leaveOutUnread(block);
+    return variable;
 }
 
 int encodeBin::commonCalc(const QJsonArray& block, NodeList& out)
 {
-    if (block.size() != 2 && block.size() != 3)
-        return 0;
+    const QString op = block.at(0).toString();
     const QJsonArray groups = block.at(1).toArray();
-    if (groups.size() != 1)
-        return 0;
     const QJsonArray args = groups.at(0).toArray();
-    if (args.isEmpty())
+    const bool operatorShape = (block.size() == 2 || block.size() == 3) && groups.size() == 1 && !args.isEmpty();
+    // Compiled all the same, but not as the script has it: a reporter without an operator code
+    // (pick random, say) gives a calc record of code 0, and a third operand is dropped.
+    if (!operatorShape || getCalcSymbol(op) == 0 || args.size() > 2)
+        leaveOut(op);
+    if (!operatorShape)
         return 0;
     // Operands first, so that the variable of an expression is numbered after its operands'.
-    const Param a = valueArg(args.at(0), out);
-    const Param b = args.size() == 2 ? valueArg(args.at(1), out) : Param{0, 0.0f};
-    return commonCalc(a, b, block.at(0).toString(), out);
+    const Param a = valueArg(args, 0, 0, out);
+    const Param b = args.size() == 2 ? valueArg(args, 0, 1, out) : Param{0, 0.0f};
+    return commonCalc(a, b, op, out);
 }
 
 int encodeBin::commonCalc(Param a, Param b, const QString& op, NodeList& out)
@@ -198,11 +300,13 @@ int encodeBin::menuIndex(const QString& menu, const QJsonValue& arg)
     return scratch::BlockMenus::menuItemIndex(menu, textArg(arg));
 }
 
-encodeBin::Param encodeBin::valueArg(const QJsonValue& arg, NodeList& out)
+encodeBin::Param encodeBin::valueArg(const QJsonArray& args, int group, int index, NodeList& out)
 {
-    if (arg.isArray())
-        return {1, float(ProcessFuncCalc(arg.toArray(), out))};
-    return {0, numberArg(arg)};
+    const QJsonValue arg = args.at(index);
+    if (!arg.isArray())
+        return {0, numberArg(arg)};
+    const PathStep step(*this, {1, group, index});
+    return {1, float(ProcessFuncCalc(arg.toArray(), out))};
 }
 
 BinWriter::NodeCommand* encodeBin::record(int opcode, std::initializer_list<Param> args, int result)
@@ -232,15 +336,17 @@ int encodeBin::appendReporter(NodeList& out, int opcode, std::initializer_list<P
     return result;
 }
 
-bool encodeBin::forEachGroup(const QJsonArray& block, int argCount, const std::function<void(const QJsonArray&)>& compile)
+bool encodeBin::forEachGroup(const QJsonArray& block, int argCount,
+                             const std::function<void(const QJsonArray&, int)>& compile)
 {
     if (block.size() != 2)
         return false;
-    for (const QJsonValue& group : block.at(1).toArray()) {
-        const QJsonArray args = group.toArray();
+    const QJsonArray groups = block.at(1).toArray();
+    for (int group = 0; group < groups.size(); ++group) {
+        const QJsonArray args = groups.at(group).toArray();
         if (args.size() != argCount)
             return false;
-        compile(args);
+        compile(args, group);
     }
     return true;
 }
@@ -274,12 +380,13 @@ bool encodeBin::fourMotor(const QJsonArray& block, NodeList& out, int opcode, co
         return false;
     // Motor index -> speed; a later group naming the same port replaces the earlier one.
     std::array<std::optional<Param>, MotorCount> speeds;
-    for (const QJsonValue& group : block.at(1).toArray()) {
-        const QJsonArray args = group.toArray();
+    const QJsonArray groups = block.at(1).toArray();
+    for (int group = 0; group < groups.size(); ++group) {
+        const QJsonArray args = groups.at(group).toArray();
         if (args.size() != 2)
             return false;
         const int motor = menuIndex(portMenu, args.at(0));
-        const Param speed = valueArg(args.at(1), out);
+        const Param speed = valueArg(args, group, 1, out);
         if (motor >= 0 && motor < MotorCount)
             speeds[size_t(motor)] = speed;
     }
@@ -313,16 +420,21 @@ bool encodeBin::funcMain(const QJsonArray&, NodeList&)
 
 int encodeBin::controlValue(const QJsonValue& arg, bool isCount, NodeList& list)
 {
-    if (arg.isArray())
+    if (arg.isArray()) {
+        const PathStep step(*this, {1, 0, 0});
         return ProcessFuncCalc(arg.toArray(), list);
+    }
     const float literal = isCount ? numberArg(arg) : (arg.isBool() && arg.toBool() ? 1.0f : 0.0f);
     return commonCalc(Param{0, 0.0f}, Param{0, literal}, QStringLiteral("+"), list);
 }
 
-void encodeBin::compileStack(const QJsonValue& stack, NodeList& out)
+void encodeBin::compileStack(const QJsonArray& block, int element, NodeList& out)
 {
-    for (const QJsonValue& block : stack.toArray())
-        ProcessFunc(block.toArray(), out);
+    const QJsonArray stack = block.at(element).toArray();
+    for (int i = 0; i < stack.size(); ++i) {
+        const PathStep step(*this, {element, i});
+        ProcessFunc(stack.at(i).toArray(), out);
+    }
 }
 
 bool encodeBin::funcBoolIf(const QJsonArray& block, NodeList& out)
@@ -333,7 +445,7 @@ bool encodeBin::funcBoolIf(const QJsonArray& block, NodeList& out)
     auto* node = new BinWriter::NodeIf();
     out.append(node);
     node->m_conditionVar = controlValue(condition, false, node->m_condition);
-    compileStack(block.at(2), node->m_body);
+    compileStack(block, 2, node->m_body);
     return true;
 }
 
@@ -345,8 +457,8 @@ bool encodeBin::funcBoolIfElse(const QJsonArray& block, NodeList& out)
     auto* node = new BinWriter::NodeIfelse();
     out.append(node);
     node->m_conditionVar = controlValue(condition, false, node->m_condition);
-    compileStack(block.at(2), node->m_then);
-    compileStack(block.at(3), node->m_else);
+    compileStack(block, 2, node->m_then);
+    compileStack(block, 3, node->m_else);
     return true;
 }
 
@@ -358,7 +470,7 @@ bool encodeBin::funcCalcRepeat(const QJsonArray& block, NodeList& out)
     auto* node = new BinWriter::NodeRepeat();
     out.append(node);
     node->m_countVar = controlValue(count, true, node->m_count);
-    compileStack(block.at(2), node->m_body);
+    compileStack(block, 2, node->m_body);
     return true;
 }
 
@@ -381,7 +493,7 @@ bool encodeBin::funcBoolUntil(const QJsonArray& block, NodeList& out)
     auto* node = new BinWriter::NodeUntil();
     out.append(node);
     node->m_conditionVar = controlValue(condition, false, node->m_condition);
-    compileStack(block.at(2), node->m_body);
+    compileStack(block, 2, node->m_body);
     return true;
 }
 
@@ -391,7 +503,7 @@ bool encodeBin::funcForever(const QJsonArray& block, NodeList& out)
         return false;
     auto* node = new BinWriter::NodeForever();
     out.append(node);
-    compileStack(block.at(2), node->m_body);
+    compileStack(block, 2, node->m_body);
     return true;
 }
 
@@ -400,7 +512,7 @@ bool encodeBin::funcCalcWait(const QJsonArray& block, NodeList& out)
     QJsonValue seconds;
     if (block.size() != 2 || !onlyArgument(block, seconds))
         return false;
-    appendRecord(out, OpcodeWait, {valueArg(seconds, out)});
+    appendRecord(out, OpcodeWait, {valueArg(block.at(1).toArray().at(0).toArray(), 0, 0, out)});
     return true;
 }
 

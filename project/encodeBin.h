@@ -4,8 +4,11 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 #include <initializer_list>
@@ -17,7 +20,9 @@ namespace import {
 // Compiles the main script, in the nested block-array form of the project file, into the robot's
 // program file. Command blocks compile by selector through m_funcHandle, reporters through
 // m_funcCalcHandle; a command without a handler is left out, any other reporter is compiled as an
-// operator. One object serves one download: program variables are numbered from 1 as handed out.
+// operator. What the program does not hold as the script has it is told by leftOut() before
+// anything is written. One object serves one download: program variables are numbered from 1 as
+// handed out.
 class encodeBin
 {
     Q_DECLARE_TR_FUNCTIONS(import::encodeBin)
@@ -35,6 +40,18 @@ public:
         float value = 0.0f;
     };
 
+    // A block of the script that the program does not hold as it stands: a command without a
+    // handler, a reporter that is neither a robot reporter nor an operator, a reporter in a slot
+    // that its block reads as text, or a block of a shape its handler drops. The path indexes the
+    // script's arrays down to the block: its place in the script, then for each level below, the
+    // element of the block holding it (1 the argument rows, followed by the row and the argument;
+    // 2 or 3 a substack, followed by the place in it).
+    struct Omission
+    {
+        QVector<int> path;
+        QString selector;
+    };
+
     encodeBin();
     encodeBin(const encodeBin&) = delete;
     encodeBin& operator=(const encodeBin&) = delete;
@@ -46,6 +63,11 @@ public:
     bool compileDownload2(const QJsonArray& blocks, const QString& name, const QString& path);
     // Why the last compileDownload2 wrote nothing, for the user.
     QString errorString() const { return m_errorString; }
+    // The blocks that compileDownload2 leaves out of the program of this script, or does not
+    // compile as they stand, in script order; of a block left out whole, nothing inside it is
+    // named. Compiles in memory only: compileDownload2 on the same object writes what it would
+    // have written without this call.
+    QList<Omission> leftOut(const QJsonArray& blocks);
 
     // Compiles one block in command position; a block without a handler appends nothing.
     bool ProcessFunc(const QJsonArray& block, NodeList& out);
@@ -98,8 +120,9 @@ private:
     static int wholeArg(const QJsonValue& arg);
     // The argument's 0-based position in the menu's items, -1 when it is none.
     static int menuIndex(const QString& menu, const QJsonValue& arg);
-    // A reporter compiled into `out` gives (1, its variable); a plain value (0, its number).
-    Param valueArg(const QJsonValue& arg, NodeList& out);
+    // The argument at that row and place of the block being compiled: a reporter compiled into
+    // `out` gives (1, its variable); a plain value (0, its number).
+    Param valueArg(const QJsonArray& args, int group, int index, NodeList& out);
     // A record of up to four arguments.
     static BinWriter::NodeCommand* record(int opcode, std::initializer_list<Param> args, int result);
     // A command record, result variable 0.
@@ -108,11 +131,11 @@ private:
     int appendReporter(NodeList& out, int opcode, std::initializer_list<Param> args);
     int nextVariable() { return m_varIndex++; }
 
-    // The argument groups of a robot block of exactly two elements, one call per group; each
-    // group must hold `argCount` arguments. False when the shape is wrong (records of the groups
-    // before stay).
+    // The argument groups of a robot block of exactly two elements, one call per group with its
+    // arguments and its row; each group must hold `argCount` arguments. False when the shape is
+    // wrong (records of the groups before stay).
     static bool forEachGroup(const QJsonArray& block, int argCount,
-                             const std::function<void(const QJsonArray&)>& compile);
+                             const std::function<void(const QJsonArray&, int)>& compile);
     // The argument of a block whose element 1 is one group of one argument; false for any other.
     static bool onlyArgument(const QJsonArray& block, QJsonValue& arg);
     // The same for a robot reporter, which must have exactly two elements.
@@ -134,11 +157,33 @@ private:
     bool funcBoolUntil(const QJsonArray& block, NodeList& out);
     bool funcForever(const QJsonArray& block, NodeList& out);
     bool funcCalcWait(const QJsonArray& block, NodeList& out);
-    // A control block's condition or count into a variable of its own making, its records into
-    // `list`; gives the variable.
+    // A control block's condition or count (its only argument) into a variable of its own
+    // making, its records into `list`; gives the variable.
     int controlValue(const QJsonValue& arg, bool isCount, NodeList& list);
-    // The blocks of a substack; anything but an array is an empty one.
-    void compileStack(const QJsonValue& stack, NodeList& out);
+    // The blocks of the block's substack at that element; anything but an array is an empty one.
+    void compileStack(const QJsonArray& block, int element, NodeList& out);
+    // The script's blocks, in command position, into `out`.
+    void compileScript(const QJsonArray& blocks, NodeList& out);
+
+    // Where the block being compiled stands (Omission::path): a step down while it lives.
+    class PathStep
+    {
+    public:
+        PathStep(encodeBin& compiler, std::initializer_list<int> steps);
+        ~PathStep();
+        PathStep(const PathStep&) = delete;
+        PathStep& operator=(const PathStep&) = delete;
+
+    private:
+        encodeBin& m_compiler;
+        int m_count;
+    };
+    // Notes the block at the current path (and the steps below it) as left out, unless a block
+    // around it is; what was noted inside it gives way to it.
+    void leaveOut(const QString& selector, std::initializer_list<int> below = {});
+    // After the block's handler took it: reporters in its argument rows that it did not compile
+    // as values were read as text, and are left out.
+    void leaveOutUnread(const QJsonArray& block);
 
     // T5 commands.
     bool funcRunMove_250(const QJsonArray& block, NodeList& out);
@@ -179,6 +224,10 @@ private:
     bool fail(const QString& message);
 
     QString m_errorString;
+    QVector<int> m_path;
+    QList<Omission> m_leftOut;
+    // The paths of the reporters compiled as values.
+    QSet<QVector<int>> m_compiledValues;
 };
 
 } // namespace import

@@ -38,10 +38,10 @@ float encodeBin::t0Port(const QJsonValue& arg)
 
 bool encodeBin::funcT0RunMotor(const QJsonArray& block, NodeList& out)
 {
-    return forEachGroup(block, 3, [&](const QJsonArray& args) {
+    return forEachGroup(block, 3, [&](const QJsonArray& args, int group) {
         const float port = float(menuIndex(QStringLiteral("motor-port-2"), args.at(0)));
         const float direction = float(menuIndex(QStringLiteral("motor-driection"), args.at(1)));
-        const Param speed = valueArg(args.at(2), out);
+        const Param speed = valueArg(args, group, 2, out);
         appendRecord(out, 180, {{0, port}, {0, direction}, speed});
     });
 }
@@ -62,7 +62,7 @@ bool encodeBin::funcT0CloseMotor(const QJsonArray& block, NodeList& out)
 bool encodeBin::funcT0Speaker(const QJsonArray& block, NodeList& out)
 {
     // Category, sound; the reduced catalogue names its sounds by the sound alone.
-    return forEachGroup(block, 2, [&](const QJsonArray& args) {
+    return forEachGroup(block, 2, [&](const QJsonArray& args, int) {
         out.append(createNodeString(197, Speaker::getSoundFileName(textArg(args.at(1)))));
     });
 }

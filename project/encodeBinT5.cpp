@@ -56,10 +56,10 @@ void encodeBin::installT5Handler()
 bool encodeBin::funcRunMove_250(const QJsonArray& block, NodeList& out)
 {
     // Motor type, port, direction, speed; the motor type is not part of the record.
-    return forEachGroup(block, 4, [&](const QJsonArray& args) {
+    return forEachGroup(block, 4, [&](const QJsonArray& args, int group) {
         const float port = float(menuIndex(QStringLiteral("motor-port-4"), args.at(1)));
         const float direction = float(menuIndex(QStringLiteral("motor-driection"), args.at(2)));
-        const Param speed = valueArg(args.at(3), out);
+        const Param speed = valueArg(args, group, 3, out);
         appendRecord(out, 250, {{0, port}, {0, direction}, speed});
     });
 }
@@ -76,14 +76,14 @@ bool encodeBin::funcT5AllBigMotor(const QJsonArray& block, NodeList& out)
 
 bool encodeBin::funcClose_254(const QJsonArray& block, NodeList& out)
 {
-    return forEachGroup(block, 1, [&](const QJsonArray& args) {
+    return forEachGroup(block, 1, [&](const QJsonArray& args, int) {
         appendRecord(out, 254, {{0, float(menuIndex(QStringLiteral("close-type"), args.at(0)))}});
     });
 }
 
 bool encodeBin::funcSetSound_251(const QJsonArray& block, NodeList& out)
 {
-    return forEachGroup(block, 2, [&](const QJsonArray& args) {
+    return forEachGroup(block, 2, [&](const QJsonArray& args, int) {
         int category = 0;
         int sound = 0;
         // A sound the catalogue lacks plays the first one.
@@ -97,17 +97,17 @@ bool encodeBin::funcSetSound_251(const QJsonArray& block, NodeList& out)
 
 bool encodeBin::funcSetLed_252(const QJsonArray& block, NodeList& out)
 {
-    return forEachGroup(block, 1, [&](const QJsonArray& args) {
+    return forEachGroup(block, 1, [&](const QJsonArray& args, int) {
         appendRecord(out, 252, {{0, float(menuIndex(QStringLiteral("led-color"), args.at(0)))}});
     });
 }
 
 bool encodeBin::funcT5DisplayString(const QJsonArray& block, NodeList& out)
 {
-    return forEachGroup(block, 1, [&](const QJsonArray& args) {
+    return forEachGroup(block, 1, [&](const QJsonArray& args, int group) {
         const QJsonValue text = args.at(0);
         if (text.isArray())
-            appendRecord(out, 253, {{2, 0.0f}, valueArg(text, out)});
+            appendRecord(out, 253, {{2, 0.0f}, valueArg(args, group, 0, out)});
         else
             out.append(createNodeString(253, textArg(text)));
     });
@@ -115,22 +115,22 @@ bool encodeBin::funcT5DisplayString(const QJsonArray& block, NodeList& out)
 
 bool encodeBin::funcSetDisplay_253(const QJsonArray& block, NodeList& out)
 {
-    return forEachGroup(block, 1, [&](const QJsonArray& args) {
+    return forEachGroup(block, 1, [&](const QJsonArray& args, int) {
         appendRecord(out, 253, {{1, 0.0f}, {0, float(wholeArg(args.at(0)))}});
     });
 }
 
 bool encodeBin::funcMicrophone_266(const QJsonArray& block, NodeList& out)
 {
-    return forEachGroup(block, 2, [&](const QJsonArray& args) {
+    return forEachGroup(block, 2, [&](const QJsonArray& args, int group) {
         const float recording = float(wholeArg(args.at(0)));
-        appendRecord(out, 266, {{0, recording}, valueArg(args.at(1), out)});
+        appendRecord(out, 266, {{0, recording}, valueArg(args, group, 1, out)});
     });
 }
 
 bool encodeBin::funcCamera_260(const QJsonArray& block, NodeList& out)
 {
-    return forEachGroup(block, 1, [&](const QJsonArray& args) {
+    return forEachGroup(block, 1, [&](const QJsonArray& args, int) {
         appendRecord(out, 260, {{0, float(wholeArg(args.at(0)))}});
     });
 }

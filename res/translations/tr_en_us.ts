@@ -290,6 +290,30 @@
         <source>无法打开文件 %1：这不是一个普通文件</source>
         <translation>Cannot open the file %1: it is not a regular file</translation>
     </message>
+    <message>
+        <source>下载程序</source>
+        <translation>Download Program</translation>
+    </message>
+    <message>
+        <source>下载到机器人的程序中将没有以下积木：</source>
+        <translation>The program downloaded to the robot will not hold these blocks:</translation>
+    </message>
+    <message>
+        <source>……还有 %1 个</source>
+        <translation>…and %1 more</translation>
+    </message>
+    <message>
+        <source>%1 的机器人积木只能在线运行。</source>
+        <translation>The robot blocks of %1 run online only.</translation>
+    </message>
+    <message>
+        <source>是否下载不含这些积木的程序？</source>
+        <translation>Download the program without them?</translation>
+    </message>
+    <message>
+        <source>仍然下载</source>
+        <translation>Download Anyway</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -290,6 +290,30 @@
         <source>无法打开文件 %1：这不是一个普通文件</source>
         <translation>无法打开文件 %1：这不是一个普通文件</translation>
     </message>
+    <message>
+        <source>下载程序</source>
+        <translation>下载程序</translation>
+    </message>
+    <message>
+        <source>下载到机器人的程序中将没有以下积木：</source>
+        <translation>下载到机器人的程序中将没有以下积木：</translation>
+    </message>
+    <message>
+        <source>……还有 %1 个</source>
+        <translation>……还有 %1 个</translation>
+    </message>
+    <message>
+        <source>%1 的机器人积木只能在线运行。</source>
+        <translation>%1 的机器人积木只能在线运行。</translation>
+    </message>
+    <message>
+        <source>是否下载不含这些积木的程序？</source>
+        <translation>是否下载不含这些积木的程序？</translation>
+    </message>
+    <message>
+        <source>仍然下载</source>
+        <translation>仍然下载</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -290,6 +290,30 @@
         <source>无法打开文件 %1：这不是一个普通文件</source>
         <translation>無法開啟檔案 %1：這不是一個普通檔案</translation>
     </message>
+    <message>
+        <source>下载程序</source>
+        <translation>下載程式</translation>
+    </message>
+    <message>
+        <source>下载到机器人的程序中将没有以下积木：</source>
+        <translation>下載到機器人的程式中將沒有以下積木：</translation>
+    </message>
+    <message>
+        <source>……还有 %1 个</source>
+        <translation>……還有 %1 個</translation>
+    </message>
+    <message>
+        <source>%1 的机器人积木只能在线运行。</source>
+        <translation>%1 的機器人積木只能線上執行。</translation>
+    </message>
+    <message>
+        <source>是否下载不含这些积木的程序？</source>
+        <translation>是否下載不含這些積木的程式？</translation>
+    </message>
+    <message>
+        <source>仍然下载</source>
+        <translation>仍然下載</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

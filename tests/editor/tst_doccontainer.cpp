@@ -15,10 +15,12 @@
 #include "core/AtomicFile.h"
 #include "core/CommonHelper.h"
 #include "core/FileFingerprint.h"
+#include "core/ProjectType.h"
 #include "core/SandBox.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
+#include "blocks/BlockIO.h"
 #include "editor/BlockPalette.h"
 #include "editor/DocContainer.h"
 #include "editor/DocumentView.h"
@@ -416,6 +418,10 @@ private slots:
             return int(QMessageBox::No);
         };
         m_docs->m_execOverwritePrompt = [](QMessageBox& box) {
+            qWarning("unexpected question: %s", qPrintable(box.text()));
+            return int(QMessageBox::Cancel);
+        };
+        m_docs->m_execDownloadPrompt = [](QMessageBox& box) {
             qWarning("unexpected question: %s", qPrintable(box.text()));
             return int(QMessageBox::Cancel);
         };
@@ -1339,6 +1345,101 @@ private slots:
         QVERIFY(factory.last()->sentFiles.isEmpty());
         QVERIFY(!QFileInfo::exists(SandBoxPath + QStringLiteral("/temp/prog.bin")));
         QCOMPARE(doc(0)->m_programName, QStringLiteral("prog"));
+    }
+
+    // A main script that the program does not hold whole is downloaded only when the user agrees,
+    // after the blocks left out were named as the canvas shows them: Cancel, the default, compiles
+    // and sends nothing; going on sends what the compiler writes of the script. A script held
+    // whole is downloaded without a question.
+    void downloadNamesWhatTheProgramLeavesOut_data()
+    {
+        QTest::addColumn<QString>("below"); // the stack under the main hat, in the nested form
+        QTest::addColumn<QStringList>("named"); // the question's lines after its first; none: no question
+        QTest::addColumn<bool>("onlineOnly");
+        QTest::addColumn<bool>("goOn");
+        const QString scratch = QStringLiteral(
+            R"([["say:",[["Hello!"]]],["forward:",[[10]]],["turnRight:",[[15]]],
+                ["doForever",[[]],[["doIf",[[["touchingColor:",[[-16711936]]]]],[["t5_led:",[["红"]]]]]]]])");
+        const QStringList scratchNamed = {"• say Hello!", "• move 10 steps", "• turn right 15 degrees", "• touching color ?"};
+        QTest::newRow("whole script") << R"([["doForever",[[]],[["doIf",[[["t5_touch:",[["1"]]]]],[["t5_led:",[["红"]]]]]]]])"
+                                      << QStringList() << false << true;
+        QTest::newRow("Scratch blocks, cancelled") << scratch << scratchNamed << false << false;
+        QTest::newRow("Scratch blocks, downloaded without them") << scratch << scratchNamed << false << true;
+        QTest::newRow("more than five, counted")
+            << R"([["say:",[["1"]]],["say:",[["2"]]],["say:",[["3"]]],["t5_led:",[["红"]]],["say:",[["4"]]],
+                  ["say:",[["5"]]],["say:",[["6"]]],["say:",[["7"]]]])"
+            << QStringList{"• say 1", "• say 2", "• say 3", "• say 4", "• say 5",
+                           DocContainer::tr("……还有 %1 个").arg(2)}
+            << false << false;
+        QTest::newRow("robot blocks that run online only")
+            << R"([["t9_led:",[["红"]]],["wait:elapsed:from:",[[["randomFrom:to:",[["1","10"]]]]]]])"
+            << QStringList{"• 启动LED 红", "• randomFrom:to: 1 10"} << true << true;
+    }
+    void downloadNamesWhatTheProgramLeavesOut()
+    {
+        QFETCH(QString, below);
+        QFETCH(QStringList, named);
+        QFETCH(bool, onlineOnly);
+        QFETCH(bool, goOn);
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
+        ScriptsPane* canvas = doc(0)->m_pScriptPane;
+        QJsonArray stack = parseArray(below);
+        canvas->mainBlock()->insertBlock(BlockIO::arrayToStack(stack, g_currentFileVer, false));
+        QJsonArray script;
+        BlockIO::stackToArray(canvas->mainBlock(), script, g_currentFileVer);
+
+        QList<PromptRecord> asked;
+        m_docs->m_execDownloadPrompt = [&asked, goOn](QMessageBox& box) {
+            asked.append(promptOf(box));
+            return int(goOn ? QMessageBox::Yes : QMessageBox::Cancel);
+        };
+        int namesAsked = 0;
+        DialogPresser namer([&namesAsked](QWidget* modal) {
+            auto* dialog = qobject_cast<DownloadDialog*>(modal);
+            if (!dialog)
+                return false;
+            ++namesAsked;
+            dialog->m_pNameEdit->setText(QStringLiteral("prog"));
+            dialog->onButtonClicked(0);
+            return true;
+        });
+        m_docs->downloadCurrentProgram();
+
+        const QString path = SandBoxPath + QStringLiteral("/temp/prog.bin");
+        FakeConnector* link = factory.last();
+        if (named.isEmpty()) {
+            QVERIFY(asked.isEmpty());
+        } else {
+            QCOMPARE(asked.size(), 1);
+            const PromptRecord& question = asked.first();
+            QCOMPARE(question.title, DocContainer::tr("下载程序"));
+            QCOMPARE(question.text.split(QLatin1Char('\n')),
+                     QStringList{DocContainer::tr("下载到机器人的程序中将没有以下积木：")} + named);
+            QCOMPARE(question.informativeText.contains(
+                         DocContainer::tr("%1 的机器人积木只能在线运行。").arg(mapProjectTypeName(10))),
+                     onlineOnly);
+            QVERIFY(question.informativeText.endsWith(DocContainer::tr("是否下载不含这些积木的程序？")));
+            QCOMPARE(question.buttons.size(), 2);
+            QCOMPARE(question.defaultButton, DocContainer::tr("取消"));
+        }
+        if (!goOn) {
+            QCOMPARE(namesAsked, 0);
+            QVERIFY(link->sentFiles.isEmpty());
+            QVERIFY(!QFileInfo::exists(path));
+            QVERIFY(doc(0)->m_programName.isEmpty());
+            return;
+        }
+        QCOMPARE(namesAsked, 1);
+        QCOMPARE(link->sentFiles.size(), 1);
+        QCOMPARE(link->sentFiles.first().path, path);
+        // What the compiler writes of the script, byte for byte.
+        QTemporaryDir expectedDir;
+        const QString expectedPath = expectedDir.filePath(QStringLiteral("prog.bin"));
+        import::encodeBin compiler;
+        QVERIFY(compiler.compileDownload2(script, QStringLiteral("prog"), expectedPath));
+        QCOMPARE(QuorinTest::fileContents(path), QuorinTest::fileContents(expectedPath));
     }
 
     void downloadRefusesWhatCannotBeWritten_data()

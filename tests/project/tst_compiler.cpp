@@ -301,6 +301,87 @@ private slots:
     }
     void wrongShapes() { compareRecords(); }
 
+    // What the program leaves out of the script, or does not hold as it stands, each named by
+    // its place (the indexes down the script's arrays) and selector; nothing inside a block that is
+    // named itself.
+    void leftOut_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("named");
+        const auto row = [](const char* name, const QString& body, const QStringList& named) {
+            QTest::newRow(name) << QStringLiteral(R"([["main:",[[]]],%1])").arg(body) << named;
+        };
+        row("whole T5 script",
+            R"(["doForever",[[]],[
+                   ["doIf",[[["<",[[["t5_supersonic-distance:",[["3"]]],"20"]]]]],[["t5_led:",[["红"]]]]],
+                   ["t5_startMotor:",[["小电机","A","正转",["*",[[["t5_compass:",[[]]],"2"]]]]]],
+                   ["t5_display-string:",[[["t5_systemTime:",[[]]]]]],
+                   ["doRepeat",[["3"]],[["t5_speaker:",[["动物","狗叫"]]],["wait:elapsed:from:",[["1"]]]]],
+                   ["doUntil",[[["not",[[["t5_touch:",[["1"]]]]]]]],[["t5_startSmallMotor:",[["A","30"]]]]]]])",
+            {});
+        row("whole T0 script",
+            R"(["doWaitUntil",[[["t0_touch:",[["2"]]]]]],["t0_startSmallMotor:",[["A","正转",["t0_grayscale:",[["1"]]]]]],
+               ["t0_speaker:",[["动物","狗叫"]]],["t0_startAllSmallMotor:",[["A","30"],["B","-30"]]],["t0_closeMotor:",[[]]])",
+            {});
+        row("Scratch commands", R"(["say:",[["Hello!"]]],["forward:",[[10]]],["turnRight:",[[15]]],["t5_led:",[["红"]]])",
+            {"1 say:", "2 forward:", "3 turnRight:"});
+        row("a Scratch reporter as a condition",
+            R"(["doForever",[[]],[["doIf",[[["touchingColor:",[[-16711936]]]]],[["t5_led:",[["红"]]]]]]])",
+            {"1.2.0.1.0.0 touchingColor:"});
+        row("pick random in slots, compiled as an operator without a code",
+            R"(["wait:elapsed:from:",[[["randomFrom:to:",[["1","10"]]]]]],
+               ["t5_startMotor:",[["小电机","A","正转","30"],["小电机","B","正转",["+",[[["randomFrom:to:",[["1","5"]]],"1"]]]]]])",
+            {"1.1.0.0 randomFrom:to:", "2.1.1.3.1.0.0 randomFrom:to:"});
+        row("T9 blocks", R"(["t9_led:",[["红"]]],["doIf",[[["t9_touch:",[["1"]]]]],[["t5_led:",[["红"]]]]])",
+            {"1 t9_led:", "2.1.0.0 t9_touch:"});
+        row("variable, list and procedure blocks",
+            R"(["setVar:to:",[["x","1"]]],["doIf",[[["=",[[["readVariable","x"],"1"]]]]],[]],
+               ["append:toList:",[["a","list"]]],["call","jump"])",
+            {"1 setVar:to:", "2.1.0.0.1.0.0 readVariable", "3 append:toList:", "4 call"});
+        row("control blocks of the wrong shape, their insides not named",
+            R"(["doIfElse",[[true]],[["say:",[["hi"]]]]],["doRepeat",[["3"],["4"]],[]],["doForever",[[]],[["t5_led:",[["红"]]]],[]])",
+            {"1 doIfElse", "2 doRepeat", "3 doForever"});
+        row("a robot block of the wrong shape", R"(["t5_startMotor:",[["小电机","A","正转","30"],["B"]]])",
+            {"1 t5_startMotor:"});
+        row("reporters in slots read as text",
+            R"(["t5_display-picture:",[[["t5_compass:",[[]]]]]],["t5_led:",[[["+",[["1","1"]]]]]],
+               ["wait:elapsed:from:",[[["t5_color:",[[["t5_gyro:",[["X"]]]]]]]]])",
+            {"1.1.0.0 t5_compass:", "2.1.0.0 +", "3.1.0.0.1.0.0 t5_gyro:"});
+        row("reporters where commands stand", R"(["t5_touch:",[["1"]]],["+",[["1","2"]]],"text")",
+            {"1 t5_touch:", "2 +"});
+        row("inside a block named, nothing more",
+            R"(["say:",[[["randomFrom:to:",[["1",["touchingColor:",[[0]]]]]]]]],["doForever",[[]],[["think:",[["hm"]]]]])",
+            {"1 say:", "2.2.0 think:"});
+        row("an operator of another shape",
+            R"(["wait:elapsed:from:",[[["+",[["1","2","3"]]]]]],["wait:elapsed:from:",[[["-",[["1"],["2"]]]]]])",
+            {"1.1.0.0 +", "2.1.0.0 -"});
+    }
+    void leftOut()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, named);
+        const QJsonArray blocks = parseArray(script);
+        import::encodeBin compiler;
+        QStringList found;
+        for (const import::encodeBin::Omission& omission : compiler.leftOut(blocks)) {
+            QStringList steps;
+            for (int step : omission.path)
+                steps << QString::number(step);
+            found << steps.join(QLatin1Char('.')) + QLatin1Char(' ') + omission.selector;
+        }
+        QCOMPARE(found, named);
+
+        // Asked first or not, the program written is the same.
+        QTemporaryDir dir;
+        const QString asked = dir.filePath(QStringLiteral("asked.bin"));
+        const QString fresh = dir.filePath(QStringLiteral("fresh.bin"));
+        QVERIFY(compiler.compileDownload2(blocks, QStringLiteral("p"), asked));
+        import::encodeBin other;
+        QVERIFY(other.compileDownload2(blocks, QStringLiteral("p"), fresh));
+        QCOMPARE(QuorinTest::fileContents(asked), QuorinTest::fileContents(fresh));
+        QCOMPARE(compiler.leftOut(blocks).size(), named.size());
+    }
+
     void refusedNames_data()
     {
         QTest::addColumn<QString>("name");

@@ -13,6 +13,8 @@
 #include "ToastRecorder.h"
 
 #include "blocks/Block.h"
+#include "blocks/BlockIO.h"
+#include "project/encodeBin.h"
 #include "core/CommonHelper.h"
 #include "core/Config.h"
 #include "core/LanguageChanger.h"
@@ -365,6 +367,57 @@ private slots:
         QCOMPARE(m_sim->files().keys(), QStringList{QStringLiteral("blink")});
         QCOMPARE(m_sim->files().first(), program);
         QVERIFY(m_widget->findChildren<ProgressDialog*>().isEmpty());
+    }
+
+    // A main script with blocks that the program cannot hold: the question names them; Cancel, the
+    // default, sends the robot nothing and asks no name; downloading without them sends the program
+    // the compiler writes of the script, byte for byte.
+    void downloadLeavingBlocksOut()
+    {
+        linkThroughTheDialog();
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        Block* loop = addLedLoop(pane, false);
+        loop->m_subStack1->insertBlock(QuorinTest::stackFromJson(R"([["say:","Hello!"]])"));
+        QJsonArray script;
+        BlockIO::stackToArray(pane->mainBlock(), script, g_currentFileVer);
+
+        QStringList questions;
+        QString answer;
+        int namesAsked = 0;
+        DialogPresser user([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                questions << box->text();
+                QAbstractButton* button = answer.isEmpty() ? box->defaultButton() : nullptr;
+                for (QAbstractButton* candidate : box->buttons()) {
+                    if (candidate->text() == answer)
+                        button = candidate;
+                }
+                if (!button)
+                    return false;
+                QTimer::singleShot(0, button, &QAbstractButton::click);
+                return true;
+            }
+            ++namesAsked;
+            return nameTheProgramBlink(modal);
+        });
+        const QString named = DocContainer::tr("下载到机器人的程序中将没有以下积木：") + QStringLiteral("\n• say Hello!");
+        QTest::mouseClick(m_widget->topView()->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(questions, QStringList{named});
+        QCOMPARE(namesAsked, 0);
+        QVERIFY(!QFileInfo::exists(SandBoxPath + QStringLiteral("/temp/blink.bin")));
+        QVERIFY(m_sim->files().isEmpty());
+
+        answer = DocContainer::tr("仍然下载");
+        QTest::mouseClick(m_widget->topView()->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(questions, (QStringList{named, named}));
+        QCOMPARE(namesAsked, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QStringLiteral("下载成功")), 20000);
+        QTemporaryDir dir;
+        const QString expected = dir.filePath(QStringLiteral("blink.bin"));
+        import::encodeBin compiler;
+        QVERIFY(compiler.compileDownload2(script, QStringLiteral("blink"), expected));
+        QCOMPARE(m_sim->files().keys(), QStringList{QStringLiteral("blink")});
+        QCOMPARE(m_sim->files().first(), QuorinTest::fileContents(expected));
     }
 
     // The robot leaves the download unanswered: the user is told that it failed, the link stays,
