@@ -36,13 +36,22 @@ QString randomLetters()
     return letters;
 }
 
-// The process a temporary file names, when it names one: prefix, process id, "-", random part.
+// The process a temporary file names, when it names one: prefix, process id in ASCII digits
+// alone, "-", random part.
 pid_t ownerOf(const QString& name, int prefixLength)
 {
+    constexpr int kMaxDigits = 10;
     const int dash = name.indexOf(QLatin1Char('-'), prefixLength);
-    bool ok = false;
-    const qint64 pid = name.mid(prefixLength, dash - prefixLength).toLongLong(&ok);
-    return ok && dash > prefixLength && pid > 0 && pid == pid_t(pid) ? pid_t(pid) : 0;
+    if (dash <= prefixLength || dash - prefixLength > kMaxDigits)
+        return 0;
+    qint64 pid = 0;
+    for (int i = prefixLength; i < dash; ++i) {
+        const ushort digit = name.at(i).unicode();
+        if (digit < '0' || digit > '9')
+            return 0;
+        pid = pid * 10 + (digit - '0');
+    }
+    return pid > 0 && pid == pid_t(pid) ? pid_t(pid) : 0;
 }
 
 // A temporary file named after this process and not locked by it is an earlier process's.
@@ -51,7 +60,62 @@ bool ownerEnded(pid_t pid)
     return pid == getpid() || (::kill(pid, 0) != 0 && errno == ESRCH);
 }
 
+AtomicFile::SyncHook& syncHook()
+{
+    static AtomicFile::SyncHook s_hook;
+    return s_hook;
+}
+
+AtomicFile::CreatedHook& createdHook()
+{
+    static AtomicFile::CreatedHook s_hook;
+    return s_hook;
+}
+
+// 0, or the error fsync(2) (or the hook standing in for it) fails with.
+int syncError(int handle)
+{
+    if (syncHook())
+        return syncHook()(handle);
+    int result;
+    do {
+        result = ::fsync(handle);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+qint64 nanoseconds(const timespec& time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+#ifdef __APPLE__
+const timespec& modifiedAt(const struct stat& status) { return status.st_mtimespec; }
+const timespec& changedAt(const struct stat& status) { return status.st_ctimespec; }
+#else
+const timespec& modifiedAt(const struct stat& status) { return status.st_mtim; }
+const timespec& changedAt(const struct stat& status) { return status.st_ctim; }
+#endif
+
+// Whether the path itself, not followed, is the file open at the handle; *named is its status.
+bool leadsTo(const QString& path, int handle, struct stat* named)
+{
+    struct stat held;
+    return ::fstat(handle, &held) == 0 && ::lstat(encoded(path).constData(), named) == 0 && S_ISREG(named->st_mode)
+        && named->st_dev == held.st_dev && named->st_ino == held.st_ino;
+}
+
 } // namespace
+
+void AtomicFile::setSyncHook(SyncHook hook)
+{
+    syncHook() = std::move(hook);
+}
+
+void AtomicFile::setCreatedHook(CreatedHook hook)
+{
+    createdHook() = std::move(hook);
+}
 
 AtomicFile::AtomicFile(const QString& path)
     : m_path(path)
@@ -75,6 +139,7 @@ bool AtomicFile::open()
         return false;
     m_failed = false;
     m_synced = false;
+    m_written = 0;
     m_errorString.clear();
 
     // A link is kept: the file it leads to is the one replaced.
@@ -90,28 +155,31 @@ bool AtomicFile::open()
         return fail(EISDIR);
     struct stat existing;
     const bool exists = ::stat(encoded(m_finalPath).constData(), &existing) == 0;
-    if (exists && !destination.isWritable())
-        return fail(EACCES);
+    // Asked with the rights this process writes with, which are not always those access(2) checks.
+    if (exists && ::faccessat(AT_FDCWD, encoded(m_finalPath).constData(), W_OK, AT_EACCESS) != 0)
+        return fail(errno);
+    // The old file's permission bits come at commit(): until then nobody else reads the new bytes.
+    m_mode = exists ? int(existing.st_mode & 0777) : -1;
 
     removeLeftovers();
     const QString start = destination.absolutePath() + QLatin1Char('/') + temporaryPrefix(destination.fileName())
         + QString::number(getpid()) + QLatin1Char('-');
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         const QString candidate = start + randomLetters();
-        const int handle = ::open(encoded(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int handle =
+            ::open(encoded(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
         if (handle < 0) {
             if (errno == EEXIST)
                 continue;
             return fail(errno);
         }
+        if (createdHook())
+            createdHook()(candidate);
         m_handle = handle;
         m_temporaryPath = candidate;
         // Held while the file is in use: a save of the same file by another process takes a
         // temporary file it can lock for a leftover.
         ::flock(m_handle, LOCK_EX | LOCK_NB);
-        // The new file has the old one's permissions, as it takes its place.
-        if (exists)
-            ::fchmod(m_handle, existing.st_mode & 07777);
         return true;
     }
     return fail(EEXIST);
@@ -131,6 +199,7 @@ bool AtomicFile::write(const char* data, qint64 size)
         }
         if (written == 0)
             return fail(ENOSPC);
+        m_written += written;
         data += written;
         size -= written;
     }
@@ -141,13 +210,16 @@ bool AtomicFile::sync()
 {
     if (m_failed || !isOpen())
         return false;
-    int result;
-    do {
-        result = ::fsync(m_handle);
-    } while (result != 0 && errno == EINTR);
+    const int error = syncError(m_handle);
     // A file system that cannot sync (EINVAL, EROFS) leaves it to the system.
-    if (result != 0 && errno != EINVAL && errno != EROFS)
+    if (error != 0 && error != EINVAL && error != EROFS)
+        return fail(error);
+    struct stat status;
+    if (::fstat(m_handle, &status) != 0)
         return fail(errno);
+    m_syncedModified = nanoseconds(modifiedAt(status));
+    m_syncedChanged = nanoseconds(changedAt(status));
+    m_syncedMode = uint(status.st_mode);
     m_synced = true;
     return true;
 }
@@ -157,11 +229,7 @@ QDateTime AtomicFile::lastModified() const
     struct stat status;
     if (!isOpen() || ::fstat(m_handle, &status) != 0)
         return QDateTime();
-#ifdef __APPLE__
-    const timespec& time = status.st_mtimespec;
-#else
-    const timespec& time = status.st_mtim;
-#endif
+    const timespec& time = modifiedAt(status);
     return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
 }
 
@@ -173,6 +241,18 @@ bool AtomicFile::commit()
         discard();
         return false;
     }
+    if (!unchangedSinceSync()) {
+        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was changed by another program since it was written; %2 is left "
+                                    "as it was")
+                         .arg(m_temporaryPath, m_finalPath));
+        discard();
+        m_failed = true;
+        m_errorString = tr("保存用的临时文件被其他程序修改了");
+        return false;
+    }
+    if (m_mode >= 0 && ::fchmod(m_handle, mode_t(m_mode)) != 0)
+        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 keeps the permissions of a new file, not those of %2: %3")
+                         .arg(m_temporaryPath, m_finalPath, qt_error_string(errno)));
     if (::rename(encoded(m_temporaryPath).constData(), encoded(m_finalPath).constData()) != 0) {
         const int error = errno;
         discard();
@@ -187,9 +267,20 @@ void AtomicFile::discard()
 {
     if (!isOpen())
         return;
+    // Whatever another program put at the temporary name is its own and stays.
+    struct stat named;
+    if (leadsTo(m_temporaryPath, m_handle, &named))
+        ::unlink(encoded(m_temporaryPath).constData());
     closeHandle();
-    ::unlink(encoded(m_temporaryPath).constData());
     m_temporaryPath.clear();
+}
+
+bool AtomicFile::unchangedSinceSync() const
+{
+    struct stat named;
+    return leadsTo(m_temporaryPath, m_handle, &named) && named.st_size == m_written
+        && nanoseconds(modifiedAt(named)) == m_syncedModified && nanoseconds(changedAt(named)) == m_syncedChanged
+        && uint(named.st_mode) == m_syncedMode;
 }
 
 void AtomicFile::closeHandle()
@@ -212,8 +303,9 @@ void AtomicFile::removeLeftovers() const
     const QFileInfo destination(m_finalPath);
     const QString prefix = temporaryPrefix(destination.fileName());
     const QDir folder(destination.absolutePath());
-    const QStringList names =
-        folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    // Name filters ignore letter case unless told otherwise.
+    const QStringList names = folder.entryList({prefix + QLatin1Char('*')},
+                                               QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive);
     for (const QString& name : names) {
         const pid_t owner = ownerOf(name, prefix.size());
         if (owner == 0)

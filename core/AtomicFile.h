@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
+
+#include <functional>
 
 // A file written whole or not at all: the bytes go to a temporary file beside it, which takes the
 // file's place only once every byte has been written and put on the disk. Whatever fails (a full
@@ -15,8 +18,16 @@
 // (".quorin-save-", a digest of the file's name, the process id and a random part), so that a file
 // whose name takes all the room the file system gives is saved as any other. A temporary file
 // that a killed process left behind is removed by the next save of the same file.
+//
+// The temporary file of a file that exists is its owner's alone until commit(), which gives it
+// the old file's read, write and execute bits (no set-user-id, set-group-id or sticky bit); a new
+// file follows the umask. commit() puts in place only the file this save wrote, unchanged since
+// sync(): when another program has replaced, written, cut or changed the mode of the temporary
+// file meanwhile, the save fails and the file stays as it was.
 class AtomicFile
 {
+    Q_DECLARE_TR_FUNCTIONS(AtomicFile)
+
 public:
     explicit AtomicFile(const QString& path);
     // An uncommitted file is discarded.
@@ -55,10 +66,21 @@ public:
     // open(), write() and commit() in one call; the reason of a failure goes to errorString.
     static bool writeWhole(const QString& path, const QByteArray& bytes, QString* errorString = nullptr);
 
+    // Stands in for fsync(2) in sync() while set, as tests do to make it fail: given the handle,
+    // it returns 0 or the error the sync fails with.
+    using SyncHook = std::function<int(int handle)>;
+    static void setSyncHook(SyncHook hook);
+    // Called while set with the temporary file's name the moment open() has made it, before
+    // anything else is done to it: tests see there what another user could read of it.
+    using CreatedHook = std::function<void(const QString& temporaryPath)>;
+    static void setCreatedHook(CreatedHook hook);
+
 private:
     bool fail(int error);
     void closeHandle();
     void removeLeftovers() const;
+    // Whether the temporary name still leads to the file written, as sync() left it.
+    bool unchangedSinceSync() const;
 
     QString m_path;
     QString m_finalPath;
@@ -66,5 +88,13 @@ private:
     int m_handle = -1;
     bool m_failed = false;
     bool m_synced = false;
+    // The permission bits commit() gives the file: the old file's; -1 for a new file.
+    int m_mode = -1;
+    qint64 m_written = 0;
+    // The temporary file right after the last sync(): its times of modification and of status
+    // change in nanoseconds, and its mode.
+    qint64 m_syncedModified = 0;
+    qint64 m_syncedChanged = 0;
+    uint m_syncedMode = 0;
     QString m_errorString;
 };

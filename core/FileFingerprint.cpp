@@ -1,5 +1,7 @@
 #include "core/FileFingerprint.h"
 
+#include "core/RegularFile.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -25,14 +27,26 @@ FileFingerprint FileFingerprint::of(const QString& p_Path)
 {
     FileFingerprint l_Print;
     const QFileInfo l_Info(p_Path);
-    if (!l_Info.isFile())
+    if (!l_Info.exists())
         return l_Print;
     l_Print.m_exists = true;
     l_Print.m_size = l_Info.size();
     l_Print.m_lastModified = l_Info.lastModified();
+    const QString l_NotRegular = tr("这不是一个普通文件");
+    if (!l_Info.isFile()) {
+        l_Print.m_readError = l_NotRegular;
+        return l_Print;
+    }
+    // Another program may put something else at the path meanwhile: it is refused, not waited on.
     QFile l_File(p_Path);
-    if (!l_File.open(QIODevice::ReadOnly)) {
-        l_Print.m_readError = l_File.errorString();
+    QString l_Why;
+    switch (RegularFile::open(l_File, QIODevice::ReadOnly, &l_Why)) {
+    case RegularFile::Result::Opened: break;
+    case RegularFile::Result::NotRegular:
+        l_Print.m_readError = l_NotRegular;
+        return l_Print;
+    case RegularFile::Result::Failed:
+        l_Print.m_readError = l_Why;
         return l_Print;
     }
     // The bytes of the file opened, to their end, whatever is renamed over the path meanwhile.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 
@@ -11,9 +12,12 @@
 // whether another program (or another window of this one) has rewritten the file since.
 class FileFingerprint
 {
+    Q_DECLARE_TR_FUNCTIONS(FileFingerprint)
+
 public:
     // The file at the path as it is now, its bytes read once. A file that cannot be read has no
-    // digest; readError() says why.
+    // digest; readError() says why. Anything else at the path (a named pipe, a socket, a device,
+    // a folder) is there but cannot be read, as it is no regular file; it is never opened to wait.
     static FileFingerprint of(const QString& p_Path);
     // A file holding these bytes, as read or written by this program: taken from the bytes
     // themselves, it cannot mistake another program's write for them.
@@ -22,7 +26,7 @@ public:
     bool exists() const { return m_exists; }
     // Whether the bytes of an existing file were read to their end.
     bool readable() const { return m_exists && !m_md5.isEmpty(); }
-    // Why an existing file could not be read, in the system's words.
+    // Why an existing file could not be read: in the system's words, or that it is no regular file.
     QString readError() const { return m_readError; }
     qint64 size() const { return m_size; }
     QDateTime lastModified() const { return m_lastModified; }

@@ -23,12 +23,20 @@ RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode,
     do {
         l_Handle = ::open(QFile::encodeName(l_Path).constData(), l_Flags, 0666);
     } while (l_Handle < 0 && errno == EINTR);
+    struct stat l_Status;
     if (l_Handle < 0) {
+        const int l_Error = errno;
+        // A socket is not opened at all (ENXIO), nor a named pipe for writing while nobody reads it.
+        if (::stat(QFile::encodeName(l_Path).constData(), &l_Status) == 0 && !S_ISREG(l_Status.st_mode)
+            && !S_ISDIR(l_Status.st_mode)) {
+            if (p_pWhy)
+                *p_pWhy = QStringLiteral("not a regular file");
+            return Result::NotRegular;
+        }
         if (p_pWhy)
-            *p_pWhy = qt_error_string(errno);
+            *p_pWhy = qt_error_string(l_Error);
         return Result::Failed;
     }
-    struct stat l_Status;
     const bool l_Known = ::fstat(l_Handle, &l_Status) == 0;
     if (!l_Known || !S_ISREG(l_Status.st_mode)) {
         const int l_Error = !l_Known ? errno : S_ISDIR(l_Status.st_mode) ? EISDIR : 0;

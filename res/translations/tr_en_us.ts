@@ -44,6 +44,13 @@
     </message>
 </context>
 <context>
+    <name>AtomicFile</name>
+    <message>
+        <source>保存用的临时文件被其他程序修改了</source>
+        <translation>Another program changed the temporary file of the save</translation>
+    </message>
+</context>
+<context>
     <name>BaseDialog</name>
     <message>
         <source>关闭</source>
@@ -340,6 +347,13 @@
     <message>
         <source>文件名不能包含“/”、“\”、“..”或控制字符，请重新输入!</source>
         <translation>The file name must not contain &quot;/&quot;, &quot;\&quot;, &quot;..&quot; or control characters. Please reenter it.</translation>
+    </message>
+</context>
+<context>
+    <name>FileFingerprint</name>
+    <message>
+        <source>这不是一个普通文件</source>
+        <translation>it is not a regular file</translation>
     </message>
 </context>
 <context>

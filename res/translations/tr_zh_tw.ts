@@ -44,6 +44,13 @@
     </message>
 </context>
 <context>
+    <name>AtomicFile</name>
+    <message>
+        <source>保存用的临时文件被其他程序修改了</source>
+        <translation>儲存用的暫存檔案被其他程式修改了</translation>
+    </message>
+</context>
+<context>
     <name>BaseDialog</name>
     <message>
         <source>关闭</source>
@@ -340,6 +347,13 @@
     <message>
         <source>文件名不能包含“/”、“\”、“..”或控制字符，请重新输入!</source>
         <translation>檔名不能包含「/」、「\」、「..」或控制字元，請重新輸入！</translation>
+    </message>
+</context>
+<context>
+    <name>FileFingerprint</name>
+    <message>
+        <source>这不是一个普通文件</source>
+        <translation>這不是一個普通檔案</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,14 @@ bool killedSave(const QString& path, const QByteArray& bytes)
     }
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The permission bits of the file at the path, set-user-id, set-group-id and sticky bit among
+// them; -1 when it cannot be told.
+int modeOf(const QString& path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
 }
 
 } // namespace
@@ -174,6 +183,136 @@ private slots:
 
         QVERIFY(AtomicFile::writeWhole(other, "saved"));
         QCOMPARE(entries(dir), (QStringList{"file.bin", "file.bin.a1b2c3", "other.bin"}));
+    }
+
+    // Of the names beside a file, only those that start with the prefix of its saves letter for
+    // letter and then name an ended process in ASCII digits alone are its saves' leftovers: a
+    // look-alike stays, whatever it holds, while the leftover of a killed save is removed.
+    void lookAlikesOfLeftoversStay_data()
+    {
+        QTest::addColumn<QString>("pattern"); // {digest}, {DIGEST} and {pid} stand for their text
+        QTest::newRow("prefix in capitals") << ".QUORIN-SAVE-{digest}-{pid}-x";
+        QTest::newRow("digest in capitals") << ".quorin-save-{DIGEST}-{pid}-x";
+        QTest::newRow("sign before the process") << ".quorin-save-{digest}-+{pid}-x";
+        QTest::newRow("blank before the process") << ".quorin-save-{digest}- {pid}-x";
+        QTest::newRow("tab before the process") << ".quorin-save-{digest}-\t{pid}-x";
+        QTest::newRow("blank after the process") << ".quorin-save-{digest}-{pid} -x";
+    }
+    void lookAlikesOfLeftoversStay()
+    {
+        QFETCH(QString, pattern);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.sb2"));
+        QVERIFY(QuorinTest::writeFile(path, kOld));
+        QVERIFY(killedSave(path, "killed"));
+        const QStringList leftovers = temporaryFiles(dir, "doc.sb2");
+        QCOMPARE(leftovers.size(), 1);
+        const QString prefix = AtomicFile::temporaryPrefix(QStringLiteral("doc.sb2"));
+        // The process of the killed save, which has ended.
+        const QString pid = leftovers.first().mid(prefix.size()).section(QLatin1Char('-'), 0, 0);
+        const QString digest = prefix.section(QLatin1Char('-'), 2, 2);
+        QVERIFY(digest != digest.toUpper());
+        const QString lookAlike = QString(pattern)
+                                      .replace(QStringLiteral("{digest}"), digest)
+                                      .replace(QStringLiteral("{DIGEST}"), digest.toUpper())
+                                      .replace(QStringLiteral("{pid}"), pid);
+        QVERIFY(QuorinTest::writeFile(dir.filePath(lookAlike), "another program's"));
+
+        QVERIFY(AtomicFile::writeWhole(path, "saved"));
+        QCOMPARE(fileContents(path), QByteArray("saved"));
+        QCOMPARE(entries(dir), (QStringList{lookAlike, "doc.sb2"}));
+        QCOMPARE(fileContents(dir.filePath(lookAlike)), QByteArray("another program's"));
+    }
+
+    // The temporary file of a file that exists is its owner's alone from its making until it takes
+    // the file's place, with the old file's read, write and execute bits (never its set-user-id,
+    // set-group-id or sticky bit, which would then belong to whoever saved). A new file follows
+    // the umask.
+    void permissionsOfTheOldFile_data()
+    {
+        QTest::addColumn<int>("mode"); // of the old file; -1 for none
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("0600") << 0600 << 022 << 0600;
+        QTest::newRow("0644") << 0644 << 022 << 0644;
+        QTest::newRow("0640, umask 077") << 0640 << 077 << 0640;
+        QTest::newRow("0755") << 0755 << 022 << 0755;
+        QTest::newRow("4755, set-user-id") << 04755 << 022 << 0755;
+        QTest::newRow("2775, set-group-id") << 02775 << 022 << 0775;
+        QTest::newRow("1644, sticky") << 01644 << 022 << 0644;
+        QTest::newRow("new file, umask 022") << -1 << 022 << 0644;
+        QTest::newRow("new file, umask 007") << -1 << 007 << 0660;
+    }
+    void permissionsOfTheOldFile()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, mask);
+        QFETCH(int, saved);
+        const mode_t previousMask = ::umask(mode_t(mask));
+        const auto restoreMask = qScopeGuard([previousMask] { ::umask(previousMask); });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        if (mode >= 0) {
+            QVERIFY(QuorinTest::writeFile(path, kOld));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+            QCOMPARE(modeOf(path), mode);
+        }
+        const int temporary = mode >= 0 ? 0600 : saved;
+
+        int made = -2;
+        AtomicFile::setCreatedHook([&made](const QString& temporaryPath) { made = modeOf(temporaryPath); });
+        const auto noHook = qScopeGuard([] { AtomicFile::setCreatedHook(nullptr); });
+        AtomicFile file(path);
+        QVERIFY(file.open());
+        QCOMPARE(made, temporary);
+        QCOMPARE(modeOf(file.temporaryName()), temporary);
+        QVERIFY(file.write("new"));
+        QVERIFY(file.sync());
+        QCOMPARE(modeOf(file.temporaryName()), temporary);
+        QVERIFY2(file.commit(), qPrintable(file.errorString()));
+        QCOMPARE(modeOf(path), saved);
+        QCOMPARE(fileContents(path), QByteArray("new"));
+    }
+
+    // A save through a symbolic link replaces the file that the link leads to, in its own folder,
+    // and the link stays as it was.
+    void savesThroughALink()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("real/file.bin"));
+        const QString link = dir.filePath(QStringLiteral("link.bin"));
+        QVERIFY(QuorinTest::writeFile(target, kOld));
+        QCOMPARE(::symlink("real/file.bin", QFile::encodeName(link).constData()), 0);
+
+        QVERIFY(AtomicFile::writeWhole(link, "new"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+        QCOMPARE(fileContents(target), QByteArray("new"));
+        QCOMPARE(entries(dir), (QStringList{"link.bin", "real"}));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"file.bin"});
+    }
+
+    // A write-protected file in a folder open to writing is not replaced: the save fails with the
+    // system's reason, and the file and the folder stay as they were.
+    void writeProtectedFileIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        QVERIFY(QuorinTest::writeFile(path, kOld));
+        bool written = true;
+        QString reason;
+        {
+            const QuorinTest::RestrictedFile readOnly(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            QFile probe(path);
+            if (probe.open(QIODevice::WriteOnly | QIODevice::Append))
+                QSKIP("this process writes files whatever their permissions");
+            written = AtomicFile::writeWhole(path, "new", &reason);
+        }
+        QVERIFY(!written);
+        QCOMPARE(reason, qt_error_string(EACCES));
+        QCOMPARE(fileContents(path), kOld);
+        QCOMPARE(entries(dir), QStringList{"file.bin"});
     }
 
     void unopenableDestinationFails()

@@ -209,19 +209,31 @@ private slots:
         QCOMPARE(fileContents(Config::damagedFilePath()), content);
     }
 
-    // A named pipe in the place of the settings file, or of the version list, is set aside or read
-    // as empty at once, as a damaged file is: opening it would wait until another program wrote
-    // into it, and no window would appear.
+    // A named pipe or a socket in the place of the settings file, or of the version list, is set
+    // aside or read as empty at once, as a damaged file is, said to be no regular file: opening a
+    // named pipe would wait until another program wrote into it, and no window would appear.
+    void namedPipeIsSetAside_data()
+    {
+        QTest::addColumn<bool>("socket");
+        QTest::newRow("named pipe") << false;
+        QTest::newRow("socket") << true;
+    }
     void namedPipeIsSetAside()
     {
+        QFETCH(bool, socket);
         QVERIFY(QDir().mkpath(Config::configFolder()));
-        QCOMPARE(mkfifo(QFile::encodeName(Config::configFilePath()).constData(), 0600), 0);
-        QCOMPARE(mkfifo(QFile::encodeName(Config::getJsonPath()).constData(), 0600), 0);
+        for (const QString& path : {Config::configFilePath(), Config::getJsonPath()}) {
+            if (socket)
+                QVERIFY(QuorinTest::makeSocketFile(path));
+            else
+                QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
         Config::load();
         const QList<Config::Notice> notices = Config::takeNotices();
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.first().kind, Config::Notice::DamagedFileKept);
         QCOMPARE(notices.first().path, Config::damagedFilePath());
+        QCOMPARE(notices.first().detail, QStringLiteral("cannot be read (not a regular file)"));
         QVERIFY(QFileInfo::exists(Config::damagedFilePath()) && !QFileInfo(Config::damagedFilePath()).isFile());
         QVERIFY(Config::shared()->getupdateConfigValues().isEmpty());
 

@@ -565,6 +565,7 @@ private slots:
         QTest::newRow("a folder") << "folder" << refusal("无法打开文件 %1：这是一个文件夹") << "a folder, not a file";
         // Opened, a named pipe would wait for a writer.
         QTest::newRow("a named pipe") << "pipe" << refusal("无法打开文件 %1：这不是一个普通文件") << "not a regular file";
+        QTest::newRow("a socket") << "socket" << refusal("无法打开文件 %1：这不是一个普通文件") << "not a regular file";
         // A small file whose entries unpack to more than the limit (lowered to 1 MiB here).
         QTest::newRow("entries beyond the limit")
             << "bomb"
@@ -604,6 +605,8 @@ private slots:
             QVERIFY(QDir().mkpath(path));
         } else if (damage == QLatin1String("pipe")) {
             QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (damage == QLatin1String("socket")) {
+            QVERIFY(QuorinTest::makeSocketFile(path));
         } else if (damage == QLatin1String("bomb")) {
             QVERIFY(zipOf("0.wav", QByteArray(2 * 1024 * 1024, '\0')));
             QVERIFY(QFileInfo(path).size() < 64 * 1024);
@@ -613,7 +616,8 @@ private slots:
 
         MessageCapture log;
         // Where the command line names them: the open dialog offers no folder as a file.
-        if (damage == QLatin1String("missing") || damage == QLatin1String("folder") || damage == QLatin1String("pipe")) {
+        if (damage == QLatin1String("missing") || damage == QLatin1String("folder") || damage == QLatin1String("pipe")
+            || damage == QLatin1String("socket")) {
             QVERIFY(!m_docs->tryOpenDocument(path));
         } else {
             useRealDialogs();
@@ -2426,6 +2430,55 @@ private slots:
         QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
         QVERIFY(!view->IsModified());
         QCOMPARE(files().keys(), QStringList{"lesson.sb2"});
+        QCOMPARE(stackAt(path), QPointF(40, 50));
+    }
+
+    // Something that is no regular file put in the document's place by another program is asked
+    // about as a change, never taken for a file removed and written again without a question, nor
+    // opened to be waited on. Cancel keeps it there and the edits; Overwrite replaces it.
+    void notAFileInTheFilesPlaceIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("a named pipe") << "pipe" << false;
+        QTest::newRow("a socket") << "socket" << false;
+        QTest::newRow("a named pipe, overwritten") << "pipe" << true;
+    }
+    void notAFileInTheFilesPlaceIsAskedAbout()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, overwrite);
+        const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        DocumentView* view = openChosen(path);
+        QCOMPARE(view->m_path, path);
+        placeStack(view, 40, 50);
+        QVERIFY(QFile::remove(path));
+        if (kind == QLatin1String("pipe"))
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QuorinTest::makeSocketFile(path));
+        QStringList questions;
+        m_docs->m_execOverwritePrompt = [&](QMessageBox& box) {
+            questions << box.text();
+            return int(overwrite ? QMessageBox::Yes : QMessageBox::Cancel);
+        };
+        clearToasts();
+        top()->m_pSaveAction->trigger();
+        QVERIFY(!questions.isEmpty());
+        QCOMPARE(questions.first(), DocContainer::tr("无法读取文件 %1：%2。无法确定它是否已被其他程序修改，是否覆盖？")
+                                        .arg("lesson.sb2", FileFingerprint::tr("这不是一个普通文件")));
+        if (!overwrite) {
+            QCOMPARE(questions.size(), 1);
+            QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+            // No regular file beside it: no temporary file was left.
+            QVERIFY(files().isEmpty());
+            QVERIFY(view->IsModified());
+            QVERIFY(toasts().isEmpty());
+            return;
+        }
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(!view->IsModified());
         QCOMPARE(stackAt(path), QPointF(40, 50));
     }
 

@@ -11,8 +11,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -356,6 +360,192 @@ private slots:
         QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("project.sb2")});
     }
 
+    // Another program that acts on the temporary file once it is written and synced, before or
+    // after the replace check, makes the save fail: one that puts a link to another file at its
+    // name, cuts it, writes into it or takes its permissions away. The destination keeps its
+    // bytes, the other file is untouched, and the save removes its own temporary file but never
+    // what another program put at that name. Left alone, the save puts the archive in place.
+    void changedTemporaryFileIsNotPutInPlace_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("step");
+        const QList<QPair<ZipIO::FileStep, QString>> l_Steps = {{ZipIO::FileStep::ArchiveWritten, "written"},
+                                                                {ZipIO::FileStep::Checked, "checked"}};
+        for (const auto& l_Step : l_Steps) {
+            for (const QString& l_Action : QStringList{"nothing", "link", "cut", "write into", "no permissions"})
+                QTest::newRow(qPrintable(l_Action + ", " + l_Step.second)) << l_Action << int(l_Step.first);
+        }
+    }
+    void changedTemporaryFileIsNotPutInPlace()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, step);
+        QTemporaryDir l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
+        const QString l_Other = l_Dir.filePath(QStringLiteral("other.bin"));
+        QVERIFY(writeFile(l_Path, "old project"));
+        QVERIFY(writeFile(l_Other, "another file"));
+        const auto l_Names = [&] {
+            return QDir(l_Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        };
+        QString l_Temporary;
+        bool l_Acted = false;
+        ZipIO::setFileStepHook([&](ZipIO::FileStep p_Step, const QString& p_At) {
+            const QStringList l_Temporaries =
+                l_Names().filter(AtomicFile::temporaryPrefix(QStringLiteral("project.sb2")));
+            if (p_At != l_Path || int(p_Step) != step || l_Temporaries.size() != 1)
+                return;
+            l_Temporary = l_Dir.filePath(l_Temporaries.first());
+            const QByteArray l_Name = QFile::encodeName(l_Temporary);
+            if (action == QLatin1String("link")) {
+                l_Acted = ::unlink(l_Name.constData()) == 0 && ::symlink("other.bin", l_Name.constData()) == 0;
+            } else if (action == QLatin1String("cut")) {
+                l_Acted = ::truncate(l_Name.constData(), 0) == 0;
+            } else if (action == QLatin1String("write into")) {
+                QFile l_File(l_Temporary);
+                l_Acted = l_File.open(QIODevice::ReadWrite) && l_File.write("damaged") == 7;
+            } else if (action == QLatin1String("no permissions")) {
+                l_Acted = ::chmod(l_Name.constData(), 0) == 0;
+            } else {
+                l_Acted = true;
+            }
+        });
+        const auto l_Unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
+
+        ZipIO l_Zip(l_Path);
+        QVERIFY(l_Zip.Open());
+        for (const ZipIO::FileEntry& l_Entry : sampleEntries())
+            QVERIFY(l_Zip.WriteData(l_Entry.data, l_Entry.name));
+        const bool l_Saved = l_Zip.Close();
+        QVERIFY(l_Acted);
+        QCOMPARE(fileContents(l_Other), QByteArray("another file"));
+        if (action == QLatin1String("nothing")) {
+            QVERIFY2(l_Saved, qPrintable(l_Zip.errorString()));
+            Entries l_Read;
+            QVERIFY(ZipIO::read(l_Path, l_Read));
+            QCOMPARE(l_Read.size(), sampleEntries().size());
+            QCOMPARE(l_Names(), (QStringList{"other.bin", "project.sb2"}));
+            return;
+        }
+        QVERIFY(!l_Saved);
+        QVERIFY(!l_Zip.declined());
+        QCOMPARE(l_Zip.errorString(), AtomicFile::tr("保存用的临时文件被其他程序修改了"));
+        QVERIFY(!QFileInfo(l_Path).isSymLink());
+        QCOMPARE(fileContents(l_Path), QByteArray("old project"));
+        if (action == QLatin1String("link")) {
+            QCOMPARE(QFileInfo(l_Temporary).symLinkTarget(), l_Other);
+            QCOMPARE(l_Names(), (QStringList{QFileInfo(l_Temporary).fileName(), "other.bin", "project.sb2"}));
+        } else {
+            QCOMPARE(l_Names(), (QStringList{"other.bin", "project.sb2"}));
+        }
+    }
+
+    // The temporary file is on the disk, whole, before the replace check looks at the
+    // destination: a sync that fails fails the save with the system's reason, without asking the
+    // check, and the destination keeps its bytes.
+    void syncComesBeforeTheCheck_data()
+    {
+        QTest::addColumn<int>("syncError");
+        QTest::newRow("synced") << 0;
+        QTest::newRow("sync fails") << EIO;
+    }
+    void syncComesBeforeTheCheck()
+    {
+        QFETCH(int, syncError);
+        QTemporaryDir l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
+        QVERIFY(writeFile(l_Path, "old project"));
+        // The size of the temporary file at each sync.
+        QList<qint64> l_Synced;
+        AtomicFile::setSyncHook([&](int p_Handle) {
+            struct stat l_Status;
+            l_Synced.append(::fstat(p_Handle, &l_Status) == 0 ? qint64(l_Status.st_size) : -1);
+            return syncError != 0 ? syncError : ::fsync(p_Handle) == 0 ? 0 : errno;
+        });
+        const auto l_Unhook = qScopeGuard([] { AtomicFile::setSyncHook(AtomicFile::SyncHook()); });
+
+        int l_Checks = 0;
+        QList<qint64> l_SyncedWhenChecked;
+        QByteArray l_Archive;
+        ZipIO l_Zip(l_Path);
+        l_Zip.setReplaceCheck([&](const QByteArray& p_Archive, const QDateTime&) {
+            ++l_Checks;
+            l_SyncedWhenChecked = l_Synced;
+            l_Archive = p_Archive;
+            return true;
+        });
+        QVERIFY(l_Zip.Open());
+        for (const ZipIO::FileEntry& l_Entry : sampleEntries())
+            QVERIFY(l_Zip.WriteData(l_Entry.data, l_Entry.name));
+        QCOMPARE(l_Zip.Close(), syncError == 0);
+        if (syncError != 0) {
+            QCOMPARE(l_Checks, 0);
+            QCOMPARE(l_Zip.errorString(), qt_error_string(syncError));
+            QCOMPARE(l_Synced.size(), 1);
+            QCOMPARE(fileContents(l_Path), QByteArray("old project"));
+        } else {
+            QCOMPARE(l_Checks, 1);
+            QCOMPARE(l_SyncedWhenChecked, QList<qint64>{l_Archive.size()});
+            QCOMPARE(l_Synced, l_SyncedWhenChecked);
+            QCOMPARE(fileContents(l_Path), l_Archive);
+        }
+        QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("project.sb2")});
+    }
+
+    // A rename that fails, as when another program has put a folder that holds a file at the
+    // destination's path after the check, fails the save with the system's reason and leaves no
+    // temporary file.
+    void failedRenameLeavesNoTemporaryFile()
+    {
+        QTemporaryDir l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
+        const QString l_Inner = l_Dir.filePath(QStringLiteral("project.sb2/inner.txt"));
+        QVERIFY(writeFile(l_Path, "old project"));
+        bool l_Replaced = false;
+        ZipIO::setFileStepHook([&](ZipIO::FileStep p_Step, const QString& p_At) {
+            if (p_Step == ZipIO::FileStep::Checked && p_At == l_Path)
+                l_Replaced = QFile::remove(l_Path) && writeFile(l_Inner, "inner");
+        });
+        const auto l_Unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
+
+        ZipIO l_Zip(l_Path);
+        QVERIFY(l_Zip.Open());
+        QVERIFY(l_Zip.WriteData(QByteArray("{}"), QStringLiteral("project.json")));
+        QVERIFY(!l_Zip.Close());
+        QVERIFY(l_Replaced);
+        QCOMPARE(l_Zip.errorString(), qt_error_string(EISDIR));
+        QCOMPARE(fileContents(l_Inner), QByteArray("inner"));
+        QCOMPARE(QDir(l_Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("project.sb2")});
+    }
+
+    // A named pipe, a socket or a device in a project's place is refused at once as no regular
+    // file.
+    void notAFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("socket") << "socket";
+        QTest::newRow("device") << "device";
+    }
+    void notAFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        QuorinTest::SandboxScope l_Dir;
+        QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
+        if (kind == QLatin1String("pipe"))
+            QCOMPARE(mkfifo(QFile::encodeName(l_Path).constData(), 0600), 0);
+        else if (kind == QLatin1String("socket"))
+            QVERIFY(QuorinTest::makeSocketFile(l_Path));
+        else
+            l_Path = QStringLiteral("/dev/null");
+        Entries l_Read;
+        ZipIO::ReadFailure l_Failure;
+        QVERIFY(!ZipIO::read(l_Path, l_Read, &l_Failure));
+        QCOMPARE(int(l_Failure.kind), int(ZipIO::ReadFailure::NotAFile));
+        QVERIFY(l_Read.isEmpty());
+    }
+
     // The fingerprint handed back by read() is of the bytes read, even when another program
     // saves the file between the read and the fingerprint.
     void readFingerprintIsOfTheBytesRead_data()
@@ -605,6 +795,45 @@ private slots:
         for (const ZipIO::FileEntry& l_Entry : qAsConst(l_Read))
             l_Cost += ZipIO::entryCost(l_Entry.name.toUtf8().size(), l_Entry.data.size());
         QVERIFY(l_Cost <= ZipIO::archiveLimit());
+    }
+
+    // What entries cost to hold, in figures: each its data, twice the bytes of its name and
+    // 4096 bytes for its record. An archive reads with the limit at its cost and is refused, as
+    // unpacking to too much, one byte below.
+    void entryCostInFigures_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<qint64>("cost");
+        QTest::addColumn<int>("entries");
+        // 1000 + 2 * 2 + 4096
+        QTest::newRow("\"ab\" of 1000 bytes") << writeInMemory({{"ab", QByteArray(1000, 'a')}}) << qint64(5100) << 1;
+        // 10 + 2 * 1 + 4096 + 0 + 2 * 3 + 4096
+        QTest::newRow("two entries, one empty")
+            << writeInMemory({{"a", QByteArray(10, 'b')}, {"bcd", QByteArray()}}) << qint64(8210) << 2;
+        // 100 + 2 * 6 + 4096: the name takes 6 bytes in UTF-8
+        QTest::newRow("name of two Chinese characters")
+            << writeInMemory({{"造型", QByteArray(100, 'c')}}) << qint64(4208) << 1;
+    }
+    void entryCostInFigures()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(qint64, cost);
+        QFETCH(int, entries);
+        QVERIFY(!archive.isEmpty());
+        QVERIFY(archive.size() < cost);
+        {
+            const QuorinTest::ArchiveLimit l_Limit(cost);
+            Entries l_Read;
+            QVERIFY(ZipIO::readArchive(archive, l_Read));
+            QCOMPARE(l_Read.size(), entries);
+        }
+        {
+            const QuorinTest::ArchiveLimit l_Limit(cost - 1);
+            Entries l_Read;
+            ZipIO::ReadFailure l_Failure;
+            QVERIFY(!ZipIO::readArchive(archive, l_Read, &l_Failure));
+            QCOMPARE(int(l_Failure.kind), int(ZipIO::ReadFailure::ContentsTooLarge));
+        }
     }
 
     // A name that holds what looks like a place for a value is logged as it is.

@@ -1,0 +1,67 @@
+// What a file was at one moment, and whether something else has taken its place since.
+#include "TestSupport.h"
+
+#include "core/FileFingerprint.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestFileFingerprint : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Something that is no regular file put in the file's place (a named pipe nobody writes
+    // into, a socket, a folder) is there but cannot be read, as it is no regular file: it is not
+    // the file printed before, and a save asks about it as about any change another program
+    // makes, instead of taking the file for removed. It is never opened to wait on.
+    void notAFileIsThereButUnreadable_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("socket") << "socket";
+        QTest::newRow("folder") << "folder";
+    }
+    void notAFileIsThereButUnreadable()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lesson.sb2"));
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(QuorinTest::writeFile(path, "project"));
+        const FileFingerprint before = FileFingerprint::of(path);
+        QVERIFY(before.readable());
+
+        QVERIFY(QFile::remove(path));
+        if (kind == QLatin1String("pipe"))
+            QCOMPARE(mkfifo(name.constData(), 0600), 0);
+        else if (kind == QLatin1String("socket"))
+            QVERIFY(QuorinTest::makeSocketFile(path));
+        else
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("lesson.sb2")));
+
+        // Taken on a thread of its own: should it wait for a writer, the test ends it with one.
+        auto taking = std::async(std::launch::async, [&path] { return FileFingerprint::of(path); });
+        if (taking.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ::close(::open(name.constData(), O_WRONLY | O_NONBLOCK));
+            taking.wait();
+            QFAIL("the print waits for a writer of the named pipe");
+        }
+        const FileFingerprint now = taking.get();
+        QVERIFY(now.exists());
+        QVERIFY(!now.readable());
+        QCOMPARE(now.readError(), FileFingerprint::tr("这不是一个普通文件"));
+        QVERIFY(!now.sameAs(before));
+        QVERIFY(!before.sameAs(now));
+        QVERIFY(now.sameAs(FileFingerprint::of(path)));
+    }
+};
+
+QUORIN_TEST_MAIN(TestFileFingerprint)
+#include "tst_filefingerprint.moc"
