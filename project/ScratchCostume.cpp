@@ -23,7 +23,7 @@ void ScratchCostume::writeJSON(QJsonObject& p_Json) const
         p_Json.insert(QStringLiteral("text"), text);
     if (l_Writes(TextKeyRect))
         p_Json.insert(QStringLiteral("textRect"),
-                      QJsonArray{textRect.x(), textRect.y(), textRect.width(), textRect.height()});
+                      QJsonArray{textRect.x, textRect.y, textRect.width, textRect.height});
     if (l_Writes(TextKeyColor))
         p_Json.insert(QStringLiteral("textColor"), textColor);
     if (l_Writes(TextKeyFontName))
@@ -62,8 +62,8 @@ void ScratchCostume::readJSON(const QJsonObject& p_Json)
     text = JsonRead::string(p_Json.value(QStringLiteral("text")));
     if (p_Json.contains(QStringLiteral("textRect"))) {
         const QJsonArray l_Rect = p_Json.value(QStringLiteral("textRect")).toArray();
-        textRect = QRect(JsonRead::integer(l_Rect.at(0)), JsonRead::integer(l_Rect.at(1)),
-                         JsonRead::integer(l_Rect.at(2)), JsonRead::integer(l_Rect.at(3)));
+        textRect = {JsonRead::integer(l_Rect.at(0)), JsonRead::integer(l_Rect.at(1)), JsonRead::integer(l_Rect.at(2)),
+                    JsonRead::integer(l_Rect.at(3))};
     }
     textColor = JsonRead::integer(p_Json.value(QStringLiteral("textColor")));
     fontName = JsonRead::string(p_Json.value(QStringLiteral("fontName")));

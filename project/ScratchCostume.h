@@ -3,7 +3,6 @@
 #include "project/JsonSerializable.h"
 
 #include <QByteArray>
-#include <QRect>
 #include <QString>
 
 // A costume of the stage or a sprite: its project.json keys and the image bytes of its base and
@@ -33,7 +32,22 @@ public:
     double rotationCenterX = 0;
     double rotationCenterY = 0;
     QString text;
-    QRect textRect;
+    // The text layer's place and size as the record holds them. Four ints rather than a QRect,
+    // which keeps right and bottom edges that values near the ends of the int range overflow.
+    struct TextRect
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+
+        bool operator==(const TextRect& p_Other) const
+        {
+            return x == p_Other.x && y == p_Other.y && width == p_Other.width && height == p_Other.height;
+        }
+        bool operator!=(const TextRect& p_Other) const { return !(*this == p_Other); }
+    };
+    TextRect textRect;
     int textColor = 0;
     QString fontName;
     int fontSize = 0;

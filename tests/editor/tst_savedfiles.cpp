@@ -138,6 +138,19 @@ QByteArray archiveOf(const QByteArray& p_Project, const QStringList& p_Media)
     return l_Zip.archiveData();
 }
 
+// The value that a path of keys and array indexes ("children/0/costumes/1/textRect") names in a
+// project text; undefined where it names none.
+QJsonValue valueAt(const QJsonObject& p_Project, const QString& p_Path)
+{
+    QJsonValue l_Value = p_Project;
+    for (const QString& l_Step : p_Path.split(QLatin1Char('/'))) {
+        bool l_Index = false;
+        const int l_At = l_Step.toInt(&l_Index);
+        l_Value = l_Index ? l_Value.toArray().at(l_At) : l_Value.toObject().value(l_Step);
+    }
+    return l_Value;
+}
+
 } // namespace
 
 // Files of other tools opened and saved again and again through the window read back as they
@@ -366,6 +379,49 @@ private slots:
             QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("save %1 lost: %2").arg(save).arg(missing.join(", "))));
         }
         QCOMPARE(QuorinTest::archiveEntries(rounds.saved.at(2)), QuorinTest::archiveEntries(rounds.saved.at(1)));
+    }
+
+    // Text rectangles at the ends of the int range, whose edges (x + width - 1), or the width taken
+    // back from them, leave it: read and written back exactly as the file held them, save after save.
+    void textRectsAtIntLimitsKept()
+    {
+        // clang-format off
+        const QByteArray l_File = archiveOf(R"({
+            "objName": "Stage",
+            "costumes": [{"costumeName": "backdrop1", "baseLayerID": 0, "baseLayerMD5": "bd.png", "text": "ends",
+                          "textRect": [-2147483648, 2147483647, 2147483647, -2147483648], "textColor": 0,
+                          "fontName": "Gloria", "fontSize": 12, "textLayerID": 1, "textLayerMD5": "t1.png"}],
+            "children": [{sprite}
+                "costumes": [{"costumeName": "a", "baseLayerID": 2, "baseLayerMD5": "a.png", "text": "wide",
+                              "textRect": [156, 0, 2147483647, 1], "textColor": 0, "fontName": "Gloria",
+                              "fontSize": 12, "textLayerID": 3, "textLayerMD5": "gone 3.png"},
+                             {"costumeName": "b", "baseLayerID": 4, "baseLayerMD5": "b.png", "text": "mirrored",
+                              "textRect": [2147483647, -2147483648, -2147483648, 2147483647]},
+                             {"costumeName": "c", "baseLayerID": 5, "baseLayerMD5": "c.png", "text": "lowest",
+                              "textRect": [-2147483648, -2147483648, -2147483648, -2147483648]}],
+                "sounds": []}]})", {"0.png:1", "1.png:2", "2.png:3", "4.png:4", "5.png:5"});
+        // clang-format on
+        const QStringList l_Rects{"costumes/0/textRect", "children/0/costumes/0/textRect",
+                                  "children/0/costumes/1/textRect", "children/0/costumes/2/textRect"};
+        const QString l_Original = m_dir->filePath(QStringLiteral("limits.sb2"));
+        QVERIFY(QuorinTest::writeFile(l_Original, l_File));
+        const QJsonObject l_Read = QuorinTest::projectJsonOf(l_Original);
+
+        const QuorinTest::SaveRounds l_Rounds = QuorinTest::openAndSaveAs(m_main.get(), l_Original, 3);
+        QVERIFY2(l_Rounds.failure.isEmpty(), qPrintable(l_Rounds.failure));
+        QCOMPARE(l_Rounds.saved.size(), 3);
+        for (int l_Save = 1; l_Save <= 3; ++l_Save) {
+            const QJsonObject l_Saved = QuorinTest::projectJsonOf(l_Rounds.saved.at(l_Save - 1));
+            for (const QString& l_Path : l_Rects) {
+                const QJsonValue l_Before = valueAt(l_Read, l_Path);
+                const QJsonValue l_After = valueAt(l_Saved, l_Path);
+                QCOMPARE(l_Before.toArray().size(), 4);
+                QVERIFY2(l_After == l_Before, qPrintable(QStringLiteral("save %1: %2 is %3, was %4")
+                                                             .arg(l_Save)
+                                                             .arg(l_Path, QuorinTest::writtenForm(l_After),
+                                                                  QuorinTest::writtenForm(l_Before))));
+            }
+        }
     }
 
 private:

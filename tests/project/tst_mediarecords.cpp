@@ -95,6 +95,23 @@ private slots:
                              "textColor": 5, "fontName": "Serif", "fontSize": 9, "textLayerID": 0,
                              "textLayerMD5": "t.png"})")
             << QByteArray("\x89PNG text layer");
+        // Values at the ends of the int range, with which edge arithmetic (x + width - 1) leaves it.
+        QTest::newRow("text rectangle at the ends of int")
+            << QByteArray(R"({"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "a.png", "bitmapResolution": 1,
+                             "rotationCenterX": 0, "rotationCenterY": 0, "text": "ends",
+                             "textRect": [-2147483648, 2147483647, 2147483647, -2147483648], "textColor": 0,
+                             "fontName": "Serif", "fontSize": 9, "textLayerID": 0, "textLayerMD5": "t.png"})")
+            << QByteArray("\x89PNG text layer");
+        QTest::newRow("text rectangle reaching past int")
+            << QByteArray(R"({"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "a.png", "bitmapResolution": 1,
+                             "rotationCenterX": 0, "rotationCenterY": 0, "text": "wide",
+                             "textRect": [156, 0, 2147483647, 1]})")
+            << QByteArray();
+        QTest::newRow("text rectangle, edges before its start")
+            << QByteArray(R"({"costumeName": "c", "baseLayerID": 3, "baseLayerMD5": "a.png", "bitmapResolution": 1,
+                             "rotationCenterX": 0, "rotationCenterY": 0, "text": "mirrored",
+                             "textRect": [2147483647, -2147483648, -2147483648, 2147483647]})")
+            << QByteArray();
     }
     void costumeRoundTrip()
     {
@@ -130,7 +147,7 @@ private slots:
         QCOMPARE(l_Costume.costumeName, QStringLiteral("c"));
         QCOMPARE(l_Costume.baseLayerID, 4);
         QCOMPARE(l_Costume.bitmapResolution, 0);
-        QCOMPARE(l_Costume.textRect, QRect(QPoint(10, 20), QPoint(39, 59)));
+        QCOMPARE(l_Costume.textRect, (ScratchCostume::TextRect{10, 20, 30, 40}));
         QCOMPARE(l_Costume.textColor, 255);
         QCOMPARE(l_Costume.fontName, QStringLiteral("Serif"));
         QCOMPARE(l_Costume.fontSize, 12);
@@ -182,7 +199,7 @@ private slots:
     void costumeTextRectRules()
     {
         const ScratchCostume l_Short = readCostume(json(R"({"text": "a", "textRect": [10, 20]})"));
-        QCOMPARE(l_Short.textRect, QRect(QPoint(10, 20), QPoint(9, 19)));
+        QCOMPARE(l_Short.textRect, (ScratchCostume::TextRect{10, 20, 0, 0}));
 
         ScratchCostume l_Costume = readCostume(json(R"({"text": "a", "textRect": [10, 20, 30, 40]})"));
         l_Costume.textLayerData = "bytes";

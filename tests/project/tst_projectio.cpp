@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(l_pRead->m_variables.at(0)->name, QStringLiteral("score"));
         QVERIFY(l_pRead->m_variables.at(0)->isPersistent);
         QCOMPARE(l_pRead->m_costumes.at(0).textLayerData, QuorinTest::pngBytes(2));
-        QCOMPARE(l_pRead->m_costumes.at(0).textRect, QRect(10, 20, 30, 40));
+        QCOMPARE(l_pRead->m_costumes.at(0).textRect, (ScratchCostume::TextRect{10, 20, 30, 40}));
         QCOMPARE(l_pRead->m_sounds.at(0).soundData, QuorinTest::wavBytes(300));
         QCOMPARE(l_pRead->m_penLayerData, QuorinTest::pngBytes(1));
         QCOMPARE(l_pRobot->scripts().at(0)->pos(), QPointF(157.5, 106));

@@ -166,7 +166,7 @@ ScratchStage* makeSampleStage()
     ScratchCostume l_Backdrop = costume(QStringLiteral("backdrop1"), svgBytes(QStringLiteral("stage")),
                                         QStringLiteral("backdrop.svg"), 240, 180);
     l_Backdrop.text = QStringLiteral("Hello");
-    l_Backdrop.textRect = QRect(10, 20, 30, 40);
+    l_Backdrop.textRect = {10, 20, 30, 40};
     l_Backdrop.textColor = 0x102030;
     l_Backdrop.fontName = QStringLiteral("Helvetica");
     l_Backdrop.fontSize = 18;
