@@ -223,10 +223,7 @@ private slots:
         QFETCH(bool, socket);
         QVERIFY(QDir().mkpath(Config::configFolder()));
         for (const QString& path : {Config::configFilePath(), Config::getJsonPath()}) {
-            if (socket)
-                QVERIFY(QuorinTest::makeSocketFile(path));
-            else
-                QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QVERIFY(QuorinTest::makeSpecialFile(path, QLatin1String(socket ? "socket" : "pipe")));
         }
         Config::load();
         const QList<Config::Notice> notices = Config::takeNotices();

@@ -39,12 +39,10 @@ private slots:
         QVERIFY(before.readable());
 
         QVERIFY(QFile::remove(path));
-        if (kind == QLatin1String("pipe"))
-            QCOMPARE(mkfifo(name.constData(), 0600), 0);
-        else if (kind == QLatin1String("socket"))
-            QVERIFY(QuorinTest::makeSocketFile(path));
-        else
+        if (kind == QLatin1String("folder"))
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("lesson.sb2")));
+        else
+            QVERIFY(QuorinTest::makeSpecialFile(path, kind));
 
         // Taken on a thread of its own: should it wait for a writer, the test ends it with one.
         auto taking = std::async(std::launch::async, [&path] { return FileFingerprint::of(path); });

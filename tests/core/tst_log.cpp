@@ -157,7 +157,7 @@ private slots:
         SandBoxPath = sandbox.path();
         QVERIFY(QDir().mkpath(sandbox.filePath(QStringLiteral("log"))));
         const QString pipe = sandbox.filePath(QStringLiteral("log/") + Log::fileNameFor(QDateTime::currentDateTime()));
-        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(QuorinTest::makeSpecialFile(pipe, QStringLiteral("pipe")));
         MessageCapture capture;
         _WRITE_LOG_FILE_(1, QStringLiteral("x.cpp"), QStringLiteral("3"), QStringLiteral("not waiting"));
         QVERIFY(capture.contains(QStringLiteral("not waiting")));

@@ -603,10 +603,8 @@ private slots:
             QVERIFY(zipOf("project.json", R"({"children": [], "scripts": [[0, 0, [["whenGreenFlag"]]]]})"));
         } else if (damage == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
-        } else if (damage == QLatin1String("pipe")) {
-            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        } else if (damage == QLatin1String("socket")) {
-            QVERIFY(QuorinTest::makeSocketFile(path));
+        } else if (damage == QLatin1String("pipe") || damage == QLatin1String("socket")) {
+            QVERIFY(QuorinTest::makeSpecialFile(path, damage));
         } else if (damage == QLatin1String("bomb")) {
             QVERIFY(zipOf("0.wav", QByteArray(2 * 1024 * 1024, '\0')));
             QVERIFY(QFileInfo(path).size() < 64 * 1024);
@@ -2453,10 +2451,7 @@ private slots:
         QCOMPARE(view->m_path, path);
         placeStack(view, 40, 50);
         QVERIFY(QFile::remove(path));
-        if (kind == QLatin1String("pipe"))
-            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        else
-            QVERIFY(QuorinTest::makeSocketFile(path));
+        QVERIFY(QuorinTest::makeSpecialFile(path, kind));
         QStringList questions;
         m_docs->m_execOverwritePrompt = [&](QMessageBox& box) {
             questions << box.text();

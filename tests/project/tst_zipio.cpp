@@ -533,12 +533,10 @@ private slots:
         QFETCH(QString, kind);
         QuorinTest::SandboxScope l_Dir;
         QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
-        if (kind == QLatin1String("pipe"))
-            QCOMPARE(mkfifo(QFile::encodeName(l_Path).constData(), 0600), 0);
-        else if (kind == QLatin1String("socket"))
-            QVERIFY(QuorinTest::makeSocketFile(l_Path));
-        else
+        if (kind == QLatin1String("device"))
             l_Path = QStringLiteral("/dev/null");
+        else
+            QVERIFY(QuorinTest::makeSpecialFile(l_Path, kind));
         Entries l_Read;
         ZipIO::ReadFailure l_Failure;
         QVERIFY(!ZipIO::read(l_Path, l_Read, &l_Failure));

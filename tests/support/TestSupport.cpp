@@ -20,6 +20,7 @@
 
 #include <linux/capability.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -126,9 +127,13 @@ bool renameOver(const QString& path, const QByteArray& bytes)
     return writeFile(fresh, bytes) && std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
-bool makeSocketFile(const QString& path)
+bool makeSpecialFile(const QString& path, const QString& kind)
 {
     const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1String("pipe"))
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (kind != QLatin1String("socket"))
+        return false;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (name.size() >= int(sizeof(address.sun_path)))

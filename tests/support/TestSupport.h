@@ -50,9 +50,11 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray randomBytes(int size, quint32 seed);
 // Saves the bytes as most programs do: into a new file beside the path, renamed over it.
 bool renameOver(const QString& path, const QByteArray& bytes);
-// Binds a Unix domain socket to the path and closes it: the socket file stays, and opening it
-// fails (ENXIO) as nobody listens. False when any step fails.
-bool makeSocketFile(const QString& path);
+// Puts something that is no regular file at the path: for "pipe" a named pipe that nobody opens
+// (opening it to read waits for a writer), for "socket" a Unix domain socket bound and closed
+// again (the socket file stays, and opening it fails with ENXIO as nobody listens). False when any
+// step fails.
+bool makeSpecialFile(const QString& path, const QString& kind);
 
 // Lowers the process's file-size limit while it lives: a write past it fails as on a full disk,
 // also for root, whom permission bits do not stop.
