@@ -110,8 +110,9 @@ int main(int argc, char** argv)
         l_Sizes = {1000, 10000};
 
     std::printf("runs per figure: %d (median)\n\n", l_Runs);
-    std::printf("%7s %8s %8s | %9s | %10s %10s %10s %10s | %6s %6s | %s\n", "blocks", "records", "file KiB",
-                "array ms", "compile ms", "to bytes", "to nodes", "file only", "ratio", "bytes", "us/block compile");
+    std::printf("%7s %8s %8s | %9s | %10s %10s %10s %10s %10s | %6s %6s | %s\n", "blocks", "records", "file KiB",
+                "array ms", "compile ms", "to bytes", "to nodes", "left out", "file only", "ratio", "bytes",
+                "us/block compile");
     for (const int l_Wanted : qAsConst(l_Sizes)) {
         // The stack as the editor holds it.
         QJsonArray l_Read = mainScript(l_Wanted);
@@ -155,6 +156,12 @@ int main(int argc, char** argv)
             }
         };
         const Measure l_Nodes = measure(l_Runs, [&] { l_CompileInMemory(false); });
+        // What the download does before it asks for the name: the blocks the program leaves out.
+        const Measure l_LeftOut = measure(l_Runs, [&] {
+            import::encodeBin l_Compiler;
+            if (!l_Compiler.leftOut(l_Array).isEmpty())
+                qFatal("the generated script has blocks the program leaves out");
+        });
         const Measure l_Bytes = measure(l_Runs, [&] { l_CompileInMemory(true); });
         // The file alone: the finished bytes through QSaveFile, whose commit syncs them to disk.
         const QByteArray l_File = [&] {
@@ -170,13 +177,14 @@ int main(int argc, char** argv)
         if (QFileInfo(l_Path).size() != qint64(l_Records + 3) * import::BinWriter::RecordSize)
             qFatal("the file does not hold every record");
 
-        std::printf("%7d %8d %8.1f | %9.2f | %10.2f %10.2f %10.2f %10.2f | %6.2f %6.2f | %.2f / %.2f\n", l_Blocks,
-                    l_Records, QFileInfo(l_Path).size() / 1024.0, l_ArrayWrite.ms, l_Compile.ms, l_Bytes.ms, l_Nodes.ms,
-                    l_Save.ms, l_Compile.ms / l_ArrayWrite.ms, l_Bytes.ms / l_ArrayWrite.ms,
+        std::printf("%7d %8d %8.1f | %9.2f | %10.2f %10.2f %10.2f %10.2f %10.2f | %6.2f %6.2f | %.2f / %.2f\n",
+                    l_Blocks, l_Records, QFileInfo(l_Path).size() / 1024.0, l_ArrayWrite.ms, l_Compile.ms, l_Bytes.ms,
+                    l_Nodes.ms, l_LeftOut.ms, l_Save.ms, l_Compile.ms / l_ArrayWrite.ms, l_Bytes.ms / l_ArrayWrite.ms,
                     l_Compile.ms * 1000.0 / l_Blocks, l_Bytes.ms * 1000.0 / l_Blocks);
     }
     std::printf("\ncompile ms: compileDownload2, to the file; to bytes: the same into memory; to nodes: the node tree\n"
-                "alone; file only: the finished bytes through QSaveFile (its commit syncs to disk)\n"
+                "alone; left out: the blocks the program would leave out, found before the name is asked for;\n"
+                "file only: the finished bytes through QSaveFile (its commit syncs to disk)\n"
                 "ratio = compile ms / array ms; bytes = to bytes / array ms; us/block: compile ms / to bytes\n"
                 "goals: compile linear in the blocks, at most 2x the array write\n");
     return 0;
