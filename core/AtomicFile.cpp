@@ -1,5 +1,6 @@
 #include "core/AtomicFile.h"
 
+#include "core/FileIdentity.h"
 #include "core/Log.h"
 
 #include <QCryptographicHash>
@@ -84,25 +85,11 @@ int syncError(int handle)
     return result == 0 ? 0 : errno;
 }
 
-qint64 nanoseconds(const timespec& time)
+// Whether what stands at the path itself (a link not followed) is the file open at the handle.
+bool leadsTo(const QString& path, int handle)
 {
-    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-#ifdef __APPLE__
-const timespec& modifiedAt(const struct stat& status) { return status.st_mtimespec; }
-const timespec& changedAt(const struct stat& status) { return status.st_ctimespec; }
-#else
-const timespec& modifiedAt(const struct stat& status) { return status.st_mtim; }
-const timespec& changedAt(const struct stat& status) { return status.st_ctim; }
-#endif
-
-// Whether the path itself, not followed, is the file open at the handle; *named is its status.
-bool leadsTo(const QString& path, int handle, struct stat* named)
-{
-    struct stat held;
-    return ::fstat(handle, &held) == 0 && ::lstat(encoded(path).constData(), named) == 0 && S_ISREG(named->st_mode)
-        && named->st_dev == held.st_dev && named->st_ino == held.st_ino;
+    const FileIdentity named = FileIdentity::ofEntry(path);
+    return named.isRegular() && named.sameFile(FileIdentity::ofHandle(handle));
 }
 
 } // namespace
@@ -214,23 +201,16 @@ bool AtomicFile::sync()
     // A file system that cannot sync (EINVAL, EROFS) leaves it to the system.
     if (error != 0 && error != EINVAL && error != EROFS)
         return fail(error);
-    struct stat status;
-    if (::fstat(m_handle, &status) != 0)
+    m_syncedIdentity = FileIdentity::ofHandle(m_handle);
+    if (!m_syncedIdentity.exists())
         return fail(errno);
-    m_syncedModified = nanoseconds(modifiedAt(status));
-    m_syncedChanged = nanoseconds(changedAt(status));
-    m_syncedMode = uint(status.st_mode);
     m_synced = true;
     return true;
 }
 
 QDateTime AtomicFile::lastModified() const
 {
-    struct stat status;
-    if (!isOpen() || ::fstat(m_handle, &status) != 0)
-        return QDateTime();
-    const timespec& time = modifiedAt(status);
-    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
+    return isOpen() ? FileIdentity::ofHandle(m_handle).lastModified() : QDateTime();
 }
 
 bool AtomicFile::commit()
@@ -268,8 +248,7 @@ void AtomicFile::discard()
     if (!isOpen())
         return;
     // Whatever another program put at the temporary name is its own and stays.
-    struct stat named;
-    if (leadsTo(m_temporaryPath, m_handle, &named))
+    if (leadsTo(m_temporaryPath, m_handle))
         ::unlink(encoded(m_temporaryPath).constData());
     closeHandle();
     m_temporaryPath.clear();
@@ -277,10 +256,9 @@ void AtomicFile::discard()
 
 bool AtomicFile::unchangedSinceSync() const
 {
-    struct stat named;
-    return leadsTo(m_temporaryPath, m_handle, &named) && named.st_size == m_written
-        && nanoseconds(modifiedAt(named)) == m_syncedModified && nanoseconds(changedAt(named)) == m_syncedChanged
-        && uint(named.st_mode) == m_syncedMode;
+    // A change of the permissions changes the time of the last status change too.
+    const FileIdentity named = FileIdentity::ofEntry(m_temporaryPath);
+    return named.isRegular() && named == m_syncedIdentity && named.size() == m_written;
 }
 
 void AtomicFile::closeHandle()
@@ -314,8 +292,7 @@ void AtomicFile::removeLeftovers() const
         const int handle = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (handle < 0)
             continue;
-        struct stat status;
-        const bool leftover = ::fstat(handle, &status) == 0 && S_ISREG(status.st_mode)
+        const bool leftover = FileIdentity::ofHandle(handle).isRegular()
             && ::flock(handle, LOCK_EX | LOCK_NB) == 0 && ownerEnded(owner);
         if (leftover && ::unlink(encoded(path).constData()) == 0)
             WRITE_LOG(1, QStringLiteral("AtomicFile: removed %1, left by a save that did not end").arg(path));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileIdentity.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -91,10 +93,7 @@ private:
     // The permission bits commit() gives the file: the old file's; -1 for a new file.
     int m_mode = -1;
     qint64 m_written = 0;
-    // The temporary file right after the last sync(): its times of modification and of status
-    // change in nanoseconds, and its mode.
-    qint64 m_syncedModified = 0;
-    qint64 m_syncedChanged = 0;
-    uint m_syncedMode = 0;
+    // The temporary file right after the last sync().
+    FileIdentity m_syncedIdentity;
     QString m_errorString;
 };

@@ -24,18 +24,46 @@ qint64 nanoseconds(const timespec& p_Time)
 
 FileIdentity FileIdentity::of(const QString& p_Path)
 {
-    FileIdentity l_Identity;
     struct stat l_Status;
     // Follows links, as the save does: the file replaced is the one the link leads to.
-    if (::stat(QFile::encodeName(p_Path).constData(), &l_Status) != 0)
+    return fromStatus(::stat(QFile::encodeName(p_Path).constData(), &l_Status) == 0 ? &l_Status : nullptr);
+}
+
+FileIdentity FileIdentity::ofEntry(const QString& p_Path)
+{
+    struct stat l_Status;
+    return fromStatus(::lstat(QFile::encodeName(p_Path).constData(), &l_Status) == 0 ? &l_Status : nullptr);
+}
+
+FileIdentity FileIdentity::ofHandle(int p_Handle)
+{
+    struct stat l_Status;
+    return fromStatus(::fstat(p_Handle, &l_Status) == 0 ? &l_Status : nullptr);
+}
+
+FileIdentity FileIdentity::fromStatus(const struct stat* p_pStatus)
+{
+    FileIdentity l_Identity;
+    if (!p_pStatus)
         return l_Identity;
     l_Identity.m_exists = true;
-    l_Identity.m_device = quint64(l_Status.st_dev);
-    l_Identity.m_inode = quint64(l_Status.st_ino);
-    l_Identity.m_size = qint64(l_Status.st_size);
-    l_Identity.m_modified = nanoseconds(l_Status.QS_MODIFIED_TIME);
-    l_Identity.m_changed = nanoseconds(l_Status.QS_CHANGED_TIME);
+    l_Identity.m_regular = S_ISREG(p_pStatus->st_mode);
+    l_Identity.m_device = quint64(p_pStatus->st_dev);
+    l_Identity.m_inode = quint64(p_pStatus->st_ino);
+    l_Identity.m_size = qint64(p_pStatus->st_size);
+    l_Identity.m_modified = nanoseconds(p_pStatus->QS_MODIFIED_TIME);
+    l_Identity.m_changed = nanoseconds(p_pStatus->QS_CHANGED_TIME);
     return l_Identity;
+}
+
+QDateTime FileIdentity::lastModified() const
+{
+    return m_exists ? QDateTime::fromMSecsSinceEpoch(m_modified / 1000000) : QDateTime();
+}
+
+bool FileIdentity::sameFile(const FileIdentity& p_Other) const
+{
+    return m_exists && p_Other.m_exists && m_device == p_Other.m_device && m_inode == p_Other.m_inode;
 }
 
 bool FileIdentity::operator==(const FileIdentity& p_Other) const
@@ -43,6 +71,6 @@ bool FileIdentity::operator==(const FileIdentity& p_Other) const
     if (m_exists != p_Other.m_exists)
         return false;
     return !m_exists
-        || (m_device == p_Other.m_device && m_inode == p_Other.m_inode && m_size == p_Other.m_size
-            && m_modified == p_Other.m_modified && m_changed == p_Other.m_changed);
+        || (sameFile(p_Other) && m_size == p_Other.m_size && m_modified == p_Other.m_modified
+            && m_changed == p_Other.m_changed);
 }

@@ -1,25 +1,43 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
-// Which file a path leads to and when that file last changed, asked of the file system without
-// opening it. Another program that renames a new file over the path, or writes into the file,
-// changes what this reads; reading it takes no longer than one system call.
+struct stat;
+
+// Which file a path (or an open handle) leads to and when that file last changed, asked of the
+// file system without opening it. Another program that renames a new file over the path, or
+// writes into the file or changes its permissions, changes what this reads; reading it takes no
+// longer than one system call.
 class FileIdentity
 {
 public:
+    // The file the path leads to, a link followed.
     static FileIdentity of(const QString& p_Path);
+    // What stands at the path itself: a link is not followed, and is no regular file.
+    static FileIdentity ofEntry(const QString& p_Path);
+    // The file open at the handle.
+    static FileIdentity ofHandle(int p_Handle);
 
     bool exists() const { return m_exists; }
+    bool isRegular() const { return m_regular; }
+    qint64 size() const { return m_size; }
+    QDateTime lastModified() const;
 
-    // The same file, unchanged: both absent, or one file (device and inode) of the same size and
-    // times of last modification and status change.
+    // One file (device and inode), whatever its state.
+    bool sameFile(const FileIdentity& p_Other) const;
+    // The same file, unchanged: both absent, or one file of the same size and times of last
+    // modification and status change.
     bool operator==(const FileIdentity& p_Other) const;
     bool operator!=(const FileIdentity& p_Other) const { return !(*this == p_Other); }
 
 private:
+    // The file a status read gave; absent without one.
+    static FileIdentity fromStatus(const struct stat* p_pStatus);
+
     bool m_exists = false;
+    bool m_regular = false;
     quint64 m_device = 0;
     quint64 m_inode = 0;
     qint64 m_size = -1;

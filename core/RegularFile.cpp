@@ -6,16 +6,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// A named pipe, a socket or a device: neither a regular file nor a folder.
+bool isSpecial(mode_t p_Mode)
+{
+    return !S_ISREG(p_Mode) && !S_ISDIR(p_Mode);
+}
+
+} // namespace
+
 RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode, QString* p_pWhy)
 {
-    const QString l_Path = p_File.fileName();
-    if (l_Path.startsWith(QLatin1Char(':'))) {
-        if (p_File.open(p_Mode))
-            return Result::Opened;
+    const auto l_Refuse = [p_pWhy](Result p_Result, const QString& p_Why) {
         if (p_pWhy)
-            *p_pWhy = p_File.errorString();
-        return Result::Failed;
-    }
+            *p_pWhy = p_Why;
+        return p_Result;
+    };
+    const QString l_NotRegular = QStringLiteral("not a regular file");
+    const QString l_Path = p_File.fileName();
+    if (l_Path.startsWith(QLatin1Char(':')))
+        return p_File.open(p_Mode) ? Result::Opened : l_Refuse(Result::Failed, p_File.errorString());
     const bool l_Appends = p_Mode & QIODevice::WriteOnly;
     // Non-blocking, so that opening a named pipe returns at once; the file's own kind decides.
     const int l_Flags = O_CLOEXEC | O_NONBLOCK | (l_Appends ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY);
@@ -27,34 +38,22 @@ RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode,
     if (l_Handle < 0) {
         const int l_Error = errno;
         // A socket is not opened at all (ENXIO), nor a named pipe for writing while nobody reads it.
-        if (::stat(QFile::encodeName(l_Path).constData(), &l_Status) == 0 && !S_ISREG(l_Status.st_mode)
-            && !S_ISDIR(l_Status.st_mode)) {
-            if (p_pWhy)
-                *p_pWhy = QStringLiteral("not a regular file");
-            return Result::NotRegular;
-        }
-        if (p_pWhy)
-            *p_pWhy = qt_error_string(l_Error);
-        return Result::Failed;
+        if (::stat(QFile::encodeName(l_Path).constData(), &l_Status) == 0 && isSpecial(l_Status.st_mode))
+            return l_Refuse(Result::NotRegular, l_NotRegular);
+        return l_Refuse(Result::Failed, qt_error_string(l_Error));
     }
-    const bool l_Known = ::fstat(l_Handle, &l_Status) == 0;
-    if (!l_Known || !S_ISREG(l_Status.st_mode)) {
-        const int l_Error = !l_Known ? errno : S_ISDIR(l_Status.st_mode) ? EISDIR : 0;
+    if (::fstat(l_Handle, &l_Status) != 0) {
+        const int l_Error = errno;
         ::close(l_Handle);
-        if (l_Error == 0) {
-            if (p_pWhy)
-                *p_pWhy = QStringLiteral("not a regular file");
-            return Result::NotRegular;
-        }
-        if (p_pWhy)
-            *p_pWhy = qt_error_string(l_Error);
-        return Result::Failed;
+        return l_Refuse(Result::Failed, qt_error_string(l_Error));
+    }
+    if (!S_ISREG(l_Status.st_mode)) {
+        ::close(l_Handle);
+        return isSpecial(l_Status.st_mode) ? l_Refuse(Result::NotRegular, l_NotRegular)
+                                           : l_Refuse(Result::Failed, qt_error_string(EISDIR));
     }
     ::fcntl(l_Handle, F_SETFL, ::fcntl(l_Handle, F_GETFL) & ~O_NONBLOCK);
-    if (!p_File.open(l_Handle, p_Mode, QFileDevice::AutoCloseHandle)) {
-        if (p_pWhy)
-            *p_pWhy = p_File.errorString();
-        return Result::Failed;
-    }
+    if (!p_File.open(l_Handle, p_Mode, QFileDevice::AutoCloseHandle))
+        return l_Refuse(Result::Failed, p_File.errorString());
     return Result::Opened;
 }
