@@ -1,6 +1,7 @@
 #include "core/AtomicFile.h"
 
 #include "core/FileIdentity.h"
+#include "core/FileRights.h"
 #include "core/Log.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -67,10 +69,46 @@ AtomicFile::SyncHook& syncHook()
     return s_hook;
 }
 
-AtomicFile::CreatedHook& createdHook()
+AtomicFile::StepHook& stepHook()
 {
-    static AtomicFile::CreatedHook s_hook;
+    static AtomicFile::StepHook s_hook;
     return s_hook;
+}
+
+void reachStep(AtomicFile::Step step, const QString& temporaryPath)
+{
+    if (stepHook())
+        stepHook()(step, temporaryPath);
+}
+
+// Errors of a rename with a flag that the system or the file system does not know.
+bool unsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Exchanges what the two names lead to, in one step: 0, or the error.
+int exchangeNames(const QByteArray& first, const QByteArray& second)
+{
+#if defined(__linux__)
+    return ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+#elif defined(__APPLE__)
+    return ::renamex_np(first.constData(), second.constData(), RENAME_SWAP) == 0 ? 0 : errno;
+#else
+    return ENOSYS;
+#endif
+}
+
+// Renames unless something stands at the new name: 0, or the error (EEXIST then).
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+#if defined(__linux__)
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+#elif defined(__APPLE__)
+    return ::renamex_np(from.constData(), to.constData(), RENAME_EXCL) == 0 ? 0 : errno;
+#else
+    return ENOSYS;
+#endif
 }
 
 // 0, or the error fsync(2) (or the hook standing in for it) fails with.
@@ -99,9 +137,9 @@ void AtomicFile::setSyncHook(SyncHook hook)
     syncHook() = std::move(hook);
 }
 
-void AtomicFile::setCreatedHook(CreatedHook hook)
+void AtomicFile::setStepHook(StepHook hook)
 {
-    createdHook() = std::move(hook);
+    stepHook() = std::move(hook);
 }
 
 AtomicFile::AtomicFile(const QString& path)
@@ -145,28 +183,32 @@ bool AtomicFile::open()
     // Asked with the rights this process writes with, which are not always those access(2) checks.
     if (exists && ::faccessat(AT_FDCWD, encoded(m_finalPath).constData(), W_OK, AT_EACCESS) != 0)
         return fail(errno);
-    // The old file's permission bits come at commit(): until then nobody else reads the new bytes.
-    m_mode = exists ? int(existing.st_mode & 0777) : -1;
+    m_digest.reset();
 
     removeLeftovers();
     const QString start = destination.absolutePath() + QLatin1Char('/') + temporaryPrefix(destination.fileName())
         + QString::number(getpid()) + QLatin1Char('-');
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         const QString candidate = start + randomLetters();
+        // Read and write: commit() reads the bytes back once they are in place.
         const int handle =
-            ::open(encoded(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+            ::open(encoded(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
         if (handle < 0) {
             if (errno == EEXIST)
                 continue;
             return fail(errno);
         }
-        if (createdHook())
-            createdHook()(candidate);
+        reachStep(Step::Created, candidate);
         m_handle = handle;
         m_temporaryPath = candidate;
         // Held while the file is in use: a save of the same file by another process takes a
         // temporary file it can lock for a leftover.
         ::flock(m_handle, LOCK_EX | LOCK_NB);
+        // Given before any byte is written, so that nothing of this save's own changes the file
+        // after its last write.
+        if (exists)
+            FileRights::carryOver(m_finalPath, m_handle, m_temporaryPath);
+        m_writtenIdentity = FileIdentity::ofHandle(m_handle);
         return true;
     }
     return fail(EEXIST);
@@ -186,10 +228,12 @@ bool AtomicFile::write(const char* data, qint64 size)
         }
         if (written == 0)
             return fail(ENOSPC);
+        m_digest.addData(data, int(written));
         m_written += written;
         data += written;
         size -= written;
     }
+    m_writtenIdentity = FileIdentity::ofHandle(m_handle);
     return true;
 }
 
@@ -201,19 +245,26 @@ bool AtomicFile::sync()
     // A file system that cannot sync (EINVAL, EROFS) leaves it to the system.
     if (error != 0 && error != EINVAL && error != EROFS)
         return fail(error);
-    m_syncedIdentity = FileIdentity::ofHandle(m_handle);
-    if (!m_syncedIdentity.exists())
-        return fail(errno);
     m_synced = true;
     return true;
 }
 
 QDateTime AtomicFile::lastModified() const
 {
-    return isOpen() ? FileIdentity::ofHandle(m_handle).lastModified() : QDateTime();
+    return isOpen() ? m_writtenIdentity.lastModified() : QDateTime();
 }
 
 bool AtomicFile::commit()
+{
+    return commitChecked(nullptr);
+}
+
+bool AtomicFile::commit(const FileIdentity& expected)
+{
+    return commitChecked(&expected);
+}
+
+bool AtomicFile::commitChecked(const FileIdentity* expected)
 {
     if (!isOpen())
         return false;
@@ -221,23 +272,60 @@ bool AtomicFile::commit()
         discard();
         return false;
     }
-    if (!unchangedSinceSync()) {
+    if (!isWrittenFile(m_temporaryPath, false)) {
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was changed by another program since it was written; %2 is left "
                                     "as it was")
                          .arg(m_temporaryPath, m_finalPath));
-        discard();
-        m_failed = true;
-        m_errorString = tr("保存用的临时文件被其他程序修改了");
-        return false;
+        return failChanged();
     }
-    if (m_mode >= 0 && ::fchmod(m_handle, mode_t(m_mode)) != 0)
-        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 keeps the permissions of a new file, not those of %2: %3")
-                         .arg(m_temporaryPath, m_finalPath, qt_error_string(errno)));
-    if (::rename(encoded(m_temporaryPath).constData(), encoded(m_finalPath).constData()) != 0) {
-        const int error = errno;
-        discard();
-        return fail(error);
+    reachStep(Step::Replacing, m_temporaryPath);
+
+    const QByteArray temporary = encoded(m_temporaryPath);
+    const QByteArray destination = encoded(m_finalPath);
+    // Exchanged, the old file stands at the temporary name until the checks below have passed.
+    int error = expected && !expected->exists() ? ENOENT : exchangeNames(temporary, destination);
+    const bool exchanged = error == 0;
+    if (!exchanged) {
+        // Nothing in the file's place: nothing may come there meanwhile either.
+        if (error == ENOENT)
+            error = renameNoReplace(temporary, destination);
+        if (unsupported(error))
+            error = ::rename(temporary.constData(), destination.constData()) == 0 ? 0 : errno;
+        if (error == EEXIST) {
+            WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was made by another program while it was saved").arg(m_finalPath));
+            return failChanged();
+        }
+        if (error != 0) {
+            discard();
+            return fail(error);
+        }
     }
+
+    int readError = 0;
+    const bool placed = isWrittenFile(m_finalPath, true) && holdsWrittenBytes(&readError);
+    bool displacedExpected = true;
+    if (placed && exchanged) {
+        const FileIdentity displaced = FileIdentity::ofEntry(m_temporaryPath);
+        displacedExpected = expected ? displaced.sameAfterRename(*expected) : !displaced.isFolder();
+    }
+    if (!placed || !displacedExpected) {
+        const int undone = exchanged ? exchangeNames(temporary, destination) : renameNoReplace(destination, temporary);
+        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 %2 while it was saved; %3")
+                         .arg(m_finalPath,
+                              placed ? QStringLiteral("held another file than expected")
+                                     : QStringLiteral("did not lead to the file written, as written"),
+                              undone == 0 ? QStringLiteral("what stood there is back in its place")
+                                          : QStringLiteral("what stood there could not be put back: ")
+                                      + qt_error_string(undone)));
+        if (readError != 0) {
+            discard();
+            return fail(readError);
+        }
+        return failChanged();
+    }
+    if (exchanged && ::unlink(temporary.constData()) != 0)
+        WRITE_LOG(1, QStringLiteral("AtomicFile: the file replaced is left as %1: %2")
+                         .arg(m_temporaryPath, qt_error_string(errno)));
     m_temporaryPath.clear();
     closeHandle();
     return true;
@@ -254,11 +342,37 @@ void AtomicFile::discard()
     m_temporaryPath.clear();
 }
 
-bool AtomicFile::unchangedSinceSync() const
+bool AtomicFile::isWrittenFile(const QString& path, bool moved) const
 {
-    // A change of the permissions changes the time of the last status change too.
-    const FileIdentity named = FileIdentity::ofEntry(m_temporaryPath);
-    return named.isRegular() && named == m_syncedIdentity && named.size() == m_written;
+    // A change of the permissions changes the time of the last status change too, and the
+    // permission bits.
+    const FileIdentity named = FileIdentity::ofEntry(path);
+    return named.isRegular() && named.size() == m_written
+        && (moved ? named.sameAfterRename(m_writtenIdentity) : named == m_writtenIdentity);
+}
+
+bool AtomicFile::holdsWrittenBytes(int* readError) const
+{
+    // Another program's write within the clock tick of the last one changes no time: the bytes
+    // themselves tell.
+    constexpr qint64 kPieceBytes = 1024 * 1024;
+    *readError = 0;
+    QByteArray piece(int(qBound<qint64>(1, m_written, kPieceBytes)), Qt::Uninitialized);
+    QCryptographicHash read(QCryptographicHash::Md5);
+    qint64 offset = 0;
+    while (offset < m_written) {
+        const ssize_t count =
+            ::pread(m_handle, piece.data(), size_t(qMin<qint64>(piece.size(), m_written - offset)), offset);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            *readError = errno;
+        if (count <= 0)
+            return false;
+        read.addData(piece.constData(), int(count));
+        offset += count;
+    }
+    return read.result() == m_digest.result();
 }
 
 void AtomicFile::closeHandle()
@@ -271,6 +385,14 @@ bool AtomicFile::fail(int error)
 {
     m_failed = true;
     m_errorString = qt_error_string(error);
+    return false;
+}
+
+bool AtomicFile::failChanged()
+{
+    discard();
+    m_failed = true;
+    m_errorString = tr("文件在保存时被其他程序修改了");
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QString>
 
@@ -21,11 +22,14 @@
 // whose name takes all the room the file system gives is saved as any other. A temporary file
 // that a killed process left behind is removed by the next save of the same file.
 //
-// The temporary file of a file that exists is its owner's alone until commit(), which gives it
-// the old file's read, write and execute bits (no set-user-id, set-group-id or sticky bit); a new
-// file follows the umask. commit() puts in place only the file this save wrote, unchanged since
-// sync(): when another program has replaced, written, cut or changed the mode of the temporary
-// file meanwhile, the save fails and the file stays as it was.
+// The temporary file of a file that exists is given the old file's owner, group, permission bits
+// and access ACL (FileRights) as soon as it is made, before any byte is written; a new file
+// follows the umask and the folder's rules. What commit() compares against is taken right after
+// each write: it puts in place only the file this save wrote, unchanged since (no link, hard link
+// or folder put at its name, nothing written into it or cut from it, its rights as given), and
+// makes sure afterwards that the file's name leads to that file, its bytes those written. The
+// two names are exchanged in one step where the file system can, so that the old file is put
+// back when that check fails.
 class AtomicFile
 {
     Q_DECLARE_TR_FUNCTIONS(AtomicFile)
@@ -49,8 +53,12 @@ public:
     // place.
     QDateTime lastModified() const;
     // Puts the new file in place (after sync(), when it was not called since the last write).
-    // False, with the old file kept, when any step since open() failed.
+    // False, with the old file kept, when any step since open() failed, or when another program
+    // changed the temporary file or put something else in the file's place meanwhile. Given the
+    // file that the caller last found at the path (absent for none), a file other than that one
+    // found in its place fails it too, and is left there.
     bool commit();
+    bool commit(const FileIdentity& expected);
     // Drops what was written; the old file stays.
     void discard();
 
@@ -72,17 +80,27 @@ public:
     // it returns 0 or the error the sync fails with.
     using SyncHook = std::function<int(int handle)>;
     static void setSyncHook(SyncHook hook);
-    // Called while set with the temporary file's name the moment open() has made it, before
-    // anything else is done to it: tests see there what another user could read of it.
-    using CreatedHook = std::function<void(const QString& temporaryPath)>;
-    static void setCreatedHook(CreatedHook hook);
+    // Called while set with the temporary file's name at these moments: Created, the moment
+    // open() has made it, before anything else is done to it (tests see there what another user
+    // could read of it); Replacing, after commit()'s last check of it, right before it takes the
+    // file's place. Tests act there as another program would.
+    enum class Step { Created, Replacing };
+    using StepHook = std::function<void(Step step, const QString& temporaryPath)>;
+    static void setStepHook(StepHook hook);
 
 private:
     bool fail(int error);
+    // The save failed as another program changed what it wrote or where it goes.
+    bool failChanged();
     void closeHandle();
     void removeLeftovers() const;
-    // Whether the temporary name still leads to the file written, as sync() left it.
-    bool unchangedSinceSync() const;
+    bool commitChecked(const FileIdentity* expected);
+    // Whether what stands at the path is the file written, as its last write left it; moved
+    // tells that it was renamed since.
+    bool isWrittenFile(const QString& path, bool moved) const;
+    // Whether the file written holds the bytes written; false, with the error, when they cannot
+    // be read.
+    bool holdsWrittenBytes(int* readError) const;
 
     QString m_path;
     QString m_finalPath;
@@ -90,10 +108,9 @@ private:
     int m_handle = -1;
     bool m_failed = false;
     bool m_synced = false;
-    // The permission bits commit() gives the file: the old file's; -1 for a new file.
-    int m_mode = -1;
     qint64 m_written = 0;
-    // The temporary file right after the last sync().
-    FileIdentity m_syncedIdentity;
+    // The temporary file right after its last write, and the digest of the bytes written.
+    FileIdentity m_writtenIdentity;
+    QCryptographicHash m_digest{QCryptographicHash::Md5};
     QString m_errorString;
 };

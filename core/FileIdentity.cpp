@@ -51,9 +51,17 @@ FileIdentity FileIdentity::fromStatus(const struct stat* p_pStatus)
     l_Identity.m_device = quint64(p_pStatus->st_dev);
     l_Identity.m_inode = quint64(p_pStatus->st_ino);
     l_Identity.m_size = qint64(p_pStatus->st_size);
+    l_Identity.m_mode = quint32(p_pStatus->st_mode);
+    l_Identity.m_owner = quint32(p_pStatus->st_uid);
+    l_Identity.m_group = quint32(p_pStatus->st_gid);
     l_Identity.m_modified = nanoseconds(p_pStatus->QS_MODIFIED_TIME);
     l_Identity.m_changed = nanoseconds(p_pStatus->QS_CHANGED_TIME);
     return l_Identity;
+}
+
+bool FileIdentity::isFolder() const
+{
+    return m_exists && S_ISDIR(m_mode);
 }
 
 QDateTime FileIdentity::lastModified() const
@@ -73,4 +81,10 @@ bool FileIdentity::operator==(const FileIdentity& p_Other) const
     return !m_exists
         || (sameFile(p_Other) && m_size == p_Other.m_size && m_modified == p_Other.m_modified
             && m_changed == p_Other.m_changed);
+}
+
+bool FileIdentity::sameAfterRename(const FileIdentity& p_Other) const
+{
+    return sameFile(p_Other) && m_size == p_Other.m_size && m_modified == p_Other.m_modified
+        && m_mode == p_Other.m_mode && m_owner == p_Other.m_owner && m_group == p_Other.m_group;
 }

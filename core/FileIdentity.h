@@ -22,6 +22,7 @@ public:
 
     bool exists() const { return m_exists; }
     bool isRegular() const { return m_regular; }
+    bool isFolder() const;
     qint64 size() const { return m_size; }
     QDateTime lastModified() const;
 
@@ -30,6 +31,9 @@ public:
     // The same file, unchanged: both absent, or one file of the same size and times of last
     // modification and status change.
     bool operator==(const FileIdentity& p_Other) const;
+    // One file, unchanged but for a rename, which changes the time of its last status change
+    // alone: the same size, time of last modification, permission bits, owner and group.
+    bool sameAfterRename(const FileIdentity& p_Other) const;
     bool operator!=(const FileIdentity& p_Other) const { return !(*this == p_Other); }
 
 private:
@@ -41,6 +45,9 @@ private:
     quint64 m_device = 0;
     quint64 m_inode = 0;
     qint64 m_size = -1;
+    quint32 m_mode = 0;
+    quint32 m_owner = 0;
+    quint32 m_group = 0;
     // Nanoseconds since the epoch.
     qint64 m_modified = 0;
     qint64 m_changed = 0;

@@ -489,8 +489,10 @@ QString DocContainer::askSavePath(const QString& p_Proposal, DocumentView* p_pVi
     const FileFingerprint now = FileFingerprint::of(path);
     const QFileInfo target(path);
     if (target.exists() && !target.isDir()) {
-        if (!confirmSave(m_execReplacePrompt, tr("文件 %1 已经存在。").arg(shownNameOf(path)), tr("要替换它吗？"),
-                         tr("替换"), QMessageBox::No))
+        // A named pipe, a socket or a device is not taken for a file that exists.
+        const QString what = target.isFile() ? tr("文件 %1 已经存在。") : tr("%1 不是一个普通文件。");
+        if (!confirmSave(m_execReplacePrompt, what.arg(shownNameOf(path)), tr("要替换它吗？"), tr("替换"),
+                         QMessageBox::No))
             return QString();
     }
     if (p_pChosen)

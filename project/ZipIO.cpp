@@ -522,10 +522,11 @@ bool ZipIO::Close()
                 failSave();
             } else {
                 reachStep(FileStep::ArchiveWritten, m_path);
-                if (!replaceAllowed(l_Archive)) {
+                FileIdentity l_Checked;
+                if (!replaceAllowed(l_Archive, l_Checked)) {
                     m_file->discard();
                     m_failed = true;
-                } else if (!m_file->commit()) {
+                } else if (!m_file->commit(l_Checked)) {
                     failSave();
                 } else {
                     reachStep(FileStep::Replaced, m_path);
@@ -540,9 +541,10 @@ bool ZipIO::Close()
     return !m_failed;
 }
 
-bool ZipIO::replaceAllowed(const QByteArray& p_Archive)
+bool ZipIO::replaceAllowed(const QByteArray& p_Archive, FileIdentity& p_Checked)
 {
     if (!m_replaceCheck) {
+        p_Checked = FileIdentity::of(m_path);
         reachStep(FileStep::Checked, m_path);
         return true;
     }
@@ -557,6 +559,7 @@ bool ZipIO::replaceAllowed(const QByteArray& p_Archive)
             return false;
         }
         if (FileIdentity::of(m_path) == l_Before) {
+            p_Checked = l_Before;
             reachStep(FileStep::Checked, m_path);
             return true;
         }

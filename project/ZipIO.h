@@ -14,6 +14,7 @@
 
 class AtomicFile;
 class FileFingerprint;
+class FileIdentity;
 struct ZipMemoryStream;
 
 // The one place that touches zip archives: writes an archive entry by entry into memory and
@@ -57,11 +58,11 @@ public:
     using ReplaceCheck = std::function<bool(const QByteArray& p_Archive, const QDateTime& p_Written)>;
     static constexpr int MaxReplaceChecks = 8;
 
-    // The moments at which another program writing the file would go unseen by what this program
+    // The moments at which another program writing the file could go unseen by what this program
     // read or is about to replace; tests write the file at each, standing in for one. Read comes
     // after the file's bytes are read and before their fingerprint is taken; Checked, once the
-    // destination was last found as the replace check saw it, right before the replace: a write
-    // from then until Replaced is the one that goes unseen.
+    // destination was last found as the replace check saw it, right before the replace, which
+    // puts the archive in place only over the file found then; Replaced, right after.
     enum class FileStep { Read, ArchiveWritten, Checked, Replaced };
     using FileStepHook = std::function<void(FileStep p_Step, const QString& p_Path)>;
     static void setFileStepHook(FileStepHook p_Hook);
@@ -135,8 +136,9 @@ private:
     // failed, once that goes beyond the limit.
     bool countCost(qint64 p_Bytes);
     void failTooLarge();
-    // The replace check's answer, asked again while the destination changes under it.
-    bool replaceAllowed(const QByteArray& p_Archive);
+    // The replace check's answer, asked again while the destination changes under it;
+    // p_Checked is the destination as it last found it, which alone may be replaced.
+    bool replaceAllowed(const QByteArray& p_Archive, FileIdentity& p_Checked);
     // The temporary file could not be written or put in place: its reason becomes errorString().
     void failSave();
     bool awaitDeflate();

@@ -6,7 +6,7 @@ set -euo pipefail
 BUILD_PKGS=(cmake g++ ninja-build pkg-config ccache
   qtbase5-dev qtmultimedia5-dev libqt5serialport5-dev libqt5svg5-dev
   qttools5-dev qttools5-dev-tools libboost-context-dev libminizip-dev
-  zlib1g-dev qtkeychain-qt5-dev libfontconfig-dev libpng-dev)
+  zlib1g-dev qtkeychain-qt5-dev libfontconfig-dev libpng-dev libacl1-dev)
 RUN_PKGS=(xvfb xauth imagemagick fonts-noto-cjk qttranslations5-l10n openbox
   libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 TEST_PKGS=(socat xdotool x11-utils xcompmgr pulseaudio dbus gnome-keyring python3 sox libsox-fmt-mp3 npm nodejs valgrind locales)

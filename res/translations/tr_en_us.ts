@@ -46,8 +46,8 @@
 <context>
     <name>AtomicFile</name>
     <message>
-        <source>保存用的临时文件被其他程序修改了</source>
-        <translation>Another program changed the temporary file of the save</translation>
+        <source>文件在保存时被其他程序修改了</source>
+        <translation>Another program changed the file while it was being saved</translation>
     </message>
 </context>
 <context>
@@ -320,6 +320,10 @@
     <message>
         <source>仍然下载</source>
         <translation>Download Anyway</translation>
+    </message>
+    <message>
+        <source>%1 不是一个普通文件。</source>
+        <translation>%1 is not a regular file.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileIdentity.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,9 @@
 
 #include <cerrno>
 
+#include <acl/libacl.h>
+#include <grp.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +49,60 @@ bool killedSave(const QString& path, const QByteArray& bytes)
     }
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether a save of the bytes to the path by a process of the user and groups given succeeds.
+bool savedAs(uid_t user, gid_t group, const QVector<gid_t>& groups, const QString& path, const QByteArray& bytes)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool becameUser =
+            ::setgroups(size_t(groups.size()), groups.constData()) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0;
+        _exit(becameUser && AtomicFile::writeWhole(path, bytes) ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const uid_t kNobody = 65534;
+const gid_t kNoGroup = 65534;
+// The group "users" of Debian's base system.
+const gid_t kUsers = 100;
+
+// Owner, group, permission bits and access ACL of the file at the path, as one text; the default
+// ACL too, for a folder.
+QString rightsOf(const QString& path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("none");
+    QString text = QStringLiteral("%1:%2 %3").arg(status.st_uid).arg(status.st_gid).arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    const auto acl = [&path](acl_type_t type) {
+        acl_t entries = acl_get_file(QFile::encodeName(path).constData(), type);
+        if (!entries)
+            return QString();
+        char* written = acl_to_any_text(entries, nullptr, ',', TEXT_NUMERIC_IDS);
+        const QString result = QString::fromUtf8(written);
+        acl_free(written);
+        acl_free(entries);
+        return result;
+    };
+    text += QStringLiteral(" [%1]").arg(acl(ACL_TYPE_ACCESS));
+    if (S_ISDIR(status.st_mode))
+        text += QStringLiteral(" default [%1]").arg(acl(ACL_TYPE_DEFAULT));
+    return text;
+}
+
+// Sets the ACL given as text on the file (ACL_TYPE_DEFAULT on a folder); errno when it cannot.
+bool setAcl(const QString& path, const char* text, acl_type_t type = ACL_TYPE_ACCESS)
+{
+    acl_t entries = acl_from_text(text);
+    const bool set = entries && acl_set_file(QFile::encodeName(path).constData(), type, entries) == 0;
+    const int error = errno;
+    if (entries)
+        acl_free(entries);
+    errno = error;
+    return set;
 }
 
 // The permission bits of the file at the path, set-user-id, set-group-id and sticky bit among
@@ -197,6 +255,10 @@ private slots:
         QTest::newRow("blank before the process") << ".quorin-save-{digest}- {pid}-x";
         QTest::newRow("tab before the process") << ".quorin-save-{digest}-\t{pid}-x";
         QTest::newRow("blank after the process") << ".quorin-save-{digest}-{pid} -x";
+        QTest::newRow("process in full-width digits") << ".quorin-save-{digest}-{wide pid}-x";
+        QTest::newRow("process in Arabic-Indic digits") << ".quorin-save-{digest}-{arabic pid}-x";
+        // 2^32 more than the process: cut to a process id, it would name the ended one.
+        QTest::newRow("number beyond any process id") << ".quorin-save-{digest}-{pid + 2^32}-x";
     }
     void lookAlikesOfLeftoversStay()
     {
@@ -212,9 +274,18 @@ private slots:
         const QString pid = leftovers.first().mid(prefix.size()).section(QLatin1Char('-'), 0, 0);
         const QString digest = prefix.section(QLatin1Char('-'), 2, 2);
         QVERIFY(digest != digest.toUpper());
+        const auto digitsFrom = [&pid](ushort zero) {
+            QString digits;
+            for (const QChar digit : pid)
+                digits += QChar(ushort(zero + digit.unicode() - '0'));
+            return digits;
+        };
         const QString lookAlike = QString(pattern)
                                       .replace(QStringLiteral("{digest}"), digest)
                                       .replace(QStringLiteral("{DIGEST}"), digest.toUpper())
+                                      .replace(QStringLiteral("{wide pid}"), digitsFrom(0xFF10))
+                                      .replace(QStringLiteral("{arabic pid}"), digitsFrom(0x0660))
+                                      .replace(QStringLiteral("{pid + 2^32}"), QString::number(pid.toLongLong() + (1LL << 32)))
                                       .replace(QStringLiteral("{pid}"), pid);
         QVERIFY(QuorinTest::writeFile(dir.filePath(lookAlike), "another program's"));
 
@@ -224,10 +295,37 @@ private slots:
         QCOMPARE(fileContents(dir.filePath(lookAlike)), QByteArray("another program's"));
     }
 
-    // The temporary file of a file that exists is its owner's alone from its making until it takes
-    // the file's place, with the old file's read, write and execute bits (never its set-user-id,
-    // set-group-id or sticky bit, which would then belong to whoever saved). A new file follows
-    // the umask.
+    // A save by a user who may not signal another user's process takes a leftover that names it
+    // for a save still going on, and keeps it; the leftover of an ended process it removes.
+    void leftoverOfAnotherUsersLiveProcessStays()
+    {
+        if (::geteuid() != 0)
+            QSKIP("saving as another user needs root");
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        const QString path = dir.filePath(QStringLiteral("doc.sb2"));
+        QVERIFY(writeFile(path, kOld));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        const pid_t ended = fork();
+        if (ended == 0)
+            _exit(0);
+        QVERIFY(ended > 0 && waitpid(ended, nullptr, 0) == ended);
+        const QString prefix = AtomicFile::temporaryPrefix(QStringLiteral("doc.sb2"));
+        const QString live = prefix + QString::number(getpid()) + QStringLiteral("-abcdefgh");
+        const QString leftover = prefix + QString::number(ended) + QStringLiteral("-abcdefgh");
+        QVERIFY(writeFile(dir.filePath(live), "a save going on"));
+        QVERIFY(writeFile(dir.filePath(leftover), "left over"));
+
+        QVERIFY(savedAs(kNobody, kNoGroup, {kNoGroup}, path, "saved"));
+        QCOMPARE(fileContents(path), QByteArray("saved"));
+        QCOMPARE(entries(dir), (QStringList{live, "doc.sb2"}));
+        QCOMPARE(fileContents(dir.filePath(live)), QByteArray("a save going on"));
+    }
+
+    // The temporary file of a file that exists is made its owner's alone, and is given the old
+    // file's read, write and execute bits (never its set-user-id, set-group-id or sticky bit, which
+    // would then belong to whoever saved) before any byte is written, so that nothing of the save's
+    // own changes it after its last write. A new file follows the umask.
     void permissionsOfTheOldFile_data()
     {
         QTest::addColumn<int>("mode"); // of the old file; -1 for none
@@ -260,15 +358,18 @@ private slots:
         const int temporary = mode >= 0 ? 0600 : saved;
 
         int made = -2;
-        AtomicFile::setCreatedHook([&made](const QString& temporaryPath) { made = modeOf(temporaryPath); });
-        const auto noHook = qScopeGuard([] { AtomicFile::setCreatedHook(nullptr); });
+        AtomicFile::setStepHook([&made](AtomicFile::Step step, const QString& temporaryPath) {
+            if (step == AtomicFile::Step::Created)
+                made = modeOf(temporaryPath);
+        });
+        const auto noHook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
         AtomicFile file(path);
         QVERIFY(file.open());
         QCOMPARE(made, temporary);
-        QCOMPARE(modeOf(file.temporaryName()), temporary);
+        QCOMPARE(modeOf(file.temporaryName()), saved);
         QVERIFY(file.write("new"));
         QVERIFY(file.sync());
-        QCOMPARE(modeOf(file.temporaryName()), temporary);
+        QCOMPARE(modeOf(file.temporaryName()), saved);
         QVERIFY2(file.commit(), qPrintable(file.errorString()));
         QCOMPARE(modeOf(path), saved);
         QCOMPARE(fileContents(path), QByteArray("new"));
@@ -291,6 +392,259 @@ private slots:
         QCOMPARE(entries(dir), (QStringList{"link.bin", "real"}));
         QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"file.bin"});
+    }
+
+    // Another program acting on the temporary file while it is synced, or after the last check
+    // right before it takes the file's place: a link, a hard link or a folder put at its name,
+    // bytes written into it (of the same size, within the same clock tick as the save's last
+    // write, or appended), its permissions changed. The save fails, saying that another program
+    // changed the file while it was saved; the file keeps what it held (or stays absent), the
+    // other file is untouched, what the other program put at the temporary name stays and the
+    // save's own temporary file is gone. Left alone, the file is saved.
+    void changedWhileSavedIsNotSaved_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("step"); // 0: during the sync; else the AtomicFile::Step
+        QTest::addColumn<bool>("exists");
+        const QStringList actions = {"nothing", "link", "hard link", "folder", "overwrite", "append", "permissions"};
+        for (const bool exists : {true, false}) {
+            for (const QString& action : actions) {
+                for (const int step : {0, int(AtomicFile::Step::Replacing)}) {
+                    const QString name = action + (step == 0 ? ", during the sync" : ", right before the replace")
+                        + (exists ? "" : ", new file");
+                    QTest::newRow(qPrintable(name)) << action << step << exists;
+                }
+            }
+        }
+    }
+    void changedWhileSavedIsNotSaved()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, step);
+        QFETCH(bool, exists);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        const QString other = dir.filePath(QStringLiteral("other.bin"));
+        const QByteArray bytes(100000, 'n');
+        if (exists)
+            QVERIFY(writeFile(path, kOld));
+        QVERIFY(writeFile(other, "another file"));
+
+        QString temporary;
+        bool acted = false;
+        const auto act = [&] {
+            acted = action == QLatin1String("nothing") || QuorinTest::actOnTemporaryFile(temporary, action, other);
+        };
+        AtomicFile::setSyncHook([&](int handle) {
+            if (step == 0)
+                act();
+            return ::fsync(handle) == 0 ? 0 : errno;
+        });
+        AtomicFile::setStepHook([&](AtomicFile::Step at, const QString& temporaryPath) {
+            temporary = temporaryPath;
+            if (step != 0 && int(at) == step)
+                act();
+        });
+        const auto unhook = qScopeGuard([] {
+            AtomicFile::setSyncHook(nullptr);
+            AtomicFile::setStepHook(nullptr);
+        });
+
+        AtomicFile file(path);
+        const bool committed = file.open() && file.write(bytes) && file.commit();
+        QVERIFY(acted);
+        QCOMPARE(fileContents(other), QByteArray("another file"));
+        if (action == QLatin1String("nothing")) {
+            QVERIFY2(committed, qPrintable(file.errorString()));
+            QCOMPARE(fileContents(path), bytes);
+            QCOMPARE(entries(dir), (QStringList{"file.bin", "other.bin"}));
+            return;
+        }
+        QVERIFY(!committed);
+        QCOMPARE(file.errorString(), AtomicFile::tr("文件在保存时被其他程序修改了"));
+        if (exists) {
+            QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+            QCOMPARE(fileContents(path), kOld);
+        } else {
+            QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+        }
+        const QString temporaryName = QFileInfo(temporary).fileName();
+        if (action == QLatin1String("link")) {
+            QCOMPARE(QFileInfo(temporary).symLinkTarget(), other);
+        } else if (action == QLatin1String("hard link")) {
+            QCOMPARE(fileContents(temporary), QByteArray("another file"));
+        } else if (action == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(temporary).isDir());
+        }
+        const bool othersLeftAtItsName = action == QLatin1String("link") || action == QLatin1String("hard link")
+            || action == QLatin1String("folder");
+        QStringList left = exists ? QStringList{"file.bin", "other.bin"} : QStringList{"other.bin"};
+        if (othersLeftAtItsName)
+            left.prepend(temporaryName);
+        QCOMPARE(entries(dir), left);
+    }
+
+    // The file that the caller last found at the path is the one replaced: when another program
+    // renames its own file over the path, writes into the file or makes it where there was none
+    // after that, right before the replace, the save fails and that program's file stays in place.
+    // Without such an expectation the file is replaced as found.
+    void onlyTheFileExpectedIsReplaced_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("expecting");
+        QTest::newRow("nothing") << "nothing" << true << true;
+        QTest::newRow("nothing, new file") << "nothing" << false << true;
+        QTest::newRow("renamed over") << "rename over" << true << true;
+        QTest::newRow("written into") << "write into" << true << true;
+        QTest::newRow("made where there was none") << "make" << false << true;
+        QTest::newRow("renamed over, nothing expected") << "rename over" << true << false;
+    }
+    void onlyTheFileExpectedIsReplaced()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, exists);
+        QFETCH(bool, expecting);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        if (exists)
+            QVERIFY(writeFile(path, kOld));
+        const FileIdentity expected = FileIdentity::of(path);
+        bool acted = false;
+        AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
+            if (at != AtomicFile::Step::Replacing)
+                return;
+            if (action == QLatin1String("rename over") || action == QLatin1String("make")) {
+                acted = QuorinTest::renameOver(path, "another program's");
+            } else if (action == QLatin1String("write into")) {
+                QFile file(path);
+                acted = file.open(QIODevice::Append) && file.write("more") == 4;
+            } else {
+                acted = true;
+            }
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
+        AtomicFile file(path);
+        QVERIFY(file.open());
+        QVERIFY(file.write("new"));
+        const bool committed = expecting ? file.commit(expected) : file.commit();
+        QVERIFY(acted);
+        if (action == QLatin1String("nothing") || !expecting) {
+            QVERIFY2(committed, qPrintable(file.errorString()));
+            QCOMPARE(fileContents(path), QByteArray("new"));
+        } else {
+            QVERIFY(!committed);
+            QCOMPARE(file.errorString(), AtomicFile::tr("文件在保存时被其他程序修改了"));
+            QCOMPARE(fileContents(path), action == QLatin1String("write into") ? kOld + "more" : QByteArray("another program's"));
+        }
+        QCOMPARE(entries(dir), QStringList{"file.bin"});
+    }
+
+    // A save over a file gives the new file what the old one gave: its owner and group, its
+    // permission bits and its access ACL exactly, whatever the folder would give a new file (its
+    // set-group-id bit, its default ACL). A new file follows the folder's rules.
+    void rightsOfTheOldFileAreKept_data()
+    {
+        QTest::addColumn<QString>("folderRights"); // "", "setgid" or "default acl"
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<uint>("group");
+        QTest::addColumn<QString>("acl"); // the old file's, as setfacl reads it; empty for none
+        QTest::newRow("another owner and group") << "" << true << 0640 << uint(kNobody) << uint(kUsers) << "";
+        QTest::newRow("an ACL") << "" << true << 0640 << 0u << 0u << "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::---";
+        QTest::newRow("an ACL, another owner") << "" << true << 0600 << uint(kNobody) << uint(kUsers)
+                                               << "u::rw-,g::---,g:users:r--,m::r--,o::---";
+        QTest::newRow("set-group-id folder") << "setgid" << true << 0640 << 0u << 0u << "";
+        QTest::newRow("folder with a default ACL") << "default acl" << true << 0640 << 0u << 0u << "";
+        QTest::newRow("new file, set-group-id folder") << "setgid" << false << 0 << 0u << 0u << "";
+        QTest::newRow("new file, folder with a default ACL") << "default acl" << false << 0 << 0u << 0u << "";
+    }
+    void rightsOfTheOldFileAreKept()
+    {
+        QFETCH(QString, folderRights);
+        QFETCH(bool, exists);
+        QFETCH(int, mode);
+        QFETCH(uint, owner);
+        QFETCH(uint, group);
+        QFETCH(QString, acl);
+        if (::geteuid() != 0)
+            QSKIP("giving files to other users and groups needs root");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("work"));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray folderName = QFile::encodeName(folder);
+        if (folderRights == QLatin1String("setgid"))
+            QVERIFY(::chown(folderName.constData(), 0, kUsers) == 0 && ::chmod(folderName.constData(), 02775) == 0);
+        if (folderRights == QLatin1String("default acl") && !setAcl(folder, "u::rwx,u:nobody:rw-,g::r-x,m::rwx,o::r-x", ACL_TYPE_DEFAULT))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        const QString path = folder + QStringLiteral("/file.bin");
+
+        QString expected;
+        if (exists) {
+            QVERIFY(writeFile(path, kOld));
+            const QByteArray name = QFile::encodeName(path);
+            QVERIFY(::chown(name.constData(), owner, group) == 0);
+            QVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
+            if (!acl.isEmpty() && !setAcl(path, acl.toLatin1().constData()))
+                QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+            // Without an ACL of its own, whatever the folder gave it when it was made.
+            if (acl.isEmpty() && folderRights == QLatin1String("default acl")) {
+                acl_t plain = acl_from_mode(mode_t(mode));
+                QVERIFY(plain && acl_set_file(name.constData(), ACL_TYPE_ACCESS, plain) == 0);
+                acl_free(plain);
+            }
+            expected = rightsOf(path);
+        } else {
+            // What the folder gives a new file.
+            const QString probe = folder + QStringLiteral("/probe.bin");
+            QVERIFY(writeFile(probe, "probe"));
+            expected = rightsOf(probe);
+            QVERIFY(QFile::remove(probe));
+        }
+        QVERIFY(AtomicFile::writeWhole(path, "new"));
+        QCOMPARE(fileContents(path), QByteArray("new"));
+        QCOMPARE(rightsOf(path), expected);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"file.bin"});
+    }
+
+    // Saved by a user who cannot give it its owner, the file becomes that user's; it keeps its
+    // group where the user is a member of it, and otherwise its group gets no rights rather than
+    // the user's group getting them.
+    void savedByAnotherUser_data()
+    {
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<QString>("acl");
+        QTest::addColumn<QString>("saved"); // owner, group, bits and ACL after the save
+        const QString nobody = QString::number(kNobody);
+        QTest::newRow("a member of its group")
+            << true << "" << QStringLiteral("%1:%2 0660 [user::rw-,group::rw-,other::---]").arg(nobody).arg(kUsers);
+        QTest::newRow("not a member of its group")
+            << false << "" << QStringLiteral("%1:%2 0606 [user::rw-,group::---,other::rw-]").arg(nobody, QString::number(kNoGroup));
+        QTest::newRow("not a member, with an ACL")
+            << false << "u::rw-,u:nobody:rw-,g::rw-,m::rw-,o::rw-"
+            << QStringLiteral("%1:%2 0606 [user::rw-,user:%1:rw-,group::rw-,mask::---,other::rw-]").arg(nobody, QString::number(kNoGroup));
+    }
+    void savedByAnotherUser()
+    {
+        QFETCH(bool, member);
+        QFETCH(QString, acl);
+        QFETCH(QString, saved);
+        if (::geteuid() != 0)
+            QSKIP("saving as another user needs root");
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        QVERIFY(writeFile(path, kOld));
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(::chown(name.constData(), 0, kUsers) == 0);
+        QVERIFY(::chmod(name.constData(), member ? 0660 : 0666) == 0);
+        if (!acl.isEmpty() && !setAcl(path, acl.toLatin1().constData()))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        const QVector<gid_t> groups = member ? QVector<gid_t>{kNoGroup, kUsers} : QVector<gid_t>{kNoGroup};
+        QVERIFY(savedAs(kNobody, kNoGroup, groups, path, "new"));
+        QCOMPARE(fileContents(path), QByteArray("new"));
+        QCOMPARE(rightsOf(path), saved);
     }
 
     // A write-protected file in a folder open to writing is not replaced: the save fails with the

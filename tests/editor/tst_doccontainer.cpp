@@ -746,6 +746,47 @@ private slots:
         }
     }
 
+    // Save As onto a named pipe or a socket says that it is no regular file, not that a file of
+    // that name exists; Cancel keeps it and the edits, Replace puts the project in its place.
+    void saveAsOntoNoRegularFileSaysSo_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("a named pipe, cancel") << "pipe" << int(QMessageBox::No);
+        QTest::newRow("a socket, cancel") << "socket" << int(QMessageBox::No);
+        QTest::newRow("a socket, replace") << "socket" << int(QMessageBox::Yes);
+    }
+    void saveAsOntoNoRegularFileSaysSo()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, answer);
+        const QString path = m_dir->filePath(QStringLiteral("lesson.sb2"));
+        QVERIFY(QuorinTest::makeSpecialFile(path, kind));
+        QStringList asked;
+        m_docs->m_execReplacePrompt = [&](QMessageBox& box) {
+            asked << box.text() + QLatin1Char('|') + box.informativeText();
+            return answer;
+        };
+        DocumentView* view = doc(0);
+        edit(view);
+        m_saveAnswers << path;
+        top()->m_pSaveAsAction->trigger();
+        QCOMPARE(asked, QStringList{DocContainer::tr("%1 不是一个普通文件。").arg("lesson.sb2") + QLatin1Char('|')
+                                    + DocContainer::tr("要替换它吗？")});
+        if (answer != int(QMessageBox::Yes)) {
+            QVERIFY(QFileInfo::exists(path) && !QFileInfo(path).isFile());
+            QVERIFY(view->m_path.isEmpty());
+            QVERIFY(view->IsModified());
+            QVERIFY(toasts().isEmpty());
+            return;
+        }
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(!view->IsModified());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList{"lesson.sb2"});
+    }
+
     // The same through the real save dialog and question, with "lesson.v2.sb2" there: whether the
     // name is typed with the suffix or without, one question is asked, of lesson.v2.sb2, and its
     // Cancel leaves that file byte for byte.
@@ -1020,6 +1061,90 @@ private slots:
             QCOMPARE(QuorinTest::fileContents(path), old);
             QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.sb2"});
         }
+    }
+
+    // Another program acting on the temporary file of a save while it is synced, or right before it
+    // takes the file's place (a link or a hard link to another file, a folder, bytes written into
+    // it), fails the save on every road that saves: Save, Save As onto the same file and the save
+    // asked for on closing. The message says that another program changed the file while it was
+    // saved; the file and the other file keep their bytes, and the document stays modified and
+    // open. Left alone, each road saves.
+    void changedWhileSavedOnEveryRoad_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("duringSync");
+        for (const char* road : {"save", "save as", "close"}) {
+            for (const char* action : {"nothing", "link", "hard link", "folder", "overwrite"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(road, action))) << road << action << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, overwrite during the sync").arg(road)))
+                << road << "overwrite" << true;
+        }
+    }
+    void changedWhileSavedOnEveryRoad()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, action);
+        QFETCH(bool, duringSync);
+        const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        const QString other = m_dir->filePath(QStringLiteral("other.bin"));
+        QVERIFY(QuorinTest::writeFile(other, "another file"));
+        DocumentView* view = openChosen(path);
+        QCOMPARE(view->m_path, path);
+        placeStack(view, 40, 50);
+        const QMap<QString, QByteArray> before = files();
+
+        QString temporary;
+        bool acted = false;
+        const auto act = [&] {
+            acted = action == QLatin1String("nothing") || QuorinTest::actOnTemporaryFile(temporary, action, other);
+        };
+        AtomicFile::setSyncHook([&](int handle) {
+            if (duringSync && !temporary.isEmpty())
+                act();
+            return ::fsync(handle) == 0 ? 0 : errno;
+        });
+        AtomicFile::setStepHook([&](AtomicFile::Step step, const QString& temporaryPath) {
+            if (step == AtomicFile::Step::Created && temporaryPath.contains(AtomicFile::temporaryPrefix("lesson.sb2")))
+                temporary = temporaryPath;
+            if (step == AtomicFile::Step::Replacing && !duringSync && temporaryPath == temporary)
+                act();
+        });
+        const auto unhook = qScopeGuard([] {
+            AtomicFile::setSyncHook(nullptr);
+            AtomicFile::setStepHook(nullptr);
+        });
+        m_docs->m_execReplacePrompt = [](QMessageBox&) { return int(QMessageBox::Yes); };
+        clearToasts();
+        if (road == QLatin1String("save")) {
+            top()->m_pSaveAction->trigger();
+        } else if (road == QLatin1String("save as")) {
+            m_saveAnswers << path;
+            top()->m_pSaveAsAction->trigger();
+        } else {
+            m_promptAnswers << int(QMessageBox::Save);
+            m_docs->documentCloseRequested(tabs()->indexOf(view));
+        }
+        QVERIFY(acted);
+        QCOMPARE(QuorinTest::fileContents(other), QByteArray("another file"));
+        if (action == QLatin1String("nothing")) {
+            QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+            QCOMPARE(stackAt(path), QPointF(40, 50));
+            const QStringList open = road == QLatin1String("close") ? QStringList{"scratch_1.sb2"}
+                                                                     : QStringList{"scratch_1.sb2", "lesson.sb2"};
+            QCOMPARE(tabTexts(), open);
+            return;
+        }
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(AtomicFile::tr("文件在保存时被其他程序修改了"))});
+        QVERIFY(view->IsModified());
+        QCOMPARE(view->m_path, path);
+        QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2", "lesson.sb2*"}));
+        QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        QMap<QString, QByteArray> after = files();
+        // What the other program put at the temporary name is its own and stays.
+        after.remove(QFileInfo(temporary).fileName());
+        QCOMPARE(after, before);
+        QCOMPARE(QFileInfo::exists(temporary), action != QLatin1String("overwrite"));
     }
 
     void failedSaveKeepsTheEditsAndBinds()

@@ -429,7 +429,7 @@ private slots:
         }
         QVERIFY(!l_Saved);
         QVERIFY(!l_Zip.declined());
-        QCOMPARE(l_Zip.errorString(), AtomicFile::tr("保存用的临时文件被其他程序修改了"));
+        QCOMPARE(l_Zip.errorString(), AtomicFile::tr("文件在保存时被其他程序修改了"));
         QVERIFY(!QFileInfo(l_Path).isSymLink());
         QCOMPARE(fileContents(l_Path), QByteArray("old project"));
         if (action == QLatin1String("link")) {
@@ -492,10 +492,10 @@ private slots:
         QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("project.sb2")});
     }
 
-    // A rename that fails, as when another program has put a folder that holds a file at the
-    // destination's path after the check, fails the save with the system's reason and leaves no
-    // temporary file.
-    void failedRenameLeavesNoTemporaryFile()
+    // A folder that another program has put at the destination's path after the check is not
+    // replaced: the save fails, saying that another program changed the file, the folder is back
+    // in its place and no temporary file is left.
+    void folderPutInPlaceAfterTheCheckStays()
     {
         QTemporaryDir l_Dir;
         const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
@@ -513,7 +513,7 @@ private slots:
         QVERIFY(l_Zip.WriteData(QByteArray("{}"), QStringLiteral("project.json")));
         QVERIFY(!l_Zip.Close());
         QVERIFY(l_Replaced);
-        QCOMPARE(l_Zip.errorString(), qt_error_string(EISDIR));
+        QCOMPARE(l_Zip.errorString(), AtomicFile::tr("文件在保存时被其他程序修改了"));
         QCOMPARE(fileContents(l_Inner), QByteArray("inner"));
         QCOMPARE(QDir(l_Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
                  QStringList{QStringLiteral("project.sb2")});

@@ -127,6 +127,29 @@ bool renameOver(const QString& path, const QByteArray& bytes)
     return writeFile(fresh, bytes) && std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
+bool actOnTemporaryFile(const QString& temporary, const QString& action, const QString& other)
+{
+    const QByteArray name = QFile::encodeName(temporary);
+    if (action == QLatin1String("link"))
+        return ::unlink(name.constData()) == 0 && ::symlink(QFile::encodeName(other).constData(), name.constData()) == 0;
+    if (action == QLatin1String("hard link"))
+        return ::unlink(name.constData()) == 0 && ::link(QFile::encodeName(other).constData(), name.constData()) == 0;
+    if (action == QLatin1String("folder"))
+        return ::unlink(name.constData()) == 0 && ::mkdir(name.constData(), 0700) == 0;
+    if (action == QLatin1String("permissions"))
+        return ::chmod(name.constData(), 0) == 0;
+    if (action != QLatin1String("overwrite") && action != QLatin1String("append"))
+        return false;
+    struct stat before;
+    QFile file(temporary);
+    if (::stat(name.constData(), &before) != 0
+        || !file.open(action == QLatin1String("append") ? QIODevice::Append : QIODevice::ReadWrite)
+        || file.write("damaged") != 7 || !file.flush())
+        return false;
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    return action == QLatin1String("append") || ::futimens(file.handle(), times) == 0;
+}
+
 bool makeSpecialFile(const QString& path, const QString& kind)
 {
     const QByteArray name = QFile::encodeName(path);

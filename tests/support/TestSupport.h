@@ -55,6 +55,12 @@ bool renameOver(const QString& path, const QByteArray& bytes);
 // again (the socket file stays, and opening it fails with ENXIO as nobody listens). False when any
 // step fails.
 bool makeSpecialFile(const QString& path, const QString& kind);
+// What another program may do to the temporary file of a save at the path `temporary`: "link"
+// puts a symbolic link to `other` at its name, "hard link" a hard link to `other`, "folder" an
+// empty folder; "overwrite" writes into it bytes of the same size and sets its time of last
+// modification back, as a write within the clock tick of the save's last one leaves it; "append"
+// adds bytes; "permissions" takes every permission away. False when any step fails.
+bool actOnTemporaryFile(const QString& temporary, const QString& action, const QString& other);
 
 // Lowers the process's file-size limit while it lives: a write past it fails as on a full disk,
 // also for root, whom permission bits do not stop.
