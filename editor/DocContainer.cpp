@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBoundaryFinder>
 #include <QUndoStack>
 
 QString g_lastFileDir;
@@ -153,6 +154,25 @@ QString limitInMiB()
 int execPrompt(QMessageBox& box)
 {
     return box.exec();
+}
+
+// The text cut to at most `length` UTF-16 units with an ellipsis, between two characters as the
+// user sees them, so that no emoji or accented letter is broken at the cut.
+QString shortened(const QString& text, int length)
+{
+    if (text.size() <= length)
+        return text;
+    // Only the start is looked at: a boundary depends on the text before it and the character
+    // after it only, so those before the cut are the whole text's.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData(), qMin(text.size(), length + 2));
+    int cut = 0;
+    for (int next = finder.toNextBoundary(); next > 0 && next < length; next = finder.toNextBoundary()) {
+        // Qt's finder parts a surrogate pair near the letters of some scripts: that is no boundary.
+        if (text.at(next - 1).isHighSurrogate() && text.at(next).isLowSurrogate())
+            continue;
+        cut = next;
+    }
+    return text.left(cut) + QChar(0x2026);
 }
 
 } // namespace
@@ -809,9 +829,7 @@ bool DocContainer::askDownloadLeavingOut(DocumentView* p_pView)
         QString l_Caption = l_Block && l_Block->m_op == l_Omission.selector ? l_Block->caption() : QString();
         if (l_Caption.isEmpty())
             l_Caption = l_Omission.selector;
-        if (l_Caption.size() > kCaptionLength)
-            l_Caption = l_Caption.left(kCaptionLength - 1) + QChar(0x2026);
-        l_Lines << QStringLiteral("• ") + VisibleText::escapeControls(l_Caption);
+        l_Lines << QStringLiteral("• ") + VisibleText::escapeControls(shortened(l_Caption, kCaptionLength));
     }
     if (l_Left.size() > kNamedBlocks)
         l_Lines << tr("……还有 %1 个").arg(l_Left.size() - kNamedBlocks);

@@ -23,6 +23,12 @@ constexpr int OpcodeWait = 3;
 constexpr int OpcodeCalc = 21;
 constexpr int MotorCount = 4;
 
+// A substack element: an array of blocks, or null for none.
+bool isStack(const QJsonValue& element)
+{
+    return element.isArray() || element.isNull();
+}
+
 // The low 8 bits of the value truncated toward zero; 0 for a value that is no number.
 quint8 lowByte(float value)
 {
@@ -211,11 +217,17 @@ bool encodeBin::ProcessFunc(const QJsonArray& block, NodeList& out)
         leaveOut(selector);
         return true;
     }
+    // A handler may refuse a block after compiling part of it: the program is then that of the
+    // script without the block.
+    const int nodes = out.size();
+    const qint32 firstVariable = m_varIndex;
     const bool accepted = handler.value()(block, out);
-    if (accepted)
+    if (accepted) {
         leaveOutUnread(block);
-    else
+    } else {
         leaveOut(selector);
+        dropSince(out, nodes, firstVariable);
+    }
     return accepted;
 }
 
@@ -224,14 +236,24 @@ int encodeBin::ProcessFuncCalc(const QJsonArray& block, NodeList& out)
     m_compiledValues.insert(m_path);
     const QString selector = block.at(0).toString();
     const auto handler = m_funcCalcHandle.constFind(selector);
-    if (handler == m_funcCalcHandle.constEnd())
-        return commonCalc(block, out);
-    const int variable = handler.value()(block, out);
-    if (variable == 0)
+    const int nodes = out.size();
+    const qint32 firstVariable = m_varIndex;
+    const int variable = handler == m_funcCalcHandle.constEnd() ? commonCalc(block, out) : handler.value()(block, out);
+    if (variable == 0) {
         leaveOut(selector);
-    else
+        dropSince(out, nodes, firstVariable);
+    } else {
         leaveOutUnread(block);
+    }
     return variable;
+}
+
+void encodeBin::dropSince(NodeList& out, int nodes, qint32 firstVariable)
+{
+    // The nodes own the nodes inside them.
+    qDeleteAll(out.begin() + nodes, out.end());
+    out.erase(out.begin() + nodes, out.end());
+    m_varIndex = firstVariable;
 }
 
 int encodeBin::commonCalc(const QJsonArray& block, NodeList& out)
@@ -239,16 +261,14 @@ int encodeBin::commonCalc(const QJsonArray& block, NodeList& out)
     const QString op = block.at(0).toString();
     const QJsonArray groups = block.at(1).toArray();
     const QJsonArray args = groups.at(0).toArray();
-    const bool operatorShape = (block.size() == 2 || block.size() == 3) && groups.size() == 1 && !args.isEmpty();
-    // Compiled all the same, but not as the script has it: a reporter without an operator code
-    // (pick random, say) gives a calc record of code 0, and a third operand is dropped.
-    if (!operatorShape || getCalcSymbol(op) == 0 || args.size() > 2)
-        leaveOut(op);
-    if (!operatorShape)
+    const bool operatorShape = (block.size() == 2 || block.size() == 3) && groups.size() == 1;
+    // "not" takes one operand, every other operator two.
+    const int operands = op == QLatin1String("not") ? 1 : 2;
+    if (!operatorShape || getCalcSymbol(op) == 0 || args.size() != operands)
         return 0;
     // Operands first, so that the variable of an expression is numbered after its operands'.
     const Param a = valueArg(args, 0, 0, out);
-    const Param b = args.size() == 2 ? valueArg(args, 0, 1, out) : Param{0, 0.0f};
+    const Param b = operands == 2 ? valueArg(args, 0, 1, out) : Param{0, 0.0f};
     return commonCalc(a, b, op, out);
 }
 
@@ -306,7 +326,11 @@ encodeBin::Param encodeBin::valueArg(const QJsonArray& args, int group, int inde
     if (!arg.isArray())
         return {0, numberArg(arg)};
     const PathStep step(*this, {1, group, index});
-    return {1, float(ProcessFuncCalc(arg.toArray(), out))};
+    const int variable = ProcessFuncCalc(arg.toArray(), out);
+    // A reporter left out leaves its slot empty.
+    if (variable == 0)
+        return {0, numberArg(QString())};
+    return {1, float(variable)};
 }
 
 BinWriter::NodeCommand* encodeBin::record(int opcode, std::initializer_list<Param> args, int result)
@@ -336,18 +360,42 @@ int encodeBin::appendReporter(NodeList& out, int opcode, std::initializer_list<P
     return result;
 }
 
+bool encodeBin::hasRows(const QJsonArray& block, int argCount)
+{
+    if (block.size() != 2 || !block.at(1).isArray())
+        return false;
+    const QJsonArray groups = block.at(1).toArray();
+    // The canvas keeps at least one row.
+    if (groups.isEmpty())
+        return false;
+    return std::all_of(groups.begin(), groups.end(), [argCount](const QJsonValue& group) {
+        return group.isArray() && group.toArray().size() == argCount;
+    });
+}
+
+bool encodeBin::emptyRows(const QJsonValue& rows)
+{
+    if (!rows.isArray())
+        return false;
+    const QJsonArray groups = rows.toArray();
+    return std::all_of(groups.begin(), groups.end(),
+                       [](const QJsonValue& group) { return group.isArray() && group.toArray().isEmpty(); });
+}
+
+bool encodeBin::withoutArguments(const QJsonArray& block)
+{
+    return block.size() == 2 && emptyRows(block.at(1));
+}
+
 bool encodeBin::forEachGroup(const QJsonArray& block, int argCount,
                              const std::function<void(const QJsonArray&, int)>& compile)
 {
-    if (block.size() != 2)
+    // Every row is checked before any is compiled.
+    if (!hasRows(block, argCount))
         return false;
     const QJsonArray groups = block.at(1).toArray();
-    for (int group = 0; group < groups.size(); ++group) {
-        const QJsonArray args = groups.at(group).toArray();
-        if (args.size() != argCount)
-            return false;
-        compile(args, group);
-    }
+    for (int group = 0; group < groups.size(); ++group)
+        compile(groups.at(group).toArray(), group);
     return true;
 }
 
@@ -376,15 +424,13 @@ int encodeBin::sensorReporter(const QJsonArray& block, NodeList& out, int opcode
 
 bool encodeBin::fourMotor(const QJsonArray& block, NodeList& out, int opcode, const QString& portMenu)
 {
-    if (block.size() != 2)
+    if (!hasRows(block, 2))
         return false;
     // Motor index -> speed; a later group naming the same port replaces the earlier one.
     std::array<std::optional<Param>, MotorCount> speeds;
     const QJsonArray groups = block.at(1).toArray();
     for (int group = 0; group < groups.size(); ++group) {
         const QJsonArray args = groups.at(group).toArray();
-        if (args.size() != 2)
-            return false;
         const int motor = menuIndex(portMenu, args.at(0));
         const Param speed = valueArg(args, group, 1, out);
         if (motor >= 0 && motor < MotorCount)
@@ -422,8 +468,11 @@ int encodeBin::controlValue(const QJsonValue& arg, bool isCount, NodeList& list)
 {
     if (arg.isArray()) {
         const PathStep step(*this, {1, 0, 0});
-        return ProcessFuncCalc(arg.toArray(), list);
+        const int variable = ProcessFuncCalc(arg.toArray(), list);
+        if (variable != 0)
+            return variable;
     }
+    // A literal; a reporter left out reads as the empty slot, which is 0 and false.
     const float literal = isCount ? numberArg(arg) : (arg.isBool() && arg.toBool() ? 1.0f : 0.0f);
     return commonCalc(Param{0, 0.0f}, Param{0, literal}, QStringLiteral("+"), list);
 }
@@ -440,7 +489,7 @@ void encodeBin::compileStack(const QJsonArray& block, int element, NodeList& out
 bool encodeBin::funcBoolIf(const QJsonArray& block, NodeList& out)
 {
     QJsonValue condition;
-    if (block.size() != 3 || !onlyArgument(block, condition))
+    if (block.size() != 3 || !isStack(block.at(2)) || !onlyArgument(block, condition))
         return false;
     auto* node = new BinWriter::NodeIf();
     out.append(node);
@@ -452,7 +501,7 @@ bool encodeBin::funcBoolIf(const QJsonArray& block, NodeList& out)
 bool encodeBin::funcBoolIfElse(const QJsonArray& block, NodeList& out)
 {
     QJsonValue condition;
-    if (block.size() != 4 || !onlyArgument(block, condition))
+    if (block.size() != 4 || !isStack(block.at(2)) || !isStack(block.at(3)) || !onlyArgument(block, condition))
         return false;
     auto* node = new BinWriter::NodeIfelse();
     out.append(node);
@@ -465,7 +514,7 @@ bool encodeBin::funcBoolIfElse(const QJsonArray& block, NodeList& out)
 bool encodeBin::funcCalcRepeat(const QJsonArray& block, NodeList& out)
 {
     QJsonValue count;
-    if (block.size() != 3 || !onlyArgument(block, count))
+    if (block.size() != 3 || !isStack(block.at(2)) || !onlyArgument(block, count))
         return false;
     auto* node = new BinWriter::NodeRepeat();
     out.append(node);
@@ -477,7 +526,7 @@ bool encodeBin::funcCalcRepeat(const QJsonArray& block, NodeList& out)
 bool encodeBin::funcBoolWaitUntil(const QJsonArray& block, NodeList& out)
 {
     QJsonValue condition;
-    if (!onlyArgument(block, condition))
+    if (block.size() != 2 || !onlyArgument(block, condition))
         return false;
     auto* node = new BinWriter::NodeWaitUntil();
     out.append(node);
@@ -488,7 +537,9 @@ bool encodeBin::funcBoolWaitUntil(const QJsonArray& block, NodeList& out)
 bool encodeBin::funcBoolUntil(const QJsonArray& block, NodeList& out)
 {
     QJsonValue condition;
-    if (!onlyArgument(block, condition))
+    // Without its substack element it is an empty loop.
+    const bool shaped = block.size() == 2 || (block.size() == 3 && isStack(block.at(2)));
+    if (!shaped || !onlyArgument(block, condition))
         return false;
     auto* node = new BinWriter::NodeUntil();
     out.append(node);
@@ -499,7 +550,7 @@ bool encodeBin::funcBoolUntil(const QJsonArray& block, NodeList& out)
 
 bool encodeBin::funcForever(const QJsonArray& block, NodeList& out)
 {
-    if (block.size() != 3)
+    if (block.size() != 3 || !emptyRows(block.at(1)) || !isStack(block.at(2)))
         return false;
     auto* node = new BinWriter::NodeForever();
     out.append(node);

@@ -20,17 +20,20 @@ namespace import {
 // Compiles the main script, in the nested block-array form of the project file, into the robot's
 // program file. Command blocks compile by selector through m_funcHandle, reporters through
 // m_funcCalcHandle; a command without a handler is left out, any other reporter is compiled as an
-// operator. What the program does not hold as the script has it is told by leftOut() before
-// anything is written. One object serves one download: program variables are numbered from 1 as
-// handed out.
+// operator. A block left out leaves nothing of itself in the program, which is that of the script
+// without it: a command is dropped from its stack, a reporter leaves its slot empty (""). What
+// the program does not hold as the script has it is told by leftOut() before anything is written.
+// One object serves one download: program variables are numbered from 1 as handed out.
 class encodeBin
 {
     Q_DECLARE_TR_FUNCTIONS(import::encodeBin)
 public:
     using NodeList = QList<BinWriter::Node_t*>;
-    // Appends the block's nodes; false when the block has the wrong shape for the handler.
+    // Appends the block's nodes; false when the block has the wrong shape for the handler (what it
+    // appended is dropped then).
     using FuncHandle = std::function<bool(const QJsonArray&, NodeList&)>;
-    // Appends the reporter's nodes and gives the program variable that will hold its value.
+    // Appends the reporter's nodes and gives the program variable that will hold its value; 0 when
+    // the reporter has the wrong shape (what it appended is dropped then).
     using CalcHandle = std::function<int(const QJsonArray&, NodeList&)>;
 
     // One operand of a calc record: type 0 an immediate value, 1 a program variable's number.
@@ -41,11 +44,11 @@ public:
     };
 
     // A block of the script that the program does not hold as it stands: a command without a
-    // handler, a reporter that is neither a robot reporter nor an operator, a reporter in a slot
-    // that its block reads as text, or a block of a shape its handler drops. The path indexes the
-    // script's arrays down to the block: its place in the script, then for each level below, the
-    // element of the block holding it (1 the argument rows, followed by the row and the argument;
-    // 2 or 3 a substack, followed by the place in it).
+    // handler, a reporter that is neither a robot reporter nor an operator of its number of
+    // operands, a reporter in a slot that its block reads as text, or a block of a shape its
+    // handler drops. The path indexes the script's arrays down to the block: its place in the
+    // script, then for each level below, the element of the block holding it (1 the argument rows,
+    // followed by the row and the argument; 2 or 3 a substack, followed by the place in it).
     struct Omission
     {
         QVector<int> path;
@@ -69,11 +72,14 @@ public:
     // have written without this call.
     QList<Omission> leftOut(const QJsonArray& blocks);
 
-    // Compiles one block in command position; a block without a handler appends nothing.
+    // Compiles one block in command position; a block left out appends nothing.
     bool ProcessFunc(const QJsonArray& block, NodeList& out);
-    // Compiles one block in value position and gives the variable that holds its value.
+    // Compiles one block in value position and gives the variable that holds its value; 0, having
+    // appended nothing, for a block left out.
     int ProcessFuncCalc(const QJsonArray& block, NodeList& out);
-    // An operator reporter: its operands first (post-order), then its calc record.
+    // An operator reporter: its operands first (post-order), then its calc record. 0, having
+    // appended nothing, for a reporter that is no operator or has another number of operands
+    // ("not" takes one, the others two).
     int commonCalc(const QJsonArray& block, NodeList& out);
     // One calc record over two given operands.
     int commonCalc(Param a, Param b, const QString& op, NodeList& out);
@@ -121,7 +127,8 @@ private:
     // The argument's 0-based position in the menu's items, -1 when it is none.
     static int menuIndex(const QString& menu, const QJsonValue& arg);
     // The argument at that row and place of the block being compiled: a reporter compiled into
-    // `out` gives (1, its variable); a plain value (0, its number).
+    // `out` gives (1, its variable); a plain value, or a reporter left out (the empty slot),
+    // (0, its number).
     Param valueArg(const QJsonArray& args, int group, int index, NodeList& out);
     // A record of up to four arguments.
     static BinWriter::NodeCommand* record(int opcode, std::initializer_list<Param> args, int result);
@@ -130,10 +137,19 @@ private:
     // A reporter's record into the next variable, which it gives.
     int appendReporter(NodeList& out, int opcode, std::initializer_list<Param> args);
     int nextVariable() { return m_varIndex++; }
+    // Deletes the nodes appended to `out` after its first `nodes` and hands the variables out
+    // again from `firstVariable`.
+    void dropSince(NodeList& out, int nodes, qint32 firstVariable);
 
-    // The argument groups of a robot block of exactly two elements, one call per group with its
-    // arguments and its row; each group must hold `argCount` arguments. False when the shape is
-    // wrong (records of the groups before stay).
+    // A robot block of exactly two elements whose element 1 holds one row or more, each of
+    // `argCount` arguments.
+    static bool hasRows(const QJsonArray& block, int argCount);
+    // Argument rows that hold nothing: an array of empty rows.
+    static bool emptyRows(const QJsonValue& rows);
+    // A robot block of no arguments: exactly two elements, element 1 rows that are all empty.
+    static bool withoutArguments(const QJsonArray& block);
+    // The argument groups of a block of hasRows(), one call per group with its arguments and its
+    // row. False, with nothing compiled, when the shape is wrong.
     static bool forEachGroup(const QJsonArray& block, int argCount,
                              const std::function<void(const QJsonArray&, int)>& compile);
     // The argument of a block whose element 1 is one group of one argument; false for any other.
@@ -158,9 +174,11 @@ private:
     bool funcForever(const QJsonArray& block, NodeList& out);
     bool funcCalcWait(const QJsonArray& block, NodeList& out);
     // A control block's condition or count (its only argument) into a variable of its own
-    // making, its records into `list`; gives the variable.
+    // making, its records into `list`; gives the variable. A reporter left out gives what the
+    // empty slot gives.
     int controlValue(const QJsonValue& arg, bool isCount, NodeList& list);
-    // The blocks of the block's substack at that element; anything but an array is an empty one.
+    // The blocks of the block's substack at that element; anything but an array (null, or no
+    // element at all) is an empty one.
     void compileStack(const QJsonArray& block, int element, NodeList& out);
     // The script's blocks, in command position, into `out`.
     void compileScript(const QJsonArray& blocks, NodeList& out);

@@ -53,7 +53,7 @@ bool encodeBin::funcT0AllSmallMotor(const QJsonArray& block, NodeList& out)
 
 bool encodeBin::funcT0CloseMotor(const QJsonArray& block, NodeList& out)
 {
-    if (block.size() != 2)
+    if (!withoutArguments(block))
         return false;
     appendRecord(out, 184, {});
     return true;

@@ -106,10 +106,15 @@ bool encodeBin::funcT5DisplayString(const QJsonArray& block, NodeList& out)
 {
     return forEachGroup(block, 1, [&](const QJsonArray& args, int group) {
         const QJsonValue text = args.at(0);
-        if (text.isArray())
-            appendRecord(out, 253, {{2, 0.0f}, valueArg(args, group, 0, out)});
-        else
-            out.append(createNodeString(253, textArg(text)));
+        if (text.isArray()) {
+            const Param value = valueArg(args, group, 0, out);
+            if (value.type == 1) {
+                appendRecord(out, 253, {{2, 0.0f}, value});
+                return;
+            }
+        }
+        // A text; a reporter left out shows the empty text of its slot.
+        out.append(createNodeString(253, textArg(text)));
     });
 }
 
@@ -137,7 +142,7 @@ bool encodeBin::funcCamera_260(const QJsonArray& block, NodeList& out)
 
 bool encodeBin::funcInitCompass_263(const QJsonArray& block, NodeList& out)
 {
-    if (block.size() != 2)
+    if (!withoutArguments(block))
         return false;
     appendRecord(out, 263, {{0, 0.0f}});
     return true;
@@ -145,7 +150,7 @@ bool encodeBin::funcInitCompass_263(const QJsonArray& block, NodeList& out)
 
 bool encodeBin::funcResetTime_261(const QJsonArray& block, NodeList& out)
 {
-    if (block.size() != 2)
+    if (!withoutArguments(block))
         return false;
     appendRecord(out, 261, {{0, 0.0f}});
     return true;
@@ -182,12 +187,12 @@ int encodeBin::funcGrayScale_259(const QJsonArray& block, NodeList& out)
 
 int encodeBin::funcSystemTime_262(const QJsonArray& block, NodeList& out)
 {
-    return block.size() == 2 ? appendReporter(out, 262, {}) : 0;
+    return withoutArguments(block) ? appendReporter(out, 262, {}) : 0;
 }
 
 int encodeBin::funcGetCompass_264(const QJsonArray& block, NodeList& out)
 {
-    return block.size() == 2 ? appendReporter(out, 264, {}) : 0;
+    return withoutArguments(block) ? appendReporter(out, 264, {}) : 0;
 }
 
 int encodeBin::funcGyro_265(const QJsonArray& block, NodeList& out)

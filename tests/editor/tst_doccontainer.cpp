@@ -91,6 +91,7 @@ struct PromptRecord
     bool saveIsDefault = false;
     bool hasParent = false;
     QString defaultButton;
+    Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 // What the question showed.
@@ -105,6 +106,7 @@ PromptRecord promptOf(const QMessageBox& box)
     record.hasParent = box.parentWidget() != nullptr;
     if (box.defaultButton())
         record.defaultButton = box.defaultButton()->text();
+    record.textFormat = box.textFormat();
     return record;
 }
 
@@ -1501,6 +1503,19 @@ private slots:
         QTest::newRow("robot blocks that run online only")
             << R"([["t9_led:",[["红"]]],["wait:elapsed:from:",[[["randomFrom:to:",[["1","10"]]]]]]])"
             << QStringList{"• 启动LED 红", "• randomFrom:to: 1 10"} << true << true;
+        QTest::newRow("a robot block that runs online only, counted")
+            << R"([["say:",[["1"]]],["say:",[["2"]]],["say:",[["3"]]],["say:",[["4"]]],["say:",[["5"]]],
+                  ["t9_led:",[["红"]]]])"
+            << QStringList{"• say 1", "• say 2", "• say 3", "• say 4", "• say 5", DocContainer::tr("……还有 %1 个").arg(1)}
+            << true << false;
+        // Captions are cut to 60 units with the ellipsis: "say " and 52 letters, then a thumbs-up
+        // with a skin tone, one character of four units (two surrogate pairs) across the cut.
+        const QString letters(52, QLatin1Char('a'));
+        QTest::newRow("a long caption, cut between characters")
+            << QStringLiteral(R"([["say:",[["%1👍🏽 and more"]]]])").arg(letters)
+            << QStringList{QStringLiteral("• say %1…").arg(letters)} << false << false;
+        QTest::newRow("a caption with markup, shown as written")
+            << R"([["say:",[["<b>bold</b>"]]]])" << QStringList{"• say <b>bold</b>"} << false << false;
     }
     void downloadNamesWhatTheProgramLeavesOut()
     {
@@ -1544,6 +1559,7 @@ private slots:
             QCOMPARE(question.title, DocContainer::tr("下载程序"));
             QCOMPARE(question.text.split(QLatin1Char('\n')),
                      QStringList{DocContainer::tr("下载到机器人的程序中将没有以下积木：")} + named);
+            QCOMPARE(question.textFormat, Qt::PlainText);
             QCOMPARE(question.informativeText.contains(
                          DocContainer::tr("%1 的机器人积木只能在线运行。").arg(mapProjectTypeName(10))),
                      onlineOnly);

@@ -49,6 +49,58 @@ QString waitOn(const QString& reporter)
     return QStringLiteral(R"([["wait:elapsed:from:",[[%1]]]])").arg(reporter);
 }
 
+// The whole program file of a compiled script; empty when none was written.
+QByteArray programFile(const QJsonArray& script)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.bin"));
+    import::encodeBin compiler;
+    return compiler.compileDownload2(script, QStringLiteral("p"), path) ? QuorinTest::fileContents(path) : QByteArray();
+}
+
+QJsonArray withoutInBlock(QJsonArray block, const QVector<int>& path, int step);
+
+// The stack with the block at path[step..] taken out of it.
+QJsonArray withoutInStack(QJsonArray stack, const QVector<int>& path, int step)
+{
+    const int place = path.at(step);
+    if (step + 1 == path.size())
+        stack.removeAt(place);
+    else
+        stack.replace(place, withoutInBlock(stack.at(place).toArray(), path, step + 1));
+    return stack;
+}
+
+// The block with what path[step..] leads to below it taken out: a reporter leaves an empty slot.
+QJsonArray withoutInBlock(QJsonArray block, const QVector<int>& path, int step)
+{
+    const int element = path.at(step);
+    if (element != 1) {
+        block.replace(element, withoutInStack(block.at(element).toArray(), path, step + 1));
+        return block;
+    }
+    const int group = path.at(step + 1);
+    const int index = path.at(step + 2);
+    QJsonArray rows = block.at(1).toArray();
+    QJsonArray args = rows.at(group).toArray();
+    if (step + 3 == path.size())
+        args.replace(index, QString());
+    else
+        args.replace(index, withoutInBlock(args.at(index).toArray(), path, step + 3));
+    rows.replace(group, args);
+    block.replace(1, rows);
+    return block;
+}
+
+// The script as it would be without the blocks named, last first so that the paths before stay
+// right.
+QJsonArray withoutNamed(QJsonArray script, const QList<import::encodeBin::Omission>& named)
+{
+    for (auto omission = named.crbegin(); omission != named.crend(); ++omission)
+        script = withoutInStack(script, omission->path, 0);
+    return script;
+}
+
 // Files and folders below a folder, by relative path.
 QStringList contents(const QString& folder)
 {
@@ -142,8 +194,7 @@ private slots:
               "4 22 (1,3) (0,5) (0,7)", "5 21 (1,3) (0,1) (0,45) =3", "6 22 (0,1) (0,4)"}},
             {"not with its one argument", R"([["doIf",[[["not",[[["t5_touch:",[["1"]]]]]]]],[]]])",
              {"1 257 (0,1) =1", "2 21 (1,1) (0,0) (0,33) =2", "3 22 (1,2) (0,4) (0,4)"}},
-            {"three arguments leave the second operand 0", waitOn(R"(["+",[["1","2","3"]]])"),
-             {"1 21 (0,1) (0,0) (0,43) =1", "2 3 (1,1)"}},
+            {"an operator of three operands leaves an empty slot", waitOn(R"(["+",[["1","2","3"]]])"), {"1 3"}},
             {"literal true", R"([["doIf",[[true]],[["t5_resetTime:",[[]]]]]])",
              {"1 21 (0,0) (0,1) (0,43) =1", "2 22 (1,1) (0,3) (0,4)", "3 261"}},
             {"an empty slot and the text true are false", R"([["doWaitUntil",[[false]]],["doWaitUntil",[["true"]]]])",
@@ -153,11 +204,12 @@ private slots:
              {"1 21 (0,0) (0,10) (0,43) =1", "2 22 (1,1) (0,3) (0,5)", "3 21 (1,1) (0,1) (0,45) =1",
               "4 22 (0,1) (0,2)"}},
             {"text that is no number", waitOn(R"(["*",[[" 2.5 ","x"]]])"), {"1 21 (0,2.5) (0,0) (0,42) =1", "2 3 (1,1)"}},
-            {"an operator shape without an operator code", waitOn(R"(["randomFrom:to:",[["1","10"]]])"),
-             {"1 21 (0,1) (0,10) =1", "2 3 (1,1)"}},
-            {"a T9 reporter as a condition", R"([["doIf",[[["t9_flame:",[["自动"]]]]],[]]])",
-             {"1 21 =1", "2 22 (1,1) (0,3) (0,3)"}},
-            {"a variable reporter gives variable 0", waitOn(R"(["readVariable","score"])"), {"1 3 (1,0)"}},
+            {"pick random leaves an empty slot", waitOn(R"(["randomFrom:to:",[["1","10"]]])"), {"1 3"}},
+            {"a T9 reporter as a condition leaves it empty", R"([["doIf",[[["t9_flame:",[["自动"]]]]],[]]])",
+             {"1 21 (0,0) (0,0) (0,43) =1", "2 22 (1,1) (0,3) (0,3)"}},
+            {"a variable reporter leaves an empty slot", waitOn(R"(["readVariable","score"])"), {"1 3"}},
+            {"an operand left out is an empty one", waitOn(R"(["*",[[["readVariable","score"],["t5_compass:",[[]]]]]])"),
+             {"1 264 =1", "2 21 (0,0) (1,1) (0,42) =2", "3 3 (1,2)"}},
         });
     }
     void calculations() { compareRecords(); }
@@ -210,6 +262,73 @@ private slots:
                               "4 250 (0,0) (0,0) (0,30)", "5 21 (1,1) (0,1) (0,45) =1", "6 22 (0,1) (0,2)"}));
     }
 
+    // Every control, operator and robot block as the editor writes it is held by the program as
+    // it stands: a command under the main hat, a C block holding a command, a reporter in a wait.
+    void editorBlocksHeldWhole_data()
+    {
+        QTest::addColumn<QString>("selector");
+        const char* const selectors[] = {
+            "wait:elapsed:from:", "doRepeat", "doForever", "doIf", "doIfElse", "doWaitUntil", "doUntil",
+            "+", "-", "*", "/", "<", "=", ">", "&", "|", "not",
+            "t5_startMotor:", "t5_startSmallMotor:", "t5_startBigMotor:", "t5_closeDevice:", "t5_speaker:", "t5_led:",
+            "t5_display-string:", "t5_display-picture:", "t5_micphone:", "t5_takephoto:", "t5_adject-compass:",
+            "t5_resetTime:", "t5_supersonic-obstacle:", "t5_supersonic-distance:", "t5_touch:", "t5_color:",
+            "t5_grayscale:", "t5_compass:", "t5_gyro:", "t5_systemTime:",
+            "t0_startSmallMotor:", "t0_startAllSmallMotor:", "t0_closeMotor:", "t0_speaker:", "t0_supersonic-obstacle:",
+            "t0_supersonic-distance:", "t0_touch:", "t0_color:", "t0_grayscale:"};
+        for (const char* selector : selectors)
+            QTest::newRow(selector) << QString::fromUtf8(selector);
+    }
+    void editorBlocksHeldWhole()
+    {
+        QFETCH(QString, selector);
+        std::unique_ptr<Block> main(blockFromRow(Specs::MAIN));
+        Block* block = blockFromRow(selector);
+        if (block->m_isReporter) {
+            Block* wait = blockFromRow(QStringLiteral("wait:elapsed:from:"));
+            wait->setArg(0, 0, block);
+            block = wait;
+        }
+        main->insertBlock(block);
+        if (block->isCShaped())
+            block->insertBlockSub1(blockFromRow(QStringLiteral("t5_resetTime:")));
+        QJsonArray script;
+        BlockIO::stackToArray(main.get(), script, g_currentFileVer);
+
+        import::encodeBin compiler;
+        QCOMPARE(compiler.leftOut(script).size(), 0);
+    }
+
+    // A handler that refuses a block after compiling some of it leaves nothing of the block in
+    // the program: neither its records nor the variables it took.
+    void refusedAfterCompiling()
+    {
+        import::encodeBin compiler;
+        const auto halfCompile = [&compiler](import::encodeBin::NodeList& out) {
+            out.append(import::encodeBin::createNode(262, 0, nullptr, nullptr, compiler.m_varIndex++));
+        };
+        compiler.m_funcHandle.insert(QStringLiteral("half:"),
+                                     [halfCompile](const QJsonArray&, import::encodeBin::NodeList& out) {
+                                         halfCompile(out);
+                                         return false;
+                                     });
+        compiler.m_funcCalcHandle.insert(QStringLiteral("halfReporter"),
+                                         [halfCompile](const QJsonArray&, import::encodeBin::NodeList& out) {
+                                             halfCompile(out);
+                                             return 0;
+                                         });
+        const QJsonArray script = parseArray(R"([["main:",[[]]],["doIf",[[true]],[["half:",[[]]]]],
+            ["wait:elapsed:from:",[[["+",[[["halfReporter",[[]]],"1"]]]]]],
+            ["t5_display-string:",[[["t5_compass:",[[]]]]]]])");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.bin"));
+        QVERIFY(compiler.compileDownload2(script, QStringLiteral("p"), path));
+        const QByteArray without = programFile(parseArray(R"([["main:",[[]]],["doIf",[[true]],[]],
+            ["wait:elapsed:from:",[[["+",[["","1"]]]]]],["t5_display-string:",[[["t5_compass:",[[]]]]]]])"));
+        QCOMPARE(programRecords(QuorinTest::fileContents(path)), programRecords(without));
+        QCOMPARE(QuorinTest::fileContents(path), without);
+    }
+
     void robotBlocks_data()
     {
         addColumns();
@@ -227,7 +346,6 @@ private slots:
              {"1 274 motors 00800080 speeds 00E2001E"}},
             {"t5 big motors: a port twice, a port the menu lacks", R"([["t5_startBigMotor:",[["A","10"],["Z","20"],["A","-1"]]]])",
              {"1 274 motors 80000000 speeds FF000000"}},
-            {"t5 small motors without groups", R"([["t5_startSmallMotor:",[]]])", {"1 273 motors 00000000 speeds 00000000"}},
             {"t5 close", R"([["t5_closeDevice:",[["显示"]]]])", {"1 254 (0,3)"}},
             {"t5 speaker", R"([["t5_speaker:",[["动物","青蛙"]]]])", {"1 269 \"dongwu_p2\""}},
             {"t5 speaker, a sound the catalogue lacks", R"([["t5_speaker:",[["动物","狮子"]]]])", {"1 269 \"dazhaohu_e0\""}},
@@ -235,6 +353,8 @@ private slots:
             {"t5 display text", R"([["t5_display-string:",[["hello"]]]])", {"1 253 \"hello\""}},
             {"t5 display a reporter", R"([["t5_display-string:",[[["t5_systemTime:",[[]]]]]]])",
              {"1 262 =1", "2 253 (2,0) (1,1)"}},
+            {"t5 display a reporter left out: empty text", R"([["t5_display-string:",[[["randomFrom:to:",[["1","5"]]]]]]])",
+             {"1 253 \"\""}},
             {"t5 display photo", R"([["t5_display-picture:",[["4"]]]])", {"1 253 (1,0) (0,4)"}},
             {"t5 microphone", R"([["t5_micphone:",[["3","5"]]]])", {"1 266 (0,3) (0,5)"}},
             {"t5 microphone seconds from a reporter", R"([["t5_micphone:",[["0",["+",[["1","2"]]]]]]])",
@@ -285,14 +405,15 @@ private slots:
             {"wait with two groups", R"([["wait:elapsed:from:",[["1"],["2"]]],["t5_resetTime:",[[]]]])", {"1 261"}},
             {"until without its substack is an empty loop", R"([["doUntil",[[true]]]])",
              {"1 21 (0,0) (0,1) (0,43) =1", "2 22 (1,1) (0,4) (0,3)", "3 22 (0,1) (0,1)"}},
-            {"motor: a group of the wrong size stops the block",
+            {"motor: a row of the wrong size leaves the rows before it out too",
              R"([["t5_startMotor:",[["小电机","A","正转","30"],["B","正转","30"],["小电机","C","正转","30"]]],["t5_resetTime:",[[]]]])",
-             {"1 250 (0,0) (0,0) (0,30)", "2 261"}},
-            {"four motors: a group of the wrong size drops the motor record",
+             {"1 261"}},
+            {"four motors: a row of the wrong size leaves the reporter of a row before it out too",
              R"([["t5_startSmallMotor:",[["A",["t5_compass:",[[]]]],["B"]]],["t5_resetTime:",[[]]]])",
-             {"1 264 =1", "2 261"}},
+             {"1 261"}},
+            {"four motors without rows", R"([["t5_startSmallMotor:",[]],["t5_resetTime:",[[]]]])", {"1 261"}},
             {"robot command with a third element", R"([["t5_led:",[["红"]],[]],["t5_resetTime:",[[]]]])", {"1 261"}},
-            {"robot reporter of the wrong shape gives variable 0", waitOn(R"(["t5_touch:",[["1","2"]]])"), {"1 3 (1,0)"}},
+            {"robot reporter of the wrong shape leaves an empty slot", waitOn(R"(["t5_touch:",[["1","2"]]])"), {"1 3"}},
             {"a T9 block between two T5 blocks", R"([["t5_led:",[["红"]]],["t9_led:",[["绿"]]],["t5_led:",[["蓝"]]]])",
              {"1 252", "2 252 (0,2)"}},
             {"a reporter and a text where blocks stand", R"([["+",[["1","2"]]],"text",["t5_resetTime:",[[]]]])",
@@ -328,7 +449,7 @@ private slots:
         row("a Scratch reporter as a condition",
             R"(["doForever",[[]],[["doIf",[[["touchingColor:",[[-16711936]]]]],[["t5_led:",[["红"]]]]]]])",
             {"1.2.0.1.0.0 touchingColor:"});
-        row("pick random in slots, compiled as an operator without a code",
+        row("pick random in slots",
             R"(["wait:elapsed:from:",[[["randomFrom:to:",[["1","10"]]]]]],
                ["t5_startMotor:",[["小电机","A","正转","30"],["小电机","B","正转",["+",[[["randomFrom:to:",[["1","5"]]],"1"]]]]]])",
             {"1.1.0.0 randomFrom:to:", "2.1.1.3.1.0.0 randomFrom:to:"});
@@ -339,8 +460,9 @@ private slots:
                ["append:toList:",[["a","list"]]],["call","jump"])",
             {"1 setVar:to:", "2.1.0.0.1.0.0 readVariable", "3 append:toList:", "4 call"});
         row("control blocks of the wrong shape, their insides not named",
-            R"(["doIfElse",[[true]],[["say:",[["hi"]]]]],["doRepeat",[["3"],["4"]],[]],["doForever",[[]],[["t5_led:",[["红"]]]],[]])",
-            {"1 doIfElse", "2 doRepeat", "3 doForever"});
+            R"(["doIfElse",[[true]],[["say:",[["hi"]]]]],["doRepeat",[["3"],["4"]],[]],["doForever",[[]],[["t5_led:",[["红"]]]],[]],
+               ["doForever",[["3"]],[["t5_led:",[["红"]]]]])",
+            {"1 doIfElse", "2 doRepeat", "3 doForever", "4 doForever"});
         row("a robot block of the wrong shape", R"(["t5_startMotor:",[["小电机","A","正转","30"],["B"]]])",
             {"1 t5_startMotor:"});
         row("reporters in slots read as text",
@@ -355,6 +477,37 @@ private slots:
         row("an operator of another shape",
             R"(["wait:elapsed:from:",[[["+",[["1","2","3"]]]]]],["wait:elapsed:from:",[[["-",[["1"],["2"]]]]]])",
             {"1.1.0.0 +", "2.1.0.0 -"});
+        row("operators of the wrong arity",
+            R"(["doIf",[[["not",[[true,true]]]]],[]],["wait:elapsed:from:",[[["-",[["1"]]]]]],
+               ["doWaitUntil",[[["&",[[true]]]]]],["doWaitUntil",[[["not",[[]]]]]])",
+            {"1.1.0.0 not", "2.1.0.0 -", "3.1.0.0 &", "4.1.0.0 not"});
+        row("control blocks of other substacks; a null one is empty, an until may have none",
+            R"(["doUntil",[[true]],[["say:",[["hi"]]]],[["t5_led:",[["红"]]]]],["doWaitUntil",[[true]],[["t5_led:",[["红"]]]]],
+               ["doIf",[[true]],"x"],["doIf",[[true]],null],["doUntil",[[false]]],["doIfElse",[[true]],[],7])",
+            {"1 doUntil", "2 doWaitUntil", "3 doIf", "6 doIfElse"});
+        row("robot blocks without argument rows",
+            R"(["t5_startMotor:",[]],["t5_startSmallMotor:",[]],["t5_led:",[]],["t5_led:","红"],["t0_startAllSmallMotor:",[]])",
+            {"1 t5_startMotor:", "2 t5_startSmallMotor:", "3 t5_led:", "4 t5_led:", "5 t0_startAllSmallMotor:"});
+        row("robot blocks without arguments given some",
+            R"(["t5_resetTime:",[["1"]]],["t5_adject-compass:",[[]],[]],["t0_closeMotor:","x"],["t0_closeMotor:",[[],[]]],
+               ["wait:elapsed:from:",[[["t5_systemTime:",[["1"]]]]]],["wait:elapsed:from:",[[["t5_compass:",[[]],[]]]]])",
+            {"1 t5_resetTime:", "2 t5_adject-compass:", "3 t0_closeMotor:", "5.1.0.0 t5_systemTime:",
+             "6.1.0.0 t5_compass:"});
+        row("a robot block with a wrong later row, reporters in an earlier one",
+            R"(["t5_startMotor:",[["小电机",["t5_systemTime:",[[]]],"正转",["t5_compass:",[[]]]],["B"]]],
+               ["t5_display-string:",[[["t5_systemTime:",[[]]]]]])",
+            {"1 t5_startMotor:"});
+        row("a robot reporter of the wrong shape", R"(["doWaitUntil",[[["t5_touch:",[["1","2"]]]]]])",
+            {"1.1.0.0 t5_touch:"});
+        row("named reporters as a text, a count and an operand",
+            R"(["t5_display-string:",[[["randomFrom:to:",[["1","5"]]]]]],
+               ["doRepeat",[[["t9_flame:",[["自动"]]]]],[["t5_led:",[["红"]]]]],
+               ["wait:elapsed:from:",[[["*",[[["readVariable","x"],["t5_compass:",[[]]]]]]]]])",
+            {"1.1.0.0 randomFrom:to:", "2.1.0.0 t9_flame:", "3.1.0.0.1.0.0 readVariable"});
+        // The speed is compiled as a value before the port is found read as text.
+        row("named in script order, not in the order compiled",
+            R"(["t5_startMotor:",[["小电机",["t5_systemTime:",[[]]],"正转",["randomFrom:to:",[["1","5"]]]]]])",
+            {"1.1.0.1 t5_systemTime:", "1.1.0.3 randomFrom:to:"});
     }
     void leftOut()
     {
@@ -362,14 +515,24 @@ private slots:
         QFETCH(QStringList, named);
         const QJsonArray blocks = parseArray(script);
         import::encodeBin compiler;
+        const QList<import::encodeBin::Omission> omissions = compiler.leftOut(blocks);
         QStringList found;
-        for (const import::encodeBin::Omission& omission : compiler.leftOut(blocks)) {
+        for (const import::encodeBin::Omission& omission : omissions) {
             QStringList steps;
             for (int step : omission.path)
                 steps << QString::number(step);
             found << steps.join(QLatin1Char('.')) + QLatin1Char(' ') + omission.selector;
         }
         QCOMPARE(found, named);
+
+        // The program is that of the script without the blocks named, a script of which none is.
+        const QJsonArray rest = withoutNamed(blocks, omissions);
+        const QByteArray program = programFile(blocks);
+        const QByteArray restProgram = programFile(rest);
+        QCOMPARE(programRecords(program), programRecords(restProgram));
+        QCOMPARE(program, restProgram);
+        import::encodeBin restCompiler;
+        QVERIFY(restCompiler.leftOut(rest).isEmpty());
 
         // Asked first or not, the program written is the same.
         QTemporaryDir dir;
