@@ -87,26 +87,23 @@ bool unsupported(int error)
     return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
-// Exchanges what the two names lead to, in one step: 0, or the error.
-int exchangeNames(const QByteArray& first, const QByteArray& second)
-{
-#if defined(__linux__)
-    return ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) == 0 ? 0 : errno;
-#elif defined(__APPLE__)
-    return ::renamex_np(first.constData(), second.constData(), RENAME_SWAP) == 0 ? 0 : errno;
-#else
-    return ENOSYS;
-#endif
-}
+// A rename that exchanges what the two names lead to in one step, or one that fails with EEXIST
+// where something stands at the new name.
+enum class Rename { Exchange, NoReplace };
 
-// Renames unless something stands at the new name: 0, or the error (EEXIST then).
-int renameNoReplace(const QByteArray& from, const QByteArray& to)
+// 0, or the error; ENOSYS or EINVAL where the system or the file system cannot.
+int renameAs(Rename how, const QByteArray& from, const QByteArray& to)
 {
 #if defined(__linux__)
-    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    const unsigned flags = how == Rename::Exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) == 0 ? 0 : errno;
 #elif defined(__APPLE__)
-    return ::renamex_np(from.constData(), to.constData(), RENAME_EXCL) == 0 ? 0 : errno;
+    const unsigned flags = how == Rename::Exchange ? RENAME_SWAP : RENAME_EXCL;
+    return ::renamex_np(from.constData(), to.constData(), flags) == 0 ? 0 : errno;
 #else
+    Q_UNUSED(how)
+    Q_UNUSED(from)
+    Q_UNUSED(to)
     return ENOSYS;
 #endif
 }
@@ -283,12 +280,12 @@ bool AtomicFile::commitChecked(const FileIdentity* expected)
     const QByteArray temporary = encoded(m_temporaryPath);
     const QByteArray destination = encoded(m_finalPath);
     // Exchanged, the old file stands at the temporary name until the checks below have passed.
-    int error = expected && !expected->exists() ? ENOENT : exchangeNames(temporary, destination);
+    int error = expected && !expected->exists() ? ENOENT : renameAs(Rename::Exchange, temporary, destination);
     const bool exchanged = error == 0;
     if (!exchanged) {
         // Nothing in the file's place: nothing may come there meanwhile either.
         if (error == ENOENT)
-            error = renameNoReplace(temporary, destination);
+            error = renameAs(Rename::NoReplace, temporary, destination);
         if (unsupported(error))
             error = ::rename(temporary.constData(), destination.constData()) == 0 ? 0 : errno;
         if (error == EEXIST) {
@@ -309,7 +306,8 @@ bool AtomicFile::commitChecked(const FileIdentity* expected)
         displacedExpected = expected ? displaced.sameAfterRename(*expected) : !displaced.isFolder();
     }
     if (!placed || !displacedExpected) {
-        const int undone = exchanged ? exchangeNames(temporary, destination) : renameNoReplace(destination, temporary);
+        const int undone = exchanged ? renameAs(Rename::Exchange, temporary, destination)
+                                     : renameAs(Rename::NoReplace, destination, temporary);
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 %2 while it was saved; %3")
                          .arg(m_finalPath,
                               placed ? QStringLiteral("held another file than expected")
