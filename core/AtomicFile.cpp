@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <zlib.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -180,7 +181,7 @@ bool AtomicFile::open()
     // Asked with the rights this process writes with, which are not always those access(2) checks.
     if (exists && ::faccessat(AT_FDCWD, encoded(m_finalPath).constData(), W_OK, AT_EACCESS) != 0)
         return fail(errno);
-    m_digest.reset();
+    m_writtenCrc = quint32(crc32_z(0, nullptr, 0));
 
     removeLeftovers();
     const QString start = destination.absolutePath() + QLatin1Char('/') + temporaryPrefix(destination.fileName())
@@ -225,7 +226,7 @@ bool AtomicFile::write(const char* data, qint64 size)
         }
         if (written == 0)
             return fail(ENOSPC);
-        m_digest.addData(data, int(written));
+        m_writtenCrc = quint32(crc32_z(m_writtenCrc, reinterpret_cast<const Bytef*>(data), size_t(written)));
         m_written += written;
         data += written;
         size -= written;
@@ -352,11 +353,12 @@ bool AtomicFile::isWrittenFile(const QString& path, bool moved) const
 bool AtomicFile::holdsWrittenBytes(int* readError) const
 {
     // Another program's write within the clock tick of the last one changes no time: the bytes
-    // themselves tell.
+    // themselves tell. A CRC tells any change made by accident; a program that means to change the
+    // file unseen could as well change it once it is saved.
     constexpr qint64 kPieceBytes = 1024 * 1024;
     *readError = 0;
     QByteArray piece(int(qBound<qint64>(1, m_written, kPieceBytes)), Qt::Uninitialized);
-    QCryptographicHash read(QCryptographicHash::Md5);
+    uLong crc = crc32_z(0, nullptr, 0);
     qint64 offset = 0;
     while (offset < m_written) {
         const ssize_t count =
@@ -367,10 +369,10 @@ bool AtomicFile::holdsWrittenBytes(int* readError) const
             *readError = errno;
         if (count <= 0)
             return false;
-        read.addData(piece.constData(), int(count));
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.constData()), size_t(count));
         offset += count;
     }
-    return read.result() == m_digest.result();
+    return quint32(crc) == m_writtenCrc;
 }
 
 void AtomicFile::closeHandle()

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QString>
 
@@ -109,8 +108,8 @@ private:
     bool m_failed = false;
     bool m_synced = false;
     qint64 m_written = 0;
-    // The temporary file right after its last write, and the digest of the bytes written.
+    // The temporary file right after its last write, and the CRC-32 of the bytes written.
     FileIdentity m_writtenIdentity;
-    QCryptographicHash m_digest{QCryptographicHash::Md5};
+    quint32 m_writtenCrc = 0;
     QString m_errorString;
 };
