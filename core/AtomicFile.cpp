@@ -14,11 +14,11 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <zlib.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 

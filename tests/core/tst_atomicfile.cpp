@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
 
 #include <acl/libacl.h>
 #include <grp.h>
@@ -37,31 +38,36 @@ QStringList temporaryFiles(const QTemporaryDir& dir, const QString& name)
     return entries(dir).filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(AtomicFile::temporaryPrefix(name))));
 }
 
+// Whether the work, run in a process of its own that then ends at once (undoing nothing, as if
+// killed), returned true.
+bool inOwnProcess(const std::function<bool()>& work)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(work() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A save of the bytes to the path in a process of its own that ends, as if killed, once they are
 // on the disk in the temporary file: nothing is put in place and nothing removed. True when it
 // got that far.
 bool killedSave(const QString& path, const QByteArray& bytes)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        AtomicFile file(path);
-        _exit(file.open() && file.write(bytes) && file.sync() ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return inOwnProcess([&] {
+        // Never destroyed: the process ends with the save half done.
+        auto* file = new AtomicFile(path);
+        return file->open() && file->write(bytes) && file->sync();
+    });
 }
 
 // Whether a save of the bytes to the path by a process of the user and groups given succeeds.
 bool savedAs(uid_t user, gid_t group, const QVector<gid_t>& groups, const QString& path, const QByteArray& bytes)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        const bool becameUser =
-            ::setgroups(size_t(groups.size()), groups.constData()) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0;
-        _exit(becameUser && AtomicFile::writeWhole(path, bytes) ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return inOwnProcess([&] {
+        return ::setgroups(size_t(groups.size()), groups.constData()) == 0 && ::setgid(group) == 0
+            && ::setuid(user) == 0 && AtomicFile::writeWhole(path, bytes);
+    });
 }
 
 const uid_t kNobody = 65534;
@@ -306,6 +312,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("doc.sb2"));
         QVERIFY(writeFile(path, kOld));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        // A process that has ended.
         const pid_t ended = fork();
         if (ended == 0)
             _exit(0);
