@@ -372,7 +372,7 @@ private slots:
         const QList<QPair<ZipIO::FileStep, QString>> l_Steps = {{ZipIO::FileStep::ArchiveWritten, "written"},
                                                                 {ZipIO::FileStep::Checked, "checked"}};
         for (const auto& l_Step : l_Steps) {
-            for (const QString& l_Action : QStringList{"nothing", "link", "cut", "write into", "no permissions"})
+            for (const QString& l_Action : QStringList{"nothing", "link", "cut", "overwrite", "permissions"})
                 QTest::newRow(qPrintable(l_Action + ", " + l_Step.second)) << l_Action << int(l_Step.first);
         }
     }
@@ -396,19 +396,7 @@ private slots:
             if (p_At != l_Path || int(p_Step) != step || l_Temporaries.size() != 1)
                 return;
             l_Temporary = l_Dir.filePath(l_Temporaries.first());
-            const QByteArray l_Name = QFile::encodeName(l_Temporary);
-            if (action == QLatin1String("link")) {
-                l_Acted = ::unlink(l_Name.constData()) == 0 && ::symlink("other.bin", l_Name.constData()) == 0;
-            } else if (action == QLatin1String("cut")) {
-                l_Acted = ::truncate(l_Name.constData(), 0) == 0;
-            } else if (action == QLatin1String("write into")) {
-                QFile l_File(l_Temporary);
-                l_Acted = l_File.open(QIODevice::ReadWrite) && l_File.write("damaged") == 7;
-            } else if (action == QLatin1String("no permissions")) {
-                l_Acted = ::chmod(l_Name.constData(), 0) == 0;
-            } else {
-                l_Acted = true;
-            }
+            l_Acted = action == QLatin1String("nothing") || QuorinTest::actOnTemporaryFile(l_Temporary, action, l_Other);
         });
         const auto l_Unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
 

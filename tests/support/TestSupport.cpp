@@ -138,6 +138,8 @@ bool actOnTemporaryFile(const QString& temporary, const QString& action, const Q
         return ::unlink(name.constData()) == 0 && ::mkdir(name.constData(), 0700) == 0;
     if (action == QLatin1String("permissions"))
         return ::chmod(name.constData(), 0) == 0;
+    if (action == QLatin1String("cut"))
+        return ::truncate(name.constData(), 0) == 0;
     if (action != QLatin1String("overwrite") && action != QLatin1String("append"))
         return false;
     struct stat before;

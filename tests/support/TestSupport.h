@@ -59,7 +59,8 @@ bool makeSpecialFile(const QString& path, const QString& kind);
 // puts a symbolic link to `other` at its name, "hard link" a hard link to `other`, "folder" an
 // empty folder; "overwrite" writes into it bytes of the same size and sets its time of last
 // modification back, as a write within the clock tick of the save's last one leaves it; "append"
-// adds bytes; "permissions" takes every permission away. False when any step fails.
+// adds bytes; "cut" cuts it to nothing; "permissions" takes every permission away. False when any
+// step fails.
 bool actOnTemporaryFile(const QString& temporary, const QString& action, const QString& other);
 
 // Lowers the process's file-size limit while it lives: a write past it fails as on a full disk,
