@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -119,6 +120,14 @@ int syncError(int handle)
         result = ::fsync(handle);
     } while (result != 0 && errno == EINTR);
     return result == 0 ? 0 : errno;
+}
+
+// The temporary names at which this process found another program's file when it gave them up:
+// what stands there is that program's, never a leftover of a save.
+QSet<QString>& othersNames()
+{
+    static QSet<QString> s_names;
+    return s_names;
 }
 
 // Whether what stands at the path itself (a link not followed) is the file open at the handle.
@@ -337,6 +346,8 @@ void AtomicFile::discard()
     // Whatever another program put at the temporary name is its own and stays.
     if (leadsTo(m_temporaryPath, m_handle))
         ::unlink(encoded(m_temporaryPath).constData());
+    else
+        othersNames().insert(m_temporaryPath);
     closeHandle();
     m_temporaryPath.clear();
 }
@@ -411,6 +422,8 @@ void AtomicFile::removeLeftovers() const
         if (owner == 0)
             continue;
         const QString path = folder.filePath(name);
+        if (othersNames().contains(path))
+            continue;
         const int handle = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (handle < 0)
             continue;

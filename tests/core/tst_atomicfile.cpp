@@ -489,6 +489,16 @@ private slots:
         if (othersLeftAtItsName)
             left.prepend(temporaryName);
         QCOMPARE(entries(dir), left);
+
+        // Nor does the next save take it for a leftover of its own.
+        AtomicFile::setStepHook(nullptr);
+        AtomicFile::setSyncHook(nullptr);
+        QVERIFY(AtomicFile::writeWhole(path, "saved later"));
+        if (!exists)
+            left.append(QStringLiteral("file.bin"));
+        left.sort();
+        QCOMPARE(entries(dir), left);
+        QCOMPARE(fileContents(other), QByteArray("another file"));
     }
 
     // The file that the caller last found at the path is the one replaced: when another program
