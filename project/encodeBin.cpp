@@ -29,6 +29,12 @@ bool isStack(const QJsonValue& element)
     return element.isArray() || element.isNull();
 }
 
+// An element that holds nothing: null or an empty array.
+bool holdsNothing(const QJsonValue& element)
+{
+    return element.isNull() || (element.isArray() && element.toArray().isEmpty());
+}
+
 // The low 8 bits of the value truncated toward zero; 0 for a value that is no number.
 quint8 lowByte(float value)
 {
@@ -159,11 +165,13 @@ bool startsWith(const QVector<int>& path, const QVector<int>& start)
 
 } // namespace
 
-void encodeBin::leaveOut(const QString& selector, std::initializer_list<int> below)
+void encodeBin::leaveOut(const QJsonArray& block, std::initializer_list<int> below)
 {
-    // Something that is no block (a text, an empty array) where a block stands.
-    if (selector.isEmpty())
+    // An empty array is no block (a text where a block stands reads as one). Any other array is,
+    // whatever its name: a number or an array there names no handler, and the canvas shows it.
+    if (block.isEmpty())
         return;
+    const QString selector = block.at(0).toString();
     QVector<int> path = m_path;
     for (int step : below)
         path.append(step);
@@ -191,7 +199,7 @@ void encodeBin::leaveOutUnread(const QJsonArray& block)
             QVector<int> path = m_path;
             path << 1 << group << index;
             if (!m_compiledValues.contains(path))
-                leaveOut(args.at(index).toArray().at(0).toString(), {1, group, index});
+                leaveOut(args.at(index).toArray(), {1, group, index});
         }
     }
 }
@@ -214,7 +222,7 @@ bool encodeBin::ProcessFunc(const QJsonArray& block, NodeList& out)
     const QString selector = block.at(0).toString();
     const auto handler = m_funcHandle.constFind(selector);
     if (handler == m_funcHandle.constEnd()) {
-        leaveOut(selector);
+        leaveOut(block);
         return true;
     }
     // A handler may refuse a block after compiling part of it: the program is then that of the
@@ -225,7 +233,7 @@ bool encodeBin::ProcessFunc(const QJsonArray& block, NodeList& out)
     if (accepted) {
         leaveOutUnread(block);
     } else {
-        leaveOut(selector);
+        leaveOut(block);
         dropSince(out, nodes, firstVariable);
     }
     return accepted;
@@ -240,7 +248,7 @@ int encodeBin::ProcessFuncCalc(const QJsonArray& block, NodeList& out)
     const qint32 firstVariable = m_varIndex;
     const int variable = handler == m_funcCalcHandle.constEnd() ? commonCalc(block, out) : handler.value()(block, out);
     if (variable == 0) {
-        leaveOut(selector);
+        leaveOut(block);
         dropSince(out, nodes, firstVariable);
     } else {
         leaveOutUnread(block);
@@ -261,7 +269,9 @@ int encodeBin::commonCalc(const QJsonArray& block, NodeList& out)
     const QString op = block.at(0).toString();
     const QJsonArray groups = block.at(1).toArray();
     const QJsonArray args = groups.at(0).toArray();
-    const bool operatorShape = (block.size() == 2 || block.size() == 3) && groups.size() == 1;
+    // A third element is an empty substack at most: an operator holds no blocks.
+    const bool operatorShape = (block.size() == 2 || (block.size() == 3 && holdsNothing(block.at(2))))
+                               && groups.size() == 1;
     // "not" takes one operand, every other operator two.
     const int operands = op == QLatin1String("not") ? 1 : 2;
     if (!operatorShape || getCalcSymbol(op) == 0 || args.size() != operands)
@@ -459,9 +469,11 @@ bool encodeBin::fourMotor(const QJsonArray& block, NodeList& out, int opcode, co
 
 // The main hat and the control blocks
 
-bool encodeBin::funcMain(const QJsonArray&, NodeList&)
+bool encodeBin::funcMain(const QJsonArray& block, NodeList&)
 {
-    return true;
+    // A hat holds no stack: one read with a stack of its own or with arguments keeps them where
+    // the canvas does not show them, and the program could not hold them.
+    return withoutArguments(block);
 }
 
 int encodeBin::controlValue(const QJsonValue& arg, bool isCount, NodeList& list)

@@ -46,12 +46,15 @@ public:
     // A block of the script that the program does not hold as it stands: a command without a
     // handler, a reporter that is neither a robot reporter nor an operator of its number of
     // operands, a reporter in a slot that its block reads as text, or a block of a shape its
-    // handler drops. The path indexes the script's arrays down to the block: its place in the
-    // script, then for each level below, the element of the block holding it (1 the argument rows,
-    // followed by the row and the argument; 2 or 3 a substack, followed by the place in it).
+    // handler drops. Every array but an empty one is a block where a block stands, one whose name
+    // is no text too (a number, a block wrapped in another array). The path indexes the script's
+    // arrays down to the block: its place in the script, then for each level below, the element
+    // of the block holding it (1 the argument rows, followed by the row and the argument; 2 or 3 a
+    // substack, followed by the place in it).
     struct Omission
     {
         QVector<int> path;
+        // Element 0 of the block; empty where that is no text, as the canvas has it.
         QString selector;
     };
 
@@ -78,8 +81,8 @@ public:
     // appended nothing, for a block left out.
     int ProcessFuncCalc(const QJsonArray& block, NodeList& out);
     // An operator reporter: its operands first (post-order), then its calc record. 0, having
-    // appended nothing, for a reporter that is no operator or has another number of operands
-    // ("not" takes one, the others two).
+    // appended nothing, for a reporter that is no operator, has another number of operands ("not"
+    // takes one, the others two), or has a third element holding anything.
     int commonCalc(const QJsonArray& block, NodeList& out);
     // One calc record over two given operands.
     int commonCalc(Param a, Param b, const QString& op, NodeList& out);
@@ -90,7 +93,7 @@ public:
     void installControlHandler();
     void installT5Handler();
     void installT0Handler();
-    // The main hat: no record of its own.
+    // The main hat: no record of its own. False for one holding anything (arguments, a stack).
     bool funcMain(const QJsonArray& block, NodeList& out);
 
     static BinWriter::NodeCommand* createNode(int opcode, int argc, const float* values, const int* types, int result);
@@ -197,8 +200,8 @@ private:
         int m_count;
     };
     // Notes the block at the current path (and the steps below it) as left out, unless a block
-    // around it is; what was noted inside it gives way to it.
-    void leaveOut(const QString& selector, std::initializer_list<int> below = {});
+    // around it is; what was noted inside it gives way to it. An empty array is no block.
+    void leaveOut(const QJsonArray& block, std::initializer_list<int> below = {});
     // After the block's handler took it: reporters in its argument rows that it did not compile
     // as values were read as text, and are left out.
     void leaveOutUnread(const QJsonArray& block);

@@ -477,14 +477,20 @@ private slots:
         row("an operator of another shape",
             R"(["wait:elapsed:from:",[[["+",[["1","2","3"]]]]]],["wait:elapsed:from:",[[["-",[["1"],["2"]]]]]])",
             {"1.1.0.0 +", "2.1.0.0 -"});
+        row("operators holding blocks or a fourth element; an empty third one is held",
+            R"(["wait:elapsed:from:",[[["+",[["1","2"]],[["t5_led:",[["红"]]]]]]]],["wait:elapsed:from:",[[["-",[["1","2"]],[],[]]]]],
+               ["doWaitUntil",[[["<",[["1","2"]],[],[["t5_led:",[["红"]]]],null]]]],
+               ["wait:elapsed:from:",[[["*",[["1","2"]],[]]]]],["wait:elapsed:from:",[[["/",[["1","2"]],null]]]])",
+            {"1.1.0.0 +", "2.1.0.0 -", "3.1.0.0 <"});
         row("operators of the wrong arity",
             R"(["doIf",[[["not",[[true,true]]]]],[]],["wait:elapsed:from:",[[["-",[["1"]]]]]],
                ["doWaitUntil",[[["&",[[true]]]]]],["doWaitUntil",[[["not",[[]]]]]])",
             {"1.1.0.0 not", "2.1.0.0 -", "3.1.0.0 &", "4.1.0.0 not"});
         row("control blocks of other substacks; a null one is empty, an until may have none",
             R"(["doUntil",[[true]],[["say:",[["hi"]]]],[["t5_led:",[["红"]]]]],["doWaitUntil",[[true]],[["t5_led:",[["红"]]]]],
-               ["doIf",[[true]],"x"],["doIf",[[true]],null],["doUntil",[[false]]],["doIfElse",[[true]],[],7])",
-            {"1 doUntil", "2 doWaitUntil", "3 doIf", "6 doIfElse"});
+               ["doIf",[[true]],"x"],["doIf",[[true]],null],["doUntil",[[false]]],["doIfElse",[[true]],[],7],
+               ["doRepeat",[["3"]],"x"],["doRepeat",[["3"]],null],["doUntil",[[true]],5])",
+            {"1 doUntil", "2 doWaitUntil", "3 doIf", "6 doIfElse", "7 doRepeat", "9 doUntil"});
         row("robot blocks without argument rows",
             R"(["t5_startMotor:",[]],["t5_startSmallMotor:",[]],["t5_led:",[]],["t5_led:","红"],["t0_startAllSmallMotor:",[]])",
             {"1 t5_startMotor:", "2 t5_startSmallMotor:", "3 t5_led:", "4 t5_led:", "5 t0_startAllSmallMotor:"});
@@ -493,6 +499,17 @@ private slots:
                ["wait:elapsed:from:",[[["t5_systemTime:",[["1"]]]]]],["wait:elapsed:from:",[[["t5_compass:",[[]],[]]]]])",
             {"1 t5_resetTime:", "2 t5_adject-compass:", "3 t0_closeMotor:", "5.1.0.0 t5_systemTime:",
              "6.1.0.0 t5_compass:"});
+        // A hat holds no stack: one read with a stack keeps it where the canvas does not show it.
+        row("main hats holding a stack or arguments, in the script or inside an if",
+            R"(["main:",[[]],[["t5_led:",[["红"]]]]],["doIf",[[true]],[["main:",[[]],[["say:",[["hi"]]]]]]],["main:",[["x"]]],
+               ["main:",[[]]],["doIf",[[true]],[["main:",[[]]]]])",
+            {"1 main:", "2.2.0 main:", "3 main:"});
+        // Named with an empty selector, as the canvas reads them; an empty array or a text is no block.
+        row("blocks whose name is no text: wrapped in another array, or a number",
+            R"([["t5_led:",[["红"]]]],[5,[["1"]]],["wait:elapsed:from:",[[[["t5_compass:",[[]]]]]]],
+               ["wait:elapsed:from:",[[[7,[["1","2"]]]]]],["t5_display-picture:",[[[true,[[]]]]]],
+               ["doIf",[[true]],[[["t5_resetTime:",[[]]]],"text",[],[null]]])",
+            {"1 \"\"", "2 \"\"", "3.1.0.0 \"\"", "4.1.0.0 \"\"", "5.1.0.0 \"\"", "6.2.0 \"\"", "6.2.3 \"\""});
         row("a robot block with a wrong later row, reporters in an earlier one",
             R"(["t5_startMotor:",[["小电机",["t5_systemTime:",[[]]],"正转",["t5_compass:",[[]]]],["B"]]],
                ["t5_display-string:",[[["t5_systemTime:",[[]]]]]])",
@@ -521,7 +538,8 @@ private slots:
             QStringList steps;
             for (int step : omission.path)
                 steps << QString::number(step);
-            found << steps.join(QLatin1Char('.')) + QLatin1Char(' ') + omission.selector;
+            const QString selector = omission.selector.isEmpty() ? QStringLiteral("\"\"") : omission.selector;
+            found << steps.join(QLatin1Char('.')) + QLatin1Char(' ') + selector;
         }
         QCOMPARE(found, named);
 
