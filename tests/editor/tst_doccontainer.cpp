@@ -1514,6 +1514,18 @@ private slots:
         QTest::newRow("a long caption, cut between characters")
             << QStringLiteral(R"([["say:",[["%1👍🏽 and more"]]]])").arg(letters)
             << QStringList{QStringLiteral("• say %1…").arg(letters)} << false << false;
+        // Qt's finder parts a surrogate pair after a Devanagari letter: "say ", 53 letters and
+        // that letter, then a thumbs-up of two units across the cut, which goes before it.
+        const QString fewer(53, QLatin1Char('a'));
+        QTest::newRow("a caption never cut inside a surrogate pair")
+            << QStringLiteral(R"([["say:",[["%1क👍 and more"]]]])").arg(fewer)
+            << QStringList{QStringLiteral("• say %1क…").arg(fewer)} << false << false;
+        // What a file may hold that the program cannot: a main hat with a stack of its own, blocks
+        // whose name is a number or another array.
+        QTest::newRow("blocks of a file that the program cannot hold")
+            << R"([["doIf",[[true]],[["main:",[[]],[["t5_led:",[["红"]]]]]]],[5,[["1"]]],
+                  ["wait:elapsed:from:",[[[["t5_compass:",[[]]]]]]]])"
+            << QStringList{"• main", "• undefined 1", "• undefined"} << false << true;
         QTest::newRow("a caption with markup, shown as written")
             << R"([["say:",[["<b>bold</b>"]]]])" << QStringList{"• say <b>bold</b>"} << false << false;
     }
