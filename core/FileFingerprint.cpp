@@ -66,18 +66,20 @@ FileFingerprint FileFingerprint::of(const QString& p_Path)
         l_Print.m_readError = l_File.errorString();
         return l_Print;
     }
+    l_Print.m_identity = FileIdentity::ofHandle(l_File.handle());
     l_Print.m_size = l_Total;
     l_Print.m_lastModified = l_File.fileTime(QFileDevice::FileModificationTime);
     l_Print.m_md5 = l_Hash.result();
     return l_Print;
 }
 
-FileFingerprint FileFingerprint::ofBytes(const QByteArray& p_Bytes, const QDateTime& p_LastModified)
+FileFingerprint FileFingerprint::ofBytes(const QByteArray& p_Bytes, const FileIdentity& p_File)
 {
     FileFingerprint l_Print;
     l_Print.m_exists = true;
     l_Print.m_size = p_Bytes.size();
-    l_Print.m_lastModified = p_LastModified;
+    l_Print.m_lastModified = p_File.lastModified();
+    l_Print.m_identity = p_File;
     l_Print.m_md5 = QCryptographicHash::hash(p_Bytes, QCryptographicHash::Md5);
     return l_Print;
 }

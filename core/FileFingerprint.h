@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileIdentity.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,8 +22,9 @@ public:
     // a folder) is there but cannot be read, as it is no regular file; it is never opened to wait.
     static FileFingerprint of(const QString& p_Path);
     // A file holding these bytes, as read or written by this program: taken from the bytes
-    // themselves, it cannot mistake another program's write for them.
-    static FileFingerprint ofBytes(const QByteArray& p_Bytes, const QDateTime& p_LastModified);
+    // themselves, it cannot mistake another program's write for them. The file is the one read
+    // or written, through the handle that read or wrote them.
+    static FileFingerprint ofBytes(const QByteArray& p_Bytes, const FileIdentity& p_File);
 
     bool exists() const { return m_exists; }
     // Whether the bytes of an existing file were read to their end.
@@ -30,6 +33,8 @@ public:
     QString readError() const { return m_readError; }
     qint64 size() const { return m_size; }
     QDateTime lastModified() const { return m_lastModified; }
+    // Which file it was (absent where the bytes came from no file on the disk).
+    FileIdentity identity() const { return m_identity; }
 
     // Whether both prints show the file in one state: both absent, or both holding the same
     // bytes. Only the bytes count: a file touched or copied back unchanged holds them still,
@@ -49,4 +54,5 @@ private:
     QDateTime m_lastModified;
     QByteArray m_md5;
     QString m_readError;
+    FileIdentity m_identity;
 };

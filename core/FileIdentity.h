@@ -25,6 +25,10 @@ public:
     bool isFolder() const;
     qint64 size() const { return m_size; }
     QDateTime lastModified() const;
+    // The read, write and execute bits with the set-user-id, set-group-id and sticky bits.
+    quint32 permissions() const { return m_mode & 07777; }
+    quint32 owner() const { return m_owner; }
+    quint32 group() const { return m_group; }
 
     // One file (device and inode), whatever its state.
     bool sameFile(const FileIdentity& p_Other) const;
@@ -34,6 +38,9 @@ public:
     // One file, unchanged but for a rename, which changes the time of its last status change
     // alone: the same size, time of last modification, permission bits, owner and group.
     bool sameAfterRename(const FileIdentity& p_Other) const;
+    // One file with the same bytes as far as its size and time of last modification tell: only
+    // its status (owner, group, permissions, time of the last status change) may differ.
+    bool sameContent(const FileIdentity& p_Other) const;
     bool operator!=(const FileIdentity& p_Other) const { return !(*this == p_Other); }
 
 private:

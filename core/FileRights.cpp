@@ -2,83 +2,108 @@
 
 #include "core/Log.h"
 
-#include <QFile>
+#include <QString>
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr mode_t kPermissionBits = 0777;
-constexpr mode_t kGroupBits = 0070;
+constexpr quint32 kPermissionBits = 0777;
+constexpr quint32 kGroupBits = 0070;
 
-void logFailure(const QString& p_What, const QString& p_Path, int p_Error)
+// The bits without any rights for the group, and for others none that the group lacked.
+quint32 withoutGroupBits(quint32 p_Permissions)
 {
-    WRITE_LOG(1, QStringLiteral("FileRights: %1 of %2 not given: %3").arg(p_What, p_Path, qt_error_string(p_Error)));
+    const quint32 l_Group = (p_Permissions & kGroupBits) >> 3;
+    return (p_Permissions & 0700) | (p_Permissions & 0007 & l_Group);
 }
 
 } // namespace
 
-bool FileRights::carryOver(const QString& p_From, int p_Handle, const QString& p_HandlePath)
+FileRights FileRights::of(int p_Handle)
 {
-    const QByteArray l_From = QFile::encodeName(p_From);
-    struct stat l_Old;
-    if (::stat(l_From.constData(), &l_Old) != 0) {
-        logFailure(QStringLiteral("the rights"), p_From, errno);
-        return false;
+    FileRights l_Rights;
+    struct stat l_Status;
+    if (::fstat(p_Handle, &l_Status) != 0)
+        return l_Rights;
+    const int l_Error = readAcl(p_Handle, &l_Rights.m_acl);
+    if (l_Error != 0) {
+        WRITE_LOG(1, QStringLiteral("FileRights: the ACL cannot be read: %1").arg(qt_error_string(l_Error)));
+        return FileRights();
     }
-    bool l_All = true;
+    l_Rights.m_valid = true;
+    l_Rights.m_owner = quint32(l_Status.st_uid);
+    l_Rights.m_group = quint32(l_Status.st_gid);
+    l_Rights.m_permissions = quint32(l_Status.st_mode & 07777);
+    return l_Rights;
+}
 
-    // The owner first: a change of owner may clear permission bits.
-    if (::geteuid() == 0 && ::fchown(p_Handle, l_Old.st_uid, l_Old.st_gid) != 0) {
-        logFailure(QStringLiteral("the owner"), p_From, errno);
-        l_All = false;
-    } else if (::geteuid() != 0 && ::fchown(p_Handle, uid_t(-1), l_Old.st_gid) != 0 && errno != EPERM) {
-        logFailure(QStringLiteral("the group"), p_From, errno);
-        l_All = false;
-    }
-    struct stat l_New;
-    if (::fstat(p_Handle, &l_New) != 0)
-        return false;
-    const bool l_GroupKept = l_New.st_gid == l_Old.st_gid;
-    if (!l_GroupKept)
-        WRITE_LOG(1, QStringLiteral("FileRights: %1 cannot be given the group of %2; its group gets no rights")
-                         .arg(p_HandlePath, p_From));
+bool FileRights::operator==(const FileRights& p_Other) const
+{
+    return m_valid == p_Other.m_valid && m_owner == p_Other.m_owner && m_group == p_Other.m_group
+        && m_permissions == p_Other.m_permissions && m_acl == p_Other.m_acl;
+}
 
-    // A regular file is opened for its ACL; anything else (a named pipe, a device) gives its bits alone.
-    int l_Source = -1;
-    if (S_ISREG(l_Old.st_mode))
-        l_Source = ::open(l_From.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat l_Opened;
-    if (l_Source >= 0 && (::fstat(l_Source, &l_Opened) != 0 || l_Opened.st_ino != l_Old.st_ino
-                          || l_Opened.st_dev != l_Old.st_dev)) {
-        ::close(l_Source);
-        l_Source = -1;
-    }
-    if (l_Source >= 0) {
-        const int l_Error = copyPermissions(l_Source, p_From, p_Handle, p_HandlePath);
-        ::close(l_Source);
-        if (l_Error != 0) {
-            logFailure(QStringLiteral("the permissions"), p_From, l_Error);
-            l_All = false;
-        }
-    } else if (S_ISREG(l_Old.st_mode)) {
-        WRITE_LOG(1, QStringLiteral("FileRights: the ACL of %1 cannot be read; %2 gets its permission bits alone")
-                         .arg(p_From, p_HandlePath));
-        l_All = false;
-    }
+int FileRights::giveTo(int p_Handle, FileRights* p_pGiven, bool* p_pExact) const
+{
+    *p_pExact = false;
+    *p_pGiven = FileRights();
+    if (!m_valid)
+        return EINVAL;
+    // The owner first: a change of owner may clear permission bits. Only root may give the owner,
+    // and the group only where it may; what it may not give stays the saver's.
+    const bool l_Root = ::geteuid() == 0;
+    if (::fchown(p_Handle, l_Root ? uid_t(m_owner) : uid_t(-1), gid_t(m_group)) != 0 && errno != EPERM)
+        WRITE_LOG(1, QStringLiteral("FileRights: the owner and group not given: %1").arg(qt_error_string(errno)));
+    struct stat l_Status;
+    if (::fstat(p_Handle, &l_Status) != 0)
+        return errno;
+    const bool l_OwnerKept = quint32(l_Status.st_uid) == m_owner;
+    const bool l_GroupKept = quint32(l_Status.st_gid) == m_group;
 
-    // Set here whatever the platform's part gave: the bits of the old file, without a special bit,
-    // and none for a group that is not the old file's. With an ACL, the group bits are its mask.
-    const mode_t l_Wanted = l_Old.st_mode & kPermissionBits & (l_GroupKept ? kPermissionBits : ~kGroupBits);
-    if (::fstat(p_Handle, &l_New) != 0 || (l_New.st_mode & 07777) != l_Wanted) {
-        if (::fchmod(p_Handle, l_Wanted) != 0) {
-            logFailure(QStringLiteral("the permission bits"), p_From, errno);
-            return false;
+    quint32 l_Bits = m_permissions & kPermissionBits;
+    QByteArray l_Acl = m_acl;
+    bool l_AclGiven = true;
+    if (!l_GroupKept) {
+        l_Bits = withoutGroupBits(l_Bits);
+        if (!l_Acl.isEmpty()) {
+            l_Acl = withoutGroupRights(l_Acl);
+            // Not to be made: only the owner keeps rights.
+            if (l_Acl.isEmpty()) {
+                l_Bits &= 0700;
+                l_AclGiven = false;
+            }
         }
     }
-    return l_All && l_GroupKept;
+    int l_Error = writeAcl(p_Handle, l_Acl, l_Bits);
+    if (l_Error != 0) {
+        // Without the ACL, the bits alone would give its named users and groups what the mask or
+        // others have: only the owner keeps rights then.
+        WRITE_LOG(1, QStringLiteral("FileRights: the ACL not given: %1").arg(qt_error_string(l_Error)));
+        if (!l_Acl.isEmpty()) {
+            l_Bits &= 0700;
+            l_AclGiven = false;
+        }
+        if (::fchmod(p_Handle, mode_t(l_Bits)) != 0)
+            return errno;
+    }
+    *p_pGiven = of(p_Handle);
+    if (!p_pGiven->isValid())
+        return EIO;
+    *p_pExact = l_OwnerKept && l_GroupKept && l_AclGiven && p_pGiven->m_acl == m_acl
+        && p_pGiven->m_permissions == (m_permissions & kPermissionBits);
+    if (!*p_pExact)
+        WRITE_LOG(1, QStringLiteral("FileRights: given %1:%2 %3 [%4] for %5:%6 %7 [%8]")
+                         .arg(p_pGiven->m_owner)
+                         .arg(p_pGiven->m_group)
+                         .arg(p_pGiven->m_permissions, 4, 8, QLatin1Char('0'))
+                         .arg(QString::fromUtf8(p_pGiven->m_acl))
+                         .arg(m_owner)
+                         .arg(m_group)
+                         .arg(m_permissions, 4, 8, QLatin1Char('0'))
+                         .arg(QString::fromUtf8(m_acl)));
+    return 0;
 }

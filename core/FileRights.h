@@ -1,23 +1,53 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
+#include <QtGlobal>
 
 // Who may do what with a file: its owner and group, its read, write and execute bits and its
-// access ACL. A file written to replace another is given the old one's, so that a save hands
-// nobody rights that the file did not give.
+// access ACL, as read at one moment. A file written to replace another is given the old one's, so
+// that a save hands nobody rights that the file did not give.
 class FileRights
 {
 public:
-    // Gives the file open at the handle what the file at p_From gives: its owner and group as far
-    // as this process may set them (the owner as root only, the group where it is a member of
-    // it), its read, write and execute bits and its access ACL exactly, and never a set-user-id,
-    // set-group-id or sticky bit. Where the old group cannot be given, the group's bits are
-    // cleared rather than handed to the group the file has. False, with the reason in the log,
-    // when not all of it could be given.
-    static bool carryOver(const QString& p_From, int p_Handle, const QString& p_HandlePath);
+    // The rights of the file open at the handle. The handle may be one opened for the file's path
+    // alone: the ACL is read without reading the file, as a saver who may write a file but not
+    // read it must. Invalid when they cannot be read.
+    static FileRights of(int p_Handle);
+
+    bool isValid() const { return m_valid; }
+    quint32 owner() const { return m_owner; }
+    quint32 group() const { return m_group; }
+    // Read, write and execute bits, and the set-user-id, set-group-id and sticky bits.
+    quint32 permissions() const { return m_permissions; }
+    // The extended access ACL as text with numeric ids; empty where the bits say all.
+    QByteArray acl() const { return m_acl; }
+
+    bool operator==(const FileRights& p_Other) const;
+    bool operator!=(const FileRights& p_Other) const { return !(*this == p_Other); }
+
+    // Gives the file open at the handle these rights as far as this process may: the owner as
+    // root only, the group where the process is a member of it, the bits and the ACL exactly, never
+    // a set-user-id, set-group-id or sticky bit. Where the group cannot be given, its members gain
+    // nothing: the group gets no rights, and others no more than the group had. Where the ACL
+    // cannot be given, the owner's bits alone. p_pGiven receives what the file holds then, and
+    // p_pExact whether that is all of these; 0, or the error that left the file without rights
+    // no greater than these.
+    int giveTo(int p_Handle, FileRights* p_pGiven, bool* p_pExact) const;
 
 private:
-    // The platform's part: the permission bits and the access ACL of the file open at p_Source
-    // given to the file open at p_Handle. 0, or the error.
-    static int copyPermissions(int p_Source, const QString& p_SourcePath, int p_Handle, const QString& p_HandlePath);
+    // The platform's part. The extended access ACL of the file open at the handle as text, empty
+    // where there is none or the file system keeps none: 0, or the error.
+    static int readAcl(int p_Handle, QByteArray* p_pAcl);
+    // Sets the access ACL of the file open at the handle: the text given, or, empty, the one the
+    // bits make (which drops any other). 0, or the error; ENOTSUP where the file system keeps none.
+    static int writeAcl(int p_Handle, const QByteArray& p_Acl, quint32 p_Permissions);
+    // The ACL with no rights for the file's group, and for others none that the group lacked;
+    // empty when it cannot be made.
+    static QByteArray withoutGroupRights(const QByteArray& p_Acl);
+
+    bool m_valid = false;
+    quint32 m_owner = 0;
+    quint32 m_group = 0;
+    quint32 m_permissions = 0;
+    QByteArray m_acl;
 };

@@ -462,17 +462,21 @@ bool DocContainer::saveDocument(DocumentView* p_pView)
 
 bool DocContainer::saveOver(DocumentView* p_pView, const QString& p_Path, FileFingerprint p_Expected)
 {
+    // The file read, written or chosen lends the file saved its rights, not one that another
+    // program put at the path since.
+    const FileIdentity own = p_Expected.identity();
     if (!askOverwriteChanged(p_Path, p_Expected))
         return false;
     // Writing a large project takes a while: another program's save may land meanwhile.
-    return saveAsDocument(p_pView, p_Path, [this, &p_Path, &p_Expected] {
-        return askOverwriteChanged(p_Path, p_Expected);
-    });
+    return saveAsDocument(
+        p_pView, p_Path, [this, &p_Path, &p_Expected] { return askOverwriteChanged(p_Path, p_Expected); }, &own);
 }
 
-bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std::function<bool()>& p_Check)
+bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std::function<bool()>& p_Check,
+                                  const FileIdentity* p_pOwn)
 {
     QString reason;
+    QString notice;
     bool declined = false;
     DocumentView::ReplaceCheck check;
     if (p_Check)
@@ -480,10 +484,12 @@ bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std
             declined = !p_Check();
             return !declined;
         };
-    const bool saved = p_pView->save(path, &reason, check);
+    const bool saved = p_pView->save(path, &reason, check, p_pOwn, &notice);
     if (declined)
         return false;
-    if (saved)
+    if (saved && !notice.isEmpty())
+        MessageDialog::warning(tr("文件 %1 保存成功！").arg(shownNameOf(path)) + QLatin1Char('\n') + notice, nullptr);
+    else if (saved)
         MessageDialog::information(tr("文件 %1 保存成功！").arg(shownNameOf(path)), nullptr);
     else if (reason.isEmpty())
         MessageDialog::information(tr("保存文件失败"), nullptr);

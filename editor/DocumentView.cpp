@@ -145,9 +145,10 @@ bool DocumentView::loadProject(QString p_Path)
     return true;
 }
 
-bool DocumentView::save(QString p_Path, QString* p_pReason, const ReplaceCheck& p_Check)
+bool DocumentView::save(QString p_Path, QString* p_pReason, const ReplaceCheck& p_Check, const FileIdentity* p_pOwn,
+                        QString* p_pNotice)
 {
-    if (!saveProject(p_Path, p_pReason, p_Check))
+    if (!saveProject(p_Path, p_pReason, p_Check, p_pOwn, p_pNotice))
         return false;
     if (p_Path == m_path)
         m_fileStamp = m_writtenStamp;
@@ -155,10 +156,13 @@ bool DocumentView::save(QString p_Path, QString* p_pReason, const ReplaceCheck& 
     return true;
 }
 
-bool DocumentView::saveProject(QString p_Path, QString* p_pReason, const ReplaceCheck& p_Check)
+bool DocumentView::saveProject(QString p_Path, QString* p_pReason, const ReplaceCheck& p_Check,
+                               const FileIdentity* p_pOwn, QString* p_pNotice)
 {
     if (p_pReason)
         p_pReason->clear();
+    if (p_pNotice)
+        p_pNotice->clear();
     if (!m_pStage) {
         qCWarning(lcEditor) << "nothing to save to" << p_Path;
         return false;
@@ -169,14 +173,18 @@ bool DocumentView::saveProject(QString p_Path, QString* p_pReason, const Replace
     FileFingerprint l_Written;
     // The fingerprint comes from the bytes written: read back from the file, it could be another
     // program's save that landed right after this one.
-    l_IO.setReplaceCheck([&p_Check, &l_Written](const QByteArray& p_Archive, const QDateTime& p_Time) {
+    l_IO.setReplaceCheck([&p_Check, &l_Written](const QByteArray& p_Archive, const FileIdentity& p_File) {
         if (p_Check && !p_Check())
             return false;
-        l_Written = FileFingerprint::ofBytes(p_Archive, p_Time);
+        l_Written = FileFingerprint::ofBytes(p_Archive, p_File);
         return true;
     });
+    if (p_pOwn)
+        l_IO.setOwnFile(*p_pOwn);
     if (l_IO.encodeProjectAsZipFile(m_pStage, p_Path)) {
         m_writtenStamp = l_Written;
+        if (p_pNotice)
+            *p_pNotice = l_IO.notice();
         return true;
     }
     if (p_pReason)

@@ -50,8 +50,13 @@ public:
     // bound to stays as it is (when it is that path, the fingerprint becomes that of the bytes
     // written). When it fails, p_pReason (if given) receives why the file could not be written,
     // in the system's words, or an empty text when there was nothing to write or p_Check said no.
-    bool save(QString p_Path, QString* p_pReason = nullptr, const ReplaceCheck& p_Check = ReplaceCheck());
-    bool saveProject(QString p_Path, QString* p_pReason = nullptr, const ReplaceCheck& p_Check = ReplaceCheck());
+    // p_pOwn (if given) is the file at the path that the document last read or wrote, or that the
+    // user chose to replace: the file saved keeps its rights while it stands there (ZipIO::
+    // setOwnFile). p_pNotice (if given) receives what the user should know of a save that succeeded.
+    bool save(QString p_Path, QString* p_pReason = nullptr, const ReplaceCheck& p_Check = ReplaceCheck(),
+              const FileIdentity* p_pOwn = nullptr, QString* p_pNotice = nullptr);
+    bool saveProject(QString p_Path, QString* p_pReason = nullptr, const ReplaceCheck& p_Check = ReplaceCheck(),
+                     const FileIdentity* p_pOwn = nullptr, QString* p_pNotice = nullptr);
     bool IsModified() const;
     // Binds the document to the file at the path, taking the file's fingerprint as it is now; an
     // empty path unbinds it.

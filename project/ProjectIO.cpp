@@ -265,8 +265,11 @@ bool ProjectIO::writeArchive(const QString& p_Path, const QString& p_JsonName, c
     m_errorString.clear();
     if (p_Path.isEmpty()) // a ZipIO without a path would only write into memory
         return false;
+    m_notice.clear();
     ZipIO l_Zip(p_Path);
     l_Zip.setReplaceCheck(m_replaceCheck);
+    if (m_hasOwn)
+        l_Zip.setOwnFile(m_own);
     // A ZipIO that is not closed successfully discards what it wrote; the file stays as it was.
     const bool l_Ok = l_Zip.Open() && addJSONData(p_JsonName, p_Record, l_Zip) && addImagesAndSounds(l_Zip)
         && l_Zip.Close();
@@ -274,6 +277,7 @@ bool ProjectIO::writeArchive(const QString& p_Path, const QString& p_JsonName, c
         m_errorString = l_Zip.errorString();
         WRITE_LOG(1, QStringLiteral("ProjectIO: could not save %1").arg(p_Path));
     }
+    m_notice = l_Zip.notice();
     return l_Ok;
 }
 

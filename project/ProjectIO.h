@@ -50,11 +50,16 @@ public:
     // records. False when any step fails; the file at the path is then left as it was.
     bool encodeProjectAsZipFile(ScratchStage* p_pStage, const QString& p_Path);
     // Asked by the next write once the whole archive is in a temporary file beside the path,
-    // right before it replaces the file, with the archive's bytes and the temporary file's time
-    // (as ZipIO::ReplaceCheck). False leaves the file as it was and the write fails, with an
-    // empty errorString().
-    using ReplaceCheck = std::function<bool(const QByteArray& p_Archive, const QDateTime& p_Written)>;
+    // right before it replaces the file, with the archive's bytes and the temporary file as it
+    // will be in place (as ZipIO::ReplaceCheck). False leaves the file as it was and the write
+    // fails, with an empty errorString().
+    using ReplaceCheck = std::function<bool(const QByteArray& p_Archive, const FileIdentity& p_Written)>;
     void setReplaceCheck(ReplaceCheck p_Check) { m_replaceCheck = std::move(p_Check); }
+    // The file at the path that the caller last read or wrote, whose rights the next write keeps
+    // (as ZipIO::setOwnFile).
+    void setOwnFile(const FileIdentity& p_Own) { m_own = p_Own; m_hasOwn = true; }
+    // After a save: what the user should know of it besides that it was saved (ZipIO::notice()).
+    QString notice() const { return m_notice; }
     // After a failed save: why the file could not be written, in the system's words (a full disk,
     // a missing folder, no right to write), or that the project is too large to be opened again
     // (ZipIO::archiveLimit()); empty when another reason lay in the project.
@@ -109,5 +114,8 @@ private:
     QString m_errorString;
     ProjectLoadError m_loadError;
     ReplaceCheck m_replaceCheck;
+    FileIdentity m_own;
+    bool m_hasOwn = false;
+    QString m_notice;
     FileFingerprint m_read;
 };

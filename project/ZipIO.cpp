@@ -298,13 +298,18 @@ ZipIO::~ZipIO()
     // An uncommitted save leaves the destination as it was.
 }
 
+void ZipIO::setOwnFile(const FileIdentity& p_Own)
+{
+    m_own = std::make_unique<FileIdentity>(p_Own);
+}
+
 bool ZipIO::Open()
 {
     if (m_zip || m_memory || m_file)
         return false;
     if (!m_path.isEmpty()) {
         m_file = std::make_unique<AtomicFile>(m_path);
-        if (!m_file->open()) {
+        if (!(m_own ? m_file->open(*m_own) : m_file->open())) {
             qCDebug(lcProject) << "打开文件失败:" << m_path << m_file->errorString();
             m_errorString = m_file->errorString();
             m_failed = true;
@@ -513,6 +518,7 @@ bool ZipIO::Close()
         failTooLarge();
     }
     m_declined = false;
+    m_notice.clear();
     if (m_file) {
         if (!m_failed && m_memory) {
             const QByteArray& l_Archive = m_memory->bytes;
@@ -529,6 +535,7 @@ bool ZipIO::Close()
                 } else if (!m_file->commit(l_Checked)) {
                     failSave();
                 } else {
+                    m_notice = m_file->notice();
                     reachStep(FileStep::Replaced, m_path);
                 }
             }
@@ -553,7 +560,7 @@ bool ZipIO::replaceAllowed(const QByteArray& p_Archive, FileIdentity& p_Checked)
         // new file over the path or write into it while it does. Unless the path still leads to
         // the file as it was before the check began, the check looks again.
         const FileIdentity l_Before = FileIdentity::of(m_path);
-        if (!m_replaceCheck(p_Archive, m_file->lastModified())) {
+        if (!m_replaceCheck(p_Archive, m_file->written())) {
             m_declined = true;
             WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was, as asked").arg(m_path));
             return false;
@@ -629,7 +636,7 @@ bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure
     reachStep(FileStep::Read, p_Path);
     // Taken of the bytes read, a rewrite of the file during or after the read cannot pass for them.
     if (p_pRead)
-        *p_pRead = FileFingerprint::ofBytes(l_Archive, l_File.fileTime(QFileDevice::FileModificationTime));
+        *p_pRead = FileFingerprint::ofBytes(l_Archive, FileIdentity::ofHandle(l_File.handle()));
     if (l_Archive.isEmpty())
         return l_Fail(ReadFailure::EmptyFile, QStringLiteral("%1 is empty").arg(p_Path));
     return readArchive(l_Archive, p_Entries, p_pFailure);

@@ -51,11 +51,11 @@ public:
 
     // Asked by Close() once the finished archive is on the disk in the temporary file beside the
     // destination, right before it takes the destination's place, with the archive's bytes and
-    // the temporary file's time. False keeps the destination as it is: Close() discards the
+    // the temporary file as it will be in place. False keeps the destination as it is: Close() discards the
     // temporary file and fails, declined() set and errorString() empty. When the destination is
     // renamed over or written while the check runs, the check is asked again, up to
     // MaxReplaceChecks times; after that Close() fails, saying that the file keeps changing.
-    using ReplaceCheck = std::function<bool(const QByteArray& p_Archive, const QDateTime& p_Written)>;
+    using ReplaceCheck = std::function<bool(const QByteArray& p_Archive, const FileIdentity& p_Written)>;
     static constexpr int MaxReplaceChecks = 8;
 
     // The moments at which another program writing the file could go unseen by what this program
@@ -80,6 +80,12 @@ public:
     bool WriteFile(const QString& p_FilePath, const QString& p_Name, bool = true);
     bool Close();
     void setReplaceCheck(ReplaceCheck p_Check) { m_replaceCheck = std::move(p_Check); }
+    // The file at the path that the caller last read or wrote (absent for none): the file saved
+    // takes its owner, group and permissions while it stands there, and stays private when
+    // something else does. Unset, it takes those of whatever file is there when Open() is called.
+    void setOwnFile(const FileIdentity& p_Own);
+    // What the user should know of the last Close() that succeeded (AtomicFile::notice()).
+    QString notice() const { return m_notice; }
     // Whether the last Close() kept the destination because the replace check said so.
     bool declined() const { return m_declined; }
     // WriteData in steps, for data made while it is stored: BeginData, any number of
@@ -151,7 +157,9 @@ private:
     bool m_failed = false;
     bool m_declined = false;
     QString m_errorString;
+    QString m_notice;
     ReplaceCheck m_replaceCheck;
+    std::unique_ptr<FileIdentity> m_own;
     // What the entries so far cost, as reading totals it.
     qint64 m_entryCost = 0;
     // The entry being written by AppendData, its bytes not deflated yet, and the piece being

@@ -1,20 +1,44 @@
 #include "core/FileRights.h"
 
+#include <QByteArray>
+
 #include <cerrno>
 
 #include <sys/acl.h>
 #include <sys/stat.h>
 
-int FileRights::copyPermissions(int p_Source, const QString&, int p_Handle, const QString&)
+// The extended ACL holds the named entries alone: the owner, the group and others are the bits.
+
+int FileRights::readAcl(int p_Handle, QByteArray* p_pAcl)
 {
-    struct stat l_Status;
-    if (::fstat(p_Source, &l_Status) != 0 || ::fchmod(p_Handle, l_Status.st_mode & 0777) != 0)
-        return errno;
-    // The extended ACL, where the file has one (none: ENOENT).
-    acl_t l_Acl = acl_get_fd_np(p_Source, ACL_TYPE_EXTENDED);
+    p_pAcl->clear();
+    acl_t l_Acl = acl_get_fd_np(p_Handle, ACL_TYPE_EXTENDED);
     if (!l_Acl)
-        return errno == ENOENT ? 0 : errno;
+        return errno == ENOENT || errno == ENOTSUP ? 0 : errno;
+    ssize_t l_Length = 0;
+    char* l_Text = acl_to_text(l_Acl, &l_Length);
+    if (l_Text) {
+        *p_pAcl = QByteArray(l_Text, int(l_Length));
+        acl_free(l_Text);
+    }
+    acl_free(l_Acl);
+    return 0;
+}
+
+int FileRights::writeAcl(int p_Handle, const QByteArray& p_Acl, quint32 p_Permissions)
+{
+    if (::fchmod(p_Handle, mode_t(p_Permissions)) != 0)
+        return errno;
+    acl_t l_Acl = p_Acl.isEmpty() ? acl_init(0) : acl_from_text(p_Acl.constData());
+    if (!l_Acl)
+        return errno;
     const int l_Error = acl_set_fd_np(p_Handle, l_Acl, ACL_TYPE_EXTENDED) == 0 ? 0 : errno;
     acl_free(l_Acl);
     return l_Error;
+}
+
+QByteArray FileRights::withoutGroupRights(const QByteArray& p_Acl)
+{
+    // Named entries do not hold the file's group here; its bits are cleared by the caller.
+    return p_Acl;
 }

@@ -49,6 +49,22 @@
         <source>文件在保存时被其他程序修改了</source>
         <translation>Another program changed the file while it was being saved</translation>
     </message>
+    <message>
+        <source>文件在保存时被其他程序修改了。原来的文件保留为 %1。</source>
+        <translation>Another program changed the file while it was being saved. The file that was there is kept as %1.</translation>
+    </message>
+    <message>
+        <source>文件在保存时被其他程序修改了。其他程序的文件保留为 %1。</source>
+        <translation>Another program changed the file while it was being saved. The other program&apos;s file is kept as %1.</translation>
+    </message>
+    <message>
+        <source>保存时发现其他程序的文件，已保留为 %1。</source>
+        <translation>A file of another program was found while saving; it is kept as %1.</translation>
+    </message>
+    <message>
+        <source>无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。</source>
+        <translation>The file&apos;s owner, group and access rights could not all be kept: the saved file gives fewer rights.</translation>
+    </message>
 </context>
 <context>
     <name>BaseDialog</name>

@@ -49,6 +49,22 @@
         <source>文件在保存时被其他程序修改了</source>
         <translation>文件在保存时被其他程序修改了</translation>
     </message>
+    <message>
+        <source>文件在保存时被其他程序修改了。原来的文件保留为 %1。</source>
+        <translation>文件在保存时被其他程序修改了。原来的文件保留为 %1。</translation>
+    </message>
+    <message>
+        <source>文件在保存时被其他程序修改了。其他程序的文件保留为 %1。</source>
+        <translation>文件在保存时被其他程序修改了。其他程序的文件保留为 %1。</translation>
+    </message>
+    <message>
+        <source>保存时发现其他程序的文件，已保留为 %1。</source>
+        <translation>保存时发现其他程序的文件，已保留为 %1。</translation>
+    </message>
+    <message>
+        <source>无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。</source>
+        <translation>无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。</translation>
+    </message>
 </context>
 <context>
     <name>BaseDialog</name>

@@ -49,6 +49,22 @@
         <source>文件在保存时被其他程序修改了</source>
         <translation>檔案在儲存時被其他程式修改了</translation>
     </message>
+    <message>
+        <source>文件在保存时被其他程序修改了。原来的文件保留为 %1。</source>
+        <translation>檔案在儲存時被其他程式修改了。原來的檔案保留為 %1。</translation>
+    </message>
+    <message>
+        <source>文件在保存时被其他程序修改了。其他程序的文件保留为 %1。</source>
+        <translation>檔案在儲存時被其他程式修改了。其他程式的檔案保留為 %1。</translation>
+    </message>
+    <message>
+        <source>保存时发现其他程序的文件，已保留为 %1。</source>
+        <translation>儲存時發現其他程式的檔案，已保留為 %1。</translation>
+    </message>
+    <message>
+        <source>无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。</source>
+        <translation>無法完全保留檔案原來的擁有者、群組和存取權限：儲存的檔案給出的權限更少。</translation>
+    </message>
 </context>
 <context>
     <name>BaseDialog</name>

@@ -61,13 +61,57 @@ bool killedSave(const QString& path, const QByteArray& bytes)
     });
 }
 
-// Whether a save of the bytes to the path by a process of the user and groups given succeeds.
-bool savedAs(uid_t user, gid_t group, const QVector<gid_t>& groups, const QString& path, const QByteArray& bytes)
+enum class Saved { Not, Plainly, WithNotice };
+
+// How a save of the bytes to the path by a process of the user and groups given went.
+Saved savedAs(uid_t user, gid_t group, const QVector<gid_t>& groups, const QString& path, const QByteArray& bytes)
 {
-    return inOwnProcess([&] {
-        return ::setgroups(size_t(groups.size()), groups.constData()) == 0 && ::setgid(group) == 0
-            && ::setuid(user) == 0 && AtomicFile::writeWhole(path, bytes);
-    });
+    const pid_t child = fork();
+    if (child == 0) {
+        if (::setgroups(size_t(groups.size()), groups.constData()) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
+            _exit(int(Saved::Not));
+        AtomicFile file(path);
+        if (!(file.open() && file.write(bytes) && file.commit()))
+            _exit(int(Saved::Not));
+        _exit(int(file.notice().isEmpty() ? Saved::Plainly : Saved::WithNotice));
+    }
+    int status = 0;
+    if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return Saved::Not;
+    return Saved(WEXITSTATUS(status));
+}
+
+// The files kept aside beside the file of that name and suffix.
+QStringList keptFiles(const QTemporaryDir& dir, const QString& stem, const QString& suffix)
+{
+    return entries(dir).filter(QRegularExpression(QStringLiteral("^%1\\.kept-[A-Za-z0-9]{8}%2$")
+                                                      .arg(QRegularExpression::escape(stem), QRegularExpression::escape(suffix))));
+}
+
+// Whether nothing a later save of the file, in any process, would take for a leftover stands
+// beside it: no regular file at a name of its saves' temporary files.
+bool noLeftoversToRemove(const QTemporaryDir& dir, const QString& name)
+{
+    for (const QString& temporary : temporaryFiles(dir, name)) {
+        if (FileIdentity::ofEntry(dir.filePath(temporary)).isRegular())
+            return false;
+    }
+    return true;
+}
+
+QString changedText()
+{
+    return AtomicFile::tr("文件在保存时被其他程序修改了");
+}
+
+QString oldKeptText(const QString& kept)
+{
+    return AtomicFile::tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。").arg(kept);
+}
+
+QString othersKeptText(const QString& kept)
+{
+    return AtomicFile::tr("文件在保存时被其他程序修改了。其他程序的文件保留为 %1。").arg(kept);
 }
 
 const uid_t kNobody = 65534;
@@ -323,7 +367,7 @@ private slots:
         QVERIFY(writeFile(dir.filePath(live), "a save going on"));
         QVERIFY(writeFile(dir.filePath(leftover), "left over"));
 
-        QVERIFY(savedAs(kNobody, kNoGroup, {kNoGroup}, path, "saved"));
+        QVERIFY(savedAs(kNobody, kNoGroup, {kNoGroup}, path, "saved") != Saved::Not);
         QCOMPARE(fileContents(path), QByteArray("saved"));
         QCOMPARE(entries(dir), (QStringList{live, "doc.sb2"}));
         QCOMPARE(fileContents(dir.filePath(live)), QByteArray("a save going on"));
@@ -405,9 +449,14 @@ private slots:
     // right before it takes the file's place: a link, a hard link or a folder put at its name,
     // bytes written into it (of the same size, within the same clock tick as the save's last
     // write, or appended), its permissions changed. The save fails, saying that another program
-    // changed the file while it was saved; the file keeps what it held (or stays absent), the
-    // other file is untouched, what the other program put at the temporary name stays and the
-    // save's own temporary file is gone. Left alone, the file is saved.
+    // changed the file while it was saved, and moves or removes nothing but what it made itself
+    // as it left it. Caught before the rename, the file keeps what it held (or stays absent), a
+    // link or folder at the temporary name stays there, a file another program put there is kept
+    // under a name the message gives, and the save's own temporary file is gone. After the last
+    // check the rename puts what stands at the temporary name in the file's place, where it stays,
+    // as after a rename of its own by the other program: the old file is kept under a name the
+    // message gives. Nothing is left where a later save would take it for a leftover. Left alone,
+    // the file is saved.
     void changedWhileSavedIsNotSaved_data()
     {
         QTest::addColumn<QString>("action");
@@ -448,7 +497,8 @@ private slots:
             return ::fsync(handle) == 0 ? 0 : errno;
         });
         AtomicFile::setStepHook([&](AtomicFile::Step at, const QString& temporaryPath) {
-            temporary = temporaryPath;
+            if (at == AtomicFile::Step::Created)
+                temporary = temporaryPath;
             if (step != 0 && int(at) == step)
                 act();
         });
@@ -468,27 +518,48 @@ private slots:
             return;
         }
         QVERIFY(!committed);
-        QCOMPARE(file.errorString(), AtomicFile::tr("文件在保存时被其他程序修改了"));
-        if (exists) {
-            QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
-            QCOMPARE(fileContents(path), kOld);
-        } else {
-            QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
-        }
         const QString temporaryName = QFileInfo(temporary).fileName();
-        if (action == QLatin1String("link")) {
-            QCOMPARE(QFileInfo(temporary).symLinkTarget(), other);
-        } else if (action == QLatin1String("hard link")) {
-            QCOMPARE(fileContents(temporary), QByteArray("another file"));
-        } else if (action == QLatin1String("folder")) {
-            QVERIFY(QFileInfo(temporary).isDir());
+        const QStringList kept = keptFiles(dir, "file", ".bin");
+        QStringList left = QStringList{"other.bin"} + kept;
+        const bool linkOrFolder = action == QLatin1String("link") || action == QLatin1String("folder");
+        // What the other program put or changed at the temporary name, wherever it is now.
+        const QString others = step == 0 ? temporary : path;
+        if (action == QLatin1String("link"))
+            QCOMPARE(QFileInfo(others).symLinkTarget(), other);
+        else if (action == QLatin1String("folder"))
+            QVERIFY(QFileInfo(others).isDir());
+        else if (action == QLatin1String("hard link"))
+            QCOMPARE(fileContents(step == 0 ? dir.filePath(kept.value(0)) : path), QByteArray("another file"));
+        if (step == 0) {
+            if (exists) {
+                QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+                QCOMPARE(fileContents(path), kOld);
+                left << "file.bin";
+            } else {
+                QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+            }
+            if (linkOrFolder)
+                left << temporaryName;
+            // A hard link is another program's file: kept aside, not removed.
+            QCOMPARE(kept.size(), action == QLatin1String("hard link") ? 1 : 0);
+            QCOMPARE(file.errorString(), kept.isEmpty() ? changedText() : othersKeptText(kept.value(0)));
+        } else {
+            // In the file's place, the old file kept aside.
+            left << "file.bin";
+            if (action == QLatin1String("overwrite") || action == QLatin1String("append"))
+                QVERIFY(fileContents(path) != bytes && fileContents(path).size() >= bytes.size());
+            else if (action == QLatin1String("permissions"))
+                QCOMPARE(modeOf(path), 0);
+            QCOMPARE(kept.size(), exists ? 1 : 0);
+            if (exists)
+                QCOMPARE(fileContents(dir.filePath(kept.first())), kOld);
+            QCOMPARE(file.errorString(), exists ? oldKeptText(kept.first()) : changedText());
         }
-        const bool othersLeftAtItsName = action == QLatin1String("link") || action == QLatin1String("hard link")
-            || action == QLatin1String("folder");
-        QStringList left = exists ? QStringList{"file.bin", "other.bin"} : QStringList{"other.bin"};
-        if (othersLeftAtItsName)
-            left.prepend(temporaryName);
+        left.sort();
         QCOMPARE(entries(dir), left);
+        QVERIFY(noLeftoversToRemove(dir, "file.bin"));
+        if (step != 0)
+            return;
 
         // Nor does the next save take it for a leftover of its own.
         AtomicFile::setStepHook(nullptr);
@@ -625,43 +696,503 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"file.bin"});
     }
 
-    // Saved by a user who cannot give it its owner, the file becomes that user's; it keeps its
-    // group where the user is a member of it, and otherwise its group gets no rights rather than
-    // the user's group getting them.
+    // Saved by a user who cannot give it its owner, the file becomes that user's, and the save
+    // says that the rights could not all be kept. The file keeps its group where the user is a
+    // member of it; otherwise nobody who was in the group gains anything: the group gets no
+    // rights, its execute bit among them, and others no more than the group had. A user who may
+    // write the file but not read it keeps its ACL exactly all the same (a user denied stays
+    // denied), whatever the folder's default ACL would give.
     void savedByAnotherUser_data()
     {
         QTest::addColumn<bool>("member");
+        QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("acl");
+        QTest::addColumn<QString>("folderAcl"); // the folder's default ACL
         QTest::addColumn<QString>("saved"); // owner, group, bits and ACL after the save
         const QString nobody = QString::number(kNobody);
+        const QString nogroup = QString::number(kNoGroup);
         QTest::newRow("a member of its group")
-            << true << "" << QStringLiteral("%1:%2 0660 [user::rw-,group::rw-,other::---]").arg(nobody).arg(kUsers);
+            << true << 0660 << "" << "" << QStringLiteral("%1:%2 0660 [user::rw-,group::rw-,other::---]").arg(nobody).arg(kUsers);
         QTest::newRow("not a member of its group")
-            << false << "" << QStringLiteral("%1:%2 0606 [user::rw-,group::---,other::rw-]").arg(nobody, QString::number(kNoGroup));
+            << false << 0666 << "" << "" << QStringLiteral("%1:%2 0606 [user::rw-,group::---,other::rw-]").arg(nobody, nogroup);
+        QTest::newRow("not a member, the group denied what others get")
+            << false << 0606 << "" << "" << QStringLiteral("%1:%2 0600 [user::rw-,group::---,other::---]").arg(nobody, nogroup);
+        QTest::newRow("not a member, the group may execute")
+            << false << 0777 << "" << "" << QStringLiteral("%1:%2 0707 [user::rwx,group::---,other::rwx]").arg(nobody, nogroup);
+        QTest::newRow("not a member, the group may not write")
+            << false << 0757 << "" << "" << QStringLiteral("%1:%2 0705 [user::rwx,group::---,other::r-x]").arg(nobody, nogroup);
         QTest::newRow("not a member, with an ACL")
-            << false << "u::rw-,u:nobody:rw-,g::rw-,m::rw-,o::rw-"
-            << QStringLiteral("%1:%2 0606 [user::rw-,user:%1:rw-,group::rw-,mask::---,other::rw-]").arg(nobody, QString::number(kNoGroup));
+            << false << 0 << "u::rw-,u:nobody:rw-,g::rw-,m::rw-,o::rw-" << ""
+            << QStringLiteral("%1:%2 0666 [user::rw-,user:%1:rw-,group::---,mask::rw-,other::rw-]").arg(nobody, nogroup);
+        QTest::newRow("may write, not read; a user denied; the folder's default ACL")
+            << false << 0 << "u::rw-,u:daemon:---,u:nobody:-w-,g::r--,m::rw-,o::rw-" << "u::rwx,u:bin:rwx,g::r-x,m::rwx,o::r-x"
+            << QStringLiteral("%1:%2 0664 [user::rw-,user:1:---,user:%1:-w-,group::---,mask::rw-,other::r--]").arg(nobody, nogroup);
     }
     void savedByAnotherUser()
     {
         QFETCH(bool, member);
+        QFETCH(int, mode);
         QFETCH(QString, acl);
+        QFETCH(QString, folderAcl);
         QFETCH(QString, saved);
         if (::geteuid() != 0)
             QSKIP("saving as another user needs root");
         QTemporaryDir dir;
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        if (!folderAcl.isEmpty() && !setAcl(dir.path(), folderAcl.toLatin1().constData(), ACL_TYPE_DEFAULT))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
         const QString path = dir.filePath(QStringLiteral("file.bin"));
         QVERIFY(writeFile(path, kOld));
         const QByteArray name = QFile::encodeName(path);
         QVERIFY(::chown(name.constData(), 0, kUsers) == 0);
-        QVERIFY(::chmod(name.constData(), member ? 0660 : 0666) == 0);
+        QVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
         if (!acl.isEmpty() && !setAcl(path, acl.toLatin1().constData()))
             QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
         const QVector<gid_t> groups = member ? QVector<gid_t>{kNoGroup, kUsers} : QVector<gid_t>{kNoGroup};
-        QVERIFY(savedAs(kNobody, kNoGroup, groups, path, "new"));
+        QCOMPARE(savedAs(kNobody, kNoGroup, groups, path, "new"), Saved::WithNotice);
         QCOMPARE(fileContents(path), QByteArray("new"));
         QCOMPARE(rightsOf(path), saved);
+    }
+
+    // Another program acting on the file's name or on the old file after the save has put its own
+    // file in place. The save checks the bytes it put there, then the name (so that a file renamed
+    // over it meanwhile shows, as does one with the same bytes, size, times and permissions), then
+    // the old file. It moves back or removes only what it made or took out of the place, as it left
+    // them; anything else stays, the old file goes back where its name is empty and is kept under a
+    // name the message gives otherwise, and nothing is left where a later save would take it for a
+    // leftover. A file another program put where the old file stands once every check has passed
+    // is kept the same way, and the save, done, says so.
+    void afterTheRenameOnlyWhatTheSaveLeftIsMoved_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("committed");
+        QTest::addColumn<QString>("atName"); // "ours", "ours, written into", "old", "other", "lookalike"
+        QTest::addColumn<QString>("kept"); // "", "old", "old, written into", "other"
+        const int renamed = int(AtomicFile::Step::Renamed);
+        const int readBack = int(AtomicFile::Step::ReadBack);
+        const int removing = int(AtomicFile::Step::Removing);
+        QTest::newRow("renamed over") << renamed << "rename over" << true << false << "other" << "old";
+        QTest::newRow("removed") << renamed << "remove" << true << false << "old" << "";
+        QTest::newRow("written into") << renamed << "write into" << true << false << "ours, written into" << "old";
+        QTest::newRow("a look-alike renamed over") << renamed << "look-alike" << true << false << "lookalike" << "old";
+        QTest::newRow("renamed over the old file") << renamed << "rename over the old file" << true << false << "ours" << "other";
+        QTest::newRow("renamed over, new file") << renamed << "rename over" << false << false << "other" << "";
+        QTest::newRow("written into, new file") << renamed << "write into" << false << false << "ours, written into" << "";
+        QTest::newRow("renamed over while read back") << readBack << "rename over" << true << false << "other" << "old";
+        QTest::newRow("renamed over while read back, new file") << readBack << "rename over" << false << false << "other" << "";
+        QTest::newRow("renamed over the old file after the checks")
+            << removing << "rename over the old file" << true << true << "ours" << "other";
+        QTest::newRow("the old file written into after the checks")
+            << removing << "write into the old file" << true << true << "ours" << "old, written into";
+    }
+    void afterTheRenameOnlyWhatTheSaveLeftIsMoved()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, action);
+        QFETCH(bool, exists);
+        QFETCH(bool, committed);
+        QFETCH(QString, atName);
+        QFETCH(QString, kept);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        const QByteArray ours(50000, 'n');
+        if (exists)
+            QVERIFY(writeFile(path, kOld));
+        const FileIdentity expected = FileIdentity::of(path);
+        QString temporary;
+        FileIdentity lookalike;
+        bool acted = false;
+        AtomicFile::setStepHook([&](AtomicFile::Step at, const QString& temporaryPath) {
+            if (at == AtomicFile::Step::Created)
+                temporary = temporaryPath;
+            if (int(at) != step)
+                return;
+            if (action == QLatin1String("rename over")) {
+                acted = QuorinTest::renameOver(path, "another program's");
+            } else if (action == QLatin1String("remove")) {
+                acted = QFile::remove(path);
+            } else if (action == QLatin1String("write into")) {
+                QFile file(path);
+                acted = file.open(QIODevice::Append) && file.write("more") == 4;
+            } else if (action == QLatin1String("write into the old file")) {
+                QFile file(temporary);
+                acted = file.open(QIODevice::Append) && file.write("more") == 4;
+            } else if (action == QLatin1String("rename over the old file")) {
+                acted = QuorinTest::renameOver(temporary, "another program's");
+            } else if (action == QLatin1String("look-alike")) {
+                // The same bytes, size, times and permissions in another file.
+                const QString copy = path + QStringLiteral(".copy");
+                struct stat status;
+                QFile file(copy);
+                acted = ::stat(QFile::encodeName(path).constData(), &status) == 0 && file.open(QIODevice::WriteOnly)
+                    && file.write(ours) == ours.size() && file.flush() && ::fchmod(file.handle(), status.st_mode & 07777) == 0;
+                const timespec times[2] = {status.st_atim, status.st_mtim};
+                acted = acted && ::futimens(file.handle(), times) == 0;
+                file.close();
+                lookalike = FileIdentity::ofEntry(copy);
+                acted = acted && std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0;
+            }
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
+
+        AtomicFile file(path);
+        QVERIFY(file.open());
+        QVERIFY(file.write(ours));
+        const bool done = file.commit(expected);
+        QVERIFY(acted);
+        QCOMPARE(done, committed);
+
+        if (atName == QLatin1String("ours"))
+            QCOMPARE(fileContents(path), ours);
+        else if (atName == QLatin1String("ours, written into"))
+            QCOMPARE(fileContents(path), ours + "more");
+        else if (atName == QLatin1String("old"))
+            QCOMPARE(fileContents(path), kOld);
+        else if (atName == QLatin1String("other"))
+            QCOMPARE(fileContents(path), QByteArray("another program's"));
+        else if (atName == QLatin1String("lookalike"))
+            QVERIFY(FileIdentity::ofEntry(path).sameFile(lookalike));
+        const QStringList keptNames = keptFiles(dir, "file", ".bin");
+        QCOMPARE(keptNames.size(), kept.isEmpty() ? 0 : 1);
+        if (!kept.isEmpty()) {
+            const QByteArray keptBytes = fileContents(dir.filePath(keptNames.first()));
+            QCOMPARE(keptBytes, kept == QLatin1String("old")                ? kOld
+                         : kept == QLatin1String("old, written into") ? kOld + "more"
+                                                                      : QByteArray("another program's"));
+        }
+        const QString shownKept = keptNames.value(0);
+        if (committed)
+            QCOMPARE(file.notice(), AtomicFile::tr("保存时发现其他程序的文件，已保留为 %1。").arg(shownKept));
+        else if (kept.isEmpty())
+            QCOMPARE(file.errorString(), changedText());
+        else if (kept.startsWith(QLatin1String("old")))
+            QCOMPARE(file.errorString(), oldKeptText(shownKept));
+        else
+            QCOMPARE(file.errorString(), othersKeptText(shownKept));
+        QStringList left = keptNames;
+        left << "file.bin";
+        left.sort();
+        QCOMPARE(entries(dir), left);
+        QVERIFY(noLeftoversToRemove(dir, "file.bin"));
+    }
+
+    // Where the file system cannot exchange two names (a rename with the flag refused, as some
+    // file systems and FUSE layers do), or cannot make a hard link, the file is put in place by a
+    // plain rename all the same. The old file keeps a second name until the checks after it, so
+    // that a change made to it after the last comparison is found: before the rename the file
+    // stays as it is; after it the save moves away or removes nothing it put in place, and the
+    // old file is kept under a name the message gives. Without hard links a change after the
+    // last comparison is not guarded: the name is left alone and the save fails.
+    void withoutAnExchange_data()
+    {
+        QTest::addColumn<QString>("refused"); // "exchange" (EINVAL), "exchange: ENOSYS", "exchange and links", "all"
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("committed");
+        QTest::addColumn<QString>("atName"); // "ours", "ours, written into", "old", "old, written into", "other"
+        QTest::addColumn<QString>("kept");
+        const int before = int(AtomicFile::Step::Replacing);
+        const int after = int(AtomicFile::Step::Renamed);
+        for (const char* refused : {"exchange", "exchange: ENOSYS", "exchange and links", "all"}) {
+            for (const bool exists : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1 refused%2").arg(refused, exists ? "" : ", new file")))
+                    << refused << exists << before << "nothing" << true << "ours" << "";
+        }
+        QTest::newRow("written into before the rename") << "exchange" << true << before << "write into" << false << "old, written into" << "";
+        QTest::newRow("renamed over before the rename") << "exchange" << true << before << "rename over" << false << "other" << "";
+        QTest::newRow("written into after the rename") << "exchange" << true << after << "write into" << false << "ours, written into" << "old";
+        QTest::newRow("renamed over after the rename") << "exchange" << true << after << "rename over" << false << "other" << "old";
+        QTest::newRow("removed after the rename") << "exchange" << true << after << "remove" << false << "old" << "";
+        QTest::newRow("the old file written into after the rename")
+            << "exchange" << true << after << "write into the old file" << false << "ours" << "old, written into";
+        QTest::newRow("no links, renamed over before the rename")
+            << "exchange and links" << true << before << "rename over" << false << "other" << "";
+        QTest::newRow("no links, written into after the rename")
+            << "exchange and links" << true << after << "write into" << false << "ours, written into" << "";
+        QTest::newRow("nothing refused, made before the rename, new file") << "all" << false << before << "make" << false << "other" << "";
+    }
+    void withoutAnExchange()
+    {
+        QFETCH(QString, refused);
+        QFETCH(bool, exists);
+        QFETCH(int, step);
+        QFETCH(QString, action);
+        QFETCH(bool, committed);
+        QFETCH(QString, atName);
+        QFETCH(QString, kept);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        const QByteArray ours(50000, 'n');
+        if (exists)
+            QVERIFY(writeFile(path, kOld));
+        const FileIdentity expected = FileIdentity::of(path);
+        QList<AtomicFile::Operation> asked;
+        AtomicFile::setRefusalHook([&](AtomicFile::Operation operation) {
+            asked << operation;
+            switch (operation) {
+            case AtomicFile::Operation::Exchange: return refused == QLatin1String("exchange: ENOSYS") ? ENOSYS : EINVAL;
+            case AtomicFile::Operation::NoReplace: return refused == QLatin1String("all") ? EINVAL : 0;
+            case AtomicFile::Operation::HardLink: return refused.contains(QLatin1String("links")) ? EPERM : 0;
+            case AtomicFile::Operation::ReadBack: return 0;
+            }
+            return 0;
+        });
+        bool acted = false;
+        AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
+            if (int(at) != step)
+                return;
+            if (action == QLatin1String("nothing")) {
+                acted = true;
+            } else if (action == QLatin1String("rename over") || action == QLatin1String("make")) {
+                acted = QuorinTest::renameOver(path, "another program's");
+            } else if (action == QLatin1String("remove")) {
+                acted = QFile::remove(path);
+            } else if (action == QLatin1String("write into") || action == QLatin1String("write into the old file")) {
+                // The old file, after the rename, stands at its second name alone.
+                QString target = path;
+                if (action == QLatin1String("write into the old file")) {
+                    const QStringList second = temporaryFiles(dir, "file.bin");
+                    if (second.size() != 1)
+                        return;
+                    target = dir.filePath(second.first());
+                }
+                QFile file(target);
+                acted = file.open(QIODevice::Append) && file.write("more") == 4;
+            }
+        });
+        const auto unhook = qScopeGuard([] {
+            AtomicFile::setStepHook(nullptr);
+            AtomicFile::setRefusalHook(nullptr);
+        });
+
+        AtomicFile file(path);
+        QVERIFY(file.open());
+        QVERIFY(file.write(ours));
+        const bool done = file.commit(expected);
+        QVERIFY(acted);
+        QVERIFY(asked.contains(exists ? AtomicFile::Operation::Exchange : AtomicFile::Operation::NoReplace));
+        QVERIFY2(done == committed, qPrintable(file.errorString()));
+        const QByteArray atNameBytes = atName == QLatin1String("ours")  ? ours
+            : atName == QLatin1String("ours, written into")            ? ours + "more"
+            : atName == QLatin1String("old")                           ? kOld
+            : atName == QLatin1String("old, written into")             ? kOld + "more"
+                                                                        : QByteArray("another program's");
+        QCOMPARE(fileContents(path), atNameBytes);
+        const QStringList keptNames = keptFiles(dir, "file", ".bin");
+        QCOMPARE(keptNames.size(), kept.isEmpty() ? 0 : 1);
+        if (!kept.isEmpty())
+            QCOMPARE(fileContents(dir.filePath(keptNames.first())), kept == QLatin1String("old") ? kOld : kOld + "more");
+        if (!committed)
+            QCOMPARE(file.errorString(), kept.isEmpty() ? changedText() : oldKeptText(keptNames.first()));
+        QStringList left = keptNames;
+        left << "file.bin";
+        left.sort();
+        QCOMPARE(entries(dir), left);
+    }
+
+    // The file saved takes its rights from the file the caller last read or wrote, through one
+    // handle, and from nothing else: another user who renames a file of their own over the name
+    // as the save begins lends it nothing, neither its bits nor its ACL, and cannot read what is
+    // written; the file saved in its place (when the user goes on) is its saver's alone. Without
+    // such a file named, the file at the name lends its rights.
+    void rightsComeFromTheFileRead_data()
+    {
+        QTest::addColumn<bool>("renamedOver");
+        QTest::addColumn<bool>("naming");
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<bool>("withAcl");
+        QTest::newRow("the file read at the name") << false << true << 0640 << false;
+        QTest::newRow("another file at the name") << true << true << 0600 << false;
+        QTest::newRow("another file at the name, with an ACL") << true << true << 0600 << true;
+        QTest::newRow("another file, none named") << true << false << 0644 << false;
+    }
+    void rightsComeFromTheFileRead()
+    {
+        QFETCH(bool, renamedOver);
+        QFETCH(bool, naming);
+        QFETCH(int, saved);
+        QFETCH(bool, withAcl);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        QVERIFY(writeFile(path, kOld));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        const FileIdentity own = FileIdentity::of(path);
+        if (renamedOver) {
+            const QString theirs = dir.filePath(QStringLiteral("theirs.bin"));
+            QVERIFY(writeFile(theirs, "another user's"));
+            QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0644) == 0);
+            if (withAcl && !setAcl(theirs, "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::r--"))
+                QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+            QVERIFY(std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()) == 0);
+        }
+        const QString expectedRights = rightsOf(path).section(QLatin1Char(' '), 0, 0) + QStringLiteral(" %1 [user::%2,group::%3,other::%4]")
+                                           .arg(saved, 4, 8, QLatin1Char('0'))
+                                           .arg(QStringLiteral("rw-"), (saved & 040) ? QStringLiteral("r--") : QStringLiteral("---"),
+                                                (saved & 04) ? QStringLiteral("r--") : QStringLiteral("---"));
+        AtomicFile file(path);
+        QVERIFY(naming ? file.open(own) : file.open());
+        // Before the first byte.
+        QCOMPARE(modeOf(file.temporaryName()), saved);
+        QVERIFY(file.write("new"));
+        QVERIFY2(file.commit(FileIdentity::of(path)), qPrintable(file.errorString()));
+        QCOMPARE(fileContents(path), QByteArray("new"));
+        QCOMPARE(rightsOf(path), expectedRights);
+        QVERIFY(file.notice().isEmpty());
+    }
+
+    // The rights of the file replaced, changed while the save writes, are taken: its permissions,
+    // its ACL, its owner and group. Changed once the save last compared them, right before the
+    // rename, they fail it, and the file stays as it is; a change of the time of its last status
+    // change alone (as a new name for it makes) does not.
+    void rightsChangedWhileSaved_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("beforeTheRename");
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("permissions") << "permissions" << false << true;
+        QTest::newRow("ACL") << "acl" << false << true;
+        QTest::newRow("owner and group") << "owner and group" << false << true;
+        QTest::newRow("permissions, right before the rename") << "permissions" << true << false;
+        QTest::newRow("owner and group, right before the rename") << "owner and group" << true << false;
+        QTest::newRow("status time alone, right before the rename") << "status time" << true << true;
+    }
+    void rightsChangedWhileSaved()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, beforeTheRename);
+        QFETCH(bool, committed);
+        if (change == QLatin1String("owner and group") && ::geteuid() != 0)
+            QSKIP("giving files to other users and groups needs root");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(writeFile(path, kOld));
+        QVERIFY(::chmod(name.constData(), 0644) == 0);
+        const FileIdentity expected = FileIdentity::of(path);
+        const auto changeIt = [&] {
+            if (change == QLatin1String("permissions"))
+                return ::chmod(name.constData(), 0600) == 0;
+            if (change == QLatin1String("acl"))
+                return setAcl(path, "u::rw-,u:nobody:r--,g::r--,m::r--,o::---");
+            if (change == QLatin1String("owner and group"))
+                return ::chown(name.constData(), kNobody, kUsers) == 0;
+            // A second name and its removal touch the status alone.
+            const QByteArray second = name + ".second";
+            return ::link(name.constData(), second.constData()) == 0 && ::unlink(second.constData()) == 0;
+        };
+        bool acted = false;
+        QString changedRights;
+        AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
+            if (beforeTheRename && at == AtomicFile::Step::Replacing) {
+                acted = changeIt();
+                changedRights = rightsOf(path);
+            }
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
+        AtomicFile file(path);
+        QVERIFY(file.open(expected));
+        QVERIFY(file.write("new"));
+        if (!beforeTheRename) {
+            acted = changeIt();
+            if (!acted && change == QLatin1String("acl"))
+                QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+            changedRights = rightsOf(path);
+        }
+        const bool done = file.commit(expected);
+        QVERIFY(acted);
+        QVERIFY2(done == committed, qPrintable(file.errorString()));
+        QCOMPARE(fileContents(path), committed ? QByteArray("new") : kOld);
+        QCOMPARE(rightsOf(path), changedRights);
+        if (!committed)
+            QCOMPARE(file.errorString(), changedText());
+        QCOMPARE(entries(dir), QStringList{"file.bin"});
+    }
+
+    // The temporary file's rights are compared with those the save gave it, not read again after
+    // each write: another program's change of them between two writes fails the save.
+    void temporaryFileRightsChangedBetweenWrites()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        QVERIFY(writeFile(path, kOld));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        AtomicFile file(path);
+        QVERIFY(file.open());
+        QVERIFY(file.write("first"));
+        QVERIFY(::chmod(QFile::encodeName(file.temporaryName()).constData(), 0644) == 0);
+        QVERIFY(file.write("second"));
+        QVERIFY(!file.commit());
+        QCOMPARE(file.errorString(), changedText());
+        QCOMPARE(fileContents(path), kOld);
+        QCOMPARE(entries(dir), QStringList{"file.bin"});
+    }
+
+    // The bytes put in place cannot be read back: over a file, the old file is put back; a new
+    // file is taken away again. The save fails with the system's reason.
+    void readBackFails_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("over a file") << true;
+        QTest::newRow("new file") << false;
+    }
+    void readBackFails()
+    {
+        QFETCH(bool, exists);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        if (exists)
+            QVERIFY(writeFile(path, kOld));
+        AtomicFile::setRefusalHook([](AtomicFile::Operation operation) {
+            return operation == AtomicFile::Operation::ReadBack ? EIO : 0;
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setRefusalHook(nullptr); });
+        AtomicFile file(path);
+        QVERIFY(file.open());
+        QVERIFY(file.write("new"));
+        QVERIFY(!file.commit(FileIdentity::of(path)));
+        QCOMPARE(file.errorString(), qt_error_string(EIO));
+        QCOMPARE(entries(dir), exists ? QStringList{"file.bin"} : QStringList());
+        if (exists)
+            QCOMPARE(fileContents(path), kOld);
+    }
+
+    // Without a file expected, what stands at the name right before the replace is replaced as
+    // found, a file that another program renamed there among them; a folder never is.
+    void commitWithoutExpectation_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("a folder") << true;
+        QTest::newRow("another file") << false;
+    }
+    void commitWithoutExpectation()
+    {
+        QFETCH(bool, folder);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        QVERIFY(writeFile(path, kOld));
+        bool acted = false;
+        AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
+            if (at != AtomicFile::Step::Replacing)
+                return;
+            acted = folder ? QFile::remove(path) && writeFile(dir.filePath(QStringLiteral("file.bin/inner")), "inner")
+                           : QuorinTest::renameOver(path, "another program's");
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
+        AtomicFile file(path);
+        QVERIFY(file.open());
+        QVERIFY(file.write("new"));
+        QCOMPARE(file.commit(), !folder);
+        QVERIFY(acted);
+        if (folder) {
+            QCOMPARE(file.errorString(), qt_error_string(EISDIR));
+            QCOMPARE(fileContents(dir.filePath(QStringLiteral("file.bin/inner"))), QByteArray("inner"));
+        } else {
+            QCOMPARE(fileContents(path), QByteArray("new"));
+        }
+        QCOMPARE(entries(dir), QStringList{"file.bin"});
     }
 
     // A write-protected file in a folder open to writing is not replaced: the save fails with the

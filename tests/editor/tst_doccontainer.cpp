@@ -1069,8 +1069,10 @@ private slots:
     // takes the file's place (a link or a hard link to another file, a folder, bytes written into
     // it), fails the save on every road that saves: Save, Save As onto the same file and the save
     // asked for on closing. The message says that another program changed the file while it was
-    // saved; the file and the other file keep their bytes, and the document stays modified and
-    // open. Left alone, each road saves.
+    // saved, and the document stays modified and open. Caught before the rename, the file keeps its
+    // bytes; caught after it, what the other program put at the temporary name stays in the file's
+    // place and the project as it was is kept under the name the message gives. The other file
+    // keeps its bytes. Left alone, each road saves.
     void changedWhileSavedOnEveryRoad_data()
     {
         QTest::addColumn<QString>("road");
@@ -1094,7 +1096,7 @@ private slots:
         DocumentView* view = openChosen(path);
         QCOMPARE(view->m_path, path);
         placeStack(view, 40, 50);
-        const QMap<QString, QByteArray> before = files();
+        QMap<QString, QByteArray> before = files();
 
         QString temporary;
         bool acted = false;
@@ -1137,16 +1139,108 @@ private slots:
             QCOMPARE(tabTexts(), open);
             return;
         }
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(AtomicFile::tr("文件在保存时被其他程序修改了"))});
         QVERIFY(view->IsModified());
         QCOMPARE(view->m_path, path);
         QCOMPARE(tabTexts(), (QStringList{"scratch_1.sb2", "lesson.sb2*"}));
-        QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
         QMap<QString, QByteArray> after = files();
-        // What the other program put at the temporary name is its own and stays.
-        after.remove(QFileInfo(temporary).fileName());
+        if (duringSync) {
+            QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(AtomicFile::tr("文件在保存时被其他程序修改了"))});
+            QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+            QCOMPARE(after, before);
+            QVERIFY(!QFileInfo::exists(temporary));
+            return;
+        }
+        const QStringList kept = QDir(m_dir->path()).entryList({QStringLiteral("lesson.kept-*.sb2")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1")
+                                           .arg(AtomicFile::tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。").arg(kept.first()))});
+        QCOMPARE(after.take(kept.first()), before.value(QStringLiteral("lesson.sb2")));
+        if (action == QLatin1String("link"))
+            QCOMPARE(QFileInfo(path).symLinkTarget(), other);
+        else if (action == QLatin1String("folder"))
+            QVERIFY(QFileInfo(path).isDir());
+        else
+            QVERIFY(after.value(QStringLiteral("lesson.sb2")) != before.value(QStringLiteral("lesson.sb2")));
+        after.remove(QStringLiteral("lesson.sb2"));
+        before.remove(QStringLiteral("lesson.sb2"));
         QCOMPARE(after, before);
-        QCOMPARE(QFileInfo::exists(temporary), action != QLatin1String("overwrite"));
+        QVERIFY(!QFileInfo::exists(temporary));
+    }
+
+    // The file saved takes its rights from the file the document read, not from one another user
+    // renamed over it since: the user who goes on after the question gets a file of their own
+    // that nobody else may read.
+    void rightsComeFromTheFileRead()
+    {
+        const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        DocumentView* view = openChosen(path);
+        QCOMPARE(view->m_path, path);
+        placeStack(view, 40, 50);
+        const QString theirs = m_dir->filePath(QStringLiteral("theirs.sb2"));
+        QVERIFY(QuorinTest::writeFile(theirs, "another user's"));
+        QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0644) == 0);
+        QVERIFY(std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()) == 0);
+        int questions = 0;
+        m_docs->m_execOverwritePrompt = [&questions](QMessageBox&) {
+            ++questions;
+            return int(QMessageBox::Yes);
+        };
+        clearToasts();
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(questions, 1);
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+        QCOMPARE(stackAt(path), QPointF(40, 50));
+        struct stat status;
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
+        QCOMPARE(int(status.st_mode & 07777), 0600);
+    }
+
+    // A folder put in the file's place while the project is written, and overwritten when asked
+    // about, is not replaced: the save fails as the name holds a folder, which stays where it is,
+    // and nothing of the save is left beside it.
+    void overwriteOntoAFolderReplacesNothing()
+    {
+        const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        DocumentView* view = openChosen(path);
+        placeStack(view, 40, 50);
+        ZipIO::setFileStepHook([&](ZipIO::FileStep step, const QString& at) {
+            if (step == ZipIO::FileStep::ArchiveWritten && at == path)
+                QVERIFY(QFile::remove(path) && QuorinTest::writeFile(path + QStringLiteral("/inner"), "inner"));
+        });
+        const auto unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
+        m_docs->m_execOverwritePrompt = [](QMessageBox&) { return int(QMessageBox::Yes); };
+        clearToasts();
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(qt_error_string(EISDIR))});
+        QVERIFY(view->IsModified());
+        QCOMPARE(files().keys(), QStringList{"lesson.sb2/inner"});
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"lesson.sb2"});
+    }
+
+    // A save that succeeded with something to tell says so with its success: here another
+    // program's file found where the old file stood once the save was done, kept under a name of
+    // its own.
+    void savedWithANotice()
+    {
+        const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        DocumentView* view = openChosen(path);
+        placeStack(view, 40, 50);
+        AtomicFile::setStepHook([&](AtomicFile::Step step, const QString& temporaryPath) {
+            if (step == AtomicFile::Step::Removing)
+                QVERIFY(QuorinTest::renameOver(temporaryPath, "another program's"));
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
+        clearToasts();
+        top()->m_pSaveAction->trigger();
+        QVERIFY(!view->IsModified());
+        const QStringList kept = QDir(m_dir->path()).entryList({QStringLiteral("lesson.kept-*.sb2")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(QuorinTest::fileContents(m_dir->filePath(kept.first())), QByteArray("another program's"));
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2") + QLatin1Char('\n')
+                                       + AtomicFile::tr("保存时发现其他程序的文件，已保留为 %1。").arg(kept.first())});
+        QCOMPARE(stackAt(path), QPointF(40, 50));
     }
 
     void failedSaveKeepsTheEditsAndBinds()
@@ -2340,9 +2434,11 @@ private slots:
 
         int asked = 0;
         int landedAfter = 0;
+        int landedWhileChecked = 0;
         for (int k = 0; k < moments.size(); ++k) {
             const QByteArray other = "another program's save " + QByteArray::number(k);
-            QVERIFY(QuorinTest::renameOver(path, QuorinTest::fileContents(path)));
+            const QByteArray previous = QuorinTest::fileContents(path);
+            QVERIFY(QuorinTest::renameOver(path, previous));
             view->bindTo(path);
             placeStack(view, 20 + k, 10);
             clearToasts();
@@ -2372,9 +2468,25 @@ private slots:
             QVERIFY(otherProgram->wait(60000));
             ZipIO::setFileStepHook(ZipIO::FileStepHook());
             QVERIFY(renamedNs >= 0);
-            QCOMPARE(files().keys(), QStringList{"lesson.sb2"});
             const QString when = QStringLiteral("moment %1 (%2 ms): renamed at %3 us, last checked at %4 us")
                                      .arg(k).arg(moment.delayMs).arg(renamedNs / 1000).arg(checkedNs / 1000);
+            QStringList names = files().keys();
+            names.removeOne(QStringLiteral("lesson.sb2"));
+            if (!names.isEmpty()) {
+                // Renamed over the save's own file while the save checked it in place: the save
+                // failed, the other program's file stays, and the project as it was is kept aside.
+                ++landedWhileChecked;
+                QCOMPARE(names.size(), 1);
+                QVERIFY2(names.first().startsWith(QLatin1String("lesson.kept-")), qPrintable(when));
+                QCOMPARE(QuorinTest::fileContents(m_dir->filePath(names.first())), previous);
+                QCOMPARE(QuorinTest::fileContents(path), other);
+                QVERIFY(view->IsModified());
+                QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1")
+                                                   .arg(AtomicFile::tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。")
+                                                            .arg(names.first()))});
+                QVERIFY(QFile::remove(m_dir->filePath(names.first())));
+                continue;
+            }
             if (questions > 0) {
                 ++asked;
                 QCOMPARE(questions, 1);
@@ -2389,8 +2501,9 @@ private slots:
                 QVERIFY2(QuorinTest::fileContents(path) == other || renamedNs >= checkedNs, qPrintable(when));
             }
         }
-        qInfo("a save took %lld ms, its last comparison from %lld to %lld ms; %d moments asked about, %d after the "
-              "last check", saveMs, writtenMs, replacedMs, asked, landedAfter);
+        qInfo("a save took %lld ms, its last comparison from %lld to %lld ms; %d moments asked about, %d while the "
+              "file was checked in place, %d after the last check",
+              saveMs, writtenMs, replacedMs, asked, landedWhileChecked, landedAfter);
     }
 
     // Save As binds the document to the bytes it wrote, not to what the file holds afterwards:

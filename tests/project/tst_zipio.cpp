@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileIdentity.h"
 #include "core/FileFingerprint.h"
 #include "project/ZipIO.h"
 
@@ -269,9 +270,9 @@ private slots:
         QByteArray l_OnDisk;
         QMap<QString, QByteArray> l_BesideWhenAsked;
         ZipIO l_Zip(l_Path);
-        l_Zip.setReplaceCheck([&](const QByteArray& p_Archive, const QDateTime& p_Time) {
+        l_Zip.setReplaceCheck([&](const QByteArray& p_Archive, const FileIdentity& p_Written) {
             l_Seen = p_Archive;
-            l_SeenTime = p_Time;
+            l_SeenTime = p_Written.lastModified();
             l_OnDisk = fileContents(l_Path);
             l_BesideWhenAsked = l_Beside();
             return accept;
@@ -333,7 +334,7 @@ private slots:
         QList<QByteArray> l_Seen;
         QList<QByteArray> l_Saved;
         ZipIO l_Zip(l_Path);
-        l_Zip.setReplaceCheck([&](const QByteArray&, const QDateTime&) {
+        l_Zip.setReplaceCheck([&](const QByteArray&, const FileIdentity&) {
             l_Seen.append(fileContents(l_Path));
             if (l_Saved.size() < changes) {
                 l_Saved.append(QByteArray("other program's save ") + QByteArray::number(l_Saved.size()));
@@ -456,7 +457,7 @@ private slots:
         QList<qint64> l_SyncedWhenChecked;
         QByteArray l_Archive;
         ZipIO l_Zip(l_Path);
-        l_Zip.setReplaceCheck([&](const QByteArray& p_Archive, const QDateTime&) {
+        l_Zip.setReplaceCheck([&](const QByteArray& p_Archive, const FileIdentity&) {
             ++l_Checks;
             l_SyncedWhenChecked = l_Synced;
             l_Archive = p_Archive;
@@ -480,11 +481,19 @@ private slots:
         QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("project.sb2")});
     }
 
-    // A folder that another program has put at the destination's path after the check is not
-    // replaced: the save fails, saying that another program changed the file, the folder is back
-    // in its place and no temporary file is left.
-    void folderPutInPlaceAfterTheCheckStays()
+    // Only the file that the check found is replaced: a folder, or another program's file, put at
+    // the destination's path after the check is not. The save fails, saying that another program
+    // changed the file, what the other program put there stays in its place and no temporary file
+    // is left.
+    void onlyTheFileCheckedIsReplaced_data()
     {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("a folder") << true;
+        QTest::newRow("another program's file") << false;
+    }
+    void onlyTheFileCheckedIsReplaced()
+    {
+        QFETCH(bool, folder);
         QTemporaryDir l_Dir;
         const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
         const QString l_Inner = l_Dir.filePath(QStringLiteral("project.sb2/inner.txt"));
@@ -492,7 +501,8 @@ private slots:
         bool l_Replaced = false;
         ZipIO::setFileStepHook([&](ZipIO::FileStep p_Step, const QString& p_At) {
             if (p_Step == ZipIO::FileStep::Checked && p_At == l_Path)
-                l_Replaced = QFile::remove(l_Path) && writeFile(l_Inner, "inner");
+                l_Replaced = folder ? QFile::remove(l_Path) && writeFile(l_Inner, "inner")
+                                    : QuorinTest::renameOver(l_Path, "another program's");
         });
         const auto l_Unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
 
@@ -502,7 +512,10 @@ private slots:
         QVERIFY(!l_Zip.Close());
         QVERIFY(l_Replaced);
         QCOMPARE(l_Zip.errorString(), AtomicFile::tr("文件在保存时被其他程序修改了"));
-        QCOMPARE(fileContents(l_Inner), QByteArray("inner"));
+        if (folder)
+            QCOMPARE(fileContents(l_Inner), QByteArray("inner"));
+        else
+            QCOMPARE(fileContents(l_Path), QByteArray("another program's"));
         QCOMPARE(QDir(l_Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
                  QStringList{QStringLiteral("project.sb2")});
     }
@@ -558,7 +571,7 @@ private slots:
         FileFingerprint l_Print;
         QVERIFY(ZipIO::read(l_Path, l_Read, nullptr, &l_Print));
         QCOMPARE(fileContents(l_Path), l_Other);
-        QVERIFY(l_Print.sameAs(FileFingerprint::ofBytes(l_Archive, QDateTime())));
+        QVERIFY(l_Print.sameAs(FileFingerprint::ofBytes(l_Archive, FileIdentity())));
         QVERIFY(!l_Print.sameAs(FileFingerprint::of(l_Path)));
     }
 
