@@ -889,7 +889,7 @@ private slots:
     {
         QTest::addColumn<QString>("refused"); // "exchange" (EINVAL), "exchange: ENOSYS", "exchange and links", "all"
         QTest::addColumn<bool>("exists");
-        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("step"); // 0: during the sync; else the AtomicFile::Step
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("committed");
         QTest::addColumn<QString>("atName"); // "ours", "ours, written into", "old", "old, written into", "other"
@@ -901,6 +901,7 @@ private slots:
                 QTest::newRow(qPrintable(QStringLiteral("%1 refused%2").arg(refused, exists ? "" : ", new file")))
                     << refused << exists << before << "nothing" << true << "ours" << "";
         }
+        QTest::newRow("the temporary file written into") << "exchange" << true << 0 << "write into the temporary file" << false << "old" << "";
         QTest::newRow("written into before the rename") << "exchange" << true << before << "write into" << false << "old, written into" << "";
         QTest::newRow("renamed over before the rename") << "exchange" << true << before << "rename over" << false << "other" << "";
         QTest::newRow("written into after the rename") << "exchange" << true << after << "write into" << false << "ours, written into" << "old";
@@ -941,8 +942,16 @@ private slots:
             return 0;
         });
         bool acted = false;
-        AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
-            if (int(at) != step)
+        QString temporary;
+        AtomicFile::setSyncHook([&](int handle) {
+            if (step == 0)
+                acted = QuorinTest::actOnTemporaryFile(temporary, QStringLiteral("append"), QString());
+            return ::fsync(handle) == 0 ? 0 : errno;
+        });
+        AtomicFile::setStepHook([&](AtomicFile::Step at, const QString& temporaryPath) {
+            if (at == AtomicFile::Step::Created)
+                temporary = temporaryPath;
+            if (step == 0 || int(at) != step)
                 return;
             if (action == QLatin1String("nothing")) {
                 acted = true;
@@ -965,6 +974,7 @@ private slots:
         });
         const auto unhook = qScopeGuard([] {
             AtomicFile::setStepHook(nullptr);
+            AtomicFile::setSyncHook(nullptr);
             AtomicFile::setRefusalHook(nullptr);
         });
 
@@ -973,7 +983,7 @@ private slots:
         QVERIFY(file.write(ours));
         const bool done = file.commit(expected);
         QVERIFY(acted);
-        QVERIFY(asked.contains(exists ? AtomicFile::Operation::Exchange : AtomicFile::Operation::NoReplace));
+        QVERIFY(step == 0 || asked.contains(exists ? AtomicFile::Operation::Exchange : AtomicFile::Operation::NoReplace));
         QVERIFY2(done == committed, qPrintable(file.errorString()));
         const QByteArray atNameBytes = atName == QLatin1String("ours")  ? ours
             : atName == QLatin1String("ours, written into")            ? ours + "more"
