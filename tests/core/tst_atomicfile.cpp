@@ -61,6 +61,26 @@ bool killedSave(const QString& path, const QByteArray& bytes)
     });
 }
 
+// Another program's act on the file's name, or on the old file once it stands at another name:
+// "nothing", "rename over" or "make" (its own file renamed over the name), "remove", "write into"
+// (bytes appended), "write into the old file", "rename over the old file".
+bool actOnName(const QString& action, const QString& path, const QString& oldFile)
+{
+    const bool onOld = action.endsWith(QLatin1String(" the old file"));
+    const QString target = onOld ? oldFile : path;
+    if (action == QLatin1String("nothing"))
+        return true;
+    if (action.startsWith(QLatin1String("rename over")) || action == QLatin1String("make"))
+        return QuorinTest::renameOver(target, "another program's");
+    if (action == QLatin1String("remove"))
+        return QFile::remove(target);
+    if (action.startsWith(QLatin1String("write into"))) {
+        QFile file(target);
+        return !target.isEmpty() && file.open(QIODevice::Append) && file.write("more") == 4;
+    }
+    return false;
+}
+
 enum class Saved { Not, Plainly, WithNotice };
 
 // How a save of the bytes to the path by a process of the user and groups given went.
@@ -600,16 +620,8 @@ private slots:
         const FileIdentity expected = FileIdentity::of(path);
         bool acted = false;
         AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
-            if (at != AtomicFile::Step::Replacing)
-                return;
-            if (action == QLatin1String("rename over") || action == QLatin1String("make")) {
-                acted = QuorinTest::renameOver(path, "another program's");
-            } else if (action == QLatin1String("write into")) {
-                QFile file(path);
-                acted = file.open(QIODevice::Append) && file.write("more") == 4;
-            } else {
-                acted = true;
-            }
+            if (at == AtomicFile::Step::Replacing)
+                acted = actOnName(action, path, QString());
         });
         const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
         AtomicFile file(path);
@@ -809,19 +821,10 @@ private slots:
                 temporary = temporaryPath;
             if (int(at) != step)
                 return;
-            if (action == QLatin1String("rename over")) {
-                acted = QuorinTest::renameOver(path, "another program's");
-            } else if (action == QLatin1String("remove")) {
-                acted = QFile::remove(path);
-            } else if (action == QLatin1String("write into")) {
-                QFile file(path);
-                acted = file.open(QIODevice::Append) && file.write("more") == 4;
-            } else if (action == QLatin1String("write into the old file")) {
-                QFile file(temporary);
-                acted = file.open(QIODevice::Append) && file.write("more") == 4;
-            } else if (action == QLatin1String("rename over the old file")) {
-                acted = QuorinTest::renameOver(temporary, "another program's");
-            } else if (action == QLatin1String("look-alike")) {
+            if (action != QLatin1String("look-alike")) {
+                // The old file stands at the temporary name once exchanged.
+                acted = actOnName(action, path, temporary);
+            } else {
                 // The same bytes, size, times and permissions in another file.
                 const QString copy = path + QStringLiteral(".copy");
                 struct stat status;
@@ -953,24 +956,9 @@ private slots:
                 temporary = temporaryPath;
             if (step == 0 || int(at) != step)
                 return;
-            if (action == QLatin1String("nothing")) {
-                acted = true;
-            } else if (action == QLatin1String("rename over") || action == QLatin1String("make")) {
-                acted = QuorinTest::renameOver(path, "another program's");
-            } else if (action == QLatin1String("remove")) {
-                acted = QFile::remove(path);
-            } else if (action == QLatin1String("write into") || action == QLatin1String("write into the old file")) {
-                // The old file, after the rename, stands at its second name alone.
-                QString target = path;
-                if (action == QLatin1String("write into the old file")) {
-                    const QStringList second = temporaryFiles(dir, "file.bin");
-                    if (second.size() != 1)
-                        return;
-                    target = dir.filePath(second.first());
-                }
-                QFile file(target);
-                acted = file.open(QIODevice::Append) && file.write("more") == 4;
-            }
+            // The old file, after the rename, stands at its second name alone.
+            const QStringList second = temporaryFiles(dir, "file.bin");
+            acted = actOnName(action, path, second.size() == 1 ? dir.filePath(second.first()) : QString());
         });
         const auto unhook = qScopeGuard([] {
             AtomicFile::setStepHook(nullptr);
