@@ -40,7 +40,12 @@ const int s_leastToolBarFontSize = 10;
 // 1.5 and 2), and keep room for it right of their label. The picture is drawn at the size shown
 // (and twice that for scale 2): scaled down, a larger one showed as a dot.
 const char* const s_menuArrowImage = ":/topview/res/images/topview/menu_arrow.png";
-const int s_menuArrowRoom = 5;
+const int s_menuArrowWidth = 7;
+const int s_menuArrowHeight = 4;
+// The arrow and a unit of space stand right of the label's area, which holds the label with the
+// room the font's spaces give: where the arrow reached into it, the last letter of a font with
+// narrow spaces met the arrow.
+const int s_menuArrowRoom = s_menuArrowWidth + 1;
 // Marks those buttons for the tool bar's style sheet.
 const char* const s_menuButtonProperty = "menuButton";
 
@@ -349,9 +354,11 @@ QString TopView::toolBarStyleSheet(int p_barHeight, ToolBarLayout p_layout)
            + QStringLiteral("QToolButton[%1=\"true\"] { padding-right: %2px; } ")
                  .arg(QLatin1String(s_menuButtonProperty))
                  .arg(s_menuArrowRoom)
-           + QStringLiteral("QToolButton::menu-indicator { image: url(%1); width: 7px; height: 4px; "
+           + QStringLiteral("QToolButton::menu-indicator { image: url(%1); width: %2px; height: %3px; "
                             "subcontrol-origin: padding; subcontrol-position: right bottom; bottom: 5px; } ")
-                 .arg(QLatin1String(s_menuArrowImage));
+                 .arg(QLatin1String(s_menuArrowImage))
+                 .arg(s_menuArrowWidth)
+                 .arg(s_menuArrowHeight);
 }
 
 void TopView::setupToolBarStyleSheet(QToolBar* bar)
