@@ -14,6 +14,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QFont CatalogItem::s_defaultFont;
 
 namespace {
@@ -159,6 +161,14 @@ void CatalogItem::setFitNames(const QStringList& names)
     applyScale();
 }
 
+void CatalogItem::setFitHeight(int height)
+{
+    if (height == m_fitHeight)
+        return;
+    m_fitHeight = height;
+    applyScale();
+}
+
 void CatalogItem::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
@@ -175,7 +185,8 @@ void CatalogItem::applyScale()
 
     // The label's height is what the row leaves of the button's, less the row's margins.
     const QMargins margins = m_pLabel->parentWidget()->layout()->contentsMargins();
-    const QSize area(scale.labelWidth, height() * 20 / 21 - margins.top() - margins.bottom());
+    const int buttonHeight = m_fitHeight > 0 ? std::min(height(), m_fitHeight) : height();
+    const QSize area(scale.labelWidth, buttonHeight * 20 / 21 - margins.top() - margins.bottom());
     const QStringList names = m_fitNames.isEmpty() ? QStringList{m_pLabel->text()} : m_fitNames;
     const int size = area.height() > 0 ? fittingPixelSize(names, CSS::font(), area, scale.fontSize) : scale.fontSize;
     QFont font = s_defaultFont;

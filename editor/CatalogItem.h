@@ -32,6 +32,10 @@ public:
     // The names the label's font is fitted to: those of the whole column, so that all buttons
     // of a column write in one size.
     void setFitNames(const QStringList& names);
+    // The height of the column's lowest button, to which the names are fitted where it is less
+    // than the button's own: the column's layout gives buttons heights a pixel apart, and where
+    // the names' lines fill the height they would be written in two sizes.
+    void setFitHeight(int height);
 
     using QPushButton::setChecked;
     void setChecked(bool checked, bool emitSignal);
@@ -63,4 +67,5 @@ private:
     QString m_iconPath;
     QString m_checkedBackgroundPath;
     QStringList m_fitNames;
+    int m_fitHeight = 0;
 };

@@ -64,6 +64,7 @@ void CatalogSelector::Initialize()
         item->setMaximumHeight(100);
         layout->addWidget(item, 1);
         connect(item, &CatalogItem::buttonClicked, this, &CatalogSelector::onButtonClicked);
+        item->installEventFilter(this);
         m_items.append(item);
     }
     layout->addStretch(3);
@@ -118,6 +119,7 @@ void CatalogSelector::showSectionsOf(int projectType)
         else if (item->isHidden() && item->testAttribute(Qt::WA_WState_ExplicitShowHide))
             item->setHidden(false);
     }
+    fitHeights();
 }
 
 int CatalogSelector::sectionOf(CatalogItem* item) const
@@ -184,6 +186,24 @@ void CatalogSelector::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_pBackground->setGeometry(0, 0, width(), height());
+}
+
+bool CatalogSelector::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && m_items.contains(qobject_cast<CatalogItem*>(watched)))
+        fitHeights();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CatalogSelector::fitHeights()
+{
+    int least = 0;
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_sections.value(i, -1) >= 0)
+            least = least > 0 ? std::min(least, m_items.at(i)->height()) : m_items.at(i)->height();
+    }
+    for (CatalogItem* item : qAsConst(m_items))
+        item->setFitHeight(least);
 }
 
 void CatalogSelector::languageChanged(LanguageChanger*)

@@ -48,10 +48,14 @@ public slots:
 protected:
     void wheelEvent(QWheelEvent* e) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A button's new size may change the column's least height.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Gives every button the column's names, to which the buttons fit their font.
     void fitNames();
+    // Gives every button the least height of the shown ones, to which they all fit their names.
+    void fitHeights();
     void showSectionsOf(int projectType);
     int sectionOf(CatalogItem* item) const;
     CatalogItem* itemOfSection(int section) const;
