@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "core/CSS.h"
 #include "scene/Menu.h"
 #include "scene/MenuItem.h"
 #include "scene/QGraphicsLabel.h"
@@ -10,6 +11,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QSignalSpy>
+#include <QtMath>
 
 #include <algorithm>
 #include <functional>
@@ -119,9 +121,14 @@ private slots:
 
     void rowHeightsFollowLabels()
     {
+        // A least row height between the heights of one line and of two, whatever the font.
+        QGraphicsLabel line;
+        line.setFont(CSS::font());
+        line.setText(QStringLiteral("short"));
+        const int least = qCeil(line.boundingRect().height() * 1.5);
         Stage stage;
         QVERIFY(stage.ready());
-        Menu* menu = makeMenu({QStringLiteral("short"), QStringLiteral("two\nlines"), QString(), QStringLiteral("last")});
+        Menu* menu = makeMenu({QStringLiteral("short"), QStringLiteral("two\nlines"), QString(), QStringLiteral("last")}, least);
         menu->showOnStage(&stage.view, 30, 40);
         QCOMPARE(menu->pos(), QPointF(30, 40));
         QCOMPARE(menu->scene(), &stage.scene);
@@ -131,10 +138,10 @@ private slots:
         QCOMPARE(rows.size(), 4);
         const qreal lineHeight = rows[0]->label()->boundingRect().height();
         const qreal tallHeight = rows[1]->label()->boundingRect().height();
-        QVERIFY(lineHeight < 22);
-        QVERIFY(tallHeight > 22);
+        QVERIFY(lineHeight < least);
+        QVERIFY(tallHeight > least);
 
-        const QList<int> heights = {22, int(tallHeight), 22, 22};
+        const QList<int> heights = {least, int(tallHeight), least, least};
         int y = 1;
         for (int i = 0; i < rows.size(); ++i) {
             QCOMPARE(rows[i]->pos(), QPointF(1, y));

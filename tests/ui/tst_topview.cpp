@@ -174,8 +174,10 @@ private slots:
         QCOMPARE(sheetValue(sheet, "QToolBar::separator", "width"), 2);
         QCOMPARE(sheetValue(sheet, "QToolBar", "spacing"), 5);
 
-        // A bar of that height, wide enough for its labels, applies them.
+        // A bar of that height, wide enough for its labels, applies them. Its least height is
+        // the main widget's, as in the window, not what its contents ask in the font.
         TopView top;
+        top.setMinimumHeight(80);
         top.resize(1920, height);
         top.show();
         QVERIFY(QTest::qWaitForWindowExposed(&top));
