@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QtTest>
 
 #include "TestSupport.h"
+
+#include "core/CSS.h"
 
 namespace QuorinTest {
 
@@ -30,6 +33,19 @@ int differingPixels(const QImage& a, const QImage& b, int tolerance, int* p_pLar
         }
     }
     return count;
+}
+
+// References are recorded and compared with the tests' own fonts only (tests/CMakeLists.txt sets
+// them for these tests): with the machine's fonts every text would differ.
+void verifyTestFonts()
+{
+    const QString family = QFontInfo(CSS::font()).family();
+    QVERIFY2(qEnvironmentVariable("FONTCONFIG_FILE").endsWith(QStringLiteral("/fixtures/fonts/fonts.conf"))
+                 && family == QLatin1String("DejaVu Sans"),
+             qPrintable(QStringLiteral("drawn in %1; block pictures are drawn with the tests' fonts: "
+                                       "FONTCONFIG_FILE=tests/fixtures/fonts/fonts.conf (ctest sets it), "
+                                       "fonts-dejavu-core and fonts-noto-cjk installed (tools/install-deps.sh)")
+                            .arg(family)));
 }
 
 } // namespace
@@ -57,6 +73,9 @@ QImage renderBlocks(QGraphicsScene& scene, const QRectF& source, qreal zoom, qre
 
 void compareBlockLayout(const QStringList& layout, const QString& name)
 {
+    verifyTestFonts();
+    if (QTest::currentTestFailed())
+        return;
     QFile file(blockReferencePath(name));
     if (updatingBlockReferences()) {
         QDir().mkpath(QFileInfo(file).path());
@@ -74,6 +93,9 @@ void compareBlockLayout(const QStringList& layout, const QString& name)
 void compareBlockPicture(QGraphicsScene& scene, const QRectF& source, qreal zoom, const QString& name,
                          qreal devicePixelRatio)
 {
+    verifyTestFonts();
+    if (QTest::currentTestFailed())
+        return;
     const QImage picture = renderBlocks(scene, source, zoom, devicePixelRatio);
     const QString path = blockReferencePath(name);
     if (updatingBlockReferences()) {

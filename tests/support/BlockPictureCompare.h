@@ -11,7 +11,9 @@ namespace QuorinTest {
 
 // Block layouts and pictures compared with references recorded from earlier builds in
 // tests/fixtures/blocks; QUORIN_UPDATE_REFERENCES=1 records them anew. Pictures are compared
-// within a small tolerance, so that a few edge pixels may round the other way.
+// within a small tolerance, so that a few edge pixels may round the other way. Both are drawn with
+// the tests' own fonts (tests/fixtures/fonts/fonts.conf, which ctest names in FONTCONFIG_FILE):
+// elsewhere they fail.
 
 QString blockReferencePath(const QString& name);
 bool updatingBlockReferences();
