@@ -42,10 +42,11 @@ const int s_leastToolBarFontSize = 10;
 const char* const s_menuArrowImage = ":/topview/res/images/topview/menu_arrow.png";
 const int s_menuArrowWidth = 7;
 const int s_menuArrowHeight = 4;
-// The arrow and a unit of space stand right of the label's area, which holds the label with the
-// room the font's spaces give: where the arrow reached into it, the last letter of a font with
-// narrow spaces met the arrow.
-const int s_menuArrowRoom = s_menuArrowWidth + 1;
+// The arrow stands in the padding right of the contents, which hold the label with room to spare
+// on either side. Drawn without a native border, the label is centred in the contents: with one,
+// it stood centred over the padding too, and its last letter met the arrow in fonts of narrow
+// spaces.
+const int s_menuArrowRoom = s_menuArrowWidth;
 // Marks those buttons for the tool bar's style sheet.
 const char* const s_menuButtonProperty = "menuButton";
 
@@ -351,7 +352,7 @@ QString TopView::toolBarStyleSheet(int p_barHeight, ToolBarLayout p_layout)
            + QStringLiteral("QToolButton { min-width: %1px; min-height: %2px; margin-right: 2px; margin-left:2px;  } ")
                  .arg(minWidth)
                  .arg(intervalMap(90, 161, 30, 51, h))
-           + QStringLiteral("QToolButton[%1=\"true\"] { padding-right: %2px; } ")
+           + QStringLiteral("QToolButton[%1=\"true\"] { padding-right: %2px; border: none; } ")
                  .arg(QLatin1String(s_menuButtonProperty))
                  .arg(s_menuArrowRoom)
            + QStringLiteral("QToolButton::menu-indicator { image: url(%1); width: %2px; height: %3px; "
