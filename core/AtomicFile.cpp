@@ -161,6 +161,17 @@ QSet<QString>& othersNames()
     return s_names;
 }
 
+// A handle on what stands at the path itself (a link not followed), for its status and rights
+// alone: it reads nothing, so the rights of a file the saver may write but not read come through it.
+int openEntry(const QString& path)
+{
+#ifdef O_PATH
+    return ::open(encoded(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+    return ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+#endif
+}
+
 // Whether what stands at the path itself (a link not followed) is the file open at the handle.
 bool leadsTo(const QString& path, int handle)
 {
@@ -244,7 +255,7 @@ bool AtomicFile::openWith(const FileIdentity* own)
     const QByteArray finalName = encoded(m_finalPath);
     // What stands at the name, and its rights, read through one handle: nothing renamed over the
     // name meanwhile lends the new file its rights.
-    const int present = ::open(finalName.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int present = openEntry(m_finalPath);
     if (present < 0 && errno != ENOENT)
         return fail(errno);
     const FileIdentity found = present >= 0 ? FileIdentity::ofHandle(present) : FileIdentity();
@@ -401,7 +412,7 @@ bool AtomicFile::takeRightsChange(FileIdentity* expected)
 {
     if (!m_rightsSource.exists())
         return true;
-    const int source = ::open(encoded(m_finalPath).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int source = openEntry(m_finalPath);
     if (source < 0)
         return true;
     const FileIdentity now = FileIdentity::ofHandle(source);
