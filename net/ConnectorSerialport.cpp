@@ -547,7 +547,7 @@ void ConnectorSerialport::requestSendDatagram()
                                      .arg(m_nRequestResendCount);
     m_packageResendCounts.clear();
     m_nCurrentPackage = 0;
-    m_requestTimer.start(RequestTimeoutMs);
+    m_requestTimer.start(m_settings.serialRequestTimeoutMs);
 }
 
 void ConnectorSerialport::continueSendFileHandle(QByteArray*)
@@ -590,7 +590,7 @@ void ConnectorSerialport::sendDatagram()
         ++m_nFailureCount;
     }
     // An unwritten package is written again when this runs out, like an unanswered one.
-    m_packageTimer.start(PackageTimeoutMs);
+    m_packageTimer.start(m_settings.serialPackageTimeoutMs);
     if (written != -1 && m_bProgress)
         emit onsigSendFileDataPackageProgress(index, last);
 }

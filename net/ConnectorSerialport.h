@@ -22,9 +22,7 @@ class ConnectorSerialport : public Connector
 {
     Q_OBJECT
 public:
-    // Waits of the file transfer and the sensor queries.
-    static constexpr int RequestTimeoutMs = 500;
-    static constexpr int PackageTimeoutMs = 500;
+    // Wait of the sensor queries; those of the file transfer are in the link settings.
     static constexpr int SensorTimeoutMs = 1000;
     // Longest blocking wait for a package to be written out.
     static constexpr int PackageWriteWaitMs = 30000;

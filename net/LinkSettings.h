@@ -34,6 +34,10 @@ struct LinkSettings
     int serialWatchdogMs = 8000;
     // Longest wait of a file upload for the robot's next answer (every link).
     int fileReplyTimeoutMs = 10000;
+    // Waits of the serial link for the answer to its file request and to each package before it
+    // sends them again. Not in the file: only tests change them.
+    int serialRequestTimeoutMs = 500;
+    int serialPackageTimeoutMs = 500;
 
     static constexpr const char* EnvironmentVariable = "QUORIN_LINK_SETTINGS";
 

@@ -1,8 +1,10 @@
 // Files over the serial link to a simulated robot on a pseudo-terminal: package sizes, the request
 // frame, size limits, re-sends on time-outs and rejections with their limits, a port that goes
-// away mid-transfer, and a file that changes or cannot be read.
+// away mid-transfer, and a file that changes or cannot be read. The link's time limits are beyond
+// reach but in the tests about them.
 #include "TestSupport.h"
 
+#include "LinkTestSupport.h"
 #include "MessageCapture.h"
 #include "SerialLinkRig.h"
 #include "core/CommonHelper.h"
@@ -18,7 +20,15 @@ using Net::ConnectorSerialport;
 
 namespace {
 
-constexpr int kWait = 15000;
+// Far beyond what the transfers take on a busy machine, re-sends included.
+constexpr int kWait = 60000;
+constexpr int kBeyondReach = QuorinTest::BeyondReachMs;
+// As shipped: linking gives up after four unanswered heartbeats.
+const int kHeartbeatMs = Net::LinkSettings().serialHeartbeatMs;
+const int kRequestWaitMs = Net::LinkSettings().serialRequestTimeoutMs;
+const int kPackageWaitMs = Net::LinkSettings().serialPackageTimeoutMs;
+// The wait of a package that the robot answers after ignoring it: longer than the answer takes.
+constexpr int kAnsweredPackageWaitMs = 2000;
 constexpr quint16 kRequest = 0x0101;
 constexpr quint16 kPackage = 0x0103;
 constexpr quint16 kFinished = 0x0104;
@@ -56,23 +66,27 @@ private:
     QStringList& events() const { return m_rig->events()->lines; }
     RobotSimulator* robot() const { return m_rig->robot(); }
 
-    // A linked robot of project type 8; the heartbeat runs every 200 ms, the watchdog stays out of
-    // the way. The controller's major version picks the package size.
-    bool linkUp(RobotSimulator::Options options)
+    // A linked robot of project type 8, the heartbeat as shipped; the watchdog and the
+    // confirmation's time-out are beyond reach, and so are the waits before a request or a package
+    // goes again unless given. The controller's major version picks the package size.
+    bool linkUp(RobotSimulator::Options options, int requestWaitMs = kBeyondReach, int packageWaitMs = kBeyondReach)
     {
         m_rig = std::make_unique<SerialLinkRig>();
+        m_rig->setLimit(&Net::LinkSettings::serialRequestTimeoutMs, requestWaitMs);
+        m_rig->setLimit(&Net::LinkSettings::serialPackageTimeoutMs, packageWaitMs);
         QString error;
-        if (!m_rig->startLinked(options, 200, 120000, &error)) {
+        if (!m_rig->startLinked(options, kHeartbeatMs, kBeyondReach, &error)) {
             qWarning("%s", qPrintable(error));
             return false;
         }
         events().clear();
         return true;
     }
-    bool linkUp(int projectType = 8, int robotType = 8, quint8 major = 3)
+    bool linkUp(int projectType = 8, int robotType = 8, int requestWaitMs = kBeyondReach,
+                int packageWaitMs = kBeyondReach)
     {
         setProjectType(projectType);
-        return linkUp(SerialLinkRig::robotOptions(robotType, (quint32(major) << 24) | 0x0008010A));
+        return linkUp(SerialLinkRig::robotOptions(robotType, 0x0308010A), requestWaitMs, packageWaitMs);
     }
 
     QString writeFile(const QString& name, const QByteArray& contents)
@@ -230,33 +244,42 @@ private slots:
         }
     }
 
-    // Unanswered requests and packages are sent again every 500 ms, rejected packages at once, up
-    // to their limits; only the reply to the request or package ends its wait. However the
-    // transfer ends, the heartbeat resumes.
+    // Unanswered requests and packages are sent again when their wait runs out (500 ms as
+    // shipped), rejected packages at once, up to their limits; only the reply to the request or
+    // package ends its wait. However the transfer ends, the heartbeat resumes. Where the robot
+    // answers the last package sent, its wait is longer than the answer takes on a busy machine.
     void retries_data()
     {
         QTest::addColumn<int>("silence");
         QTest::addColumn<int>("ignorePackages");
         QTest::addColumn<int>("rejectPackages");
+        QTest::addColumn<int>("requestWaitMs");
+        QTest::addColumn<int>("packageWaitMs");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<int>("requests");
         QTest::addColumn<int>("packageSends");
+        const int silent = RobotSimulator::SilentFileReplies;
         QTest::newRow("request unanswered, other replies come")
-            << int(RobotSimulator::SilentFileReplies) << 0 << 0 << "file 1 请求失败" << 11 << 0;
-        QTest::newRow("package unanswered 10 times") << 0 << 10 << 0 << "file ok" << 1 << 11;
-        QTest::newRow("package unanswered 11 times") << 0 << 11 << 0 << "file 1 发送文件失败" << 1 << 11;
-        QTest::newRow("six rejections") << 0 << 0 << 6 << "file ok" << 1 << 7;
-        QTest::newRow("seven rejections") << 0 << 0 << 7 << "file 1 发送文件失败" << 1 << 7;
+            << silent << 0 << 0 << kRequestWaitMs << kBeyondReach << "file 1 请求失败" << 11 << 0;
+        QTest::newRow("package unanswered 10 times")
+            << 0 << 10 << 0 << kBeyondReach << kAnsweredPackageWaitMs << "file ok" << 1 << 11;
+        QTest::newRow("package unanswered 11 times")
+            << 0 << 11 << 0 << kBeyondReach << kPackageWaitMs << "file 1 发送文件失败" << 1 << 11;
+        QTest::newRow("six rejections") << 0 << 0 << 6 << kBeyondReach << kBeyondReach << "file ok" << 1 << 7;
+        QTest::newRow("seven rejections")
+            << 0 << 0 << 7 << kBeyondReach << kBeyondReach << "file 1 发送文件失败" << 1 << 7;
     }
     void retries()
     {
         QFETCH(int, silence);
         QFETCH(int, ignorePackages);
         QFETCH(int, rejectPackages);
+        QFETCH(int, requestWaitMs);
+        QFETCH(int, packageWaitMs);
         QFETCH(QString, outcome);
         QFETCH(int, requests);
         QFETCH(int, packageSends);
-        QVERIFY(linkUp());
+        QVERIFY(linkUp(8, 8, requestWaitMs, packageWaitMs));
         robot()->options().silence = silence;
         robot()->options().ignorePackages = ignorePackages;
         robot()->options().rejectPackages = rejectPackages;
@@ -283,7 +306,7 @@ private slots:
     // once with one failure, and nothing runs on against the closed port.
     void portVanishesMidTransfer()
     {
-        QVERIFY(linkUp());
+        QVERIFY(linkUp(8, 8, kRequestWaitMs, kPackageWaitMs));
         connect(robot(), &RobotSimulator::frameReceived, link(), [this](const QString&, const QByteArray& frame) {
             if (frame.at(5) == 0x01 && frame.at(6) == 0x03 && m_rig->received(kPackage) == 3)
                 m_rig->pty().stop();
@@ -292,8 +315,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(events(), (QStringList{"link 1 连接已断开", "file 1 发送文件失败"}), kWait);
         QCOMPARE(m_rig->received(kPackage), 3);
         QVERIFY(!link()->serialPortState());
-        // Past the heartbeat's end and the transfer's time-outs.
-        QTest::qWait(3000);
+        // Past the heartbeat's end, four periods on, and the transfer's time-outs.
+        QTest::qWait(5 * kHeartbeatMs);
         QCOMPARE(events(), (QStringList{"link 1 连接已断开", "file 1 发送文件失败"}));
     }
 
@@ -301,7 +324,7 @@ private slots:
     // request, and those contents are what the robot gets.
     void contentsReadOnce()
     {
-        QVERIFY(linkUp());
+        QVERIFY(linkUp(8, 8, kRequestWaitMs));
         robot()->options().silence = RobotSimulator::SilentFileReplies;
         const QByteArray first(300, 'a');
         const QString path = writeFile("changing.bin", first);

@@ -90,6 +90,8 @@ private:
             return nullptr;
         }
         m_settings = QuorinTest::linkSettingsFor(*m_sim);
+        // The tests about the watchdog shorten it.
+        QuorinTest::putLimitsBeyondReach(&m_settings);
         // What adb forwards to, on the robot.
         m_settings.robotCommandPort = 10086;
         m_settings.robotFilePort = 8890;

@@ -88,6 +88,8 @@ private:
             return nullptr;
         }
         m_settings = QuorinTest::linkSettingsFor(*m_sim);
+        // The tests about the watchdog shorten it.
+        QuorinTest::putLimitsBeyondReach(&m_settings);
         return m_sim.get();
     }
 

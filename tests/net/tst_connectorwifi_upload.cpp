@@ -59,7 +59,7 @@ private:
     std::unique_ptr<RobotSimulator> m_sim;
     QTemporaryDir m_dir;
 
-    // A simulated robot, the facade linked to it.
+    // A simulated robot, the facade linked to it; no test here is about a time limit.
     RobotSimulator* linkedRobot(RobotSimulator::Options options)
     {
         m_sim = std::make_unique<RobotSimulator>(options);
@@ -68,7 +68,9 @@ private:
             qWarning() << "simulator:" << error;
             return nullptr;
         }
-        Net::LinkSettings::setCurrent(QuorinTest::linkSettingsFor(*m_sim));
+        Net::LinkSettings settings = QuorinTest::linkSettingsFor(*m_sim);
+        QuorinTest::putLimitsBeyondReach(&settings);
+        Net::LinkSettings::setCurrent(settings);
         return linkFacade() ? m_sim.get() : nullptr;
     }
     RobotSimulator* linkedRobot() { return linkedRobot(QuorinTest::simulatorOptions(RobotSimulator::Wifi)); }

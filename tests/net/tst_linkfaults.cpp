@@ -86,9 +86,11 @@ private:
     std::unique_ptr<FacadeLinkRig> m_rig;
     std::unique_ptr<QObject> m_silencer;
 
-    bool linkUp(Net::CONNECT_TYPE kind, RobotSimulator::Options* options = nullptr)
+    // Linked with the limits the test is about short (FacadeLinkRig::Limit), the others beyond reach.
+    bool linkUp(Net::CONNECT_TYPE kind, int shortened, RobotSimulator::Options* options = nullptr)
     {
         m_rig = std::make_unique<FacadeLinkRig>(kind);
+        m_rig->shortOnly(shortened);
         QString error;
         const bool up = m_rig->link(options ? *options : m_rig->robotOptions(), &error);
         if (!up)
@@ -157,7 +159,7 @@ private slots:
         };
         if (report == QLatin1String("connected")) {
             connect(facade(), &ConnectorInstance::connected, &listener, drop);
-            QVERIFY(linkUp(kind));
+            QVERIFY(linkUp(kind, 0));
         } else {
             RobotSimulator::Options options;
             if (report == QLatin1String("mismatch")) {
@@ -170,7 +172,7 @@ private slots:
                 QString error;
                 QVERIFY(!m_rig->link(options, &error));
             } else {
-                QVERIFY(linkUp(kind));
+                QVERIFY(linkUp(kind, FacadeLinkRig::Watchdog));
                 connect(facade(), &ConnectorInstance::connectErrorMessage, &listener, drop);
                 if (report == QLatin1String("gone"))
                     m_rig->robotGoesAway();
@@ -208,7 +210,8 @@ private slots:
         QFETCH(Net::CONNECT_TYPE, kind);
         QFETCH(bool, uploading);
         QFETCH(bool, goes);
-        QVERIFY(linkUp(kind));
+        // Every timer of the link runs out within SettleMs.
+        QVERIFY(linkUp(kind, FacadeLinkRig::Watchdog | FacadeLinkRig::FileReplies | FacadeLinkRig::SerialResends));
         QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
         QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
         QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
@@ -241,7 +244,7 @@ private slots:
     void lossLetsGoOfTheRobot()
     {
         QFETCH(Net::CONNECT_TYPE, kind);
-        QVERIFY(linkUp(kind));
+        QVERIFY(linkUp(kind, FacadeLinkRig::Watchdog));
         RobotSimulator* robot = m_rig->robot();
         // The file connection is there too.
         QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
@@ -286,7 +289,7 @@ private slots:
         QFETCH(Net::CONNECT_TYPE, kind);
         QFETCH(bool, robotCloses);
         QFETCH(bool, framesArrive);
-        QVERIFY(linkUp(kind));
+        QVERIFY(linkUp(kind, FacadeLinkRig::Watchdog));
         RobotSimulator* robot = m_rig->robot();
         const QString channel = kind == Net::CONNECT_WIFI ? QStringLiteral("udp")
                                 : kind == Net::CONNECT_USB ? QStringLiteral("command")
@@ -342,7 +345,7 @@ private slots:
     void stateReplyAfterALossMakesNoLink()
     {
         QFETCH(bool, handedToTheLink);
-        QVERIFY(linkUp(Net::CONNECT_WIFI));
+        QVERIFY(linkUp(Net::CONNECT_WIFI, FacadeLinkRig::Watchdog));
         RobotSimulator* robot = m_rig->robot();
         QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
         QSignalSpy connected(facade(), &ConnectorInstance::connected);
@@ -381,7 +384,7 @@ private slots:
     void lostLinkOpensNothing()
     {
         QFETCH(Net::CONNECT_TYPE, kind);
-        QVERIFY(linkUp(kind));
+        QVERIFY(linkUp(kind, FacadeLinkRig::Watchdog));
         RobotSimulator* robot = m_rig->robot();
         QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
         QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
@@ -430,7 +433,7 @@ private slots:
     void linkedAgainAfterALoss()
     {
         QFETCH(Net::CONNECT_TYPE, kind);
-        QVERIFY(linkUp(kind));
+        QVERIFY(linkUp(kind, FacadeLinkRig::Watchdog));
         RobotSimulator* robot = m_rig->robot();
         const Net::Connector* link = facade()->getConnector();
         QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
@@ -464,6 +467,7 @@ private slots:
     {
         QFETCH(Net::CONNECT_TYPE, kind);
         m_rig = std::make_unique<FacadeLinkRig>(kind);
+        m_rig->shortOnly(FacadeLinkRig::Watchdog);
         m_rig->runRobotOnItsOwnThread();
         QString error;
         QVERIFY2(m_rig->link(&error), qPrintable(error));
@@ -501,7 +505,7 @@ private slots:
     {
         QFETCH(Net::CONNECT_TYPE, kind);
         QFETCH(int, silentFrom);
-        QVERIFY(linkUp(kind));
+        QVERIFY(linkUp(kind, FacadeLinkRig::FileReplies));
         QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
         QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
         QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
@@ -533,7 +537,7 @@ private slots:
     void timedOutUploadLoggedByItsName()
     {
         QFETCH(Net::CONNECT_TYPE, kind);
-        QVERIFY(linkUp(kind));
+        QVERIFY(linkUp(kind, FacadeLinkRig::FileReplies));
         QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
         silenceFrom(kFinished);
         const QString path = m_rig->file(QStringLiteral("%1 %2 %3.bin"), 300);
@@ -567,7 +571,7 @@ private slots:
         QFETCH(Net::CONNECT_TYPE, kind);
         QFETCH(bool, afterUpload);
         QFETCH(QList<int>, words);
-        QVERIFY(linkUp(kind));
+        QVERIFY(linkUp(kind, 0));
         QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
         QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
         QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);

@@ -93,7 +93,7 @@ private slots:
     {
         QFETCH(Net::CONNECT_TYPE, kind);
         FacadeLinkRig rig(kind);
-        rig.setWatchdogMs(600000);
+        rig.shortOnly(0);
         QString error;
         QVERIFY2(rig.link(&error), qPrintable(error));
         Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();

@@ -98,6 +98,8 @@ private slots:
         QCOMPARE(settings.serialHeartbeatMs, 2000);
         QCOMPARE(settings.serialWatchdogMs, 8000);
         QCOMPARE(settings.fileReplyTimeoutMs, 10000);
+        QCOMPARE(settings.serialRequestTimeoutMs, 500);
+        QCOMPARE(settings.serialPackageTimeoutMs, 500);
     }
 
     void readsTheKeysGiven()

@@ -62,12 +62,17 @@ RobotSimulator::Options FacadeLinkRig::robotOptions() const
 bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
 {
     options.heartbeatMs = HeartbeatMs;
+    const bool shortWatchdog = m_shortened & Watchdog;
+    const int watchdogMs = shortWatchdog ? WatchdogMs : QuorinTest::BeyondReachMs;
     Net::LinkSettings settings;
     if (m_kind == Net::CONNECT_SERIAL) {
+        // The serial link gives up linking after four unanswered heartbeats: as shipped, unless a
+        // short watchdog needs a shorter heartbeat.
+        const int heartbeatMs = shortWatchdog ? HeartbeatMs : Net::LinkSettings().serialHeartbeatMs;
         m_serial = std::make_unique<SerialLinkRig>();
-        if (!m_serial->start(options, HeartbeatMs, m_watchdogMs, error))
+        if (!m_serial->start(options, heartbeatMs, watchdogMs, error))
             return false;
-        settings = m_serial->settings(HeartbeatMs, m_watchdogMs);
+        settings = m_serial->settings(heartbeatMs, watchdogMs);
     } else {
         if (m_kind == Net::CONNECT_USB) {
             m_adb = std::make_unique<AdbStandIn>(m_sandbox->path());
@@ -89,9 +94,17 @@ bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
     // One discovery pass: a robot answering several passes is linked once for each answer, and a
     // busy machine reads the answers late enough for a short interval to send several.
     settings.discoveryIntervalMs = DiscoveryIntervalMs;
-    settings.wifiWatchdogMs = m_watchdogMs;
-    settings.usbWatchdogMs = m_watchdogMs;
-    settings.fileReplyTimeoutMs = FileReplyTimeoutMs;
+    QuorinTest::putLimitsBeyondReach(&settings);
+    settings.wifiWatchdogMs = watchdogMs;
+    settings.usbWatchdogMs = watchdogMs;
+    settings.serialWatchdogMs = watchdogMs;
+    if (m_shortened & FileReplies)
+        settings.fileReplyTimeoutMs = FileReplyTimeoutMs;
+    if (m_shortened & SerialResends) {
+        const Net::LinkSettings shipped;
+        settings.serialRequestTimeoutMs = shipped.serialRequestTimeoutMs;
+        settings.serialPackageTimeoutMs = shipped.serialPackageTimeoutMs;
+    }
     Net::LinkSettings::setCurrent(settings);
 
     Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();

@@ -20,7 +20,8 @@ class SandboxScope;
 // loopback, USB through the adb stand-in in a sandbox of its own, or serial over a
 // pseudo-terminal pair. The project type is one that the link serves (27, over serial 8). The
 // link's timing is short: heartbeat and watchdog within a second, uploads wait 800 ms for the
-// robot's answer. Going, it drops the link and restores the settings and the project type.
+// robot's answer; a test about only some of its limits puts the others beyond reach (shortOnly).
+// Going, it drops the link and restores the settings and the project type.
 //
 // The Wi-Fi and USB robot may run on a thread of its own (runRobotOnItsOwnThread), so that it goes
 // on while a test holds the GUI thread up; it is then reached only through onRobot.
@@ -47,9 +48,15 @@ public:
     bool link(RobotSimulator::Options options, QString* error);
     bool link(QString* error) { return link(robotOptions(), error); }
 
-    // Before link: the watchdog's term, for a test whose subject is not the link's supervision and
-    // whose robot may be read later than WatchdogMs allows (a test flooding the link).
-    void setWatchdogMs(int ms) { m_watchdogMs = ms; }
+    // The time limits of the link that a test may be about.
+    enum Limit {
+        Watchdog = 0x1, // WatchdogMs, on every link
+        FileReplies = 0x2, // FileReplyTimeoutMs
+        SerialResends = 0x4, // the serial link's waits before a request or package goes again, as shipped
+    };
+    // Before link: only the limits given (a combination of Limit) short, the others beyond reach;
+    // over serial the heartbeat is then as shipped unless the watchdog is short.
+    void shortOnly(int limits) { m_shortened = limits; }
     // Before link: the robot of the Wi-Fi or USB link gets a thread of its own.
     void runRobotOnItsOwnThread();
     // Runs the function with the robot, on its thread, and waits for it.
@@ -75,7 +82,7 @@ private:
     void onRobotThread(const std::function<void()>& function);
 
     Net::CONNECT_TYPE m_kind;
-    int m_watchdogMs = WatchdogMs;
+    int m_shortened = Watchdog | FileReplies | SerialResends;
     Net::LinkSettings m_previousSettings;
     std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
     std::unique_ptr<AdbStandIn> m_adb;

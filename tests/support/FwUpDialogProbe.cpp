@@ -85,7 +85,10 @@ bool FwUpTestBed::linkSimulatedRobot()
         qWarning() << "simulator:" << error;
         return false;
     }
-    Net::LinkSettings::setCurrent(QuorinTest::linkSettingsFor(*m_robot));
+    // No test of the update is about a time limit of the link.
+    Net::LinkSettings settings = QuorinTest::linkSettingsFor(*m_robot);
+    QuorinTest::putLimitsBeyondReach(&settings);
+    Net::LinkSettings::setCurrent(settings);
 
     Net::Attribute_t hotspot;
     hotspot.insert(Net::Attribute_t::SSID, QStringLiteral("robot-ap"));

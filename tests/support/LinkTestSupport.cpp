@@ -188,6 +188,15 @@ Net::LinkSettings loopbackLinkSettings()
     return loopbackSettingsWith(udpPortToBind());
 }
 
+void putLimitsBeyondReach(Net::LinkSettings* settings)
+{
+    for (int Net::LinkSettings::*limit :
+         {&Net::LinkSettings::wifiWatchdogMs, &Net::LinkSettings::usbWatchdogMs, &Net::LinkSettings::serialWatchdogMs,
+          &Net::LinkSettings::fileReplyTimeoutMs, &Net::LinkSettings::serialRequestTimeoutMs,
+          &Net::LinkSettings::serialPackageTimeoutMs})
+        settings->*limit = BeyondReachMs;
+}
+
 RobotSimulator::Options simulatorOptions(RobotSimulator::Link link)
 {
     RobotSimulator::Options options;

@@ -32,6 +32,11 @@ quint16 udpPortToBind();
 
 // Loopback discovery target, free ports, no serial search, short discovery passes.
 Net::LinkSettings loopbackLinkSettings();
+// A time limit that no test reaches, however busy the machine.
+constexpr int BeyondReachMs = 600000;
+// The links' watchdogs and the waits of an upload (the robot's replies, the serial link's re-sends)
+// beyond reach, for a test about none of them; a test about one shortens it afterwards.
+void putLimitsBeyondReach(Net::LinkSettings* settings);
 // Simulator options for a test: the link, and a free port for the editor's UDP end.
 RobotSimulator::Options simulatorOptions(RobotSimulator::Link link);
 // The settings that reach a running simulator, over loopback settings.

@@ -55,12 +55,20 @@ bool SerialLinkRig::startLinked(RobotSimulator::Options options, int heartbeatMs
     return true;
 }
 
+void SerialLinkRig::setLimit(int Net::LinkSettings::*limit, int ms)
+{
+    m_limits.emplace_back(limit, ms);
+}
+
 Net::LinkSettings SerialLinkRig::settings(int heartbeatMs, int watchdogMs) const
 {
     Net::LinkSettings settings = QuorinTest::loopbackLinkSettings();
+    QuorinTest::putLimitsBeyondReach(&settings);
     settings.serialPort = m_pty.appEnd();
     settings.serialHeartbeatMs = heartbeatMs;
     settings.serialWatchdogMs = watchdogMs;
+    for (const auto& [limit, ms] : m_limits)
+        settings.*limit = ms;
     return settings;
 }
 

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Net {
 class Connector;
@@ -40,7 +42,10 @@ public:
     PtyPair& pty() { return m_pty; }
     QString folder() const { return m_dir.path(); }
 
-    // Loopback settings with the editor's end as the serial port.
+    // Before start: a time limit of the link in place of the one beyond reach.
+    void setLimit(int Net::LinkSettings::*limit, int ms);
+    // Loopback settings with the editor's end as the serial port, the heartbeat and watchdog given,
+    // and the waits of an upload beyond reach unless set.
     Net::LinkSettings settings(int heartbeatMs, int watchdogMs) const;
 
     // Frames the robot has received: heartbeat requests, and by command word.
@@ -53,6 +58,7 @@ private:
     std::unique_ptr<RobotSimulator> m_robot;
     std::unique_ptr<Net::ConnectorSerialport> m_link;
     std::unique_ptr<ConnectorEvents> m_events;
+    std::vector<std::pair<int Net::LinkSettings::*, int>> m_limits;
 };
 
 // What a connector reports, as lines of text in order: "connected", "compatible true",
