@@ -141,6 +141,31 @@ int renameAs(Rename how, const QByteArray& from, const QByteArray& to)
 #endif
 }
 
+// Moves what stands at `from` to `to`, where nothing may stand: in one step where the file system
+// can, else by a hard link (which fails where something stands) and the old name's removal, else
+// by a plain rename once nothing is seen there. 0, EEXIST, or the error.
+int moveWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    int error = renameAs(Rename::NoReplace, source, target);
+    if (!unsupported(error))
+        return error;
+    error = linkAs(source, target);
+    if (error == 0) {
+        // Both names lead to one file, unless another program changed the old one meanwhile.
+        if (FileIdentity::ofEntry(from).sameFile(FileIdentity::ofEntry(to)))
+            ::unlink(source.constData());
+        return 0;
+    }
+    if (!cannotLink(error))
+        return error;
+    WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is moved to %2 by a plain rename").arg(from, to));
+    if (FileIdentity::ofEntry(to).exists())
+        return EEXIST;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
 // 0, or the error fsync(2) (or the hook standing in for it) fails with.
 int syncError(int handle)
 {
@@ -153,8 +178,8 @@ int syncError(int handle)
     return result == 0 ? 0 : errno;
 }
 
-// The temporary names at which this process left another program's link or folder, or a file it
-// could not move aside: what stands there is that program's, never a leftover of a save.
+// The temporary names at which this process left another program's file that it could not move
+// aside: what stands there is that program's, never a leftover of a save.
 QSet<QString>& othersNames()
 {
     static QSet<QString> s_names;
@@ -437,22 +462,8 @@ bool AtomicFile::takeRightsChange(FileIdentity* expected)
 
 bool AtomicFile::placeNew()
 {
-    const QByteArray temporary = encoded(m_temporaryPath);
-    const QByteArray destination = encoded(m_finalPath);
     // Nothing in the file's place: nothing may come there meanwhile either.
-    int error = renameAs(Rename::NoReplace, temporary, destination);
-    if (unsupported(error)) {
-        error = linkAs(temporary, destination);
-        if (error == 0) {
-            if (leadsTo(m_temporaryPath, m_handle))
-                ::unlink(temporary.constData());
-        } else if (cannotLink(error)) {
-            WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is made by a plain rename").arg(m_finalPath));
-            error = FileIdentity::ofEntry(m_finalPath).exists()                       ? EEXIST
-                : ::rename(temporary.constData(), destination.constData()) == 0 ? 0
-                                                                                 : errno;
-        }
-    }
+    const int error = moveWithoutReplacing(m_temporaryPath, m_finalPath);
     if (error == EEXIST) {
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was made by another program while it was saved").arg(m_finalPath));
         return failChanged();
@@ -555,7 +566,7 @@ bool AtomicFile::afterRename(Placement how, const FileIdentity& found, const Fil
         const FileIdentity old = FileIdentity::ofEntry(m_temporaryPath);
         undone = old.sameAfterRename(found) && renameAs(Rename::Exchange, encoded(m_temporaryPath), encoded(m_finalPath)) == 0;
     } else if (how == Placement::New && ownUnchanged) {
-        undone = renameAs(Rename::NoReplace, encoded(m_finalPath), encoded(m_temporaryPath)) == 0;
+        undone = moveWithoutReplacing(m_finalPath, m_temporaryPath) == 0;
     }
     QString kept;
     bool keptOld = false;
@@ -587,12 +598,10 @@ QString AtomicFile::settle(const QString& name)
         if (removeIf(name, there))
             return QString();
     }
-    if (!there.isRegular()) {
-        othersNames().insert(name);
+    // A link or a folder is never taken for a leftover.
+    if (!there.isRegular())
         return QString();
-    }
-    if (!FileIdentity::ofEntry(m_finalPath).exists()
-        && renameAs(Rename::NoReplace, encoded(name), encoded(m_finalPath)) == 0) {
+    if (!FileIdentity::ofEntry(m_finalPath).exists() && moveWithoutReplacing(name, m_finalPath) == 0) {
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is back at %2").arg(name, m_finalPath));
         return QString();
     }
@@ -612,16 +621,7 @@ QString AtomicFile::keepAside(const QString& name) const
         if (encoded(keptName).size() > kNameBytes)
             keptName = kKeptMark.mid(1) + randomLetters() + (encoded(suffix).size() < kNameBytes / 2 ? suffix : QString());
         const QString candidate = destination.absolutePath() + QLatin1Char('/') + keptName;
-        int error = renameAs(Rename::NoReplace, encoded(name), encoded(candidate));
-        if (unsupported(error)) {
-            error = linkAs(encoded(name), encoded(candidate));
-            if (error == 0)
-                error = ::unlink(encoded(name).constData()) == 0 ? 0 : errno;
-            else if (cannotLink(error))
-                error = QFileInfo::exists(candidate)                                                   ? EEXIST
-                    : ::rename(encoded(name).constData(), encoded(candidate).constData()) == 0 ? 0
-                                                                                               : errno;
-        }
+        const int error = moveWithoutReplacing(name, candidate);
         if (error == EEXIST)
             continue;
         if (error != 0) {
@@ -646,12 +646,13 @@ void AtomicFile::discard()
     // Whatever another program put at the temporary name is its own: a file is kept aside, where
     // no later save takes it for a leftover; a link or a folder stays.
     m_keptAside.clear();
-    if (leadsTo(m_temporaryPath, m_handle))
+    if (leadsTo(m_temporaryPath, m_handle)) {
         ::unlink(encoded(m_temporaryPath).constData());
-    else if (FileIdentity::ofEntry(m_temporaryPath).isRegular())
+    } else if (FileIdentity::ofEntry(m_temporaryPath).isRegular()) {
         m_keptAside = keepAside(m_temporaryPath);
-    if (FileIdentity::ofEntry(m_temporaryPath).exists())
-        othersNames().insert(m_temporaryPath);
+        if (m_keptAside.isEmpty())
+            othersNames().insert(m_temporaryPath);
+    }
     closeHandle();
     m_temporaryPath.clear();
 }

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -59,7 +58,6 @@ public:
     // The temporary file right after the last write, as the file will be once in place but for
     // the time of its last status change.
     FileIdentity written() const { return isOpen() ? m_writtenIdentity : FileIdentity(); }
-    QDateTime lastModified() const { return written().lastModified(); }
     // Puts the new file in place (after sync(), when it was not called since the last write).
     // False, with the old file kept, when any step since open() failed, or when another program
     // changed the temporary file or put something else in the file's place meanwhile. Given the

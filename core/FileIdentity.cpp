@@ -85,8 +85,7 @@ bool FileIdentity::operator==(const FileIdentity& p_Other) const
 
 bool FileIdentity::sameAfterRename(const FileIdentity& p_Other) const
 {
-    return sameFile(p_Other) && m_size == p_Other.m_size && m_modified == p_Other.m_modified
-        && m_mode == p_Other.m_mode && m_owner == p_Other.m_owner && m_group == p_Other.m_group;
+    return sameContent(p_Other) && m_mode == p_Other.m_mode && m_owner == p_Other.m_owner && m_group == p_Other.m_group;
 }
 
 bool FileIdentity::sameContent(const FileIdentity& p_Other) const

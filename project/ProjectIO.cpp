@@ -268,8 +268,8 @@ bool ProjectIO::writeArchive(const QString& p_Path, const QString& p_JsonName, c
     m_notice.clear();
     ZipIO l_Zip(p_Path);
     l_Zip.setReplaceCheck(m_replaceCheck);
-    if (m_hasOwn)
-        l_Zip.setOwnFile(m_own);
+    if (m_own)
+        l_Zip.setOwnFile(*m_own);
     // A ZipIO that is not closed successfully discards what it wrote; the file stays as it was.
     const bool l_Ok = l_Zip.Open() && addJSONData(p_JsonName, p_Record, l_Zip) && addImagesAndSounds(l_Zip)
         && l_Zip.Close();

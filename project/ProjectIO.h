@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class JsonSerializable;
 class QJsonArray;
@@ -57,7 +58,7 @@ public:
     void setReplaceCheck(ReplaceCheck p_Check) { m_replaceCheck = std::move(p_Check); }
     // The file at the path that the caller last read or wrote, whose rights the next write keeps
     // (as ZipIO::setOwnFile).
-    void setOwnFile(const FileIdentity& p_Own) { m_own = p_Own; m_hasOwn = true; }
+    void setOwnFile(const FileIdentity& p_Own) { m_own = p_Own; }
     // After a save: what the user should know of it besides that it was saved (ZipIO::notice()).
     QString notice() const { return m_notice; }
     // After a failed save: why the file could not be written, in the system's words (a full disk,
@@ -114,8 +115,7 @@ private:
     QString m_errorString;
     ProjectLoadError m_loadError;
     ReplaceCheck m_replaceCheck;
-    FileIdentity m_own;
-    bool m_hasOwn = false;
+    std::optional<FileIdentity> m_own;
     QString m_notice;
     FileFingerprint m_read;
 };

@@ -300,7 +300,7 @@ ZipIO::~ZipIO()
 
 void ZipIO::setOwnFile(const FileIdentity& p_Own)
 {
-    m_own = std::make_unique<FileIdentity>(p_Own);
+    m_own = p_Own;
 }
 
 bool ZipIO::Open()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileIdentity.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFuture>
@@ -11,10 +13,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AtomicFile;
 class FileFingerprint;
-class FileIdentity;
 struct ZipMemoryStream;
 
 // The one place that touches zip archives: writes an archive entry by entry into memory and
@@ -159,7 +161,7 @@ private:
     QString m_errorString;
     QString m_notice;
     ReplaceCheck m_replaceCheck;
-    std::unique_ptr<FileIdentity> m_own;
+    std::optional<FileIdentity> m_own;
     // What the entries so far cost, as reading totals it.
     qint64 m_entryCost = 0;
     // The entry being written by AppendData, its bytes not deflated yet, and the piece being
