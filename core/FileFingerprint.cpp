@@ -46,7 +46,9 @@ FileFingerprint FileFingerprint::of(const QString& p_Path)
         l_Print.m_readError = l_NotRegular;
         return l_Print;
     case RegularFile::Result::Failed:
+        // A file the user may write but not read is still the one chosen to be replaced.
         l_Print.m_readError = l_Why;
+        l_Print.m_identity = FileIdentity::of(p_Path);
         return l_Print;
     }
     // The bytes of the file opened, to their end, whatever is renamed over the path meanwhile.

@@ -10,7 +10,9 @@
 #include <future>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TestFileFingerprint : public QObject
@@ -21,6 +23,32 @@ private slots:
     // into, a socket, a folder) is there but cannot be read, as it is no regular file: it is not
     // the file printed before, and a save asks about it as about any change another program
     // makes, instead of taking the file for removed. It is never opened to wait on.
+    // A file the user may write but not read cannot be printed, yet it is the file that was there:
+    // a save chosen to replace it keeps its rights.
+    void unreadableFileIsKnownAsThatFile()
+    {
+        if (::geteuid() != 0)
+            QSKIP("reading as a user who may not read the file needs root");
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString path = dir.filePath(QStringLiteral("lesson.sb2"));
+        QVERIFY(QuorinTest::writeFile(path, "project"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0622) == 0);
+        const FileIdentity file = FileIdentity::of(path);
+        const pid_t child = fork();
+        if (child == 0) {
+            const gid_t nogroup = 65534;
+            if (::setgroups(1, &nogroup) != 0 || ::setgid(nogroup) != 0 || ::setuid(65534) != 0)
+                _exit(2);
+            const FileFingerprint print = FileFingerprint::of(path);
+            _exit(print.exists() && !print.readable() && print.identity().sameFile(file) ? 0 : 1);
+        }
+        int status = -1;
+        QVERIFY(child > 0 && ::waitpid(child, &status, 0) == child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
     void notAFileIsThereButUnreadable_data()
     {
         QTest::addColumn<QString>("kind");
