@@ -38,6 +38,7 @@ FileRights FileRights::of(int p_Handle)
     l_Rights.m_owner = quint32(l_Status.st_uid);
     l_Rights.m_group = quint32(l_Status.st_gid);
     l_Rights.m_permissions = quint32(l_Status.st_mode & 07777);
+    l_Rights.m_ownAccess = accessTo(p_Handle);
     return l_Rights;
 }
 
@@ -67,16 +68,25 @@ int FileRights::giveTo(int p_Handle, FileRights* p_pGiven, bool* p_pExact) const
     quint32 l_Bits = m_permissions & kPermissionBits;
     QByteArray l_Acl = m_acl;
     bool l_AclGiven = true;
+    // An ACL narrowed as the bits are; one that cannot be leaves the owner's bits alone.
+    const auto l_Narrow = [&](QByteArray p_Narrowed) {
+        if (l_Acl.isEmpty())
+            return;
+        l_Acl = p_Narrowed;
+        if (l_Acl.isEmpty()) {
+            l_Bits &= 0700;
+            l_AclGiven = false;
+        }
+    };
+    if (!l_OwnerKept) {
+        // The saver, now the owner, may do no more than the owner and the saver both might.
+        const quint32 l_OwnerRights = (l_Bits >> 6) & m_ownAccess;
+        l_Bits = (l_Bits & 0077) | (l_OwnerRights << 6);
+        l_Narrow(withOwnerRights(l_Acl, l_OwnerRights));
+    }
     if (!l_GroupKept) {
         l_Bits = withoutGroupBits(l_Bits);
-        if (!l_Acl.isEmpty()) {
-            l_Acl = withoutGroupRights(l_Acl);
-            // Not to be made: only the owner keeps rights.
-            if (l_Acl.isEmpty()) {
-                l_Bits &= 0700;
-                l_AclGiven = false;
-            }
-        }
+        l_Narrow(withoutGroupRights(l_Acl));
     }
     int l_Error = writeAcl(p_Handle, l_Acl, l_Bits);
     if (l_Error != 0) {

@@ -21,17 +21,20 @@ public:
     quint32 permissions() const { return m_permissions; }
     // The extended access ACL as text with numeric ids; empty where the bits say all.
     QByteArray acl() const { return m_acl; }
+    // What this process may do with the file (read 4, write 2, execute 1), as it was read.
+    quint32 ownAccess() const { return m_ownAccess; }
 
     bool operator==(const FileRights& p_Other) const;
     bool operator!=(const FileRights& p_Other) const { return !(*this == p_Other); }
 
     // Gives the file open at the handle these rights as far as this process may: the owner as
     // root only, the group where the process is a member of it, the bits and the ACL exactly, never
-    // a set-user-id, set-group-id or sticky bit. Where the group cannot be given, its members gain
-    // nothing: the group gets no rights, and others no more than the group had. Where the ACL
-    // cannot be given, the owner's bits alone. p_pGiven receives what the file holds then, and
-    // p_pExact whether that is all of these; 0, or the error that left the file without rights
-    // no greater than these.
+    // a set-user-id, set-group-id or sticky bit. Where the owner cannot be given, the file is the
+    // saver's, with no more than the owner had and the saver might do. Where the group cannot be
+    // given, its members gain nothing: the group gets no rights, and others no more than the group
+    // had. Where the ACL cannot be given, the owner's bits alone. p_pGiven receives what the file
+    // holds then, and p_pExact whether that is all of these; 0, or the error that left the file
+    // without rights no greater than these.
     int giveTo(int p_Handle, FileRights* p_pGiven, bool* p_pExact) const;
 
 private:
@@ -44,10 +47,16 @@ private:
     // The ACL with no rights for the file's group, and for others none that the group lacked;
     // empty when it cannot be made.
     static QByteArray withoutGroupRights(const QByteArray& p_Acl);
+    // The ACL with the owner's rights these (read 4, write 2, execute 1); empty when it cannot be
+    // made.
+    static QByteArray withOwnerRights(const QByteArray& p_Acl, quint32 p_Rights);
+    // What this process may do with the file open at the handle (read 4, write 2, execute 1).
+    static quint32 accessTo(int p_Handle);
 
     bool m_valid = false;
     quint32 m_owner = 0;
     quint32 m_group = 0;
     quint32 m_permissions = 0;
     QByteArray m_acl;
+    quint32 m_ownAccess = 0;
 };

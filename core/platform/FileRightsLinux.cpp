@@ -6,7 +6,11 @@
 #include <cstdio>
 
 #include <acl/libacl.h>
+#include <fcntl.h>
 #include <sys/acl.h>
+#include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -59,6 +63,42 @@ int FileRights::writeAcl(int p_Handle, const QByteArray& p_Acl, quint32 p_Permis
     const int l_Error = acl_set_fd(p_Handle, l_Acl) == 0 ? 0 : errno;
     acl_free(l_Acl);
     return l_Error;
+}
+
+quint32 FileRights::accessTo(int p_Handle)
+{
+    const QByteArray l_Name = nameOf(p_Handle);
+    quint32 l_Access = 0;
+    for (const auto& [l_Mode, l_Bit] : {std::pair<int, quint32>{R_OK, 4}, {W_OK, 2}, {X_OK, 1}}) {
+        if (::faccessat(AT_FDCWD, l_Name.constData(), l_Mode, AT_EACCESS) == 0)
+            l_Access |= l_Bit;
+    }
+    return l_Access;
+}
+
+QByteArray FileRights::withOwnerRights(const QByteArray& p_Acl, quint32 p_Rights)
+{
+    acl_t l_Acl = acl_from_text(p_Acl.constData());
+    if (!l_Acl)
+        return QByteArray();
+    QByteArray l_Result;
+    acl_entry_t l_Entry;
+    for (int l_Which = ACL_FIRST_ENTRY; acl_get_entry(l_Acl, l_Which, &l_Entry) == 1; l_Which = ACL_NEXT_ENTRY) {
+        acl_tag_t l_Tag;
+        acl_permset_t l_Rights;
+        if (acl_get_tag_type(l_Entry, &l_Tag) != 0 || l_Tag != ACL_USER_OBJ || acl_get_permset(l_Entry, &l_Rights) != 0)
+            continue;
+        acl_clear_perms(l_Rights);
+        if (p_Rights & 4)
+            acl_add_perm(l_Rights, ACL_READ);
+        if (p_Rights & 2)
+            acl_add_perm(l_Rights, ACL_WRITE);
+        if (p_Rights & 1)
+            acl_add_perm(l_Rights, ACL_EXECUTE);
+        l_Result = textOf(l_Acl);
+    }
+    acl_free(l_Acl);
+    return l_Result;
 }
 
 QByteArray FileRights::withoutGroupRights(const QByteArray& p_Acl)

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/acl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 // The extended ACL holds the named entries alone: the owner, the group and others are the bits.
@@ -41,4 +44,25 @@ QByteArray FileRights::withoutGroupRights(const QByteArray& p_Acl)
 {
     // Named entries do not hold the file's group here; its bits are cleared by the caller.
     return p_Acl;
+}
+
+QByteArray FileRights::withOwnerRights(const QByteArray& p_Acl, quint32)
+{
+    // The owner's rights are the bits here; the caller sets them.
+    return p_Acl;
+}
+
+quint32 FileRights::accessTo(int p_Handle)
+{
+    char l_Path[PATH_MAX];
+    if (::fcntl(p_Handle, F_GETPATH, l_Path) != 0)
+        return 0;
+    quint32 l_Access = 0;
+    if (::faccessat(AT_FDCWD, l_Path, R_OK, AT_EACCESS) == 0)
+        l_Access |= 4;
+    if (::faccessat(AT_FDCWD, l_Path, W_OK, AT_EACCESS) == 0)
+        l_Access |= 2;
+    if (::faccessat(AT_FDCWD, l_Path, X_OK, AT_EACCESS) == 0)
+        l_Access |= 1;
+    return l_Access;
 }

@@ -708,8 +708,8 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"file.bin"});
     }
 
-    // Saved by a user who cannot give it its owner, the file becomes that user's, and the save
-    // says that the rights could not all be kept. The file keeps its group where the user is a
+    // Saved by a user who cannot give it its owner, the file becomes that user's, who may do no
+    // more with it than before, and the save says that the rights could not all be kept. The file keeps its group where the user is a
     // member of it; otherwise nobody who was in the group gains anything: the group gets no
     // rights, its execute bit among them, and others no more than the group had. A user who may
     // write the file but not read it keeps its ACL exactly all the same (a user denied stays
@@ -725,6 +725,8 @@ private slots:
         const QString nogroup = QString::number(kNoGroup);
         QTest::newRow("a member of its group")
             << true << 0660 << "" << "" << QStringLiteral("%1:%2 0660 [user::rw-,group::rw-,other::---]").arg(nobody).arg(kUsers);
+        QTest::newRow("a member of its group who may only write")
+            << true << 0620 << "" << "" << QStringLiteral("%1:%2 0220 [user::-w-,group::-w-,other::---]").arg(nobody).arg(kUsers);
         QTest::newRow("not a member of its group")
             << false << 0666 << "" << "" << QStringLiteral("%1:%2 0606 [user::rw-,group::---,other::rw-]").arg(nobody, nogroup);
         QTest::newRow("not a member, the group denied what others get")
@@ -738,7 +740,7 @@ private slots:
             << QStringLiteral("%1:%2 0666 [user::rw-,user:%1:rw-,group::---,mask::rw-,other::rw-]").arg(nobody, nogroup);
         QTest::newRow("may write, not read; a user denied; the folder's default ACL")
             << false << 0 << "u::rw-,u:daemon:---,u:nobody:-w-,g::r--,m::rw-,o::rw-" << "u::rwx,u:bin:rwx,g::r-x,m::rwx,o::r-x"
-            << QStringLiteral("%1:%2 0664 [user::rw-,user:1:---,user:%1:-w-,group::---,mask::rw-,other::r--]").arg(nobody, nogroup);
+            << QStringLiteral("%1:%2 0264 [user::-w-,user:1:---,user:%1:-w-,group::---,mask::rw-,other::r--]").arg(nobody, nogroup);
     }
     void savedByAnotherUser()
     {
