@@ -189,13 +189,11 @@ private slots:
         QTest::addColumn<int>("label");
         QTest::addColumn<int>("font");
         QTest::addColumn<QSize>("arrow");
-        // The name "Control" does not fit 40 pixels at 12: it is written smaller.
-        QTest::addColumn<bool>("shrinks");
-        QTest::newRow("narrower than 95") << 60 << 30 << 40 << 12 << QSize(10, 15) << true;
-        QTest::newRow("95") << 95 << 30 << 40 << 12 << QSize(10, 15) << true;
-        QTest::newRow("176") << 176 << 40 << 60 << 15 << QSize(14, 21) << false;
-        QTest::newRow("257") << 257 << 51 << 81 << 19 << QSize(18, 27) << false;
-        QTest::newRow("wider than 257") << 400 << 51 << 81 << 19 << QSize(18, 27) << false;
+        QTest::newRow("narrower than 95") << 60 << 30 << 40 << 12 << QSize(10, 15);
+        QTest::newRow("95") << 95 << 30 << 40 << 12 << QSize(10, 15);
+        QTest::newRow("176") << 176 << 40 << 60 << 15 << QSize(14, 21);
+        QTest::newRow("257") << 257 << 51 << 81 << 19 << QSize(18, 27);
+        QTest::newRow("wider than 257") << 400 << 51 << 81 << 19 << QSize(18, 27);
     }
 
     void partsScaleWithTheButtonWidth()
@@ -205,7 +203,6 @@ private slots:
         QFETCH(int, label);
         QFETCH(int, font);
         QFETCH(QSize, arrow);
-        QFETCH(bool, shrinks);
         // Inside a window, where no layout holds the button at its smallest size.
         QWidget window;
         window.resize(500, 200);
@@ -219,7 +216,20 @@ private slots:
         QCOMPARE(CatalogItem::s_defaultFont.pointSize(), font);
         const int written = item.m_pLabel->font().pixelSize();
         QVERIFY(item.m_pLabel->styleSheet().contains(QStringLiteral("%1px").arg(written)));
-        QCOMPARE(written < font, shrinks);
+        // The name is written at the scale's size where it fits the label whole in the font in use
+        // (at the narrow sizes it does in some fonts and not in others), else at the largest size
+        // that fits.
+        const QRect room = item.m_pLabel->contentsRect();
+        const auto fitsAt = [&item, &room](int pixels) {
+            QFont shown = item.m_pLabel->font();
+            shown.setPixelSize(pixels);
+            return room.contains(
+                QFontMetrics(shown).boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, item.m_pLabel->text()));
+        };
+        QVERIFY(written <= font);
+        QCOMPARE(written == font, fitsAt(font));
+        if (written < font)
+            QVERIFY(fitsAt(written) && !fitsAt(written + 1));
         QCOMPARE(item.m_pArrowButton->minimumSize(), arrow);
         QCOMPARE(item.m_pArrowButton->maximumWidth(), arrow.height());
     }

@@ -142,11 +142,22 @@ private:
                 QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->reject(); });
                 return true;
             }
+            // As a user, type into the field of the dialog in front: the dialog lets go of the
+            // entries selected before (the name it proposed) only while the field has the focus.
+            if (QApplication::activeWindow() != dialog)
+                QApplication::setActiveWindow(dialog);
+            name->setFocus(Qt::MouseFocusReason);
+            if (!name->hasFocus())
+                return false;
             name->clear();
             QTest::keyClicks(name, names.first());
             // While the dialog still fills its list, another entry may stay selected beside the name
             // typed: as a user, wait until the name is the one choice (the next poll types it again).
-            auto typedIsTheChoice = [dialog] { return dialog->isVisible() && dialog->selectedFiles().size() == 1; };
+            const QFileInfo typed(dialog->directory().absoluteFilePath(names.first()));
+            auto typedIsTheChoice = [dialog, typed] {
+                const QStringList chosen = dialog->isVisible() ? dialog->selectedFiles() : QStringList();
+                return chosen.size() == 1 && QFileInfo(chosen.first()) == typed;
+            };
             if (!typedIsTheChoice())
                 return false;
             // Later: a question asked by the dialog runs a modal loop of its own.
@@ -2391,9 +2402,10 @@ private slots:
     }
 
     // Another program, in a thread standing in for it, renames its save over the file at moments
-    // spread over a large save, from before it starts to after it ends. However the two meet, its
-    // bytes are what the file holds afterwards: asked about before the replace (and cancelled),
-    // or landed after it.
+    // spread over a large save, from before it starts to after it ends. However the two meet, no
+    // bytes are lost and the window tells what happened: asked about before the replace (and
+    // cancelled), the save failed with the other program's file in place (a file kept aside when
+    // the two met there), or the save done and the other program's rename landed after it.
     void anotherSaveAtMomentsSpreadOverALargeSave()
     {
         const QString path = largeProjectFile(QStringLiteral("lesson.sb2"), 16 * 1024 * 1024);
@@ -2435,6 +2447,7 @@ private slots:
         int asked = 0;
         int landedAfter = 0;
         int landedWhileChecked = 0;
+        int undone = 0;
         for (int k = 0; k < moments.size(); ++k) {
             const QByteArray other = "another program's save " + QByteArray::number(k);
             const QByteArray previous = QuorinTest::fileContents(path);
@@ -2470,40 +2483,66 @@ private slots:
             QVERIFY(renamedNs >= 0);
             const QString when = QStringLiteral("moment %1 (%2 ms): renamed at %3 us, last checked at %4 us")
                                      .arg(k).arg(moment.delayMs).arg(renamedNs / 1000).arg(checkedNs / 1000);
-            QStringList names = files().keys();
-            names.removeOne(QStringLiteral("lesson.sb2"));
-            if (!names.isEmpty()) {
-                // Renamed over the save's own file while the save checked it in place: the save
-                // failed, the other program's file stays, and the project as it was is kept aside.
-                ++landedWhileChecked;
-                QCOMPARE(names.size(), 1);
-                QVERIFY2(names.first().startsWith(QLatin1String("lesson.kept-")), qPrintable(when));
-                QCOMPARE(QuorinTest::fileContents(m_dir->filePath(names.first())), previous);
-                QCOMPARE(QuorinTest::fileContents(path), other);
-                QVERIFY(view->IsModified());
-                QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1")
-                                                   .arg(AtomicFile::tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。")
-                                                            .arg(names.first()))});
-                QVERIFY(QFile::remove(m_dir->filePath(names.first())));
-                continue;
+            // Beside the file, nothing but what a failed save keeps aside.
+            QStringList kept;
+            QStringList left;
+            const QStringList names = files().keys();
+            for (const QString& name : names) {
+                if (name != QLatin1String("lesson.sb2"))
+                    (QFileInfo(name).fileName().startsWith(QLatin1String("lesson.kept-")) ? kept : left) << name;
             }
-            if (questions > 0) {
+            QVERIFY2(left.isEmpty(), qPrintable(when + QStringLiteral(": left ") + left.join(QStringLiteral(", "))));
+            const QByteArray holds = QuorinTest::fileContents(path);
+            const QString failed = DocContainer::tr("保存文件失败：%1");
+            if (!kept.isEmpty()) {
+                // The other program's file and the save's own met in the file's place while the save
+                // checked it there: the save failed, and whichever file lost the place is kept aside.
+                // Renamed over the save's file: the other program's stays, the project as it was is
+                // kept. Renamed in right before the save's own rename: the save's file stays, the
+                // other program's is kept.
+                ++landedWhileChecked;
+                QCOMPARE(kept.size(), 1);
+                const QByteArray keptBytes = QuorinTest::fileContents(m_dir->filePath(kept.first()));
+                const QString keptName = QFileInfo(kept.first()).fileName();
+                QVERIFY(view->IsModified());
+                if (keptBytes == previous) {
+                    QVERIFY2(holds == other, qPrintable(when));
+                    QCOMPARE(toasts(), QStringList{failed.arg(AtomicFile::tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。")
+                                                                  .arg(keptName))});
+                } else {
+                    QVERIFY2(keptBytes == other, qPrintable(when));
+                    QCOMPARE(stackAt(path), QPointF(20 + k, 10));
+                    QCOMPARE(toasts(), QStringList{failed.arg(AtomicFile::tr("文件在保存时被其他程序修改了。其他程序的文件保留为 %1。")
+                                                                  .arg(keptName))});
+                }
+                QVERIFY(QFile::remove(m_dir->filePath(kept.first())));
+            } else if (questions > 0) {
                 ++asked;
                 QCOMPARE(questions, 1);
-                QVERIFY2(QuorinTest::fileContents(path) == other, qPrintable(when));
+                QVERIFY2(holds == other, qPrintable(when));
                 QVERIFY(view->IsModified());
                 QVERIFY(toasts().isEmpty());
+            } else if (view->IsModified()) {
+                // Renamed over the file after the last check, before the save's own file took the
+                // place or before the save checked what it took out of it: the save put the other
+                // program's file back and failed, keeping nothing.
+                ++undone;
+                QVERIFY2(holds == other, qPrintable(when));
+                QCOMPARE(toasts(), QStringList{failed.arg(AtomicFile::tr("文件在保存时被其他程序修改了"))});
             } else {
                 // Not asked: the other program renamed after the last check, during the save's
                 // own replace (which then replaced it) or after it.
                 ++landedAfter;
-                QVERIFY(!view->IsModified());
-                QVERIFY2(QuorinTest::fileContents(path) == other || renamedNs >= checkedNs, qPrintable(when));
+                QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+                if (holds != other) {
+                    QVERIFY2(renamedNs >= checkedNs, qPrintable(when));
+                    QCOMPARE(stackAt(path), QPointF(20 + k, 10));
+                }
             }
         }
         qInfo("a save took %lld ms, its last comparison from %lld to %lld ms; %d moments asked about, %d while the "
-              "file was checked in place, %d after the last check",
-              saveMs, writtenMs, replacedMs, asked, landedWhileChecked, landedAfter);
+              "file was checked in place, %d undone by the save, %d after the last check",
+              saveMs, writtenMs, replacedMs, asked, landedWhileChecked, undone, landedAfter);
     }
 
     // Save As binds the document to the bytes it wrote, not to what the file holds afterwards:

@@ -27,6 +27,7 @@ constexpr int kBeyondReach = QuorinTest::BeyondReachMs;
 const int kHeartbeatMs = Net::LinkSettings().serialHeartbeatMs;
 const int kRequestWaitMs = Net::LinkSettings().serialRequestTimeoutMs;
 const int kPackageWaitMs = Net::LinkSettings().serialPackageTimeoutMs;
+const int kConfirmationWaitMs = Net::LinkSettings().fileReplyTimeoutMs;
 // The wait of a package that the robot answers after ignoring it: longer than the answer takes.
 constexpr int kAnsweredPackageWaitMs = 2000;
 constexpr quint16 kRequest = 0x0101;
@@ -66,14 +67,16 @@ private:
     QStringList& events() const { return m_rig->events()->lines; }
     RobotSimulator* robot() const { return m_rig->robot(); }
 
-    // A linked robot of project type 8, the heartbeat as shipped; the watchdog and the
-    // confirmation's time-out are beyond reach, and so are the waits before a request or a package
-    // goes again unless given. The controller's major version picks the package size.
-    bool linkUp(RobotSimulator::Options options, int requestWaitMs = kBeyondReach, int packageWaitMs = kBeyondReach)
+    // A linked robot of project type 8, the heartbeat as shipped; the watchdog is beyond reach,
+    // and so are the confirmation's time-out and the waits before a request or a package goes
+    // again unless given. The controller's major version picks the package size.
+    bool linkUp(RobotSimulator::Options options, int requestWaitMs = kBeyondReach, int packageWaitMs = kBeyondReach,
+                int confirmationWaitMs = kBeyondReach)
     {
         m_rig = std::make_unique<SerialLinkRig>();
         m_rig->setLimit(&Net::LinkSettings::serialRequestTimeoutMs, requestWaitMs);
         m_rig->setLimit(&Net::LinkSettings::serialPackageTimeoutMs, packageWaitMs);
+        m_rig->setLimit(&Net::LinkSettings::fileReplyTimeoutMs, confirmationWaitMs);
         QString error;
         if (!m_rig->startLinked(options, kHeartbeatMs, kBeyondReach, &error)) {
             qWarning("%s", qPrintable(error));
@@ -300,6 +303,32 @@ private slots:
             QCOMPARE(robot()->files().value("ProgramA"), contents);
         QVERIFY(heartbeatResumes());
         QVERIFY(link()->m_bConnected);
+    }
+
+    // A slow robot, within the waits as shipped: the go-ahead and each acknowledgement come a
+    // fifth of their wait late, and the confirmation three package waits after the finished frame
+    // (well within its own wait). The go-ahead ends the request's wait and each acknowledgement,
+    // the last one too, its package's: nothing is sent twice while the transfer goes on.
+    void slowRobotGetsEachFrameOnce()
+    {
+        setProjectType(8);
+        RobotSimulator::Options options = SerialLinkRig::robotOptions(8, 0x0308010A);
+        options.fileReplyDelayMs = qMin(kRequestWaitMs, kPackageWaitMs) / 5;
+        options.fileConfirmationDelayMs = 3 * kPackageWaitMs;
+        QVERIFY(options.fileConfirmationDelayMs < kConfirmationWaitMs / 2);
+        QVERIFY(linkUp(options, kRequestWaitMs, kPackageWaitMs, kConfirmationWaitMs));
+        QByteArray contents(300, '\0');
+        for (int i = 0; i < contents.size(); ++i)
+            contents[i] = char(i & 0xFF);
+        link()->sendFile(writeFile("slow.bin", contents), 4, "slow", true);
+        QTRY_VERIFY_WITH_TIMEOUT(!events().filter(QRegularExpression("^file")).isEmpty(), kWait);
+        // Frames written before the heartbeat's next request reach the robot before it.
+        QVERIFY(heartbeatResumes());
+        QCOMPARE(robot()->receivedWithWord(kRequest), QList<QByteArray>{ConnectorSerialport::fileRequestFrame(8, 4, contents)});
+        QCOMPARE(sizesOf(robot()->receivedWithWord(kPackage)), (QList<int>{128, 128, 80}));
+        QCOMPARE(events(), (QStringList{"progress 0 2", "progress 1 2", "progress 2 2", "file ok"}));
+        QCOMPARE(m_rig->received(kFinished), 1);
+        QCOMPARE(robot()->files().value("ProgramA"), contents);
     }
 
     // The other end vanishes while packages go out: the loss is told once, the transfer ends at

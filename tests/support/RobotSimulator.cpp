@@ -543,8 +543,17 @@ void RobotSimulator::handleFileFrame(quint8 sub, const QByteArray& frame, Stream
 {
     const bool serial = m_options.link == Serial;
     const auto answer = [&](quint16 word, const QByteArray& payload = QByteArray()) {
-        if (!silent(SilentFileReplies))
+        if (silent(SilentFileReplies))
+            return;
+        const int delayMs = word == 0xA003 ? m_options.fileConfirmationDelayMs : m_options.fileReplyDelayMs;
+        if (delayMs <= 0) {
             reply(stream, QHostAddress(), 0, nullptr, word, payload);
+            return;
+        }
+        QTimer::singleShot(delayMs, this, [this, stream, word, payload] {
+            if (m_streams.contains(stream) && !silent(SilentFileReplies))
+                reply(stream, QHostAddress(), 0, nullptr, word, payload);
+        });
     };
     const auto reject = [&](const QString& why) {
         record({{QStringLiteral("event"), QStringLiteral("rejected")}, {QStringLiteral("why"), why}});

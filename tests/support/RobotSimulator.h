@@ -103,6 +103,10 @@ public:
         bool garbage = false; // write garbage bytes before each frame
         int splitDelayMs = 40;
         int coalesceWaitMs = 300;
+        // A slow robot: the go-ahead, a rejection and a package's acknowledgement go this late, and
+        // the confirmation of a file received whole this late.
+        int fileReplyDelayMs = 0;
+        int fileConfirmationDelayMs = 0;
     };
 
     struct Received

@@ -9,6 +9,7 @@
 #include "ui/TopView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -34,10 +35,21 @@ bool typeFileName(QWidget* p_pModal, QStringList& p_Names)
     auto* l_pName = l_pDialog ? l_pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
     if (!l_pName || p_Names.isEmpty())
         return false;
+    // As a user, into the field of the dialog in front: the dialog lets go of the entries selected
+    // before (the name it proposed) only while the field has the focus.
+    if (QApplication::activeWindow() != l_pDialog)
+        QApplication::setActiveWindow(l_pDialog);
+    l_pName->setFocus(Qt::MouseFocusReason);
+    if (!l_pName->hasFocus())
+        return false;
     l_pName->clear();
     QTest::keyClicks(l_pName, p_Names.first());
     const QPointer<QFileDialog> l_pGuard(l_pDialog);
-    const auto l_TypedIsTheChoice = [l_pGuard] { return l_pGuard && l_pGuard->isVisible() && l_pGuard->selectedFiles().size() == 1; };
+    const QFileInfo l_Typed(l_pDialog->directory().absoluteFilePath(p_Names.first()));
+    const auto l_TypedIsTheChoice = [l_pGuard, l_Typed] {
+        const QStringList l_Chosen = l_pGuard && l_pGuard->isVisible() ? l_pGuard->selectedFiles() : QStringList();
+        return l_Chosen.size() == 1 && QFileInfo(l_Chosen.first()) == l_Typed;
+    };
     if (!l_TypedIsTheChoice())
         return false;
     // Later: a question asked by the dialog runs a modal loop of its own.

@@ -884,12 +884,20 @@ private:
         m_sim->clearReceived();
         if (!m_run->runToEnd(block.get()))
             return 0;
-        QTest::qWait(200);
-        for (const RobotSimulator::Received& r : m_sim->received()) {
-            if (r.channel == QLatin1String("udp"))
-                return r.word();
-        }
-        return 0;
+        quint16 word = 0;
+        // The datagram reaches the robot on its way through the event loop.
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                for (const RobotSimulator::Received& r : m_sim->received()) {
+                    if (r.channel == QLatin1String("udp")) {
+                        word = r.word();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            10000);
+        return arrived ? word : 0;
     }
 
     // The toasts shown over the window since the test began or last cleared them.
