@@ -787,13 +787,28 @@ void DocContainer::onSlotDialogDestroyed(QObject* p_pObject)
 
 // ---- program download ----
 
+namespace {
+
+// Only the main script is the program; other stacks on the canvas are left out.
+QJsonArray mainScriptOf(DocumentView* p_pView)
+{
+    QJsonArray l_Blocks;
+    if (Block* main = p_pView->m_pScriptPane->mainBlock())
+        BlockIO::stackToArray(main, l_Blocks, g_currentFileVer);
+    return l_Blocks;
+}
+
+} // namespace
+
 void DocContainer::downloadCurrentProgram()
 {
     DocumentView* view = currentDocument();
     if (!view)
         return;
     view->m_pScriptPane->saveScripts(true);
-    if (!askDownloadLeavingOut(view))
+    import::encodeBin l_Encoder;
+    const bool l_HoldsBlock = l_Encoder.compile(mainScriptOf(view));
+    if (!askDownloadLeavingOut(view, l_Encoder, l_HoldsBlock))
         return;
     QString proposal = view->m_programName;
     // From the name itself, not from the tab, which spells it for display.
@@ -802,12 +817,14 @@ void DocContainer::downloadCurrentProgram()
                        .remove(g_projectFileSuffix);
 
     DownloadDialog dialog(nullptr);
-    dialog.m_pNameEdit->setText(proposal);
-    connect(&dialog, &DownloadDialog::downloadFile, this, QOverload<QString>::of(&DocContainer::downloadProgram));
+    dialog.proposeName(proposal);
+    // The dialog is modal: the script is the one compiled.
+    connect(&dialog, &DownloadDialog::downloadFile, this,
+            [this, view, &l_Encoder](const QString& p_Name) { sendProgram(view, p_Name, l_Encoder); });
     dialog.exec();
 }
 
-bool DocContainer::askDownloadLeavingOut(DocumentView* p_pView)
+bool DocContainer::askDownloadLeavingOut(DocumentView* p_pView, const import::encodeBin& p_Program, bool p_HoldsBlock)
 {
     // The first few are named; the rest are counted.
     constexpr int kNamedBlocks = 5;
@@ -815,15 +832,11 @@ bool DocContainer::askDownloadLeavingOut(DocumentView* p_pView)
     // Its robot blocks run online only.
     constexpr int kTarsel9 = 10;
 
-    Block* main = p_pView->m_pScriptPane->mainBlock();
-    QJsonArray l_Blocks;
-    if (main)
-        BlockIO::stackToArray(main, l_Blocks, g_currentFileVer);
-    import::encodeBin l_Encoder;
-    const QList<import::encodeBin::Omission> l_Left = l_Encoder.leftOut(l_Blocks);
+    const QList<import::encodeBin::Omission>& l_Left = p_Program.leftOut();
     if (l_Left.isEmpty())
         return true;
 
+    Block* main = p_pView->m_pScriptPane->mainBlock();
     QStringList l_Lines;
     bool l_OnlineOnly = false;
     for (int i = 0; i < l_Left.size(); ++i) {
@@ -841,6 +854,21 @@ bool DocContainer::askDownloadLeavingOut(DocumentView* p_pView)
         l_Lines << tr("……还有 %1 个").arg(l_Left.size() - kNamedBlocks);
     qCInfo(lcEditor).noquote() << "download: the program leaves out" << l_Left.size() << "blocks:" << l_Lines.join(u' ');
 
+    if (!p_HoldsBlock) {
+        // Without these blocks the script is empty: refused as an empty one is, naming them.
+        qCInfo(lcEditor).noquote() << "download refused:" << p_Program.errorString();
+        QMessageBox box(this);
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(tr("下载程序"));
+        box.setTextFormat(Qt::PlainText);
+        box.setText(p_Program.errorString() + QLatin1Char('\n') + tr("机器人的程序不能含有以下积木：") + QLatin1Char('\n')
+                    + l_Lines.join(QLatin1Char('\n')));
+        box.setStandardButtons(QMessageBox::Ok);
+        box.button(QMessageBox::Ok)->setText(tr("确定"));
+        m_execDownloadPrompt(box);
+        return false;
+    }
+
     QString l_Details;
     if (l_OnlineOnly)
         l_Details = tr("%1 的机器人积木只能在线运行。").arg(mapProjectTypeName(kTarsel9)) + QLatin1Char('\n');
@@ -855,33 +883,34 @@ void DocContainer::downloadProgram(QString l_Name)
     DocumentView* view = currentDocument();
     if (!view)
         return;
-    view->m_programName = l_Name;
-    // The link may have gone while the name was asked for: nothing is compiled or sent then.
+    import::encodeBin l_Encoder;
+    l_Encoder.compile(mainScriptOf(view));
+    sendProgram(view, l_Name, l_Encoder);
+}
+
+void DocContainer::sendProgram(DocumentView* p_pView, const QString& p_Name, import::encodeBin& p_Program)
+{
+    p_pView->m_programName = p_Name;
+    // The link may have gone while the name was asked for: nothing is written or sent then.
     if (!Net::ConnectorInstance::getInstance()->isLinked()) {
-        qCDebug(lcEditor) << "program" << l_Name << "not downloaded: no robot linked";
+        qCDebug(lcEditor) << "program" << p_Name << "not downloaded: no robot linked";
         MessageDialog::information(tr("请先连接机器人"), nullptr);
         return;
     }
 
-    // Only the main script is the program; other stacks on the canvas are left out.
-    QJsonArray l_Blocks;
-    if (Block* main = view->m_pScriptPane->mainBlock())
-        BlockIO::stackToArray(main, l_Blocks, g_currentFileVer);
-
     const QString folder = SandBoxPath + QStringLiteral("/temp");
     if (!QFileInfo(folder).isDir())
         MacosProxy::mkDir(folder);
-    const QString path = folder + QLatin1Char('/') + l_Name + QStringLiteral(".bin");
+    const QString path = folder + QLatin1Char('/') + p_Name + QStringLiteral(".bin");
 
-    // The compiler refuses a name that could leave the folder, and writes the file whole or not
-    // at all.
-    import::encodeBin l_Encoder;
-    if (!l_Encoder.compileDownload2(l_Blocks, l_Name, path)) {
-        qCDebug(lcEditor) << "生产下载文件失败" << l_Encoder.errorString();
-        MessageDialog::warning(l_Encoder.errorString(), nullptr);
+    // The compiler refuses a name that could leave the folder and a program of no block of the
+    // script, and writes the file whole or not at all.
+    if (!p_Program.write(p_Name, path)) {
+        qCDebug(lcEditor) << "生产下载文件失败" << p_Program.errorString();
+        MessageDialog::warning(p_Program.errorString(), nullptr);
         return;
     }
-    Net::ConnectorInstance::getInstance()->sendFile(path, kProgramFileType, l_Name, false);
+    Net::ConnectorInstance::getInstance()->sendFile(path, kProgramFileType, p_Name, false);
 }
 
 void DocContainer::downloadElfProgram(QString) {}

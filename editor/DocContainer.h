@@ -17,6 +17,10 @@ class MainWidget;
 struct ProjectLoadError;
 class QTabWidget;
 
+namespace import {
+class encodeBin;
+}
+
 // The folder the open and save dialogs start in (or, when it is gone, the nearest folder above it
 // that exists): the user's documents folder until a file is chosen in one of them, then that
 // file's folder.
@@ -152,11 +156,17 @@ public:
     DocumentView* getPreviousDocument() const;
 
     // Asks for the program's name and downloads the main script; when the program would not hold
-    // some of its blocks as they stand, asks first whether to download without them.
+    // some of its blocks as they stand, asks first whether to download without them. The script
+    // is compiled once, before the question: the name given writes that program.
     void downloadCurrentProgram();
-    // Whether to download the document's main script as the compiler takes it: true at once when
-    // the program holds every block; otherwise asks, naming the first blocks left out.
-    bool askDownloadLeavingOut(DocumentView* p_pView);
+    // Whether to download the program compiled of the document's main script: true at once when
+    // it holds every block; otherwise asks, naming the first blocks left out. When it holds none
+    // of the script's blocks (p_HoldsBlock false) nothing is asked: the download is refused with
+    // the compiler's reason, naming them.
+    bool askDownloadLeavingOut(DocumentView* p_pView, const import::encodeBin& p_Program, bool p_HoldsBlock);
+    // Writes the compiled program under the name and sends it to the robot linked, remembering the
+    // name for the document; says why when nothing was written or no robot is linked.
+    void sendProgram(DocumentView* p_pView, const QString& p_Name, import::encodeBin& p_Program);
     void downloadProgram(QString& p_ElfFile, QString& p_CodeFile);
     void downloadFiles(QStringList& p_Files, QString& p_Name, QString& p_Path, int p_Type);
 

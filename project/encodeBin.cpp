@@ -89,17 +89,41 @@ void encodeBin::installControlHandler()
 
 // Compiling
 
-bool encodeBin::compileDownload2(const QJsonArray& blocks, const QString& name, const QString& path)
+bool encodeBin::compile(const QJsonArray& blocks)
+{
+    qDeleteAll(m_program.m_nodes);
+    m_program.m_nodes.clear();
+    m_varIndex = 1;
+    m_errorString.clear();
+    m_path.clear();
+    m_leftOutPaths.clear();
+    m_compiledValues.clear();
+    m_leftOut.clear();
+    m_holdsBlock = false;
+    for (int i = 0; i < blocks.size(); ++i) {
+        const PathStep step(*this, {i});
+        const QJsonArray block = blocks.at(i).toArray();
+        ProcessFunc(block, m_program.m_nodes);
+        m_holdsBlock = m_holdsBlock || (!block.isEmpty() && !m_leftOutPaths.contains(m_path));
+    }
+    // Listed by a walk of the script: blocks are compiled in the order their handlers read them,
+    // and reporters read as text are noted after the block that holds them.
+    if (!m_leftOutPaths.isEmpty())
+        listLeftOut(blocks);
+    if (!m_holdsBlock)
+        m_errorString = tr("没有可下载的程序");
+    return m_holdsBlock;
+}
+
+bool encodeBin::write(const QString& name, const QString& path)
 {
     m_errorString.clear();
     if (!isSafeName(name))
         return fail(tr("程序名不能包含“/”或“\\”，也不能是“.”或“..”"));
-    if (blocks.isEmpty())
+    // Without the blocks it leaves out the script is empty: refused as an empty script is.
+    if (!m_holdsBlock)
         return fail(tr("没有可下载的程序"));
-
-    BinWriter writer;
-    compileScript(blocks, writer.m_nodes);
-    const int records = NodeListSize(writer.m_nodes);
+    const int records = NodeListSize(m_program.m_nodes);
     if (records > BinWriter::MaxNodeRecords)
         return fail(tr("程序太大：%1 条指令，最多 %2 条").arg(records).arg(BinWriter::MaxNodeRecords));
 
@@ -108,7 +132,7 @@ bool encodeBin::compileDownload2(const QJsonArray& blocks, const QString& name, 
     QByteArray program;
     QBuffer buffer(&program);
     buffer.open(QIODevice::WriteOnly);
-    if (!writer.write(name, buffer))
+    if (!m_program.write(name, buffer))
         return fail(tr("程序文件写入失败：%1").arg(buffer.errorString()));
     QString reason;
     if (!AtomicFile::writeWhole(path, program, &reason))
@@ -117,29 +141,39 @@ bool encodeBin::compileDownload2(const QJsonArray& blocks, const QString& name, 
     return true;
 }
 
-QList<encodeBin::Omission> encodeBin::leftOut(const QJsonArray& blocks)
+bool encodeBin::compileDownload2(const QJsonArray& blocks, const QString& name, const QString& path)
 {
-    // Variables are handed out as the compilation goes: the program written later numbers them
-    // from where this one started.
-    const qint32 firstVariable = m_varIndex;
-    BinWriter scratch;
-    compileScript(blocks, scratch.m_nodes);
-    m_varIndex = firstVariable;
-    QList<Omission> found = m_leftOut;
-    // A path sorts before the paths below it and before its later siblings: script order.
-    std::sort(found.begin(), found.end(),
-              [](const Omission& a, const Omission& b) { return a.path < b.path; });
-    return found;
+    compile(blocks);
+    return write(name, path);
 }
 
-void encodeBin::compileScript(const QJsonArray& blocks, NodeList& out)
+void encodeBin::listLeftOut(const QJsonArray& stack)
 {
-    m_path.clear();
-    m_leftOut.clear();
-    m_compiledValues.clear();
-    for (int i = 0; i < blocks.size(); ++i) {
+    for (int i = 0; i < stack.size(); ++i) {
         const PathStep step(*this, {i});
-        ProcessFunc(blocks.at(i).toArray(), out);
+        listLeftOutIn(stack.at(i).toArray());
+    }
+}
+
+void encodeBin::listLeftOutIn(const QJsonArray& block)
+{
+    if (m_leftOutPaths.contains(m_path)) {
+        m_leftOut.append({m_path, block.at(0).toString()});
+        return;
+    }
+    const QJsonArray groups = block.at(1).toArray();
+    for (int group = 0; group < groups.size(); ++group) {
+        const QJsonArray args = groups.at(group).toArray();
+        for (int index = 0; index < args.size(); ++index) {
+            if (args.at(index).isArray()) {
+                const PathStep step(*this, {1, group, index});
+                listLeftOutIn(args.at(index).toArray());
+            }
+        }
+    }
+    for (int element = 2; element < block.size(); ++element) {
+        const PathStep step(*this, {element});
+        listLeftOut(block.at(element).toArray());
     }
 }
 
@@ -156,33 +190,16 @@ encodeBin::PathStep::~PathStep()
     m_compiler.m_path.resize(m_compiler.m_path.size() - m_count);
 }
 
-namespace {
-
-bool startsWith(const QVector<int>& path, const QVector<int>& start)
-{
-    return path.size() >= start.size() && std::equal(start.begin(), start.end(), path.begin());
-}
-
-} // namespace
-
 void encodeBin::leaveOut(const QJsonArray& block, std::initializer_list<int> below)
 {
     // An empty array is no block (a text where a block stands reads as one). Any other array is,
     // whatever its name: a number or an array there names no handler, and the canvas shows it.
     if (block.isEmpty())
         return;
-    const QString selector = block.at(0).toString();
     QVector<int> path = m_path;
     for (int step : below)
         path.append(step);
-    for (const Omission& known : qAsConst(m_leftOut)) {
-        if (startsWith(path, known.path))
-            return;
-    }
-    m_leftOut.erase(std::remove_if(m_leftOut.begin(), m_leftOut.end(),
-                                   [&path](const Omission& known) { return startsWith(known.path, path); }),
-                    m_leftOut.end());
-    m_leftOut.append({path, selector});
+    m_leftOutPaths.insert(path);
 }
 
 void encodeBin::leaveOutUnread(const QJsonArray& block)
@@ -472,8 +489,9 @@ bool encodeBin::fourMotor(const QJsonArray& block, NodeList& out, int opcode, co
 bool encodeBin::funcMain(const QJsonArray& block, NodeList&)
 {
     // A hat holds no stack: one read with a stack of its own or with arguments keeps them where
-    // the canvas does not show them, and the program could not hold them.
-    return withoutArguments(block);
+    // the canvas does not show them, and the program could not hold them. Only the first block
+    // starts the program: a hat further down starts nothing there.
+    return m_path == QVector<int>{0} && withoutArguments(block);
 }
 
 int encodeBin::controlValue(const QJsonValue& arg, bool isCount, NodeList& list)

@@ -21,9 +21,9 @@ namespace import {
 // program file. Command blocks compile by selector through m_funcHandle, reporters through
 // m_funcCalcHandle; a command without a handler is left out, any other reporter is compiled as an
 // operator. A block left out leaves nothing of itself in the program, which is that of the script
-// without it: a command is dropped from its stack, a reporter leaves its slot empty (""). What
-// the program does not hold as the script has it is told by leftOut() before anything is written.
-// One object serves one download: program variables are numbered from 1 as handed out.
+// without it: a command is dropped from its stack, a reporter leaves its slot empty (""). The
+// object holds the program it compiled last: leftOut() tells what it does not hold of the script,
+// write() writes it. Program variables are numbered from 1 in every compile.
 class encodeBin
 {
     Q_DECLARE_TR_FUNCTIONS(import::encodeBin)
@@ -45,12 +45,12 @@ public:
 
     // A block of the script that the program does not hold as it stands: a command without a
     // handler, a reporter that is neither a robot reporter nor an operator of its number of
-    // operands, a reporter in a slot that its block reads as text, or a block of a shape its
-    // handler drops. Every array but an empty one is a block where a block stands, one whose name
-    // is no text too (a number, a block wrapped in another array). The path indexes the script's
-    // arrays down to the block: its place in the script, then for each level below, the element
-    // of the block holding it (1 the argument rows, followed by the row and the argument; 2 or 3 a
-    // substack, followed by the place in it).
+    // operands, a reporter in a slot that its block reads as text, a block of a shape its handler
+    // drops, or a main hat anywhere but first in the script. Every array but an empty one is a
+    // block where a block stands, one whose name is no text too (a number, a block wrapped in
+    // another array). The path indexes the script's arrays down to the block: its place in the
+    // script, then for each level below, the element of the block holding it (1 the argument
+    // rows, followed by the row and the argument; 2 or 3 a substack, followed by the place in it).
     struct Omission
     {
         QVector<int> path;
@@ -62,18 +62,23 @@ public:
     encodeBin(const encodeBin&) = delete;
     encodeBin& operator=(const encodeBin&) = delete;
 
-    // Compiles the script and writes the program named `name` to the file at `path`, whole or not
-    // at all. False, with the reason in errorString(), when no program was written: an empty
-    // script, a name that could leave the folder (a path separator, "." or ".."), a program too
+    // Compiles the script into the program this object holds, in memory, finding on the way what
+    // it leaves out (leftOut()); time linear in the script. False, with the reason in
+    // errorString(), when the program holds no block of the script: the script is empty or every
+    // block in it is left out (write() refuses that program).
+    bool compile(const QJsonArray& blocks);
+    // The blocks that the program compiled last leaves out of its script, or does not hold as
+    // they stand, in script order; of a block left out whole, nothing inside it is named.
+    const QList<Omission>& leftOut() const { return m_leftOut; }
+    // Writes the program compiled last, named `name`, to the file at `path`, whole or not at all.
+    // False, with the reason in errorString(), when nothing was written: a program of no block of
+    // its script, a name that could leave the folder (a path separator, "." or ".."), a program too
     // large for the 16-bit record numbers, or a failed write. The folder must exist.
+    bool write(const QString& name, const QString& path);
+    // compile(), then write().
     bool compileDownload2(const QJsonArray& blocks, const QString& name, const QString& path);
-    // Why the last compileDownload2 wrote nothing, for the user.
+    // Why the last compile or write refused the program, for the user.
     QString errorString() const { return m_errorString; }
-    // The blocks that compileDownload2 leaves out of the program of this script, or does not
-    // compile as they stand, in script order; of a block left out whole, nothing inside it is
-    // named. Compiles in memory only: compileDownload2 on the same object writes what it would
-    // have written without this call.
-    QList<Omission> leftOut(const QJsonArray& blocks);
 
     // Compiles one block in command position; a block left out appends nothing.
     bool ProcessFunc(const QJsonArray& block, NodeList& out);
@@ -93,7 +98,8 @@ public:
     void installControlHandler();
     void installT5Handler();
     void installT0Handler();
-    // The main hat: no record of its own. False for one holding anything (arguments, a stack).
+    // The main hat: no record of its own. False for one holding anything (arguments, a stack), and
+    // for one anywhere but first in the script.
     bool funcMain(const QJsonArray& block, NodeList& out);
 
     static BinWriter::NodeCommand* createNode(int opcode, int argc, const float* values, const int* types, int result);
@@ -183,8 +189,10 @@ private:
     // The blocks of the block's substack at that element; anything but an array (null, or no
     // element at all) is an empty one.
     void compileStack(const QJsonArray& block, int element, NodeList& out);
-    // The script's blocks, in command position, into `out`.
-    void compileScript(const QJsonArray& blocks, NodeList& out);
+    // The blocks of the stack at the path, in script order, into m_leftOut: each block noted as
+    // left out, and inside the others those below them.
+    void listLeftOut(const QJsonArray& stack);
+    void listLeftOutIn(const QJsonArray& block);
 
     // Where the block being compiled stands (Omission::path): a step down while it lives.
     class PathStep
@@ -199,8 +207,8 @@ private:
         encodeBin& m_compiler;
         int m_count;
     };
-    // Notes the block at the current path (and the steps below it) as left out, unless a block
-    // around it is; what was noted inside it gives way to it. An empty array is no block.
+    // Notes the block at the current path (and the steps below it) as left out; a block around it
+    // noted too takes its place in leftOut(). An empty array is no block.
     void leaveOut(const QJsonArray& block, std::initializer_list<int> below = {});
     // After the block's handler took it: reporters in its argument rows that it did not compile
     // as values were read as text, and are left out.
@@ -245,10 +253,14 @@ private:
     bool fail(const QString& message);
 
     QString m_errorString;
+    // The program compiled last; whether it holds a block of its script.
+    BinWriter m_program;
+    bool m_holdsBlock = false;
     QVector<int> m_path;
-    QList<Omission> m_leftOut;
-    // The paths of the reporters compiled as values.
+    // The paths of the blocks noted as left out, of the reporters compiled as values.
+    QSet<QVector<int>> m_leftOutPaths;
     QSet<QVector<int>> m_compiledValues;
+    QList<Omission> m_leftOut;
 };
 
 } // namespace import

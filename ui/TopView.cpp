@@ -614,12 +614,25 @@ bool TopView::runButtonEnabled(int p_projectType, bool p_hasConnector, bool p_co
     return !isFirmwareModel(p_projectType) && p_hasConnector && p_connected && p_connectType == Net::CONNECT_WIFI;
 }
 
+QString TopView::runButtonOffReason(int p_projectType, bool p_hasConnector, bool p_connected, int p_connectType)
+{
+    const bool downloadOnly = p_connectType == Net::CONNECT_USB || p_connectType == Net::CONNECT_SERIAL;
+    if (isFirmwareModel(p_projectType) || !p_hasConnector || !p_connected || !downloadOnly)
+        return QString();
+    return tr("只有热点（Wi-Fi）连接才能在线运行程序，请通过当前连接下载程序");
+}
+
 void TopView::updateRunButtonEnabled()
 {
     Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
     const Net::Connector* connector = facade->getConnector();
-    m_pRunButton->setEnabled(runButtonEnabled(CommonHelper::getInstance()->getProjectType(), connector != nullptr,
-                                              connector && connector->m_bConnected, facade->type()));
+    const int type = CommonHelper::getInstance()->getProjectType();
+    const bool connected = connector && connector->m_bConnected;
+    m_pRunButton->setEnabled(runButtonEnabled(type, connector != nullptr, connected, facade->type()));
+    const QString reason = runButtonOffReason(type, connector != nullptr, connected, facade->type());
+    // The face's tool tip is the one that shows; the button's own is kept alike.
+    m_pRunButton->setOffReason(reason);
+    m_pRunButton->setToolTip(reason.isEmpty() ? tr("运行") : reason);
 }
 
 void TopView::setCunnrentRobotInfo(int type, QString image, QString name)
@@ -652,11 +665,11 @@ void TopView::retranslate()
 {
     for (const ButtonRow& row : kButtonRows)
         (this->*row.member)->setToolTip(tr(row.toolTip));
-    m_pRunButton->setToolTip(tr("运行"));
     for (const ToolBarRow& row : kToolBarRows)
         (this->*row.member)->setText(tr(row.text));
     for (const MenuRow& row : kHelpRows)
         (this->*row.member)->setText(tr(row.text));
+    // The run button's tool tip follows the link: updateRunButtonEnabled sets it.
     m_pFWupdateAction->setText(frimwareTitle());
 }
 

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTextBoundaryFinder>
 
 DownloadDialog::DownloadDialog(QWidget* parent)
     : BaseDialog(tr("输入下载名称"), QStringList{tr("下载"), tr("取消")}, parent)
@@ -56,6 +57,26 @@ DownloadDialog::NameProblem DownloadDialog::checkName(const QString& name)
             return NameProblem::BadCharacter;
     }
     return NameProblem::None;
+}
+
+QString DownloadDialog::cutToLimit(const QString& name)
+{
+    if (name.size() <= MaxNameLength)
+        return name;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    int cut = 0;
+    for (int next = finder.toNextBoundary(); next > 0 && next <= MaxNameLength; next = finder.toNextBoundary()) {
+        // Qt's finder parts a surrogate pair near the letters of some scripts: that is no boundary.
+        if (name.at(next - 1).isHighSurrogate() && name.at(next).isLowSurrogate())
+            continue;
+        cut = next;
+    }
+    return name.left(cut);
+}
+
+void DownloadDialog::proposeName(const QString& name)
+{
+    m_pNameEdit->setText(cutToLimit(name));
 }
 
 QString DownloadDialog::problemText(NameProblem problem) const

@@ -24,8 +24,15 @@ public:
     // Why a name cannot be used: the name becomes a file name in the temporary folder and the
     // program's name on the robot, so separators, ".." and control characters are refused.
     static NameProblem checkName(const QString& name);
+    // The name cut to MaxNameLength UTF-16 units between two characters as the user sees them:
+    // no surrogate pair, and no letter and its combining marks, is parted.
+    static QString cutToLimit(const QString& name);
 
-    // Filled by the caller before the dialog is shown.
+    // Puts the caller's proposal into the name field, cut to the limit where it is longer, with
+    // no warning: the dialog opens with it selected, and Return takes it.
+    void proposeName(const QString& name);
+
+    // Filled by the caller (proposeName) before the dialog is shown.
     QLineEdit* m_pNameEdit = nullptr;
 
 signals:

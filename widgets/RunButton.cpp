@@ -83,6 +83,12 @@ bool RunButton::isRunFace() const
     return m_stackedWidget->currentIndex() == 0;
 }
 
+void RunButton::setOffReason(const QString& p_reason)
+{
+    m_offReason = p_reason;
+    retranslate();
+}
+
 void RunButton::onButtonRelease()
 {
     emit buttonClicked(isRunFace());
@@ -95,6 +101,7 @@ void RunButton::languageChanged(LanguageChanger*)
 
 void RunButton::retranslate()
 {
-    m_runButton->setToolTip(tr("运行"));
+    // The reason comes translated from the owner, which sets it again on a language change.
+    m_runButton->setToolTip(m_offReason.isEmpty() ? tr("运行") : m_offReason);
     m_stopButton->setToolTip(tr("停止"));
 }

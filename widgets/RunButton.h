@@ -17,6 +17,8 @@ public:
 
     void setRun(bool p_bRun);
     bool isRunFace() const;
+    // Why the button is off, shown as the run face's tool tip in place of "Run"; empty: "Run".
+    void setOffReason(const QString& p_reason);
 
     void languageChanged(LanguageChanger* changer) override;
 
@@ -32,4 +34,5 @@ private:
     QStackedWidget* m_stackedWidget = nullptr;
     QPushButton* m_runButton = nullptr;
     QPushButton* m_stopButton = nullptr;
+    QString m_offReason;
 };

@@ -1,7 +1,9 @@
 // Times compiling a main script into the robot's program file, on generated scripts of 1,000 and
 // 10,000 blocks (loops, conditions, nested reporters, robot blocks), next to writing the same
 // stack as its JSON block array, which the download does first. Goal: linear in the number of
-// blocks, and compiling at most 2x the array write.
+// blocks, and compiling at most 2x the array write. Then the download of a script that names half
+// its blocks (the question, which compiles it, and the program written) next to compiling the
+// same script naming none. Goal: at most 2x.
 // Build (optimized, so that the figures mean something):
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-rel bench_compile
 // Run: build-rel/bench/bench_compile [repetitions [blocks ...]]; block counts given replace the
@@ -59,6 +61,35 @@ int countBlocks(const QJsonValue& p_Block)
             l_Count += countBlocks(l_Inner);
     }
     return l_Count;
+}
+
+// One part of 8 blocks, 4 of them leaves: a wait on a sum over a robot reporter, a LED, an if on a
+// touch sensor around a motor of a reporter speed. Named: each leaf is a block the program leaves
+// out in its place (a Scratch block or reporter), which the question names.
+QJsonArray questionPart(bool p_Named)
+{
+    const QByteArray l_Part = p_Named ? R"([
+        ["wait:elapsed:from:", [[["+", [[["timer", [[]]], "2"]]]]]],
+        ["say:", [["红"]]],
+        ["doIf", [[["mousePressed", [[]]]]], [["t5_startMotor:", [["小电机", "A", "正转", ["xpos", [[]]]]]]]]])"
+                                      : R"([
+        ["wait:elapsed:from:", [[["+", [[["t5_systemTime:", [[]]], "2"]]]]]],
+        ["t5_led:", [["红"]]],
+        ["doIf", [[["t5_touch:", [["1"]]]]], [["t5_startMotor:", [["小电机", "A", "正转", ["t5_compass:", [[]]]]]]]]])";
+    return QJsonDocument::fromJson(l_Part).array();
+}
+
+// The main hat and parts up to about p_Blocks blocks.
+QJsonArray questionScript(int p_Blocks, bool p_Named)
+{
+    const QJsonArray l_Part = questionPart(p_Named);
+    QJsonArray l_Script;
+    l_Script.append(QJsonArray{Specs::MAIN, QJsonArray{QJsonValue(QJsonArray{})}});
+    for (int l_Blocks = 1; l_Blocks + 8 <= p_Blocks; l_Blocks += 8) {
+        for (const QJsonValue& l_Block : l_Part)
+            l_Script.append(l_Block);
+    }
+    return l_Script;
 }
 
 // The main hat and loops up to about p_Blocks blocks.
@@ -159,7 +190,7 @@ int main(int argc, char** argv)
         // What the download does before it asks for the name: the blocks the program leaves out.
         const Measure l_LeftOut = measure(l_Runs, [&] {
             import::encodeBin l_Compiler;
-            if (!l_Compiler.leftOut(l_Array).isEmpty())
+            if (!l_Compiler.compile(l_Array) || !l_Compiler.leftOut().isEmpty())
                 qFatal("the generated script has blocks the program leaves out");
         });
         const Measure l_Bytes = measure(l_Runs, [&] { l_CompileInMemory(true); });
@@ -187,5 +218,46 @@ int main(int argc, char** argv)
                 "file only: the finished bytes through QSaveFile (its commit syncs to disk)\n"
                 "ratio = compile ms / array ms; bytes = to bytes / array ms; us/block: compile ms / to bytes\n"
                 "goals: compile linear in the blocks, at most 2x the array write\n");
+
+    std::printf("\n%7s %8s | %10s | %11s %10s | %6s\n", "blocks", "named", "none ms", "question ms", "asked ms",
+                "ratio");
+    for (const int l_Wanted : qAsConst(l_Sizes)) {
+        const QJsonArray l_None = questionScript(l_Wanted, false);
+        const QJsonArray l_Named = questionScript(l_Wanted, true);
+        const int l_Blocks = [&] {
+            int l_Count = 0;
+            for (const QJsonValue& l_Block : l_None)
+                l_Count += countBlocks(l_Block);
+            return l_Count;
+        }();
+        const QString l_Path = l_Dir.filePath(QStringLiteral("q.bin"));
+        // The script that names none: the download compiles and writes it without a question.
+        const Measure l_Plain = measure(l_Runs, [&] {
+            import::encodeBin l_Compiler;
+            if (!l_Compiler.compileDownload2(l_None, QStringLiteral("p"), l_Path) || !l_Compiler.leftOut().isEmpty())
+                qFatal("the script that names none: %s", qPrintable(l_Compiler.errorString()));
+        });
+        // Naming half: the question compiles it and finds what it names; the name given writes
+        // that program.
+        int l_NamedCount = 0;
+        const Measure l_Question = measure(l_Runs, [&] {
+            import::encodeBin l_Compiler;
+            l_Compiler.compile(l_Named);
+            l_NamedCount = l_Compiler.leftOut().size();
+        });
+        const Measure l_Asked = measure(l_Runs, [&] {
+            import::encodeBin l_Compiler;
+            l_Compiler.compile(l_Named);
+            if (l_Compiler.leftOut().isEmpty() || !l_Compiler.write(QStringLiteral("p"), l_Path))
+                qFatal("the script that names half: %s", qPrintable(l_Compiler.errorString()));
+        });
+        if (l_NamedCount * 2 != l_Blocks - 1)
+            qFatal("the script names %d of %d blocks", l_NamedCount, l_Blocks);
+        std::printf("%7d %8d | %10.2f | %11.2f %10.2f | %6.2f\n", l_Blocks, l_NamedCount, l_Plain.ms, l_Question.ms,
+                    l_Asked.ms, l_Asked.ms / l_Plain.ms);
+    }
+    std::printf("\nnone ms: compileDownload2 of a script that names none; question ms: the same script naming half\n"
+                "its blocks (the main hat aside), compiled and what it names listed; asked ms: the question and the\n"
+                "program it compiled written; ratio = asked ms / none ms; goal: at most 2\n");
     return 0;
 }

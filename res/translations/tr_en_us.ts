@@ -341,6 +341,14 @@
         <source>%1 不是一个普通文件。</source>
         <translation>%1 is not a regular file.</translation>
     </message>
+    <message>
+        <source>机器人的程序不能含有以下积木：</source>
+        <translation>The robot&apos;s program cannot hold these blocks:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>
@@ -1503,6 +1511,10 @@
     <message>
         <source>更新</source>
         <translation> Update</translation>
+    </message>
+    <message>
+        <source>只有热点（Wi-Fi）连接才能在线运行程序，请通过当前连接下载程序</source>
+        <translation>Programs run live over a hotspot (Wi-Fi) connection only. Download the program over this connection.</translation>
     </message>
 </context>
 <context>

@@ -341,6 +341,14 @@
         <source>%1 不是一个普通文件。</source>
         <translation>%1 不是一個普通檔案。</translation>
     </message>
+    <message>
+        <source>机器人的程序不能含有以下积木：</source>
+        <translation>機器人的程式不能含有以下積木：</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>確定</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>
@@ -1503,6 +1511,10 @@
     <message>
         <source>更新</source>
         <translation>更新</translation>
+    </message>
+    <message>
+        <source>只有热点（Wi-Fi）连接才能在线运行程序，请通过当前连接下载程序</source>
+        <translation>只有熱點（Wi-Fi）連接才能線上執行程式，請透過目前連接下載程式</translation>
     </message>
 </context>
 <context>

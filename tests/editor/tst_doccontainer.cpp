@@ -1569,7 +1569,7 @@ private slots:
     }
 
     // The link went while the name was asked for: the name is kept for the next download, the
-    // user is asked to link first, nothing is compiled or sent.
+    // user is asked to link first, nothing is written or sent.
     void downloadWithoutALink()
     {
         FakeConnectorFactory factory;
@@ -1631,6 +1631,22 @@ private slots:
             << R"([["doIf",[[true]],[["main:",[[]],[["t5_led:",[["红"]]]]]]],[5,[["1"]]],
                   ["wait:elapsed:from:",[[[["t5_compass:",[[]]]]]]]])"
             << QStringList{"• main", "• undefined 1", "• undefined"} << false << true;
+        QTest::newRow("main hats below the first, at the top and inside a forever")
+            << R"([["main:",[[]]],["doForever",[[]],[["t5_led:",[["红"]]],["main:",[[]]]]]])"
+            << QStringList{"• main", "• main"} << false << true;
+        // Thousands named, four in the slots of each wait (a long stack costs the canvas time in
+        // the square of its length): five of them, and the others counted.
+        QStringList thousands{R"(["say:",[["hi"]]])"};
+        for (int i = 0; i < 750; ++i) {
+            const auto pick = [i](int low) { return QStringLiteral(R"(["randomFrom:to:",[["%1","%2"]]])").arg(low).arg(i); };
+            thousands << QStringLiteral(R"(["wait:elapsed:from:",[[["+",[[["*",[[%1,%2]]],["*",[[%3,%4]]]]]]]]])")
+                             .arg(pick(1), pick(2), pick(3), pick(4));
+        }
+        QTest::newRow("thousands named")
+            << QLatin1Char('[') + thousands.join(QLatin1Char(',')) + QLatin1Char(']')
+            << QStringList{"• say hi", "• randomFrom:to: 1 0", "• randomFrom:to: 2 0", "• randomFrom:to: 3 0",
+                           "• randomFrom:to: 4 0", DocContainer::tr("……还有 %1 个").arg(2996)}
+            << false << true;
         QTest::newRow("a caption with markup, shown as written")
             << R"([["say:",[["<b>bold</b>"]]]])" << QStringList{"• say <b>bold</b>"} << false << false;
     }
@@ -1700,6 +1716,52 @@ private slots:
         import::encodeBin compiler;
         QVERIFY(compiler.compileDownload2(script, QStringLiteral("prog"), expectedPath));
         QCOMPARE(QuorinTest::fileContents(path), QuorinTest::fileContents(expectedPath));
+    }
+
+    // A main script of which the program would hold no block, as a hat holding a stack of its own
+    // (which a file may give it): refused as an empty script is, naming the blocks; no question,
+    // no name asked for, nothing written or sent.
+    void downloadRefusesAProgramOfNoBlock()
+    {
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
+        ScriptsPane* canvas = doc(0)->m_pScriptPane;
+        Block* main = canvas->mainBlock();
+        QJsonArray asRead;
+        BlockIO::stackToArray(main, asRead, g_currentFileVer);
+        main->m_readArray = asRead.at(0).toArray();
+        main->m_originalArray = parseArray(R"(["main:",[[]],[["t5_led:",[["红"]]]]])");
+        QJsonArray below = parseArray(R"([["say:",[["hi"]]],["t9_led:",[["红"]]]])");
+        main->insertBlock(BlockIO::arrayToStack(below, g_currentFileVer, false));
+
+        QList<PromptRecord> shown;
+        m_docs->m_execDownloadPrompt = [&shown](QMessageBox& box) {
+            shown.append(promptOf(box));
+            return int(QMessageBox::Ok);
+        };
+        DialogPresser namer([](QWidget* modal) {
+            auto* dialog = qobject_cast<DownloadDialog*>(modal);
+            if (!dialog)
+                return false;
+            dialog->onButtonClicked(0);
+            return true;
+        });
+        m_docs->downloadCurrentProgram();
+
+        QCOMPARE(namer.handled(), 0);
+        QCOMPARE(shown.size(), 1);
+        const PromptRecord& refusal = shown.first();
+        QCOMPARE(refusal.title, DocContainer::tr("下载程序"));
+        QCOMPARE(refusal.text.split(QLatin1Char('\n')),
+                 (QStringList{import::encodeBin::tr("没有可下载的程序"), DocContainer::tr("机器人的程序不能含有以下积木："),
+                              "• main", "• say hi", "• 启动LED 红"}));
+        QCOMPARE(refusal.textFormat, Qt::PlainText);
+        QCOMPARE(refusal.buttons, QStringList{DocContainer::tr("确定")});
+        QVERIFY(factory.last()->sentFiles.isEmpty());
+        QVERIFY(!QFileInfo::exists(SandBoxPath + QStringLiteral("/temp")) || QDir(SandBoxPath + QStringLiteral("/temp")).isEmpty());
+        QVERIFY(doc(0)->m_programName.isEmpty());
+        QVERIFY(toasts().isEmpty());
     }
 
     void downloadRefusesWhatCannotBeWritten_data()

@@ -296,7 +296,8 @@ private slots:
         BlockIO::stackToArray(main.get(), script, g_currentFileVer);
 
         import::encodeBin compiler;
-        QCOMPARE(compiler.leftOut(script).size(), 0);
+        QVERIFY(compiler.compile(script));
+        QCOMPARE(compiler.leftOut().size(), 0);
     }
 
     // A handler that refuses a block after compiling some of it leaves nothing of the block in
@@ -501,9 +502,17 @@ private slots:
              "6.1.0.0 t5_compass:"});
         // A hat holds no stack: one read with a stack keeps it where the canvas does not show it.
         row("main hats holding a stack or arguments, in the script or inside an if",
-            R"(["main:",[[]],[["t5_led:",[["红"]]]]],["doIf",[[true]],[["main:",[[]],[["say:",[["hi"]]]]]]],["main:",[["x"]]],
-               ["main:",[[]]],["doIf",[[true]],[["main:",[[]]]]])",
+            R"(["main:",[[]],[["t5_led:",[["红"]]]]],["doIf",[[true]],[["main:",[[]],[["say:",[["hi"]]]]]]],["main:",[["x"]]])",
             {"1 main:", "2.2.0 main:", "3 main:"});
+        row("a second main hat: at the top, inside a forever, inside an if",
+            R"(["main:",[[]]],["t5_led:",[["红"]]],["doForever",[[]],[["t5_led:",[["红"]]],["main:",[[]]]]],
+               ["doIf",[[true]],[["main:",[[]]],["t5_led:",[["红"]]]]])",
+            {"1 main:", "3.2.1 main:", "4.2.0 main:"});
+        // Without them the script is empty: refused as an empty script is. A text or an empty
+        // array is no block.
+        QTest::newRow("every block named: a main hat holding a stack, a Scratch block")
+            << R"([["main:",[[]],[["t5_led:",[["红"]]]]],["say:",[["hi"]]],"text",[]])"
+            << QStringList{"0 main:", "1 say:"};
         // Named with an empty selector, as the canvas reads them; an empty array or a text is no block.
         row("blocks whose name is no text: wrapped in another array, or a number",
             R"([["t5_led:",[["红"]]]],[5,[["1"]]],["wait:elapsed:from:",[[[["t5_compass:",[[]]]]]]],
@@ -532,7 +541,8 @@ private slots:
         QFETCH(QStringList, named);
         const QJsonArray blocks = parseArray(script);
         import::encodeBin compiler;
-        const QList<import::encodeBin::Omission> omissions = compiler.leftOut(blocks);
+        const bool holdsBlock = compiler.compile(blocks);
+        const QList<import::encodeBin::Omission> omissions = compiler.leftOut();
         QStringList found;
         for (const import::encodeBin::Omission& omission : omissions) {
             QStringList steps;
@@ -543,24 +553,34 @@ private slots:
         }
         QCOMPARE(found, named);
 
-        // The program is that of the script without the blocks named, a script of which none is.
+        // The program found is that of the script without the blocks named, a script of which none
+        // is; where that script is empty, both are refused alike.
         const QJsonArray rest = withoutNamed(blocks, omissions);
-        const QByteArray program = programFile(blocks);
-        const QByteArray restProgram = programFile(rest);
-        QCOMPARE(programRecords(program), programRecords(restProgram));
-        QCOMPARE(program, restProgram);
         import::encodeBin restCompiler;
-        QVERIFY(restCompiler.leftOut(rest).isEmpty());
-
-        // Asked first or not, the program written is the same.
+        QCOMPARE(restCompiler.compile(rest), holdsBlock);
+        QVERIFY(restCompiler.leftOut().isEmpty());
+        QCOMPARE(compiler.errorString(), restCompiler.errorString());
         QTemporaryDir dir;
         const QString asked = dir.filePath(QStringLiteral("asked.bin"));
+        const QString restPath = dir.filePath(QStringLiteral("rest.bin"));
         const QString fresh = dir.filePath(QStringLiteral("fresh.bin"));
-        QVERIFY(compiler.compileDownload2(blocks, QStringLiteral("p"), asked));
+        if (!holdsBlock) {
+            QCOMPARE(compiler.errorString(), import::encodeBin::tr("没有可下载的程序"));
+            for (int i = 0; i < 3; ++i)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compileDownload2: ")));
+        }
+        QCOMPARE(compiler.write(QStringLiteral("p"), asked), holdsBlock);
+        QCOMPARE(restCompiler.write(QStringLiteral("p"), restPath), holdsBlock);
+        QCOMPARE(compiler.errorString(), restCompiler.errorString());
+        QCOMPARE(programRecords(QuorinTest::fileContents(asked)), programRecords(QuorinTest::fileContents(restPath)));
+        QCOMPARE(QuorinTest::fileContents(asked), QuorinTest::fileContents(restPath));
+
+        // Compiled in one go, the script gives the same program as the one the question was asked
+        // about.
         import::encodeBin other;
-        QVERIFY(other.compileDownload2(blocks, QStringLiteral("p"), fresh));
-        QCOMPARE(QuorinTest::fileContents(asked), QuorinTest::fileContents(fresh));
-        QCOMPARE(compiler.leftOut(blocks).size(), named.size());
+        QCOMPARE(other.compileDownload2(blocks, QStringLiteral("p"), fresh), holdsBlock);
+        QCOMPARE(QuorinTest::fileContents(fresh), QuorinTest::fileContents(asked));
+        QCOMPARE(contents(dir.path()).size(), holdsBlock ? 3 : 0);
     }
 
     void refusedNames_data()

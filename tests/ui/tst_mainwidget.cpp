@@ -624,6 +624,36 @@ private slots:
         QVERIFY(shows(m_widget->m_pProgressDlg, QStringLiteral("音频更新")));
     }
 
+    // A remembered name longer than the limit is proposed cut to it, selected and with no
+    // warning: Return sends the program under the cut name.
+    void downloadProposesALongNameCut()
+    {
+        FakeConnector* robot = linkFake();
+        DocumentView* view = m_widget->m_pDocContainer->currentDocument();
+        view->m_programName = QStringLiteral("line_follower_for_the_long_track");
+        bool nameFieldFocused = false;
+        QString selected;
+        int warnings = -1;
+        DialogPresser namer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<DownloadDialog*>(modal);
+            if (!dialog || !QTest::qWaitForWindowActive(dialog))
+                return false;
+            nameFieldFocused = QApplication::focusWidget() == dialog->m_pNameEdit;
+            selected = dialog->m_pNameEdit->selectedText();
+            warnings = dialog->findChildren<MessageDialog*>().size();
+            QTest::keyClick(dialog->m_pNameEdit, Qt::Key_Return);
+            return true;
+        });
+        emit m_widget->topView()->m_pDownloadBtn->released();
+        QCOMPARE(namer.handled(), 1);
+        QVERIFY(nameFieldFocused);
+        QCOMPARE(selected, QStringLiteral("line_follower_for_th"));
+        QCOMPARE(warnings, 0);
+        QCOMPARE(robot->sentFiles.size(), 1);
+        QCOMPARE(robot->sentFiles.first().name, QStringLiteral("line_follower_for_th"));
+        QCOMPARE(view->m_programName, QStringLiteral("line_follower_for_th"));
+    }
+
     // A failed transfer closes its dialog, which would otherwise stay with stale progress.
     void transferErrorClosesTheDialog()
     {

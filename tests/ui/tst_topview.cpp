@@ -1,3 +1,4 @@
+#include "FakeConnector.h"
 #include "ResourceCheck.h"
 #include "TestSupport.h"
 #include "TopBarPictures.h"
@@ -24,6 +25,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWindow>
 
 #include <memory>
@@ -106,17 +108,21 @@ private slots:
         QTest::addColumn<bool>("connected");
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("27 Wi-Fi connected") << 27 << true << true << 1 << true;
-        QTest::newRow("55 Wi-Fi connected") << 55 << true << true << 1 << true;
-        QTest::newRow("27 Wi-Fi not connected") << 27 << true << false << 1 << false;
-        QTest::newRow("27 USB connected") << 27 << true << true << 2 << false;
-        QTest::newRow("27 serial connected") << 27 << true << true << 3 << false;
-        QTest::newRow("27 after unlink") << 27 << false << false << 0 << false;
-        QTest::newRow("8 Wi-Fi connected") << 8 << true << true << 1 << false;
-        QTest::newRow("73 Wi-Fi connected") << 73 << true << true << 1 << false;
-        QTest::newRow("75 Wi-Fi connected") << 75 << true << true << 1 << false;
-        QTest::newRow("75 serial connected") << 75 << true << true << 3 << false;
-        QTest::newRow("10 Wi-Fi connected") << 10 << true << true << 1 << true;
+        // The tool tip says why the button is off: the link only downloads programs.
+        QTest::addColumn<bool>("explained");
+        QTest::newRow("27 Wi-Fi connected") << 27 << true << true << 1 << true << false;
+        QTest::newRow("55 Wi-Fi connected") << 55 << true << true << 1 << true << false;
+        QTest::newRow("27 Wi-Fi not connected") << 27 << true << false << 1 << false << false;
+        QTest::newRow("27 USB connected") << 27 << true << true << 2 << false << true;
+        QTest::newRow("27 serial connected") << 27 << true << true << 3 << false << true;
+        QTest::newRow("10 USB connected") << 10 << true << true << 2 << false << true;
+        QTest::newRow("27 USB not connected") << 27 << true << false << 2 << false << false;
+        QTest::newRow("27 after unlink") << 27 << false << false << 0 << false << false;
+        QTest::newRow("8 Wi-Fi connected") << 8 << true << true << 1 << false << false;
+        QTest::newRow("73 Wi-Fi connected") << 73 << true << true << 1 << false << false;
+        QTest::newRow("75 Wi-Fi connected") << 75 << true << true << 1 << false << false;
+        QTest::newRow("75 serial connected") << 75 << true << true << 3 << false << false;
+        QTest::newRow("10 Wi-Fi connected") << 10 << true << true << 1 << true << false;
     }
 
     void runButtonRule()
@@ -126,7 +132,9 @@ private slots:
         QFETCH(bool, connected);
         QFETCH(int, kind);
         QFETCH(bool, enabled);
+        QFETCH(bool, explained);
         QCOMPARE(TopView::runButtonEnabled(type, hasConnector, connected, kind), enabled);
+        QCOMPARE(!TopView::runButtonOffReason(type, hasConnector, connected, kind).isEmpty(), explained);
     }
 
     void runButtonFollowsTheFacade()
@@ -138,6 +146,58 @@ private slots:
         top.m_pRunButton->setEnabled(true);
         top.updateRunButtonEnabled();
         QVERIFY(!top.m_pRunButton->isEnabled());
+    }
+
+    // Over a link that only downloads, the tool tip that shows on the disabled button says why
+    // it is off, in each language; over Wi-Fi it reads "Run" again.
+    void runButtonSaysWhyItIsOff_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("USB") << int(Net::CONNECT_USB);
+        QTest::newRow("serial") << int(Net::CONNECT_SERIAL);
+    }
+    void runButtonSaysWhyItIsOff()
+    {
+        QFETCH(int, kind);
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+        TopView top;
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        auto* runFace = top.m_pRunButton->findChild<QPushButton*>(QStringLiteral("m_runButton"));
+        QVERIFY(runFace);
+        const auto shownTip = [runFace] {
+            QToolTip::hideText();
+            const QPoint at = runFace->rect().center();
+            QHelpEvent help(QEvent::ToolTip, at, runFace->mapToGlobal(at));
+            QApplication::sendEvent(runFace, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+
+        facade->Create(static_cast<Net::CONNECT_TYPE>(kind), Net::Attribute_t());
+        factory.last()->m_bConnected = true;
+        top.updateRunButtonEnabled();
+        QVERIFY(!runFace->isEnabled());
+        const QString why = QStringLiteral("只有热点（Wi-Fi）连接才能在线运行程序，请通过当前连接下载程序");
+        QCOMPARE(shownTip(), why);
+        QCOMPARE(top.m_pRunButton->toolTip(), why);
+        setLanguage(LanguageChanger::English);
+        QCOMPARE(shownTip(),
+                 QStringLiteral("Programs run live over a hotspot (Wi-Fi) connection only. "
+                                "Download the program over this connection."));
+        setLanguage(LanguageChanger::TChinese);
+        QCOMPARE(shownTip(), QStringLiteral("只有熱點（Wi-Fi）連接才能線上執行程式，請透過目前連接下載程式"));
+
+        facade->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
+        top.updateRunButtonEnabled();
+        QVERIFY(runFace->isEnabled());
+        QCOMPARE(shownTip(), QStringLiteral("執行"));
+        setLanguage(LanguageChanger::English);
+        QCOMPARE(shownTip(), QStringLiteral("Run"));
+        QCOMPARE(top.m_pRunButton->toolTip(), QStringLiteral("Run"));
+        QToolTip::hideText();
+        facade->unlink();
     }
 
     // --- tool-bar sizes ---

@@ -472,14 +472,15 @@ private slots:
         closeToasts(&dialog);
     }
 
-    // The length rule runs on every change of the entry, the caller's proposal included.
+    // The length rule runs on every change of the entry; the caller's proposal is cut instead
+    // (longProposalIsCutSelectedAndTakenWithReturn).
     void lengthRuleWhileTyping_data()
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("added");
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("warned");
-        QTest::newRow("prefilled 25 characters") << QString() << QString(25, 'n') << QString() << true;
+        QTest::newRow("25 characters into the empty entry") << QString() << QString(25, 'n') << QString() << true;
         QTest::newRow("21st character typed") << QString(20, 't') << QStringLiteral("u") << QString(20, 't') << true;
         QTest::newRow("30 characters pasted") << QStringLiteral("abc") << QString(30, 'p') << QStringLiteral("abc") << true;
         QTest::newRow("20th character typed") << QString(19, 't') << QStringLiteral("u") << QString(19, 't') + 'u' << false;
@@ -498,6 +499,60 @@ private slots:
         QCOMPARE(dialog.m_pNameEdit->text(), after);
         QCOMPARE(lastToastText(&dialog), warned ? tooLongText() : QString());
         closeToasts(&dialog);
+    }
+
+    // A name longer than the limit is cut to it between two characters as the user sees them.
+    void nameCutToTheLimit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cut");
+        const QString a19(19, 'a');
+        const QString grin = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("20 characters") << QString(20, 'a') << QString(20, 'a');
+        QTest::newRow("30 letters")
+            << QStringLiteral("my_robot_program_for_the_class") << QStringLiteral("my_robot_program_for");
+        QTest::newRow("25 Chinese characters") << QString(25, QChar(0x540D)) << QString(20, QChar(0x540D));
+        QTest::newRow("surrogate pair across the limit") << a19 + grin + 'b' << a19;
+        QTest::newRow("surrogate pair up to the limit") << QString(18, 'a') + grin + 'b' << QString(18, 'a') + grin;
+        QTest::newRow("combining mark across the limit") << a19 + QStringLiteral("e\u0301") << a19;
+        QTest::newRow("marks up to the limit")
+            << QString(17, 'a') + QStringLiteral("e\u0301\u0323x") << QString(17, 'a') + QStringLiteral("e\u0301\u0323");
+        QTest::newRow("Devanagari before a surrogate pair")
+            << QString(19, QChar(0x0915)) + grin + 'b' << QString(19, QChar(0x0915));
+        QTest::newRow("Hangul syllable of jamo across the limit")
+            << a19 + QStringLiteral("\u1100\u1161\u11A8") << a19;
+        QTest::newRow("one letter with more marks than the limit") << 'a' + QString(25, QChar(0x0301)) << QString();
+    }
+    void nameCutToTheLimit()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, cut);
+        QCOMPARE(DownloadDialog::cutToLimit(name), cut);
+        QCOMPARE(int(DownloadDialog::checkName(cut)),
+                 int(cut.isEmpty() ? DownloadDialog::NameProblem::Empty : DownloadDialog::NameProblem::None));
+    }
+
+    // The caller's proposal, longer than the limit, is offered cut to it: no warning, the cut
+    // name selected in the field, and Return downloads under it.
+    void longProposalIsCutSelectedAndTakenWithReturn()
+    {
+        ProbeDownloadDialog dialog;
+        QSignalSpy downloads(&dialog, &DownloadDialog::downloadFile);
+        dialog.proposeName(QStringLiteral("my_robot_program_for_the_class"));
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(lastToastText(&dialog), QString());
+        QCOMPARE(QApplication::focusWidget(), dialog.m_pNameEdit);
+        QCOMPARE(dialog.m_pNameEdit->text(), QStringLiteral("my_robot_program_for"));
+        QCOMPARE(dialog.m_pNameEdit->selectedText(), QStringLiteral("my_robot_program_for"));
+
+        QTest::keyClick(dialog.m_pNameEdit, Qt::Key_Return);
+        QCOMPARE(downloads.size(), 1);
+        QCOMPARE(downloads.at(0).at(0).toString(), QStringLiteral("my_robot_program_for"));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(lastToastText(&dialog), QString());
     }
 
     void cancelAndCloseEmitNothing_data()

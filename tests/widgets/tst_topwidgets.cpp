@@ -223,6 +223,15 @@ private slots:
         QCOMPARE(face(button, "m_stopButton")->toolTip(), stop);
         QVERIFY(face(button, "m_runButton")->text().isEmpty());
         QVERIFY(face(button, "m_stopButton")->text().isEmpty());
+
+        // The owner's reason for the button being off stands in for "Run", also when the button
+        // retranslates itself after the owner has set it.
+        button.setOffReason(QStringLiteral("why"));
+        button.languageChanged(LanguageChanger::getInstance());
+        QCOMPARE(face(button, "m_runButton")->toolTip(), QStringLiteral("why"));
+        QCOMPARE(face(button, "m_stopButton")->toolTip(), stop);
+        button.setOffReason(QString());
+        QCOMPARE(face(button, "m_runButton")->toolTip(), run);
     }
 
     // Pictures are drawn at the size they are shown, and at twice that for screens of high
