@@ -10,11 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -27,9 +27,25 @@ namespace {
 const QString kPrefix = QStringLiteral(".quorin-save-");
 // Marks the name of a file kept aside; the name of the file stands before it, its suffix after.
 const QString kKeptMark = QStringLiteral(".kept-");
+// The temporary file, and the old file's second name, in the save's own folder.
+const QByteArray kTemporaryName = "new";
+const QByteArray kSecondName = "old";
 constexpr int kNameBytes = 255;
 constexpr int kRandomLetters = 8;
 constexpr int kCreateAttempts = 64;
+// A save's folder is its owner's alone; one that holds a file it could not move out is left
+// readable by its owner, and so taken by no later save for a leftover.
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kHoldingFolderMode = 0500;
+// Folders within a leftover folder that are removed with it, at most this deep.
+constexpr int kLeftoverDepth = 16;
+
+#ifdef O_PATH
+// A handle on a folder for acting on the names in it, which reads nothing of it.
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
 QByteArray encoded(const QString& path)
 {
@@ -45,8 +61,8 @@ QString randomLetters()
     return letters;
 }
 
-// The process a temporary file names, when it names one: prefix, process id in ASCII digits
-// alone, "-", random part.
+// The process a save's folder or temporary file names, when it names one: prefix, process id in
+// ASCII digits alone, "-", random part.
 pid_t ownerOf(const QString& name, int prefixLength)
 {
     constexpr int kMaxDigits = 10;
@@ -63,7 +79,7 @@ pid_t ownerOf(const QString& name, int prefixLength)
     return pid > 0 && pid == pid_t(pid) ? pid_t(pid) : 0;
 }
 
-// A temporary file named after this process and not locked by it is an earlier process's.
+// A folder or temporary file named after this process and not locked by it is an earlier save's.
 bool ownerEnded(pid_t pid)
 {
     return pid == getpid() || (::kill(pid, 0) != 0 && errno == ESRCH);
@@ -87,10 +103,10 @@ AtomicFile::RefusalHook& refusalHook()
     return s_hook;
 }
 
-void reachStep(AtomicFile::Step step, const QString& temporaryPath)
+void reachStep(AtomicFile::Step step, const QString& path)
 {
     if (stepHook())
-        stepHook()(step, temporaryPath);
+        stepHook()(step, path);
 }
 
 int refused(AtomicFile::Operation operation)
@@ -110,12 +126,18 @@ bool cannotLink(int error)
     return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
 }
 
+// Errors of a folder that the file system will not make where it would make a file.
+bool cannotMakeFolder(int error)
+{
+    return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
+}
+
 // 0, or the error.
-int linkAs(const QByteArray& from, const QByteArray& to)
+int linkAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to)
 {
     if (const int error = refused(AtomicFile::Operation::HardLink))
         return error;
-    return ::link(from.constData(), to.constData()) == 0 ? 0 : errno;
+    return ::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) == 0 ? 0 : errno;
 }
 
 // A rename that exchanges what the two names lead to in one step, or one that fails with EEXIST
@@ -123,19 +145,21 @@ int linkAs(const QByteArray& from, const QByteArray& to)
 enum class Rename { Exchange, NoReplace };
 
 // 0, or the error; ENOSYS or EINVAL where the system or the file system cannot.
-int renameAs(Rename how, const QByteArray& from, const QByteArray& to)
+int renameAt(Rename how, int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to)
 {
     if (const int error = refused(how == Rename::Exchange ? AtomicFile::Operation::Exchange : AtomicFile::Operation::NoReplace))
         return error;
 #if defined(__linux__)
     const unsigned flags = how == Rename::Exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) == 0 ? 0 : errno;
+    return ::renameat2(fromFolder, from.constData(), toFolder, to.constData(), flags) == 0 ? 0 : errno;
 #elif defined(__APPLE__)
     const unsigned flags = how == Rename::Exchange ? RENAME_SWAP : RENAME_EXCL;
-    return ::renamex_np(from.constData(), to.constData(), flags) == 0 ? 0 : errno;
+    return ::renameatx_np(fromFolder, from.constData(), toFolder, to.constData(), flags) == 0 ? 0 : errno;
 #else
     Q_UNUSED(how)
+    Q_UNUSED(fromFolder)
     Q_UNUSED(from)
+    Q_UNUSED(toFolder)
     Q_UNUSED(to)
     return ENOSYS;
 #endif
@@ -144,29 +168,28 @@ int renameAs(Rename how, const QByteArray& from, const QByteArray& to)
 // Moves what stands at `from` to `to`, where nothing may stand: in one step where the file system
 // can, else by a hard link (which fails where something stands) and the old name's removal, else
 // by a plain rename once nothing is seen there. 0, EEXIST, or the error.
-int moveWithoutReplacing(const QString& from, const QString& to)
+int moveWithoutReplacing(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    int error = renameAs(Rename::NoReplace, source, target);
+    int error = renameAt(Rename::NoReplace, fromFolder, from, toFolder, to);
     if (!unsupported(error))
         return error;
-    error = linkAs(source, target);
-    if (error == 0) {
-        // Both names lead to one file, unless another program changed the old one meanwhile.
-        if (FileIdentity::ofEntry(from).sameFile(FileIdentity::ofEntry(to)))
-            ::unlink(source.constData());
-        return 0;
+    // A folder has no second name.
+    if (!FileIdentity::ofEntryAt(fromFolder, from).isFolder()) {
+        error = linkAt(fromFolder, from, toFolder, to);
+        if (error == 0) {
+            // Both names lead to one file, unless another program changed the old one meanwhile.
+            if (FileIdentity::ofEntryAt(fromFolder, from).sameFile(FileIdentity::ofEntryAt(toFolder, to)))
+                ::unlinkat(fromFolder, from.constData(), 0);
+            return 0;
+        }
+        if (!cannotLink(error))
+            return error;
     }
-    if (!cannotLink(error))
-        return error;
-    WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is moved to %2 by a plain rename").arg(from, to));
-    if (FileIdentity::ofEntry(to).exists())
+    if (FileIdentity::ofEntryAt(toFolder, to).exists())
         return EEXIST;
-    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+    return ::renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0 ? 0 : errno;
 }
 
-// 0, or the error fsync(2) (or the hook standing in for it) fails with.
 int syncError(int handle)
 {
     if (syncHook())
@@ -178,30 +201,68 @@ int syncError(int handle)
     return result == 0 ? 0 : errno;
 }
 
-// The temporary names at which this process left another program's file that it could not move
-// aside: what stands there is that program's, never a leftover of a save.
-QSet<QString>& othersNames()
-{
-    static QSet<QString> s_names;
-    return s_names;
-}
-
-// A handle on what stands at the path itself (a link not followed), for its status and rights
+// A handle on what stands at the name itself (a link not followed), for its status and rights
 // alone: it reads nothing, so the rights of a file the saver may write but not read come through it.
-int openEntry(const QString& path)
+int openEntryAt(int folder, const QByteArray& name)
 {
 #ifdef O_PATH
-    return ::open(encoded(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    return ::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 #else
-    return ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    return ::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
 #endif
 }
 
-// Whether what stands at the path itself (a link not followed) is the file open at the handle.
-bool leadsTo(const QString& path, int handle)
+// A handle on the folder at the name, never one a link leads to, that may be listed and locked.
+int openFolderAt(int folder, const QByteArray& name)
 {
-    const FileIdentity named = FileIdentity::ofEntry(path);
-    return named.isRegular() && named.sameFile(FileIdentity::ofHandle(handle));
+    return ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The names in the folder open at the handle, "." and ".." aside; none when it cannot be listed.
+QList<QByteArray> namesIn(int folder)
+{
+    QList<QByteArray> names;
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0)
+            ::close(listing);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(entries);
+    return names;
+}
+
+// Removes what the folder open at the handle holds, folders in it too; false where anything stays.
+bool emptyFolder(int folder, int depth)
+{
+    bool empty = true;
+    for (const QByteArray& name : namesIn(folder)) {
+        if (FileIdentity::ofEntryAt(folder, name).isFolder()) {
+            const int inner = depth < kLeftoverDepth ? openFolderAt(folder, name) : -1;
+            const bool innerEmpty = inner >= 0 && emptyFolder(inner, depth + 1);
+            if (inner >= 0)
+                ::close(inner);
+            empty = innerEmpty && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 && empty;
+        } else {
+            empty = ::unlinkat(folder, name.constData(), 0) == 0 && empty;
+        }
+    }
+    return empty;
+}
+
+// Whether the folder open at the handle is one a save of this user made and nobody else may
+// enter: its owner's, with no rights for anyone else, holding nothing yet.
+bool isFreshPrivateFolder(int folder)
+{
+    struct stat status;
+    return ::fstat(folder, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & 0077) == 0 && namesIn(folder).isEmpty();
 }
 
 } // namespace
@@ -229,6 +290,7 @@ AtomicFile::AtomicFile(const QString& path)
 AtomicFile::~AtomicFile()
 {
     discard();
+    closeHandles();
 }
 
 QString AtomicFile::temporaryPrefix(const QString& fileName)
@@ -239,30 +301,43 @@ QString AtomicFile::temporaryPrefix(const QString& fileName)
 
 QString AtomicFile::newTemporaryName() const
 {
-    const QFileInfo destination(m_finalPath);
-    return destination.absolutePath() + QLatin1Char('/') + temporaryPrefix(destination.fileName())
-        + QString::number(getpid()) + QLatin1Char('-') + randomLetters();
+    return temporaryPrefix(QFileInfo(m_finalPath).fileName()) + QString::number(getpid()) + QLatin1Char('-') + randomLetters();
+}
+
+QString AtomicFile::pathInSaveFolder(const QByteArray& name) const
+{
+    QString path = QFileInfo(m_finalPath).absolutePath() + QLatin1Char('/');
+    if (m_saveFolder >= 0)
+        path += QFile::decodeName(m_saveFolderName) + QLatin1Char('/');
+    return path + QFile::decodeName(name);
 }
 
 bool AtomicFile::open()
 {
-    return openWith(nullptr);
+    return openWith(nullptr, FileRights());
 }
 
-bool AtomicFile::open(const FileIdentity& own)
+bool AtomicFile::open(const FileIdentity& own, const FileRights& ownRights)
 {
-    return openWith(&own);
+    return openWith(&own, ownRights);
 }
 
-bool AtomicFile::openWith(const FileIdentity* own)
+bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
 {
     if (isOpen())
         return false;
+    closeHandles();
     m_failed = false;
     m_synced = false;
     m_written = 0;
     m_errorString.clear();
     m_notice.clear();
+    m_kept.clear();
+    m_strays.clear();
+    m_ownGiven = own != nullptr;
+    m_own = own ? *own : FileIdentity();
+    m_ownRights = ownRights.isValid() || !m_own.exists() ? ownRights
+                                                           : FileRights::ofStatus(m_own.owner(), m_own.group(), m_own.permissions());
     m_rightsSource = FileIdentity();
     m_sourceRights = FileRights();
     m_givenRights = FileRights();
@@ -277,14 +352,18 @@ bool AtomicFile::openWith(const FileIdentity* own)
     }
     if (QFileInfo(m_finalPath).isDir())
         return fail(EISDIR);
-    const QByteArray finalName = encoded(m_finalPath);
+    const QFileInfo destination(m_finalPath);
+    m_name = encoded(destination.fileName());
+    m_folder = ::open(encoded(destination.absolutePath()).constData(), kFolderFlags);
+    if (m_folder < 0)
+        return fail(errno);
     // What stands at the name, and its rights, read through one handle: nothing renamed over the
     // name meanwhile lends the new file its rights.
-    const int present = openEntry(m_finalPath);
+    const int present = openEntryAt(m_folder, m_name);
     if (present < 0 && errno != ENOENT)
         return fail(errno);
     const FileIdentity found = present >= 0 ? FileIdentity::ofHandle(present) : FileIdentity();
-    if (found.isRegular() && (!own || found.sameFile(*own))) {
+    if (found.isRegular()) {
         m_sourceRights = FileRights::of(present);
         if (m_sourceRights.isValid())
             m_rightsSource = found;
@@ -292,51 +371,111 @@ bool AtomicFile::openWith(const FileIdentity* own)
     if (present >= 0)
         ::close(present);
     // Asked with the rights this process writes with, which are not always those access(2) checks.
-    if (found.exists() && ::faccessat(AT_FDCWD, finalName.constData(), W_OK, AT_EACCESS) != 0)
+    if (found.exists() && ::faccessat(m_folder, m_name.constData(), W_OK, AT_EACCESS) != 0)
         return fail(errno);
     m_writtenCrc = quint32(crc32_z(0, nullptr, 0));
 
     removeLeftovers();
+    bool noFolder = false;
+    if (!makeSaveFolder(&noFolder) && !noFolder)
+        return false;
+    int handle = -1;
+    for (int attempt = 0; attempt < kCreateAttempts && handle < 0; ++attempt) {
+        m_temporaryName = m_saveFolder >= 0 ? kTemporaryName : encoded(newTemporaryName());
+        // Read and write: commit() reads the bytes back once they are in place. Its owner's alone
+        // while anything stands at the name, until given the rights it is to have.
+        handle = ::openat(saveFolder(), m_temporaryName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                          found.exists() ? 0600 : 0666);
+        if (handle < 0 && (errno != EEXIST || m_saveFolder >= 0))
+            break;
+    }
+    if (handle < 0) {
+        const int error = errno;
+        removeSaveFolder();
+        return fail(error);
+    }
+    m_handle = handle;
+    m_temporaryPath = pathInSaveFolder(m_temporaryName);
+    reachStep(Step::Created, m_temporaryPath);
+    // Held while the file is in use: a save of the same file by another process takes a
+    // temporary file it can lock for a leftover.
+    ::flock(m_handle, LOCK_EX | LOCK_NB);
+    // Given before any byte is written, so that nothing of this save's own changes the file
+    // after its last write.
+    int error = 0;
+    const FileRights ownFileRights = !m_ownGiven || m_own.sameFile(found) ? m_sourceRights : m_ownRights;
+    if (m_rightsSource.exists() && ownFileRights.isValid()) {
+        bool narrower = false;
+        error = FileRights::give(m_handle, ownFileRights, m_sourceRights, &m_givenRights, &narrower);
+        if (narrower)
+            m_notice = rightsNotice();
+    } else if (found.exists()) {
+        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is not the file expected; the file saved in its place "
+                                    "is its saver's alone")
+                         .arg(m_finalPath));
+        m_rightsSource = FileIdentity();
+        m_givenRights = FileRights::of(m_handle);
+    } else {
+        // Made in the save's folder, the new file takes what the file's folder gives a file made in it.
+        if (m_saveFolder >= 0 && FileRights::giveFolderDefault(m_folder, m_handle) != 0) {
+            WRITE_LOG(1, QStringLiteral("AtomicFile: the folder's default ACL not given to %1; it is its "
+                                        "saver's alone")
+                             .arg(m_finalPath));
+            ::fchmod(m_handle, 0600);
+        }
+        m_givenRights = FileRights::of(m_handle);
+    }
+    if (error == 0 && !m_givenRights.isValid())
+        error = EIO;
+    if (error != 0) {
+        discard();
+        return fail(error);
+    }
+    m_writtenIdentity = FileIdentity::ofHandle(m_handle);
+    return true;
+}
+
+bool AtomicFile::makeSaveFolder(bool* cannot)
+{
+    *cannot = false;
+    const QString folderPath = QFileInfo(m_finalPath).absolutePath() + QLatin1Char('/');
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        const QString candidate = newTemporaryName();
-        // Read and write: commit() reads the bytes back once they are in place. Private while
-        // anything stands at the name, until given the rights of the file it replaces.
-        const int handle =
-            ::open(encoded(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, found.exists() ? 0600 : 0666);
-        if (handle < 0) {
-            if (errno == EEXIST)
-                continue;
-            return fail(errno);
+        const QByteArray name = encoded(newTemporaryName());
+        int error = refused(Operation::MakeFolder);
+        if (error == 0 && ::mkdirat(m_folder, name.constData(), kFolderMode) != 0)
+            error = errno;
+        if (error == EEXIST)
+            continue;
+        if (error != 0 && cannotMakeFolder(error)) {
+            WRITE_LOG(1, QStringLiteral("AtomicFile: no folder of its own for the save of %1 (%2): its temporary "
+                                        "file stands beside it")
+                             .arg(m_finalPath, qt_error_string(error)));
+            *cannot = true;
+            return false;
         }
-        reachStep(Step::Created, candidate);
-        m_handle = handle;
-        m_temporaryPath = candidate;
-        // Held while the file is in use: a save of the same file by another process takes a
-        // temporary file it can lock for a leftover.
-        ::flock(m_handle, LOCK_EX | LOCK_NB);
-        // Given before any byte is written, so that nothing of this save's own changes the file
-        // after its last write.
-        if (m_rightsSource.exists()) {
-            bool exact = false;
-            const int error = m_sourceRights.giveTo(m_handle, &m_givenRights, &exact);
-            if (error != 0) {
-                discard();
-                return fail(error);
-            }
-            if (!exact)
-                m_notice = rightsNotice();
-        } else {
-            if (found.exists())
-                WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is not the file expected; the file saved in its place "
-                                            "keeps only its owner's rights")
-                                 .arg(m_finalPath));
-            m_givenRights = FileRights::of(m_handle);
-            if (!m_givenRights.isValid()) {
-                discard();
-                return fail(EIO);
-            }
+        if (error != 0)
+            return fail(error);
+        reachStep(Step::FolderMade, folderPath + QFile::decodeName(name));
+        const int handle = openFolderAt(m_folder, name);
+        if (handle < 0 || !isFreshPrivateFolder(handle)) {
+            // Another program moved the folder made away and put something else at its name:
+            // that is left alone.
+            if (handle >= 0)
+                ::close(handle);
+            WRITE_LOG(1, QStringLiteral("AtomicFile: the folder made for the save of %1 was replaced by another "
+                                        "program")
+                             .arg(m_finalPath));
+            return failChanged();
         }
-        m_writtenIdentity = FileIdentity::ofHandle(m_handle);
+        m_saveFolder = handle;
+        m_saveFolderName = name;
+        // Held while the save goes on: a later save takes a folder it can lock for a leftover.
+        ::flock(m_saveFolder, LOCK_EX | LOCK_NB);
+        error = FileRights::makeFolderPrivate(m_saveFolder);
+        if (error != 0) {
+            removeSaveFolder();
+            return fail(error);
+        }
         return true;
     }
     return fail(EEXIST);
@@ -387,25 +526,46 @@ bool AtomicFile::commit(const FileIdentity& expected)
     return commitChecked(&expected);
 }
 
-bool AtomicFile::commitChecked(const FileIdentity* given)
+bool AtomicFile::commitChecked(const FileIdentity* expected)
 {
     if (!isOpen())
         return false;
+    m_kept.clear();
+    m_strays.clear();
     if (m_failed || (!m_synced && !sync())) {
         discard();
         return false;
     }
-    FileIdentity expectedFile = given ? *given : FileIdentity();
-    FileIdentity* expected = given ? &expectedFile : nullptr;
     if (expected && expected->isFolder()) {
         discard();
         return fail(EISDIR);
     }
-    if (!takeRightsChange(expected)) {
+    // What stands at the name now, looked at through one handle: the file replaced is this one.
+    const int present = openEntryAt(m_folder, m_name);
+    if (present < 0 && errno != ENOENT) {
+        const int error = errno;
+        discard();
+        return fail(error);
+    }
+    const FileIdentity found = present >= 0 ? FileIdentity::ofHandle(present) : FileIdentity();
+    if (found.isFolder() || (found.exists() && expected && !(expected->exists() && found.sameContent(*expected)))) {
+        if (present >= 0)
+            ::close(present);
+        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is not the file expected; it is left as it is").arg(m_finalPath));
+        if (found.isFolder() && !expected) {
+            discard();
+            return fail(EISDIR);
+        }
+        return failChanged();
+    }
+    const bool rightsTaken = present < 0 || takeRights(present);
+    if (present >= 0)
+        ::close(present);
+    if (!rightsTaken) {
         discard();
         return false;
     }
-    if (FileRights::of(m_handle) != m_givenRights || !isWrittenFile(m_temporaryPath, false)) {
+    if (FileRights::of(m_handle, false) != m_givenRights || !isWrittenFile(saveFolder(), m_temporaryName, false)) {
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was changed by another program since it was written; %2 is left "
                                     "as it was")
                          .arg(m_temporaryPath, m_finalPath));
@@ -413,57 +573,50 @@ bool AtomicFile::commitChecked(const FileIdentity* given)
     }
     reachStep(Step::Replacing, m_temporaryPath);
 
-    const FileIdentity found = FileIdentity::ofEntry(m_finalPath);
-    if (found.isFolder()) {
-        if (expected)
-            return failChanged();
-        discard();
-        return fail(EISDIR);
-    }
-    if ((expected && !expected->exists()) || !found.exists())
+    if (!found.exists())
         return placeNew();
-    const int error = renameAs(Rename::Exchange, encoded(m_temporaryPath), encoded(m_finalPath));
+    const int error = renameAt(Rename::Exchange, saveFolder(), m_temporaryName, m_folder, m_name);
     if (error == 0)
-        return afterRename(Placement::Exchanged, found, expected, QString(), FileIdentity());
-    if (error == ENOENT)
+        return afterRename(Placement::Exchanged, found, QByteArray(), FileIdentity());
+    // Removed meanwhile: written again.
+    if (error == ENOENT && !FileIdentity::ofEntryAt(m_folder, m_name).exists())
         return placeNew();
     if (unsupported(error))
-        return placeWithoutExchange(found, expected);
+        return placeWithoutExchange(found);
     discard();
     return fail(error);
 }
 
-bool AtomicFile::takeRightsChange(FileIdentity* expected)
+bool AtomicFile::takeRights(int found)
 {
-    if (!m_rightsSource.exists())
+    const FileIdentity now = FileIdentity::ofHandle(found);
+    if (!now.isRegular() || !m_rightsSource.exists())
         return true;
-    const int source = openEntry(m_finalPath);
-    if (source < 0)
+    if (now.sameFile(m_rightsSource) && FileRights::of(found, false) == m_sourceRights)
         return true;
-    const FileIdentity now = FileIdentity::ofHandle(source);
-    const FileRights rights = now.sameFile(m_rightsSource) ? FileRights::of(source) : FileRights();
-    ::close(source);
-    if (!rights.isValid() || rights == m_sourceRights)
+    const FileRights replaced = FileRights::of(found);
+    if (!replaced.isValid())
+        return true;
+    const FileRights own = !m_ownGiven || m_own.sameFile(now) ? replaced : m_ownRights;
+    if (!own.isValid())
         return true;
     WRITE_LOG(1, QStringLiteral("AtomicFile: the rights of %1 changed while it was saved; the file saved takes them")
                      .arg(m_finalPath));
-    bool exact = false;
-    const int error = rights.giveTo(m_handle, &m_givenRights, &exact);
+    bool narrower = false;
+    const int error = FileRights::give(m_handle, own, replaced, &m_givenRights, &narrower);
     if (error != 0)
         return fail(error);
-    m_sourceRights = rights;
     m_rightsSource = now;
+    m_sourceRights = replaced;
     m_writtenIdentity = FileIdentity::ofHandle(m_handle);
-    m_notice = exact ? QString() : rightsNotice();
-    if (expected && expected->sameContent(now))
-        *expected = now;
+    m_notice = narrower ? rightsNotice() : QString();
     return true;
 }
 
 bool AtomicFile::placeNew()
 {
     // Nothing in the file's place: nothing may come there meanwhile either.
-    const int error = moveWithoutReplacing(m_temporaryPath, m_finalPath);
+    const int error = moveWithoutReplacing(saveFolder(), m_temporaryName, m_folder, m_name);
     if (error == EEXIST) {
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was made by another program while it was saved").arg(m_finalPath));
         return failChanged();
@@ -472,29 +625,32 @@ bool AtomicFile::placeNew()
         discard();
         return fail(error);
     }
-    return afterRename(Placement::New, FileIdentity(), nullptr, QString(), FileIdentity());
+    return afterRename(Placement::New, FileIdentity(), QByteArray(), FileIdentity());
 }
 
-bool AtomicFile::placeWithoutExchange(const FileIdentity& found, const FileIdentity* expected)
+bool AtomicFile::placeWithoutExchange(const FileIdentity& wanted)
 {
-    const FileIdentity& wanted = expected ? *expected : found;
-    const QByteArray destination = encoded(m_finalPath);
     // The old file keeps a second name until the checks after the rename: a change made to it
     // meanwhile shows there, and it is not lost.
-    QString second;
+    QByteArray second;
     FileIdentity secondIdentity;
     int error = EEXIST;
     for (int attempt = 0; attempt < kCreateAttempts && error == EEXIST; ++attempt) {
-        second = newTemporaryName();
-        error = linkAs(destination, encoded(second));
+        second = m_saveFolder >= 0 ? kSecondName : encoded(newTemporaryName());
+        error = linkAt(m_folder, m_name, saveFolder(), second);
+        if (m_saveFolder >= 0)
+            break;
     }
     if (error == 0) {
-        secondIdentity = FileIdentity::ofEntry(second);
-        if (!secondIdentity.sameAfterRename(wanted)) {
-            removeIf(second, secondIdentity);
+        secondIdentity = FileIdentity::ofEntryAt(saveFolder(), second);
+        if (!isReplacedFile(second, wanted)) {
+            const QString kept = dropSecondName(second, secondIdentity);
             WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was replaced by another program while it was saved").arg(m_finalPath));
-            return failChanged();
+            return failChanged(kept, true);
         }
+    } else if (error == ENOENT && !FileIdentity::ofEntryAt(m_folder, m_name).exists()) {
+        // Removed meanwhile: written again, as where the names are exchanged.
+        return placeNew();
     } else if (cannotLink(error)) {
         second.clear();
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is replaced by a plain rename, the old file without a second name")
@@ -503,78 +659,91 @@ bool AtomicFile::placeWithoutExchange(const FileIdentity& found, const FileIdent
         discard();
         return fail(error);
     }
-    if (!FileIdentity::ofEntry(m_finalPath).sameAfterRename(wanted)) {
-        if (!second.isEmpty())
-            removeIf(second, secondIdentity);
+    if (!FileIdentity::ofEntryAt(m_folder, m_name).sameAfterRename(wanted)) {
+        const QString kept = second.isEmpty() ? QString() : dropSecondName(second, secondIdentity);
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was changed by another program while it was saved").arg(m_finalPath));
-        return failChanged();
+        return failChanged(kept, true);
     }
-    if (::rename(encoded(m_temporaryPath).constData(), destination.constData()) != 0) {
+    if (::renameat(saveFolder(), m_temporaryName.constData(), m_folder, m_name.constData()) != 0) {
         error = errno;
-        if (!second.isEmpty())
-            removeIf(second, secondIdentity);
+        const QString kept = second.isEmpty() ? QString() : dropSecondName(second, secondIdentity);
         discard();
+        m_kept = kept.isEmpty() ? m_kept : kept;
         return fail(error);
     }
-    return afterRename(Placement::Renamed, found, expected, second, secondIdentity);
+    return afterRename(Placement::Renamed, wanted, second, secondIdentity);
 }
 
-bool AtomicFile::afterRename(Placement how, const FileIdentity& found, const FileIdentity* expected,
-                             const QString& secondName, const FileIdentity& secondIdentity)
+QString AtomicFile::dropSecondName(const QByteArray& name, const FileIdentity& identity)
+{
+    const FileIdentity there = FileIdentity::ofEntryAt(saveFolder(), name);
+    if (there.links() > 1 && there == identity && ::unlinkat(saveFolder(), name.constData(), 0) == 0)
+        return QString();
+    // Its only name: the file another program took out of the place is not lost.
+    return settle(name);
+}
+
+bool AtomicFile::afterRename(Placement how, const FileIdentity& wanted, const QByteArray& secondName,
+                             const FileIdentity& second)
 {
     reachStep(Step::Renamed, m_temporaryPath);
     // The bytes first, then the name: a file renamed over the name while they are read shows.
     int readError = 0;
     const bool bytesWritten = holdsWrittenBytes(&readError);
     reachStep(Step::ReadBack, m_temporaryPath);
-    const bool ownAtName = isWrittenFile(m_finalPath, true);
+    const bool ownAtName = isWrittenFile(m_folder, m_name, true);
 
-    // Where the file taken out of the place stands now, and whether it is the one expected there.
-    QString oldName;
-    bool oldAsExpected = true;
+    // Where the file taken out of the place stands now, and whether it is the one replaced.
+    QByteArray oldName;
+    FileIdentity oldWanted;
     if (how == Placement::Exchanged) {
-        oldName = m_temporaryPath;
-        const FileIdentity old = FileIdentity::ofEntry(oldName);
-        oldAsExpected = expected ? old.sameAfterRename(*expected) : old.exists() && !old.isFolder();
+        oldName = m_temporaryName;
+        oldWanted = wanted;
     } else if (how == Placement::Renamed && !secondName.isEmpty()) {
         oldName = secondName;
-        oldAsExpected = FileIdentity::ofEntry(oldName).sameAfterRename(secondIdentity);
+        oldWanted = second;
     }
+    const bool oldAsExpected = oldName.isEmpty() || isReplacedFile(oldName, oldWanted);
 
     if (bytesWritten && ownAtName && oldAsExpected) {
-        const FileIdentity old = FileIdentity::ofEntry(oldName);
+        const FileIdentity old = FileIdentity::ofEntryAt(saveFolder(), oldName);
         reachStep(Step::Removing, m_temporaryPath);
-        if (!oldName.isEmpty() && !removeIf(oldName, old)) {
+        if (!oldName.isEmpty()
+            && !(FileIdentity::ofEntryAt(saveFolder(), oldName) == old && ::unlinkat(saveFolder(), oldName.constData(), 0) == 0)) {
             const QString kept = settle(oldName);
-            if (!kept.isEmpty())
-                m_notice = tr("保存时发现其他程序的文件，已保留为 %1。").arg(VisibleText::escapeControls(QFileInfo(kept).fileName()));
+            if (!kept.isEmpty()) {
+                m_kept = kept;
+                addNotice(keptNotice(kept));
+            }
         }
         m_temporaryPath.clear();
-        closeHandle();
+        closeHandles();
+        for (const QString& stray : qAsConst(m_strays))
+            addNotice(keptNotice(stray));
+        if (m_kept.isEmpty())
+            m_kept = m_strays.value(0);
         return true;
     }
 
     const QString reason = readError != 0 ? QStringLiteral("its bytes could not be read back: ") + qt_error_string(readError)
         : !bytesWritten                   ? QStringLiteral("its bytes were changed")
         : !ownAtName                      ? QStringLiteral("it did not lead to the file written")
-                                          : QStringLiteral("the file taken out of its place was not the one expected");
-    // Undone only while both names lead to what the save left there: the file written, as written,
-    // and the file found in its place right before the exchange.
+                                          : QStringLiteral("the file taken out of its place was not the one replaced");
+    // Undone while the name still leads to the file written, as written: what was taken out of the
+    // place goes back. Where the file's folder stands in for the save's own, only the file
+    // replaced goes back: anything else at the temporary name may have been put there by another.
     const bool ownUnchanged = ownAtName && (bytesWritten || readError != 0);
     bool undone = false;
-    if (how == Placement::Exchanged && ownUnchanged) {
-        const FileIdentity old = FileIdentity::ofEntry(m_temporaryPath);
-        undone = old.sameAfterRename(found) && renameAs(Rename::Exchange, encoded(m_temporaryPath), encoded(m_finalPath)) == 0;
-    } else if (how == Placement::New && ownUnchanged) {
-        undone = moveWithoutReplacing(m_finalPath, m_temporaryPath) == 0;
-    }
+    if (how == Placement::Exchanged && ownUnchanged && (m_saveFolder >= 0 || oldAsExpected))
+        undone = renameAt(Rename::Exchange, saveFolder(), m_temporaryName, m_folder, m_name) == 0;
+    else if (how == Placement::New && ownUnchanged)
+        undone = moveWithoutReplacing(m_folder, m_name, saveFolder(), m_temporaryName) == 0;
     QString kept;
     bool keptOld = false;
     if (undone) {
-        kept = settle(m_temporaryPath);
+        kept = settle(m_temporaryName);
     } else if (!oldName.isEmpty()) {
-        const FileIdentity old = FileIdentity::ofEntry(oldName);
-        keptOld = how == Placement::Renamed || old.sameAfterRename(found);
+        keptOld = how == Placement::Renamed || FileIdentity::ofEntryAt(saveFolder(), oldName).sameAfterRename(wanted);
         kept = settle(oldName);
     }
     WRITE_LOG(1, QStringLiteral("AtomicFile: %1: %2 after it was put in place; %3%4")
@@ -583,87 +752,134 @@ bool AtomicFile::afterRename(Placement how, const FileIdentity& found, const Fil
                                  : QStringLiteral("the name is left as it is"),
                           kept.isEmpty() ? QString() : QStringLiteral(", a file is kept as ") + kept));
     m_temporaryPath.clear();
-    closeHandle();
+    closeHandles();
     if (readError != 0 && kept.isEmpty())
         return fail(readError);
     return failChanged(kept, keptOld);
 }
 
-QString AtomicFile::settle(const QString& name)
+QString AtomicFile::settle(const QByteArray& name)
 {
-    const FileIdentity there = FileIdentity::ofEntry(name);
+    const FileIdentity there = FileIdentity::ofEntryAt(saveFolder(), name);
     if (!there.exists())
         return QString();
-    if (there.isRegular() && there.sameFile(FileIdentity::ofHandle(m_handle)) && isWrittenFile(name, true)) {
-        if (removeIf(name, there))
-            return QString();
-    }
-    // A link or a folder is never taken for a leftover.
-    if (!there.isRegular())
+    if (there.isRegular() && there.sameFile(FileIdentity::ofHandle(m_handle)) && isWrittenFile(saveFolder(), name, true)
+        && ::unlinkat(saveFolder(), name.constData(), 0) == 0)
         return QString();
-    if (!FileIdentity::ofEntry(m_finalPath).exists() && moveWithoutReplacing(name, m_finalPath) == 0) {
-        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is back at %2").arg(name, m_finalPath));
+    if (!FileIdentity::ofEntryAt(m_folder, m_name).exists()
+        && moveWithoutReplacing(saveFolder(), name, m_folder, m_name) == 0) {
+        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is back at %2").arg(pathInSaveFolder(name), m_finalPath));
         return QString();
     }
-    const QString kept = keepAside(name);
-    if (kept.isEmpty())
-        othersNames().insert(name);
-    return kept;
+    return keepAside(name);
 }
 
-QString AtomicFile::keepAside(const QString& name) const
+QString AtomicFile::keepAside(const QByteArray& name)
 {
     const QFileInfo destination(m_finalPath);
     const QString suffix = destination.suffix().isEmpty() ? QString() : QLatin1Char('.') + destination.suffix();
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kCreateAttempts && error == EEXIST; ++attempt) {
         QString keptName = destination.completeBaseName() + kKeptMark + randomLetters() + suffix;
         // A name that takes all the room keeps its suffix alone.
         if (encoded(keptName).size() > kNameBytes)
             keptName = kKeptMark.mid(1) + randomLetters() + (encoded(suffix).size() < kNameBytes / 2 ? suffix : QString());
-        const QString candidate = destination.absolutePath() + QLatin1Char('/') + keptName;
-        const int error = moveWithoutReplacing(name, candidate);
-        if (error == EEXIST)
-            continue;
-        if (error != 0) {
-            WRITE_LOG(1, QStringLiteral("AtomicFile: %1 cannot be kept aside: %2").arg(name, qt_error_string(error)));
-            return QString();
+        error = moveWithoutReplacing(saveFolder(), name, m_folder, encoded(keptName));
+        if (error == 0) {
+            const QString kept = destination.absolutePath() + QLatin1Char('/') + keptName;
+            WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is kept as %2").arg(pathInSaveFolder(name), kept));
+            return kept;
         }
-        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is kept as %2").arg(name, candidate));
-        return candidate;
     }
-    return QString();
+    // Left where it stands, where no later save takes it for a leftover: in the save's folder,
+    // which then shows by its mode that it holds it, or at a temporary name beside the file.
+    const QString stays = pathInSaveFolder(name);
+    WRITE_LOG(1, QStringLiteral("AtomicFile: %1 cannot be kept aside (%2): it stays there").arg(stays, qt_error_string(error)));
+    if (m_saveFolder >= 0)
+        ::fchmod(m_saveFolder, kHoldingFolderMode);
+    return stays;
 }
 
-bool AtomicFile::removeIf(const QString& name, const FileIdentity& identity)
+void AtomicFile::removeSaveFolder()
 {
-    return identity.exists() && FileIdentity::ofEntry(name) == identity && ::unlink(encoded(name).constData()) == 0;
+    if (m_saveFolder < 0)
+        return;
+    const QString path = QFileInfo(m_finalPath).absolutePath() + QLatin1Char('/') + QFile::decodeName(m_saveFolderName);
+    reachStep(Step::Finishing, path);
+    // Anything in it that the save did not leave there is another program's of the saver's own:
+    // kept aside like any other, never left where a later save would remove it with the folder.
+    // By its name, while that still leads to the folder: a folder another program put there stays.
+    // 0, or the error; ENOTEMPTY while it holds anything.
+    const auto removeIt = [this] {
+        if (!FileIdentity::ofEntryAt(m_folder, m_saveFolderName).sameFile(FileIdentity::ofHandle(m_saveFolder)))
+            return ENOENT;
+        return ::unlinkat(m_folder, m_saveFolderName.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
+    };
+    int error = removeIt();
+    for (int attempt = 0; attempt < kCreateAttempts && (error == ENOTEMPTY || error == EEXIST); ++attempt) {
+        for (const QByteArray& name : namesIn(m_saveFolder)) {
+            const FileIdentity there = FileIdentity::ofEntryAt(m_saveFolder, name);
+            if (m_handle >= 0 && there.isRegular() && there.sameFile(FileIdentity::ofHandle(m_handle))
+                && ::unlinkat(m_saveFolder, name.constData(), 0) == 0)
+                continue;
+            m_strays.append(keepAside(name));
+        }
+        error = removeIt();
+    }
+    if (error != 0) {
+        WRITE_LOG(1, QStringLiteral("AtomicFile: the save's folder %1 stays").arg(path));
+        // Left holding something, it is taken by no later save for a leftover.
+        if (!namesIn(m_saveFolder).isEmpty())
+            ::fchmod(m_saveFolder, kHoldingFolderMode);
+    }
+    ::close(m_saveFolder);
+    m_saveFolder = -1;
 }
 
 void AtomicFile::discard()
 {
     if (!isOpen())
         return;
-    // Whatever another program put at the temporary name is its own: a file is kept aside, where
-    // no later save takes it for a leftover; a link or a folder stays.
-    m_keptAside.clear();
-    if (leadsTo(m_temporaryPath, m_handle)) {
-        ::unlink(encoded(m_temporaryPath).constData());
-    } else if (FileIdentity::ofEntry(m_temporaryPath).isRegular()) {
-        m_keptAside = keepAside(m_temporaryPath);
-        if (m_keptAside.isEmpty())
-            othersNames().insert(m_temporaryPath);
-    }
-    closeHandle();
+    // Whatever another program put at the temporary name is its own: kept aside.
+    m_kept.clear();
+    const FileIdentity there = FileIdentity::ofEntryAt(saveFolder(), m_temporaryName);
+    if (there.isRegular() && there.sameFile(FileIdentity::ofHandle(m_handle)))
+        ::unlinkat(saveFolder(), m_temporaryName.constData(), 0);
+    else if (there.exists())
+        m_kept = keepAside(m_temporaryName);
     m_temporaryPath.clear();
+    closeHandles();
+    if (m_kept.isEmpty())
+        m_kept = m_strays.value(0);
+    m_notice.clear();
+    for (const QString& kept : QStringList(m_kept) + m_strays) {
+        if (!kept.isEmpty() && !m_notice.contains(keptNotice(kept)))
+            addNotice(keptNotice(kept));
+    }
 }
 
-bool AtomicFile::isWrittenFile(const QString& path, bool moved) const
+bool AtomicFile::isWrittenFile(int folder, const QByteArray& name, bool moved) const
 {
     // A change of the permissions changes the time of the last status change too, and the
     // permission bits.
-    const FileIdentity named = FileIdentity::ofEntry(path);
+    const FileIdentity named = FileIdentity::ofEntryAt(folder, name);
     return named.isRegular() && named.size() == m_written
         && (moved ? named.sameAfterRename(m_writtenIdentity) : named == m_writtenIdentity);
+}
+
+bool AtomicFile::isReplacedFile(const QByteArray& name, const FileIdentity& wanted) const
+{
+    if (!FileIdentity::ofEntryAt(saveFolder(), name).sameAfterRename(wanted))
+        return false;
+    // A change of its ACL alone changes no time that a rename leaves.
+    if (!wanted.sameFile(m_rightsSource))
+        return true;
+    const int handle = openEntryAt(saveFolder(), name);
+    if (handle < 0)
+        return false;
+    const bool same = FileIdentity::ofHandle(handle).sameFile(wanted) && FileRights::of(handle, false) == m_sourceRights;
+    ::close(handle);
+    return same;
 }
 
 bool AtomicFile::holdsWrittenBytes(int* readError) const
@@ -693,16 +909,26 @@ bool AtomicFile::holdsWrittenBytes(int* readError) const
     return quint32(crc) == m_writtenCrc;
 }
 
-void AtomicFile::closeHandle()
+void AtomicFile::closeHandles()
 {
-    ::close(m_handle);
+    removeSaveFolder();
+    if (m_handle >= 0)
+        ::close(m_handle);
     m_handle = -1;
+    if (m_folder >= 0)
+        ::close(m_folder);
+    m_folder = -1;
 }
 
 bool AtomicFile::fail(int error)
 {
     m_failed = true;
     m_errorString = qt_error_string(error);
+    m_notice.clear();
+    for (const QString& kept : QStringList(m_kept) + m_strays) {
+        if (!kept.isEmpty() && !m_errorString.contains(keptNotice(kept)))
+            m_errorString += QLatin1Char('\n') + keptNotice(kept);
+    }
     return false;
 }
 
@@ -712,14 +938,21 @@ bool AtomicFile::failChanged(const QString& kept, bool keptOld)
     if (isOpen()) {
         discard();
         if (keptName.isEmpty())
-            keptName = m_keptAside;
+            keptName = m_kept;
     }
+    m_kept = keptName;
     m_failed = true;
     m_notice.clear();
-    const QString shown = VisibleText::escapeControls(QFileInfo(keptName).fileName());
+    const QString shown = shownName(keptName);
     m_errorString = keptName.isEmpty() ? tr("文件在保存时被其他程序修改了")
         : keptOld                      ? tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。").arg(shown)
                                        : tr("文件在保存时被其他程序修改了。其他程序的文件保留为 %1。").arg(shown);
+    for (const QString& stray : qAsConst(m_strays)) {
+        if (stray != keptName)
+            m_errorString += QLatin1Char('\n') + keptNotice(stray);
+    }
+    if (m_kept.isEmpty())
+        m_kept = m_strays.value(0);
     return false;
 }
 
@@ -728,29 +961,48 @@ QString AtomicFile::rightsNotice() const
     return tr("无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。");
 }
 
-// A temporary file of this file's saves is a leftover when no process holds it: its lock is free
-// and the process it names has ended.
+QString AtomicFile::keptNotice(const QString& kept) const
+{
+    return tr("保存时发现其他程序的文件，已保留为 %1。").arg(shownName(kept));
+}
+
+QString AtomicFile::shownName(const QString& kept) const
+{
+    // Beside the file, by its name; in a folder beside it, with that folder's name.
+    const QFileInfo file(kept);
+    const QString folder = QFileInfo(m_finalPath).absolutePath();
+    const QString name = file.absolutePath() == folder ? file.fileName() : QDir(folder).relativeFilePath(kept);
+    return VisibleText::escapeControls(name);
+}
+
+void AtomicFile::addNotice(const QString& notice)
+{
+    m_notice = m_notice.isEmpty() ? notice : m_notice + QLatin1Char('\n') + notice;
+}
+
+// The folders of this file's saves by this user that no process holds: their lock is free and the
+// process they name has ended. A file is never taken for a leftover: where the file's folder stood
+// in for a save's own, one at such a name may be the old file a save could not move aside.
 void AtomicFile::removeLeftovers() const
 {
-    const QFileInfo destination(m_finalPath);
-    const QString prefix = temporaryPrefix(destination.fileName());
-    const QDir folder(destination.absolutePath());
-    // Name filters ignore letter case unless told otherwise.
-    const QStringList names = folder.entryList({prefix + QLatin1Char('*')},
-                                               QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive);
-    for (const QString& name : names) {
-        const pid_t owner = ownerOf(name, prefix.size());
-        if (owner == 0)
+    const QByteArray prefix = encoded(temporaryPrefix(QFileInfo(m_finalPath).fileName()));
+    for (const QByteArray& name : namesIn(m_folder)) {
+        if (!name.startsWith(prefix))
             continue;
-        const QString path = folder.filePath(name);
-        if (othersNames().contains(path))
+        const pid_t owner = ownerOf(QFile::decodeName(name), QFile::decodeName(prefix).size());
+        const FileIdentity there = FileIdentity::ofEntryAt(m_folder, name);
+        if (owner == 0 || !there.isFolder() || there.owner() != quint32(::geteuid()))
             continue;
-        const int handle = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int handle = openFolderAt(m_folder, name);
         if (handle < 0)
             continue;
-        const bool leftover = FileIdentity::ofHandle(handle).isRegular()
-            && ::flock(handle, LOCK_EX | LOCK_NB) == 0 && ownerEnded(owner);
-        if (leftover && ::unlink(encoded(path).constData()) == 0)
+        struct stat status;
+        const bool leftover = ::fstat(handle, &status) == 0 && status.st_uid == ::geteuid()
+            && (status.st_mode & 07777 & ~mode_t(S_ISGID)) == kFolderMode && ::flock(handle, LOCK_EX | LOCK_NB) == 0
+            && ownerEnded(owner);
+        const QString path = QFileInfo(m_finalPath).absolutePath() + QLatin1Char('/') + QFile::decodeName(name);
+        if (leftover && emptyFolder(handle, 0) && FileIdentity::ofEntryAt(m_folder, name).sameFile(FileIdentity::ofHandle(handle))
+            && ::unlinkat(m_folder, name.constData(), AT_REMOVEDIR) == 0)
             WRITE_LOG(1, QStringLiteral("AtomicFile: removed %1, left by a save that did not end").arg(path));
         ::close(handle);
     }

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kChunkBytes = 256 * 1024;
@@ -33,6 +36,22 @@ FileFingerprint FileFingerprint::of(const QString& p_Path)
     l_Print.m_size = l_Info.size();
     l_Print.m_lastModified = l_Info.lastModified();
     const QString l_NotRegular = tr("这不是一个普通文件");
+    // Which file stands there, and its rights, through a handle that reads nothing: a file that
+    // cannot be read is still known as the one that was there.
+#ifdef O_PATH
+    const int l_Entry = ::open(QFile::encodeName(p_Path).constData(), O_PATH | O_CLOEXEC);
+#else
+    const int l_Entry = ::open(QFile::encodeName(p_Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#endif
+    if (l_Entry >= 0) {
+        l_Print.m_identity = FileIdentity::ofHandle(l_Entry);
+        l_Print.m_rights = FileRights::of(l_Entry);
+        ::close(l_Entry);
+        if (l_Print.m_identity.exists()) {
+            l_Print.m_size = l_Print.m_identity.size();
+            l_Print.m_lastModified = l_Print.m_identity.lastModified();
+        }
+    }
     if (!l_Info.isFile()) {
         l_Print.m_readError = l_NotRegular;
         return l_Print;
@@ -48,7 +67,6 @@ FileFingerprint FileFingerprint::of(const QString& p_Path)
     case RegularFile::Result::Failed:
         // A file the user may write but not read is still the one chosen to be replaced.
         l_Print.m_readError = l_Why;
-        l_Print.m_identity = FileIdentity::of(p_Path);
         return l_Print;
     }
     // The bytes of the file opened, to their end, whatever is renamed over the path meanwhile.
@@ -69,19 +87,21 @@ FileFingerprint FileFingerprint::of(const QString& p_Path)
         return l_Print;
     }
     l_Print.m_identity = FileIdentity::ofHandle(l_File.handle());
+    l_Print.m_rights = FileRights::of(l_File.handle());
     l_Print.m_size = l_Total;
     l_Print.m_lastModified = l_File.fileTime(QFileDevice::FileModificationTime);
     l_Print.m_md5 = l_Hash.result();
     return l_Print;
 }
 
-FileFingerprint FileFingerprint::ofBytes(const QByteArray& p_Bytes, const FileIdentity& p_File)
+FileFingerprint FileFingerprint::ofBytes(const QByteArray& p_Bytes, const FileIdentity& p_File, const FileRights& p_Rights)
 {
     FileFingerprint l_Print;
     l_Print.m_exists = true;
     l_Print.m_size = p_Bytes.size();
     l_Print.m_lastModified = p_File.lastModified();
     l_Print.m_identity = p_File;
+    l_Print.m_rights = p_Rights;
     l_Print.m_md5 = QCryptographicHash::hash(p_Bytes, QCryptographicHash::Md5);
     return l_Print;
 }
@@ -94,5 +114,13 @@ bool FileFingerprint::sameAs(const FileFingerprint& p_Other) const
         return true;
     if (readable() != p_Other.readable() || m_size != p_Other.m_size)
         return false;
-    return readable() ? m_md5 == p_Other.m_md5 : m_lastModified == p_Other.m_lastModified;
+    return readable() ? m_md5 == p_Other.m_md5
+                      : m_identity.sameFile(p_Other.m_identity) && m_lastModified == p_Other.m_lastModified;
+}
+
+FileFingerprint FileFingerprint::withRights(const FileRights& p_Rights) const
+{
+    FileFingerprint l_Print = *this;
+    l_Print.m_rights = p_Rights;
+    return l_Print;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FileIdentity.h"
+#include "core/FileRights.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -9,8 +10,8 @@
 
 #include <functional>
 
-// What a file was at one moment: whether it was there, its size, its time of last modification
-// and the MD5 of its bytes. Taken when a document reads or writes its file, it tells later
+// What a file was at one moment: whether it was there, which file it was, its size, its time of
+// last modification, the MD5 of its bytes and its rights. Taken when a document reads or writes its file, it tells later
 // whether another program (or another window of this one) has rewritten the file since.
 class FileFingerprint
 {
@@ -23,8 +24,11 @@ public:
     static FileFingerprint of(const QString& p_Path);
     // A file holding these bytes, as read or written by this program: taken from the bytes
     // themselves, it cannot mistake another program's write for them. The file is the one read
-    // or written, through the handle that read or wrote them.
-    static FileFingerprint ofBytes(const QByteArray& p_Bytes, const FileIdentity& p_File);
+    // or written, through the handle that read or wrote them, with its rights as then.
+    static FileFingerprint ofBytes(const QByteArray& p_Bytes, const FileIdentity& p_File,
+                                   const FileRights& p_Rights = FileRights());
+    // The same print with the file's rights as given.
+    FileFingerprint withRights(const FileRights& p_Rights) const;
 
     bool exists() const { return m_exists; }
     // Whether the bytes of an existing file were read to their end.
@@ -35,12 +39,14 @@ public:
     QDateTime lastModified() const { return m_lastModified; }
     // Which file it was (absent where the bytes came from no file on the disk).
     FileIdentity identity() const { return m_identity; }
+    // Who might do what with it (invalid where unknown).
+    FileRights rights() const { return m_rights; }
 
     // Whether both prints show the file in one state: both absent, or both holding the same
     // bytes. Only the bytes count: a file touched or copied back unchanged holds them still,
     // whatever its time; one rewritten within the same clock tick holds others. Of files that
-    // could not be read only the size and the time are known: two such prints are the same
-    // when those are.
+    // could not be read only the file, its size and its time are known: two such prints are the
+    // same when those are.
     bool sameAs(const FileFingerprint& p_Other) const;
 
     // Called in every read of of(), once its first bytes are hashed and before its last are;
@@ -55,4 +61,5 @@ private:
     QByteArray m_md5;
     QString m_readError;
     FileIdentity m_identity;
+    FileRights m_rights;
 };

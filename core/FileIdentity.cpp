@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // The times of a file's last modification and status change, as the platform names them.
@@ -35,6 +36,12 @@ FileIdentity FileIdentity::ofEntry(const QString& p_Path)
     return fromStatus(::lstat(QFile::encodeName(p_Path).constData(), &l_Status) == 0 ? &l_Status : nullptr);
 }
 
+FileIdentity FileIdentity::ofEntryAt(int p_Folder, const QByteArray& p_Name)
+{
+    struct stat l_Status;
+    return fromStatus(::fstatat(p_Folder, p_Name.constData(), &l_Status, AT_SYMLINK_NOFOLLOW) == 0 ? &l_Status : nullptr);
+}
+
 FileIdentity FileIdentity::ofHandle(int p_Handle)
 {
     struct stat l_Status;
@@ -54,6 +61,7 @@ FileIdentity FileIdentity::fromStatus(const struct stat* p_pStatus)
     l_Identity.m_mode = quint32(p_pStatus->st_mode);
     l_Identity.m_owner = quint32(p_pStatus->st_uid);
     l_Identity.m_group = quint32(p_pStatus->st_gid);
+    l_Identity.m_links = quint64(p_pStatus->st_nlink);
     l_Identity.m_modified = nanoseconds(p_pStatus->QS_MODIFIED_TIME);
     l_Identity.m_changed = nanoseconds(p_pStatus->QS_CHANGED_TIME);
     return l_Identity;

@@ -19,6 +19,8 @@ public:
     static FileIdentity ofEntry(const QString& p_Path);
     // The file open at the handle.
     static FileIdentity ofHandle(int p_Handle);
+    // What stands at the name in the folder open at the handle: a link is not followed.
+    static FileIdentity ofEntryAt(int p_Folder, const QByteArray& p_Name);
 
     bool exists() const { return m_exists; }
     bool isRegular() const { return m_regular; }
@@ -29,6 +31,8 @@ public:
     quint32 permissions() const { return m_mode & 07777; }
     quint32 owner() const { return m_owner; }
     quint32 group() const { return m_group; }
+    // The names the file has.
+    quint64 links() const { return m_links; }
 
     // One file (device and inode), whatever its state.
     bool sameFile(const FileIdentity& p_Other) const;
@@ -55,6 +59,7 @@ private:
     quint32 m_mode = 0;
     quint32 m_owner = 0;
     quint32 m_group = 0;
+    quint64 m_links = 0;
     // Nanoseconds since the epoch.
     qint64 m_modified = 0;
     qint64 m_changed = 0;

@@ -1,29 +1,86 @@
 #include "core/FileRights.h"
 
+#include "core/AccessList.h"
 #include "core/Log.h"
 
+#include <QMap>
 #include <QString>
 
 #include <cerrno>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr quint32 kPermissionBits = 0777;
-constexpr quint32 kGroupBits = 0070;
 
-// The bits without any rights for the group, and for others none that the group lacked.
-quint32 withoutGroupBits(quint32 p_Permissions)
+FileRights::RefusalHook& refusalHook()
 {
-    const quint32 l_Group = (p_Permissions & kGroupBits) >> 3;
-    return (p_Permissions & 0700) | (p_Permissions & 0007 & l_Group);
+    static FileRights::RefusalHook s_Hook;
+    return s_Hook;
+}
+
+// The groups of the user as the system's user and group databases tell them; none for a user
+// they do not know.
+std::optional<QVector<quint32>> groupsOf(quint32 p_User)
+{
+    QByteArray l_Buffer(16384, Qt::Uninitialized);
+    struct passwd l_Entry;
+    struct passwd* l_pFound = nullptr;
+    if (::getpwuid_r(uid_t(p_User), &l_Entry, l_Buffer.data(), size_t(l_Buffer.size()), &l_pFound) != 0 || !l_pFound)
+        return std::nullopt;
+    QVector<gid_t> l_Groups(64);
+    int l_Count = l_Groups.size();
+    while (::getgrouplist(l_Entry.pw_name, l_Entry.pw_gid, l_Groups.data(), &l_Count) < 0) {
+        if (l_Count <= l_Groups.size() || l_Count > 65536)
+            return std::nullopt;
+        l_Groups.resize(l_Count);
+    }
+    QVector<quint32> l_Result;
+    for (int l_At = 0; l_At < l_Count; ++l_At)
+        l_Result.append(quint32(l_Groups.at(l_At)));
+    return l_Result;
+}
+
+// What this process may do with a file of that owner, group and bits, as far as they tell.
+quint32 accessByBits(quint32 p_Owner, quint32 p_Group, quint32 p_Mode)
+{
+    if (::geteuid() == 0)
+        return 6 | ((p_Mode & 0111) ? 1 : 0);
+    if (p_Owner == quint32(::geteuid()))
+        return (p_Mode >> 6) & 7;
+    const int l_Count = ::getgroups(0, nullptr);
+    QVector<gid_t> l_Groups(qMax(l_Count, 0));
+    const bool l_Member = p_Group == quint32(::getegid())
+        || (l_Count > 0 && ::getgroups(l_Count, l_Groups.data()) == l_Count && l_Groups.contains(gid_t(p_Group)));
+    return l_Member ? (p_Mode >> 3) & 7 : p_Mode & 7;
+}
+
+QString describe(const FileRights& p_Rights)
+{
+    return QStringLiteral("%1:%2 %3 [%4]")
+        .arg(p_Rights.owner())
+        .arg(p_Rights.group())
+        .arg(p_Rights.permissions(), 4, 8, QLatin1Char('0'))
+        .arg(QString::fromUtf8(p_Rights.acl()));
 }
 
 } // namespace
 
-FileRights FileRights::of(int p_Handle)
+void FileRights::setRefusalHook(RefusalHook p_Hook)
+{
+    refusalHook() = std::move(p_Hook);
+}
+
+int FileRights::refusedAclWrite()
+{
+    return refusalHook() ? refusalHook()() : 0;
+}
+
+FileRights FileRights::of(int p_Handle, bool p_WithAccess)
 {
     FileRights l_Rights;
     struct stat l_Status;
@@ -38,7 +95,18 @@ FileRights FileRights::of(int p_Handle)
     l_Rights.m_owner = quint32(l_Status.st_uid);
     l_Rights.m_group = quint32(l_Status.st_gid);
     l_Rights.m_permissions = quint32(l_Status.st_mode & 07777);
-    l_Rights.m_ownAccess = accessTo(p_Handle);
+    l_Rights.m_ownAccess = p_WithAccess ? accessTo(p_Handle) : 0;
+    return l_Rights;
+}
+
+FileRights FileRights::ofStatus(quint32 p_Owner, quint32 p_Group, quint32 p_Mode)
+{
+    FileRights l_Rights;
+    l_Rights.m_valid = true;
+    l_Rights.m_owner = p_Owner;
+    l_Rights.m_group = p_Group;
+    l_Rights.m_permissions = p_Mode & 07777;
+    l_Rights.m_ownAccess = accessByBits(p_Owner, p_Group, p_Mode);
     return l_Rights;
 }
 
@@ -48,54 +116,72 @@ bool FileRights::operator==(const FileRights& p_Other) const
         && m_permissions == p_Other.m_permissions && m_acl == p_Other.m_acl;
 }
 
-int FileRights::giveTo(int p_Handle, FileRights* p_pGiven, bool* p_pExact) const
+int FileRights::give(int p_Handle, const FileRights& p_Own, const FileRights& p_Replaced, FileRights* p_pGiven,
+                     bool* p_pNarrower)
 {
-    *p_pExact = false;
+    *p_pNarrower = false;
     *p_pGiven = FileRights();
-    if (!m_valid)
+    if (!p_Own.m_valid || !p_Replaced.m_valid)
         return EINVAL;
     // The owner first: a change of owner may clear permission bits. Only root may give the owner,
-    // and the group only where it may; what it may not give stays the saver's.
+    // and the group only where it may; what is not given stays the saver's.
     const bool l_Root = ::geteuid() == 0;
-    if (::fchown(p_Handle, l_Root ? uid_t(m_owner) : uid_t(-1), gid_t(m_group)) != 0 && errno != EPERM)
+    const bool l_OwnersAgree = p_Own.m_owner == p_Replaced.m_owner;
+    const bool l_GroupsAgree = p_Own.m_group == p_Replaced.m_group;
+    if (::fchown(p_Handle, l_Root && l_OwnersAgree ? uid_t(p_Replaced.m_owner) : uid_t(-1),
+                 l_GroupsAgree ? gid_t(p_Replaced.m_group) : gid_t(-1))
+            != 0
+        && errno != EPERM)
         WRITE_LOG(1, QStringLiteral("FileRights: the owner and group not given: %1").arg(qt_error_string(errno)));
     struct stat l_Status;
     if (::fstat(p_Handle, &l_Status) != 0)
         return errno;
-    const bool l_OwnerKept = quint32(l_Status.st_uid) == m_owner;
-    const bool l_GroupKept = quint32(l_Status.st_gid) == m_group;
+    const quint32 l_Owner = quint32(l_Status.st_uid);
+    const quint32 l_Group = quint32(l_Status.st_gid);
 
-    quint32 l_Bits = m_permissions & kPermissionBits;
-    QByteArray l_Acl = m_acl;
-    bool l_AclGiven = true;
-    // An ACL narrowed as the bits are; one that cannot be leaves the owner's bits alone.
-    const auto l_Narrow = [&](QByteArray p_Narrowed) {
-        if (l_Acl.isEmpty())
-            return;
-        l_Acl = p_Narrowed;
-        if (l_Acl.isEmpty()) {
-            l_Bits &= 0700;
-            l_AclGiven = false;
-        }
+    // Each user's groups asked of the system once.
+    QMap<quint32, std::optional<QVector<quint32>>> l_Known;
+    const AccessList::GroupsOf l_GroupsOf = [&l_Known](quint32 p_User) {
+        if (!l_Known.contains(p_User))
+            l_Known.insert(p_User, groupsOf(p_User));
+        return l_Known.value(p_User);
     };
-    if (!l_OwnerKept) {
-        // The saver, now the owner, may do no more than the owner and the saver both might.
-        const quint32 l_OwnerRights = (l_Bits >> 6) & m_ownAccess;
-        l_Bits = (l_Bits & 0077) | (l_OwnerRights << 6);
-        l_Narrow(withOwnerRights(l_Acl, l_OwnerRights));
+    const std::optional<AccessList> l_First = AccessList::from(p_Own.m_owner, p_Own.m_group, p_Own.m_permissions, p_Own.m_acl);
+    const std::optional<AccessList> l_Second =
+        AccessList::from(p_Replaced.m_owner, p_Replaced.m_group, p_Replaced.m_permissions, p_Replaced.m_acl);
+    const bool l_Alike = p_Own == p_Replaced && l_Owner == p_Replaced.m_owner && l_Group == p_Replaced.m_group;
+    quint32 l_Bits = 0;
+    QByteArray l_Acl;
+    std::optional<AccessList> l_List;
+    if (l_Alike) {
+        l_Bits = p_Replaced.m_permissions & kPermissionBits;
+        l_Acl = p_Replaced.m_acl;
+    } else {
+        // The saver, the owner now where the owner could not be kept, keeps what it could do with both.
+        const quint32 l_OwnerRights = l_Owner == p_Own.m_owner && l_Owner == p_Replaced.m_owner && l_First && l_Second
+            ? l_First->rightsOf(l_Owner, std::nullopt) & l_Second->rightsOf(l_Owner, std::nullopt)
+            : p_Own.m_ownAccess & p_Replaced.m_ownAccess;
+        if (l_First && l_Second) {
+            l_List = AccessList::common(*l_First, *l_Second, l_Owner, l_Group, l_OwnerRights, l_GroupsOf);
+            l_Bits = l_List->bits();
+            l_Acl = l_List->aclText();
+        } else {
+            // An ACL of another kind than this code reads: the owner's rights alone.
+            l_Bits = (l_OwnerRights & 7) << 6;
+        }
     }
-    if (!l_GroupKept) {
-        l_Bits = withoutGroupBits(l_Bits);
-        l_Narrow(withoutGroupRights(l_Acl));
-    }
-    int l_Error = writeAcl(p_Handle, l_Acl, l_Bits);
+    int l_Error = refusedAclWrite();
+    if (l_Error == 0)
+        l_Error = writeAcl(p_Handle, l_Acl, l_Bits);
     if (l_Error != 0) {
-        // Without the ACL, the bits alone would give its named users and groups what the mask or
-        // others have: only the owner keeps rights then.
         WRITE_LOG(1, QStringLiteral("FileRights: the ACL not given: %1").arg(qt_error_string(l_Error)));
+        // Without the ACL, the bits alone would give its named users and groups what the group or
+        // others have: those keep no more than every named entry had.
         if (!l_Acl.isEmpty()) {
-            l_Bits &= 0700;
-            l_AclGiven = false;
+            std::optional<AccessList> l_Given = l_List;
+            if (!l_Given)
+                l_Given = AccessList::from(l_Owner, l_Group, l_Bits, l_Acl);
+            l_Bits = l_Given ? l_Given->withoutNamedEntries().bits() : l_Bits & 0700;
         }
         if (::fchmod(p_Handle, mode_t(l_Bits)) != 0)
             return errno;
@@ -103,17 +189,19 @@ int FileRights::giveTo(int p_Handle, FileRights* p_pGiven, bool* p_pExact) const
     *p_pGiven = of(p_Handle);
     if (!p_pGiven->isValid())
         return EIO;
-    *p_pExact = l_OwnerKept && l_GroupKept && l_AclGiven && p_pGiven->m_acl == m_acl
-        && p_pGiven->m_permissions == (m_permissions & kPermissionBits);
-    if (!*p_pExact)
-        WRITE_LOG(1, QStringLiteral("FileRights: given %1:%2 %3 [%4] for %5:%6 %7 [%8]")
-                         .arg(p_pGiven->m_owner)
-                         .arg(p_pGiven->m_group)
-                         .arg(p_pGiven->m_permissions, 4, 8, QLatin1Char('0'))
-                         .arg(QString::fromUtf8(p_pGiven->m_acl))
-                         .arg(m_owner)
-                         .arg(m_group)
-                         .arg(m_permissions, 4, 8, QLatin1Char('0'))
-                         .arg(QString::fromUtf8(m_acl)));
+    const std::optional<AccessList> l_Given =
+        AccessList::from(p_pGiven->m_owner, p_pGiven->m_group, p_pGiven->m_permissions, p_pGiven->m_acl);
+    const bool l_Exact = p_pGiven->m_owner == p_Replaced.m_owner && p_pGiven->m_group == p_Replaced.m_group
+        && p_pGiven->m_acl == p_Replaced.m_acl && p_pGiven->m_permissions == (p_Replaced.m_permissions & kPermissionBits);
+    if (!l_Exact) {
+        const bool l_Saver = p_pGiven->m_owner == quint32(::geteuid());
+        *p_pNarrower = !l_Given || !l_Second
+            || l_Given->narrowerThan(*l_Second, l_Saver ? p_pGiven->m_ownAccess : l_Given->rightsOf(l_Owner, std::nullopt),
+                                     l_Saver ? p_Replaced.m_ownAccess : l_Second->rightsOf(l_Owner, l_GroupsOf(l_Owner)),
+                                     l_GroupsOf);
+        WRITE_LOG(1, QStringLiteral("FileRights: given %1 for %2 (the file's own %3)%4")
+                         .arg(describe(*p_pGiven), describe(p_Replaced), describe(p_Own),
+                              *p_pNarrower ? QStringLiteral(", fewer rights") : QString()));
+    }
     return 0;
 }

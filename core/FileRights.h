@@ -3,16 +3,23 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <functional>
+
 // Who may do what with a file: its owner and group, its read, write and execute bits and its
-// access ACL, as read at one moment. A file written to replace another is given the old one's, so
-// that a save hands nobody rights that the file did not give.
+// access ACL, as read at one moment. A file written to replace another is given no more than the
+// file it replaces and the file its document last read or wrote gave, so that a save hands
+// nobody a right that those files did not.
 class FileRights
 {
 public:
     // The rights of the file open at the handle. The handle may be one opened for the file's path
     // alone: the ACL is read without reading the file, as a saver who may write a file but not
-    // read it must. Invalid when they cannot be read.
-    static FileRights of(int p_Handle);
+    // read it must. Invalid when they cannot be read. Without p_WithAccess, what this process may do
+    // with it is not asked (ownAccess() is none), for rights that are only compared.
+    static FileRights of(int p_Handle, bool p_WithAccess = true);
+    // As far as a file's status tells them: its owner, group and bits, without an ACL; what this
+    // process may do is told by the bits.
+    static FileRights ofStatus(quint32 p_Owner, quint32 p_Group, quint32 p_Mode);
 
     bool isValid() const { return m_valid; }
     quint32 owner() const { return m_owner; }
@@ -24,32 +31,47 @@ public:
     // What this process may do with the file (read 4, write 2, execute 1), as it was read.
     quint32 ownAccess() const { return m_ownAccess; }
 
+    // The same owner, group, bits and ACL.
     bool operator==(const FileRights& p_Other) const;
     bool operator!=(const FileRights& p_Other) const { return !(*this == p_Other); }
 
-    // Gives the file open at the handle these rights as far as this process may: the owner as
-    // root only, the group where the process is a member of it, the bits and the ACL exactly, never
-    // a set-user-id, set-group-id or sticky bit. Where the owner cannot be given, the file is the
-    // saver's, with no more than the owner had and the saver might do. Where the group cannot be
-    // given, its members gain nothing: the group gets no rights, and others no more than the group
-    // had. Where the ACL cannot be given, the owner's bits alone. p_pGiven receives what the file
-    // holds then, and p_pExact whether that is all of these; 0, or the error that left the file
-    // without rights no greater than these.
-    int giveTo(int p_Handle, FileRights* p_pGiven, bool* p_pExact) const;
+    // Gives the file open at the handle the rights that both `p_Own` (the file the document last
+    // read or wrote) and `p_Replaced` (the file it replaces) give, as far as this process may:
+    // never a set-user-id, set-group-id or sticky bit. Where both are alike, their rights
+    // exactly. The owner and the group are kept where both files agree on them and this process
+    // may give them (the owner as root only, the group as root or a member); otherwise the file
+    // is the saver's, or in the group it was made in, and nobody else gains: the former owner
+    // and group, and every named user and group, keep no more than both gave them, through
+    // named entries of the ACL where the file system keeps one; the saver keeps what it could do
+    // with both. p_pGiven receives what the file holds then, and p_pNarrower whether that lets
+    // anybody do less than `p_Replaced` did. 0, or the error that left the file with rights no
+    // greater than those.
+    static int give(int p_Handle, const FileRights& p_Own, const FileRights& p_Replaced, FileRights* p_pGiven,
+                    bool* p_pNarrower);
+
+    // Makes the folder open at the handle its owner's alone (its set-group-id bit kept, so that
+    // files made in it take the folder's group as they would beside it): mode 0700, no ACL entry,
+    // no default ACL. 0, or the error.
+    static int makeFolderPrivate(int p_Folder);
+    // Gives the file open at p_File, made with the create mode 0666 elsewhere, the access ACL
+    // that the default ACL of the folder open at p_Folder gives a file made in it; nothing
+    // where that folder has none. 0, or the error.
+    static int giveFolderDefault(int p_Folder, int p_File);
+
+    // Called while set before an ACL is written, as tests do to stand in for a file system that
+    // refuses it: 0 to go on, or the error to fail with.
+    using RefusalHook = std::function<int()>;
+    static void setRefusalHook(RefusalHook p_Hook);
 
 private:
+    // 0, or the error the refusal hook gives an ACL write.
+    static int refusedAclWrite();
     // The platform's part. The extended access ACL of the file open at the handle as text, empty
     // where there is none or the file system keeps none: 0, or the error.
     static int readAcl(int p_Handle, QByteArray* p_pAcl);
     // Sets the access ACL of the file open at the handle: the text given, or, empty, the one the
     // bits make (which drops any other). 0, or the error; ENOTSUP where the file system keeps none.
     static int writeAcl(int p_Handle, const QByteArray& p_Acl, quint32 p_Permissions);
-    // The ACL with no rights for the file's group, and for others none that the group lacked;
-    // empty when it cannot be made.
-    static QByteArray withoutGroupRights(const QByteArray& p_Acl);
-    // The ACL with the owner's rights these (read 4, write 2, execute 1); empty when it cannot be
-    // made.
-    static QByteArray withOwnerRights(const QByteArray& p_Acl, quint32 p_Rights);
     // What this process may do with the file open at the handle (read 4, write 2, execute 1).
     static quint32 accessTo(int p_Handle);
 

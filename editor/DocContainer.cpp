@@ -462,9 +462,9 @@ bool DocContainer::saveDocument(DocumentView* p_pView)
 
 bool DocContainer::saveOver(DocumentView* p_pView, const QString& p_Path, FileFingerprint p_Expected)
 {
-    // The file read, written or chosen lends the file saved its rights, not one that another
-    // program put at the path since.
-    const FileIdentity own = p_Expected.identity();
+    // The file read, written or chosen bounds the rights of the file saved, with the file it
+    // replaces; not one that another program put at the path since.
+    const FileFingerprint own = p_Expected;
     if (!askOverwriteChanged(p_Path, p_Expected))
         return false;
     // Writing a large project takes a while: another program's save may land meanwhile.
@@ -473,10 +473,9 @@ bool DocContainer::saveOver(DocumentView* p_pView, const QString& p_Path, FileFi
 }
 
 bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std::function<bool()>& p_Check,
-                                  const FileIdentity* p_pOwn)
+                                  const FileFingerprint* p_pOwn)
 {
-    QString reason;
-    QString notice;
+    DocumentView::SaveReport report;
     bool declined = false;
     DocumentView::ReplaceCheck check;
     if (p_Check)
@@ -484,17 +483,30 @@ bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std
             declined = !p_Check();
             return !declined;
         };
-    const bool saved = p_pView->save(path, &reason, check, p_pOwn, &notice);
-    if (declined)
+    const bool saved = p_pView->save(path, &report, check, p_pOwn);
+    // A message that names a file kept aside stays until the user closes it: that name is where
+    // the file is.
+    const auto show = [&report](bool p_Warning, const QString& p_Text) {
+        if (!report.kept.isEmpty())
+            MessageDialog::lastingWarning(p_Text, nullptr);
+        else if (p_Warning)
+            MessageDialog::warning(p_Text, nullptr);
+        else
+            MessageDialog::information(p_Text, nullptr);
+    };
+    if (declined) {
+        if (!report.notice.isEmpty())
+            show(true, report.notice);
         return false;
-    if (saved && !notice.isEmpty())
-        MessageDialog::warning(tr("文件 %1 保存成功！").arg(shownNameOf(path)) + QLatin1Char('\n') + notice, nullptr);
+    }
+    if (saved && !report.notice.isEmpty())
+        show(true, tr("文件 %1 保存成功！").arg(shownNameOf(path)) + QLatin1Char('\n') + report.notice);
     else if (saved)
-        MessageDialog::information(tr("文件 %1 保存成功！").arg(shownNameOf(path)), nullptr);
-    else if (reason.isEmpty())
-        MessageDialog::information(tr("保存文件失败"), nullptr);
+        show(false, tr("文件 %1 保存成功！").arg(shownNameOf(path)));
+    else if (report.reason.isEmpty())
+        show(false, tr("保存文件失败"));
     else
-        MessageDialog::information(tr("保存文件失败：%1").arg(reason), nullptr);
+        show(false, tr("保存文件失败：%1").arg(report.reason));
     return saved;
 }
 

@@ -12,7 +12,6 @@
 
 class DocumentView;
 class FileFingerprint;
-class FileIdentity;
 class MainWidget;
 struct ProjectLoadError;
 class QTabWidget;
@@ -112,11 +111,12 @@ public:
     // project is written and again right before the written file replaces it.
     bool saveDocument(DocumentView* p_pView);
     // Writes the document to the path with a toast saying how it went; p_Check is asked right
-    // before the file is replaced, and its refusal writes nothing and shows nothing. p_pOwn (if
-    // given) is the file whose rights the file saved keeps (DocumentView::save).
+    // before the file is replaced, and its refusal writes nothing and shows nothing but where a
+    // file in its way was kept. p_pOwn (if given) is the file that bounds the rights of the file
+    // saved (DocumentView::save).
     bool saveAsDocument(DocumentView* p_pView, QString path,
                         const std::function<bool()>& p_Check = std::function<bool()>(),
-                        const FileIdentity* p_pOwn = nullptr);
+                        const FileFingerprint* p_pOwn = nullptr);
     // Writes the document to the path when the file there is as p_Expected says (what the
     // document read or wrote, or what the file was when chosen as its destination) or the user
     // agrees to overwrite it: compared before the project is written and again right before the

@@ -145,10 +145,9 @@ bool DocumentView::loadProject(QString p_Path)
     return true;
 }
 
-bool DocumentView::save(QString p_Path, QString* p_pReason, const ReplaceCheck& p_Check, const FileIdentity* p_pOwn,
-                        QString* p_pNotice)
+bool DocumentView::save(QString p_Path, SaveReport* p_pReport, const ReplaceCheck& p_Check, const FileFingerprint* p_pOwn)
 {
-    if (!saveProject(p_Path, p_pReason, p_Check, p_pOwn, p_pNotice))
+    if (!saveProject(p_Path, p_pReport, p_Check, p_pOwn))
         return false;
     if (p_Path == m_path)
         m_fileStamp = m_writtenStamp;
@@ -156,13 +155,11 @@ bool DocumentView::save(QString p_Path, QString* p_pReason, const ReplaceCheck& 
     return true;
 }
 
-bool DocumentView::saveProject(QString p_Path, QString* p_pReason, const ReplaceCheck& p_Check,
-                               const FileIdentity* p_pOwn, QString* p_pNotice)
+bool DocumentView::saveProject(QString p_Path, SaveReport* p_pReport, const ReplaceCheck& p_Check,
+                               const FileFingerprint* p_pOwn)
 {
-    if (p_pReason)
-        p_pReason->clear();
-    if (p_pNotice)
-        p_pNotice->clear();
+    if (p_pReport)
+        *p_pReport = SaveReport();
     if (!m_pStage) {
         qCWarning(lcEditor) << "nothing to save to" << p_Path;
         return false;
@@ -181,15 +178,15 @@ bool DocumentView::saveProject(QString p_Path, QString* p_pReason, const Replace
     });
     if (p_pOwn)
         l_IO.setOwnFile(*p_pOwn);
-    if (l_IO.encodeProjectAsZipFile(m_pStage, p_Path)) {
-        m_writtenStamp = l_Written;
-        if (p_pNotice)
-            *p_pNotice = l_IO.notice();
-        return true;
+    const bool l_Saved = l_IO.encodeProjectAsZipFile(m_pStage, p_Path);
+    if (l_Saved)
+        m_writtenStamp = l_Written.withRights(l_IO.writtenRights());
+    if (p_pReport) {
+        p_pReport->reason = l_Saved ? QString() : l_IO.errorString();
+        p_pReport->notice = l_IO.notice();
+        p_pReport->kept = l_IO.keptFile();
     }
-    if (p_pReason)
-        *p_pReason = l_IO.errorString();
-    return false;
+    return l_Saved;
 }
 
 bool DocumentView::IsModified() const

@@ -46,17 +46,27 @@ public:
     bool load(QString p_Path);
     // False, m_loadError saying why, when the file holds no project with a sprite to show.
     bool loadProject(QString p_Path);
+    // What a save tells besides whether it succeeded.
+    struct SaveReport
+    {
+        // Why the file could not be written, in the system's words (a full disk, another program
+        // changing it), or empty when there was nothing to write or the check said no.
+        QString reason;
+        // What the user should know of a save that succeeded, or of one the check declined.
+        QString notice;
+        // A file that the save kept aside under a name of its own, which the reason or the
+        // notice gives; empty for none.
+        QString kept;
+    };
     // Writes the project to the path and empties the undo history; the path the document is
     // bound to stays as it is (when it is that path, the fingerprint becomes that of the bytes
-    // written). When it fails, p_pReason (if given) receives why the file could not be written,
-    // in the system's words, or an empty text when there was nothing to write or p_Check said no.
-    // p_pOwn (if given) is the file at the path that the document last read or wrote, or that the
-    // user chose to replace: the file saved keeps its rights while it stands there (ZipIO::
-    // setOwnFile). p_pNotice (if given) receives what the user should know of a save that succeeded.
-    bool save(QString p_Path, QString* p_pReason = nullptr, const ReplaceCheck& p_Check = ReplaceCheck(),
-              const FileIdentity* p_pOwn = nullptr, QString* p_pNotice = nullptr);
-    bool saveProject(QString p_Path, QString* p_pReason = nullptr, const ReplaceCheck& p_Check = ReplaceCheck(),
-                     const FileIdentity* p_pOwn = nullptr, QString* p_pNotice = nullptr);
+    // written). p_pOwn (if given) is the file at the path that the document last read or wrote,
+    // or that the user chose to replace: the file saved gives no more than it did (ZipIO::
+    // setOwnFile).
+    bool save(QString p_Path, SaveReport* p_pReport = nullptr, const ReplaceCheck& p_Check = ReplaceCheck(),
+              const FileFingerprint* p_pOwn = nullptr);
+    bool saveProject(QString p_Path, SaveReport* p_pReport = nullptr, const ReplaceCheck& p_Check = ReplaceCheck(),
+                     const FileFingerprint* p_pOwn = nullptr);
     bool IsModified() const;
     // Binds the document to the file at the path, taking the file's fingerprint as it is now; an
     // empty path unbinds it.

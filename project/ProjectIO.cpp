@@ -266,6 +266,8 @@ bool ProjectIO::writeArchive(const QString& p_Path, const QString& p_JsonName, c
     if (p_Path.isEmpty()) // a ZipIO without a path would only write into memory
         return false;
     m_notice.clear();
+    m_kept.clear();
+    m_writtenRights = FileRights();
     ZipIO l_Zip(p_Path);
     l_Zip.setReplaceCheck(m_replaceCheck);
     if (m_own)
@@ -278,6 +280,8 @@ bool ProjectIO::writeArchive(const QString& p_Path, const QString& p_JsonName, c
         WRITE_LOG(1, QStringLiteral("ProjectIO: could not save %1").arg(p_Path));
     }
     m_notice = l_Zip.notice();
+    m_kept = l_Zip.keptFile();
+    m_writtenRights = l_Zip.writtenRights();
     return l_Ok;
 }
 

@@ -56,11 +56,16 @@ public:
     // fails, with an empty errorString().
     using ReplaceCheck = std::function<bool(const QByteArray& p_Archive, const FileIdentity& p_Written)>;
     void setReplaceCheck(ReplaceCheck p_Check) { m_replaceCheck = std::move(p_Check); }
-    // The file at the path that the caller last read or wrote, whose rights the next write keeps
-    // (as ZipIO::setOwnFile).
-    void setOwnFile(const FileIdentity& p_Own) { m_own = p_Own; }
-    // After a save: what the user should know of it besides that it was saved (ZipIO::notice()).
+    // The file at the path that the caller last read or wrote, whose rights the next write gives
+    // no more than (as ZipIO::setOwnFile).
+    void setOwnFile(const FileFingerprint& p_Own) { m_own = p_Own; }
+    // After a save: what the user should know of it besides that it was saved, or of a save the
+    // check declined (ZipIO::notice()).
     QString notice() const { return m_notice; }
+    // After a save: a file kept aside under a name of its own (ZipIO::keptFile()).
+    QString keptFile() const { return m_kept; }
+    // After a save that succeeded: the rights the file saved holds.
+    FileRights writtenRights() const { return m_writtenRights; }
     // After a failed save: why the file could not be written, in the system's words (a full disk,
     // a missing folder, no right to write), or that the project is too large to be opened again
     // (ZipIO::archiveLimit()); empty when another reason lay in the project.
@@ -115,7 +120,9 @@ private:
     QString m_errorString;
     ProjectLoadError m_loadError;
     ReplaceCheck m_replaceCheck;
-    std::optional<FileIdentity> m_own;
+    std::optional<FileFingerprint> m_own;
     QString m_notice;
+    QString m_kept;
+    FileRights m_writtenRights;
     FileFingerprint m_read;
 };

@@ -298,7 +298,7 @@ ZipIO::~ZipIO()
     // An uncommitted save leaves the destination as it was.
 }
 
-void ZipIO::setOwnFile(const FileIdentity& p_Own)
+void ZipIO::setOwnFile(const FileFingerprint& p_Own)
 {
     m_own = p_Own;
 }
@@ -309,7 +309,7 @@ bool ZipIO::Open()
         return false;
     if (!m_path.isEmpty()) {
         m_file = std::make_unique<AtomicFile>(m_path);
-        if (!(m_own ? m_file->open(*m_own) : m_file->open())) {
+        if (!(m_own ? m_file->open(m_own->identity(), m_own->rights()) : m_file->open())) {
             qCDebug(lcProject) << "打开文件失败:" << m_path << m_file->errorString();
             m_errorString = m_file->errorString();
             m_failed = true;
@@ -519,6 +519,8 @@ bool ZipIO::Close()
     }
     m_declined = false;
     m_notice.clear();
+    m_kept.clear();
+    m_writtenRights = FileRights();
     if (m_file) {
         if (!m_failed && m_memory) {
             const QByteArray& l_Archive = m_memory->bytes;
@@ -532,12 +534,16 @@ bool ZipIO::Close()
                 if (!replaceAllowed(l_Archive, l_Checked)) {
                     m_file->discard();
                     m_failed = true;
+                    // Declined, it may still have kept another program's file that stood in its way.
+                    m_notice = m_file->notice();
                 } else if (!m_file->commit(l_Checked)) {
                     failSave();
                 } else {
                     m_notice = m_file->notice();
+                    m_writtenRights = m_file->writtenRights();
                     reachStep(FileStep::Replaced, m_path);
                 }
+                m_kept = m_file->keptFile();
             }
         } else if (m_failed) {
             WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was").arg(m_path));
@@ -636,7 +642,7 @@ bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure
     reachStep(FileStep::Read, p_Path);
     // Taken of the bytes read, a rewrite of the file during or after the read cannot pass for them.
     if (p_pRead)
-        *p_pRead = FileFingerprint::ofBytes(l_Archive, FileIdentity::ofHandle(l_File.handle()));
+        *p_pRead = FileFingerprint::ofBytes(l_Archive, FileIdentity::ofHandle(l_File.handle()), FileRights::of(l_File.handle()));
     if (l_Archive.isEmpty())
         return l_Fail(ReadFailure::EmptyFile, QStringLiteral("%1 is empty").arg(p_Path));
     return readArchive(l_Archive, p_Entries, p_pFailure);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/FileFingerprint.h"
 #include "core/FileIdentity.h"
+#include "core/FileRights.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -83,11 +85,17 @@ public:
     bool Close();
     void setReplaceCheck(ReplaceCheck p_Check) { m_replaceCheck = std::move(p_Check); }
     // The file at the path that the caller last read or wrote (absent for none): the file saved
-    // takes its owner, group and permissions while it stands there, and stays private when
-    // something else does. Unset, it takes those of whatever file is there when Open() is called.
-    void setOwnFile(const FileIdentity& p_Own);
-    // What the user should know of the last Close() that succeeded (AtomicFile::notice()).
+    // gives no more than both it and the file it replaces gave (AtomicFile::open). Unset, it
+    // takes the rights of whatever file is there when Open() is called.
+    void setOwnFile(const FileFingerprint& p_Own);
+    // What the user should know of the last Close() that succeeded, or that the replace check
+    // declined (AtomicFile::notice()).
     QString notice() const { return m_notice; }
+    // A file the last Close() kept aside under a name of its own, which the notice or the error
+    // gives (AtomicFile::keptFile()); empty for none.
+    QString keptFile() const { return m_kept; }
+    // The rights the file saved by the last Close() that succeeded holds.
+    FileRights writtenRights() const { return m_writtenRights; }
     // Whether the last Close() kept the destination because the replace check said so.
     bool declined() const { return m_declined; }
     // WriteData in steps, for data made while it is stored: BeginData, any number of
@@ -161,7 +169,9 @@ private:
     QString m_errorString;
     QString m_notice;
     ReplaceCheck m_replaceCheck;
-    std::optional<FileIdentity> m_own;
+    std::optional<FileFingerprint> m_own;
+    QString m_kept;
+    FileRights m_writtenRights;
     // What the entries so far cost, as reading totals it.
     qint64 m_entryCost = 0;
     // The entry being written by AppendData, its bytes not deflated yet, and the piece being

@@ -70,10 +70,11 @@ QString fittedText(const QString& text, const QFontMetrics& metrics, int width)
     return fitted;
 }
 
-void showToast(const char* icon, const QString& text, QWidget* parent)
+void showToast(const char* icon, const QString& text, QWidget* parent, bool lasting = false)
 {
     auto* dialog = new MessageDialog(3, parent);
     dialog->setMymessage(QPixmap(QString::fromLatin1(icon)), text);
+    dialog->setLasting(lasting);
     dialog->showAnimation();
 }
 
@@ -260,7 +261,8 @@ void MessageDialog::startShowing()
     m_pFade->setKeyValueAt(1.0, 0.0);
     m_pFade->setEasingCurve(QEasingCurve::Linear);
     connect(m_pFade, &QPropertyAnimation::finished, this, &MessageDialog::Destory);
-    m_pFade->start();
+    if (!m_lasting)
+        m_pFade->start();
 }
 
 void MessageDialog::showWaiting()
@@ -293,7 +295,8 @@ bool MessageDialog::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     }
     if (event->type() == QEvent::MouseButtonPress) {
-        if (!boxOnScreen().contains(static_cast<QMouseEvent*>(event)->globalPos()))
+        // A lasting toast goes when it is clicked, and only then.
+        if (boxOnScreen().contains(static_cast<QMouseEvent*>(event)->globalPos()) == m_lasting)
             close();
     }
     return QDialog::eventFilter(watched, event);
@@ -326,4 +329,9 @@ void MessageDialog::information(QString text, QWidget* parent)
 void MessageDialog::warning(QString text, QWidget* parent)
 {
     showToast(kWarningIcon, text, parent);
+}
+
+void MessageDialog::lastingWarning(QString text, QWidget* parent)
+{
+    showToast(kWarningIcon, text, parent, true);
 }

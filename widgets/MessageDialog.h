@@ -11,7 +11,9 @@ class QPropertyAnimation;
 // is a notice, never the active window: shown without activating, it never takes the keyboard
 // focus, so keys go on reaching the widget that had it. It fades out over two seconds and deletes
 // itself. Its window is the box alone, so a press outside the box reaches whatever window lies
-// below, in this program or another; one in this program also closes the toast at once. Reached
+// below, in this program or another; one in this program also closes the toast at once. A lasting
+// toast (one that says where a file is) neither fades nor goes on such a press: a press on the box
+// closes it. Reached
 // through information() and warning(); nobody keeps a pointer to it. A word too wide for the box
 // (a long file name) is shortened in its middle, so that its start and its end both show.
 // Toasts on screen together never cover each other: a new box takes the first free place below
@@ -45,6 +47,12 @@ public:
 
     static void information(QString text, QWidget* parent);
     static void warning(QString text, QWidget* parent);
+    // A warning that stays, unfaded, until the user clicks it: one that names where a file is.
+    static void lastingWarning(QString text, QWidget* parent);
+    // Whether the toast stays until it is clicked, instead of fading out; a click elsewhere
+    // leaves it.
+    void setLasting(bool lasting) { m_lasting = lasting; }
+    bool isLasting() const { return m_lasting; }
 
     static constexpr int FadeMs = 2000;
     // Between the boxes of toasts stacked one below the other.
@@ -97,4 +105,5 @@ private:
     // Below (positive) or above the home place, for toasts stacked together.
     int m_stackOffset = 0;
     QString m_text;
+    bool m_lasting = false;
 };

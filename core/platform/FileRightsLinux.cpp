@@ -8,6 +8,7 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <sys/acl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -76,57 +77,55 @@ quint32 FileRights::accessTo(int p_Handle)
     return l_Access;
 }
 
-QByteArray FileRights::withOwnerRights(const QByteArray& p_Acl, quint32 p_Rights)
+int FileRights::makeFolderPrivate(int p_Folder)
 {
-    acl_t l_Acl = acl_from_text(p_Acl.constData());
+    struct stat l_Status;
+    if (::fstat(p_Folder, &l_Status) != 0)
+        return errno;
+    // Its set-group-id bit, inherited from the folder it stands in, is kept: a change of the
+    // mode by a saver who is not in the folder's group would drop it.
+    if ((l_Status.st_mode & 07777 & ~mode_t(S_ISGID)) != 0700
+        && ::fchmod(p_Folder, 0700 | (l_Status.st_mode & S_ISGID)) != 0)
+        return errno;
+    const QByteArray l_Name = nameOf(p_Folder);
+    acl_t l_Acl = acl_from_mode(0700);
     if (!l_Acl)
-        return QByteArray();
-    QByteArray l_Result;
-    acl_entry_t l_Entry;
-    for (int l_Which = ACL_FIRST_ENTRY; acl_get_entry(l_Acl, l_Which, &l_Entry) == 1; l_Which = ACL_NEXT_ENTRY) {
-        acl_tag_t l_Tag;
-        acl_permset_t l_Rights;
-        if (acl_get_tag_type(l_Entry, &l_Tag) != 0 || l_Tag != ACL_USER_OBJ || acl_get_permset(l_Entry, &l_Rights) != 0)
-            continue;
-        acl_clear_perms(l_Rights);
-        if (p_Rights & 4)
-            acl_add_perm(l_Rights, ACL_READ);
-        if (p_Rights & 2)
-            acl_add_perm(l_Rights, ACL_WRITE);
-        if (p_Rights & 1)
-            acl_add_perm(l_Rights, ACL_EXECUTE);
-        l_Result = textOf(l_Acl);
-    }
+        return errno;
+    int l_Error = acl_set_fd(p_Folder, l_Acl) == 0 ? 0 : errno;
     acl_free(l_Acl);
-    return l_Result;
+    if (l_Error == 0 && acl_delete_def_file(l_Name.constData()) != 0)
+        l_Error = errno;
+    return noAcls(l_Error) ? 0 : l_Error;
 }
 
-QByteArray FileRights::withoutGroupRights(const QByteArray& p_Acl)
+int FileRights::giveFolderDefault(int p_Folder, int p_File)
 {
-    acl_t l_Acl = acl_from_text(p_Acl.constData());
+    acl_t l_Acl = acl_get_file(nameOf(p_Folder).constData(), ACL_TYPE_DEFAULT);
     if (!l_Acl)
-        return QByteArray();
-    acl_permset_t l_GroupRights = nullptr;
-    acl_permset_t l_OtherRights = nullptr;
-    acl_entry_t l_Entry;
-    for (int l_Which = ACL_FIRST_ENTRY; acl_get_entry(l_Acl, l_Which, &l_Entry) == 1; l_Which = ACL_NEXT_ENTRY) {
-        acl_tag_t l_Tag;
-        if (acl_get_tag_type(l_Entry, &l_Tag) != 0)
-            continue;
-        if (l_Tag == ACL_GROUP_OBJ)
-            acl_get_permset(l_Entry, &l_GroupRights);
-        else if (l_Tag == ACL_OTHER)
-            acl_get_permset(l_Entry, &l_OtherRights);
-    }
-    QByteArray l_Result;
-    if (l_GroupRights && l_OtherRights) {
-        for (const acl_perm_t l_Perm : {ACL_READ, ACL_WRITE, ACL_EXECUTE}) {
-            if (acl_get_perm(l_GroupRights, l_Perm) != 1)
-                acl_delete_perm(l_OtherRights, l_Perm);
+        return noAcls(errno) ? 0 : errno;
+    int l_Error = 0;
+    if (acl_entries(l_Acl) > 0) {
+        // A file made with the mode 0666: its owner, mask (the group without one) and others
+        // lose the execute right.
+        bool l_Masked = false;
+        acl_entry_t l_Entry;
+        for (int l_Which = ACL_FIRST_ENTRY; acl_get_entry(l_Acl, l_Which, &l_Entry) == 1; l_Which = ACL_NEXT_ENTRY) {
+            acl_tag_t l_Tag;
+            if (acl_get_tag_type(l_Entry, &l_Tag) == 0 && l_Tag == ACL_MASK)
+                l_Masked = true;
         }
-        acl_clear_perms(l_GroupRights);
-        l_Result = textOf(l_Acl);
+        for (int l_Which = ACL_FIRST_ENTRY; acl_get_entry(l_Acl, l_Which, &l_Entry) == 1; l_Which = ACL_NEXT_ENTRY) {
+            acl_tag_t l_Tag;
+            acl_permset_t l_Rights;
+            if (acl_get_tag_type(l_Entry, &l_Tag) != 0 || acl_get_permset(l_Entry, &l_Rights) != 0)
+                continue;
+            if (l_Tag == ACL_USER_OBJ || l_Tag == ACL_OTHER || l_Tag == ACL_MASK || (l_Tag == ACL_GROUP_OBJ && !l_Masked))
+                acl_delete_perm(l_Rights, ACL_EXECUTE);
+        }
+        l_Error = refusedAclWrite();
+        if (l_Error == 0 && acl_set_fd(p_File, l_Acl) != 0)
+            l_Error = errno;
     }
     acl_free(l_Acl);
-    return l_Result;
+    return l_Error;
 }

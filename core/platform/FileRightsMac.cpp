@@ -40,16 +40,23 @@ int FileRights::writeAcl(int p_Handle, const QByteArray& p_Acl, quint32 p_Permis
     return l_Error;
 }
 
-QByteArray FileRights::withoutGroupRights(const QByteArray& p_Acl)
+int FileRights::makeFolderPrivate(int p_Folder)
 {
-    // Named entries do not hold the file's group here; its bits are cleared by the caller.
-    return p_Acl;
+    if (::fchmod(p_Folder, 0700) != 0)
+        return errno;
+    acl_t l_Acl = acl_init(0);
+    if (!l_Acl)
+        return errno;
+    const int l_Error = acl_set_fd_np(p_Folder, l_Acl, ACL_TYPE_EXTENDED) == 0 || errno == ENOTSUP ? 0 : errno;
+    acl_free(l_Acl);
+    return l_Error;
 }
 
-QByteArray FileRights::withOwnerRights(const QByteArray& p_Acl, quint32)
+int FileRights::giveFolderDefault(int, int)
 {
-    // The owner's rights are the bits here; the caller sets them.
-    return p_Acl;
+    // Inherited entries of the folder's extended ACL are given by the system to a file made in
+    // it; a file made elsewhere and moved in keeps its own.
+    return 0;
 }
 
 quint32 FileRights::accessTo(int p_Handle)

@@ -1,4 +1,5 @@
 // Files written whole or not at all.
+#include "SaveTestSupport.h"
 #include "TestSupport.h"
 
 #include "core/AtomicFile.h"
@@ -11,16 +12,24 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 
 #include <acl/libacl.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+using QuorinTest::changedText;
 using QuorinTest::fileContents;
 using QuorinTest::FileSizeLimit;
+using QuorinTest::modeOf;
+using QuorinTest::oldKeptText;
+using QuorinTest::othersKeptText;
+using QuorinTest::rightsOf;
+using QuorinTest::setAcl;
 using QuorinTest::writeFile;
 
 namespace {
@@ -32,10 +41,16 @@ QStringList entries(const QTemporaryDir& dir)
     return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
-// The temporary files of saves of the file of that name.
+// The folders (or, without one, temporary files) of saves of the file of that name.
 QStringList temporaryFiles(const QTemporaryDir& dir, const QString& name)
 {
     return entries(dir).filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(AtomicFile::temporaryPrefix(name))));
+}
+
+// The folder of the save whose temporary file that is.
+QString saveFolderOf(const QString& temporary)
+{
+    return QFileInfo(temporary).path();
 }
 
 // Whether the work, run in a process of its own that then ends at once (undoing nothing, as if
@@ -63,7 +78,8 @@ bool killedSave(const QString& path, const QByteArray& bytes)
 
 // Another program's act on the file's name, or on the old file once it stands at another name:
 // "nothing", "rename over" or "make" (its own file renamed over the name), "remove", "write into"
-// (bytes appended), "write into the old file", "rename over the old file".
+// (bytes appended), "write into the old file", "rewrite the old file" (other bytes, the same size),
+// "rename over the old file".
 bool actOnName(const QString& action, const QString& path, const QString& oldFile)
 {
     const bool onOld = action.endsWith(QLatin1String(" the old file"));
@@ -77,6 +93,11 @@ bool actOnName(const QString& action, const QString& path, const QString& oldFil
     if (action.startsWith(QLatin1String("write into"))) {
         QFile file(target);
         return !target.isEmpty() && file.open(QIODevice::Append) && file.write("more") == 4;
+    }
+    if (action.startsWith(QLatin1String("rewrite"))) {
+        QFile file(target);
+        const qint64 size = QFileInfo(target).size();
+        return !target.isEmpty() && file.open(QIODevice::ReadWrite) && file.write(QByteArray(int(size), 'r')) == size;
     }
     return false;
 }
@@ -109,79 +130,16 @@ QStringList keptFiles(const QTemporaryDir& dir, const QString& stem, const QStri
 }
 
 // Whether nothing a later save of the file, in any process, would take for a leftover stands
-// beside it: no regular file at a name of its saves' temporary files.
+// beside it: no folder or file at a name of its saves.
 bool noLeftoversToRemove(const QTemporaryDir& dir, const QString& name)
 {
-    for (const QString& temporary : temporaryFiles(dir, name)) {
-        if (FileIdentity::ofEntry(dir.filePath(temporary)).isRegular())
-            return false;
-    }
-    return true;
-}
-
-QString changedText()
-{
-    return AtomicFile::tr("文件在保存时被其他程序修改了");
-}
-
-QString oldKeptText(const QString& kept)
-{
-    return AtomicFile::tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。").arg(kept);
-}
-
-QString othersKeptText(const QString& kept)
-{
-    return AtomicFile::tr("文件在保存时被其他程序修改了。其他程序的文件保留为 %1。").arg(kept);
+    return temporaryFiles(dir, name).isEmpty();
 }
 
 const uid_t kNobody = 65534;
 const gid_t kNoGroup = 65534;
 // The group "users" of Debian's base system.
 const gid_t kUsers = 100;
-
-// Owner, group, permission bits and access ACL of the file at the path, as one text; the default
-// ACL too, for a folder.
-QString rightsOf(const QString& path)
-{
-    struct stat status;
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return QStringLiteral("none");
-    QString text = QStringLiteral("%1:%2 %3").arg(status.st_uid).arg(status.st_gid).arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
-    const auto acl = [&path](acl_type_t type) {
-        acl_t entries = acl_get_file(QFile::encodeName(path).constData(), type);
-        if (!entries)
-            return QString();
-        char* written = acl_to_any_text(entries, nullptr, ',', TEXT_NUMERIC_IDS);
-        const QString result = QString::fromUtf8(written);
-        acl_free(written);
-        acl_free(entries);
-        return result;
-    };
-    text += QStringLiteral(" [%1]").arg(acl(ACL_TYPE_ACCESS));
-    if (S_ISDIR(status.st_mode))
-        text += QStringLiteral(" default [%1]").arg(acl(ACL_TYPE_DEFAULT));
-    return text;
-}
-
-// Sets the ACL given as text on the file (ACL_TYPE_DEFAULT on a folder); errno when it cannot.
-bool setAcl(const QString& path, const char* text, acl_type_t type = ACL_TYPE_ACCESS)
-{
-    acl_t entries = acl_from_text(text);
-    const bool set = entries && acl_set_file(QFile::encodeName(path).constData(), type, entries) == 0;
-    const int error = errno;
-    if (entries)
-        acl_free(entries);
-    errno = error;
-    return set;
-}
-
-// The permission bits of the file at the path, set-user-id, set-group-id and sticky bit among
-// them; -1 when it cannot be told.
-int modeOf(const QString& path)
-{
-    struct stat status;
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
-}
 
 } // namespace
 
@@ -277,10 +235,10 @@ private slots:
         QCOMPARE(entries(dir), QStringList{name});
     }
 
-    // A save killed between writing its temporary file and putting it in place leaves that file
-    // beside the file: the next save of the same file removes it. Leftovers of other files' saves
-    // and files of other programs stay; so does the temporary file of a save still going on, in
-    // this process or another, which then ends as it would have.
+    // A save killed between writing its temporary file and putting it in place leaves its folder
+    // beside the file: the next save of the same file removes it, with what it holds. Leftovers of
+    // other files' saves and files of other programs stay; so does the folder of a save still
+    // going on, in this process or another, which then ends as it would have.
     void leftoversOfKilledSavesAreRemoved()
     {
         QTemporaryDir dir;
@@ -294,7 +252,9 @@ private slots:
         // Killed too, the next save removes the leftover all the same.
         QVERIFY(killedSave(path, "killed twice"));
         QCOMPARE(temporaryFiles(dir, "file.bin").size(), 1);
-        QCOMPARE(fileContents(dir.filePath(temporaryFiles(dir, "file.bin").first())), QByteArray("killed twice"));
+        const QString leftover = dir.filePath(temporaryFiles(dir, "file.bin").first());
+        QCOMPARE(modeOf(leftover), 0700);
+        QCOMPARE(fileContents(leftover + QStringLiteral("/new")), QByteArray("killed twice"));
         QCOMPARE(temporaryFiles(dir, "other.bin").size(), 1);
 
         AtomicFile going(path);
@@ -303,7 +263,7 @@ private slots:
         QVERIFY(going.sync());
         QVERIFY(AtomicFile::writeWhole(path, "saved"));
         QCOMPARE(fileContents(path), QByteArray("saved"));
-        QCOMPARE(temporaryFiles(dir, "file.bin"), QStringList{QFileInfo(going.temporaryName()).fileName()});
+        QCOMPARE(temporaryFiles(dir, "file.bin"), QStringList{QFileInfo(saveFolderOf(going.temporaryName())).fileName()});
         QCOMPARE(temporaryFiles(dir, "other.bin").size(), 1);
         QCOMPARE(entries(dir).size(), 4); // with file.bin and file.bin.a1b2c3
         QVERIFY(going.commit());
@@ -365,32 +325,79 @@ private slots:
         QCOMPARE(fileContents(dir.filePath(lookAlike)), QByteArray("another program's"));
     }
 
-    // A save by a user who may not signal another user's process takes a leftover that names it
-    // for a save still going on, and keeps it; the leftover of an ended process it removes.
-    void leftoverOfAnotherUsersLiveProcessStays()
+    // Of what stands at a name of the file's saves, a later save removes only the folder of an
+    // ended save of its own user, as such a save leaves it (its owner's alone, mode 0700), with
+    // what it holds: never a file, another user's folder, a folder left holding another program's
+    // file (mode 0500), a link, or the folder of a save still going on.
+    void onlyThisUsersEndedLeftoversAreRemoved_data()
     {
-        if (::geteuid() != 0)
-            QSKIP("saving as another user needs root");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("folder of an ended save") << "folder" << true;
+        QTest::newRow("folder of an ended save, holding a folder") << "folder holding a folder" << true;
+        // One at such a name may be the old file that a save without a folder could not move aside.
+        QTest::newRow("file of an ended save without a folder") << "file" << false;
+        QTest::newRow("folder of an ended save, set-group-id") << "set-group-id folder" << true;
+        QTest::newRow("folder of another user's ended save") << "another user's folder" << false;
+        QTest::newRow("file of another user named as a leftover") << "another user's file" << false;
+        QTest::newRow("folder holding another program's file") << "holding folder" << false;
+        QTest::newRow("folder open to its group") << "shared folder" << false;
+        QTest::newRow("link named as a leftover") << "link" << false;
+        QTest::newRow("folder of a save still going on") << "going" << false;
+    }
+    void onlyThisUsersEndedLeftoversAreRemoved()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, removed);
+        const bool otherUser = what.startsWith(QLatin1String("another user's"));
+        if (otherUser && ::geteuid() != 0)
+            QSKIP("giving files to another user needs root");
         QTemporaryDir dir;
-        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
         const QString path = dir.filePath(QStringLiteral("doc.sb2"));
         QVERIFY(writeFile(path, kOld));
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
         // A process that has ended.
         const pid_t ended = fork();
         if (ended == 0)
             _exit(0);
         QVERIFY(ended > 0 && waitpid(ended, nullptr, 0) == ended);
-        const QString prefix = AtomicFile::temporaryPrefix(QStringLiteral("doc.sb2"));
-        const QString live = prefix + QString::number(getpid()) + QStringLiteral("-abcdefgh");
-        const QString leftover = prefix + QString::number(ended) + QStringLiteral("-abcdefgh");
-        QVERIFY(writeFile(dir.filePath(live), "a save going on"));
-        QVERIFY(writeFile(dir.filePath(leftover), "left over"));
+        const QString leftover = dir.filePath(AtomicFile::temporaryPrefix(QStringLiteral("doc.sb2")) + QString::number(ended)
+                                              + QStringLiteral("-abcdefgh"));
+        const QByteArray name = QFile::encodeName(leftover);
+        std::unique_ptr<AtomicFile> going;
+        QString kept = leftover;
+        if (what == QLatin1String("going")) {
+            going = std::make_unique<AtomicFile>(path);
+            QVERIFY(going->open());
+            QVERIFY(going->write("going"));
+            kept = saveFolderOf(going->temporaryName());
+        } else if (what.endsWith(QLatin1String("file"))) {
+            QVERIFY(writeFile(leftover, "left over"));
+        } else if (what == QLatin1String("link")) {
+            QVERIFY(::symlink(QFile::encodeName(path).constData(), name.constData()) == 0);
+        } else {
+            QVERIFY(::mkdir(name.constData(), 0700) == 0);
+            QVERIFY(writeFile(leftover + QStringLiteral("/new"), "left over"));
+            if (what == QLatin1String("folder holding a folder"))
+                QVERIFY(writeFile(leftover + QStringLiteral("/new.d/inner"), "left over"));
+            const int mode = what == QLatin1String("holding folder") ? 0500
+                : what == QLatin1String("shared folder")           ? 0750
+                : what == QLatin1String("set-group-id folder")     ? 02700
+                                                                   : 0700;
+            QVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
+        }
+        if (otherUser)
+            QVERIFY(::lchown(name.constData(), kNobody, kNoGroup) == 0);
 
-        QVERIFY(savedAs(kNobody, kNoGroup, {kNoGroup}, path, "saved") != Saved::Not);
+        QVERIFY(AtomicFile::writeWhole(path, "saved"));
         QCOMPARE(fileContents(path), QByteArray("saved"));
-        QCOMPARE(entries(dir), (QStringList{live, "doc.sb2"}));
-        QCOMPARE(fileContents(dir.filePath(live)), QByteArray("a save going on"));
+        const QString keptName = QFileInfo(kept).fileName();
+        QCOMPARE(entries(dir), removed ? QStringList{"doc.sb2"} : (QStringList{keptName, "doc.sb2"}));
+        if (!removed && what != QLatin1String("going") && what != QLatin1String("link"))
+            QCOMPARE(fileContents(what.endsWith(QLatin1String("file")) ? leftover : leftover + QStringLiteral("/new")),
+                     QByteArray("left over"));
+        if (going)
+            QVERIFY(going->commit());
+        ::chmod(name.constData(), 0700);
     }
 
     // The temporary file of a file that exists is made its owner's alone, and is given the old
@@ -465,18 +472,17 @@ private slots:
                  QStringList{"file.bin"});
     }
 
-    // Another program acting on the temporary file while it is synced, or after the last check
-    // right before it takes the file's place: a link, a hard link or a folder put at its name,
-    // bytes written into it (of the same size, within the same clock tick as the save's last
-    // write, or appended), its permissions changed. The save fails, saying that another program
-    // changed the file while it was saved, and moves or removes nothing but what it made itself
-    // as it left it. Caught before the rename, the file keeps what it held (or stays absent), a
-    // link or folder at the temporary name stays there, a file another program put there is kept
-    // under a name the message gives, and the save's own temporary file is gone. After the last
-    // check the rename puts what stands at the temporary name in the file's place, where it stays,
-    // as after a rename of its own by the other program: the old file is kept under a name the
-    // message gives. Nothing is left where a later save would take it for a leftover. Left alone,
-    // the file is saved.
+    // A program of the saver's own (no other user may enter the save's folder) acting on the
+    // temporary file while it is synced, or after the last check right before it takes the file's
+    // place: a link, a hard link or a folder put at its name, bytes written into it (of the same
+    // size, within the same clock tick as the save's last write, or appended), its permissions
+    // changed. The save fails, saying that another program changed the file while it was saved,
+    // and removes nothing but what it made itself as it left it. Caught before the rename, the file
+    // keeps what it held (or stays absent), and whatever that program put at the temporary name is
+    // kept beside the file under a name the message gives. After the last check the rename puts
+    // what stands at the temporary name in the file's place, where it stays, as after a rename of
+    // its own by the other program: the old file is kept under a name the message gives. Nothing is
+    // left where a later save would take it for a leftover. Left alone, the file is saved.
     void changedWhileSavedIsNotSaved_data()
     {
         QTest::addColumn<QString>("action");
@@ -538,18 +544,16 @@ private slots:
             return;
         }
         QVERIFY(!committed);
-        const QString temporaryName = QFileInfo(temporary).fileName();
         const QStringList kept = keptFiles(dir, "file", ".bin");
         QStringList left = QStringList{"other.bin"} + kept;
-        const bool linkOrFolder = action == QLatin1String("link") || action == QLatin1String("folder");
         // What the other program put or changed at the temporary name, wherever it is now.
-        const QString others = step == 0 ? temporary : path;
+        const QString others = step == 0 ? dir.filePath(kept.value(0)) : path;
         if (action == QLatin1String("link"))
             QCOMPARE(QFileInfo(others).symLinkTarget(), other);
         else if (action == QLatin1String("folder"))
             QVERIFY(QFileInfo(others).isDir());
         else if (action == QLatin1String("hard link"))
-            QCOMPARE(fileContents(step == 0 ? dir.filePath(kept.value(0)) : path), QByteArray("another file"));
+            QCOMPARE(fileContents(others), QByteArray("another file"));
         if (step == 0) {
             if (exists) {
                 QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
@@ -558,10 +562,10 @@ private slots:
             } else {
                 QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
             }
-            if (linkOrFolder)
-                left << temporaryName;
-            // A hard link is another program's file: kept aside, not removed.
-            QCOMPARE(kept.size(), action == QLatin1String("hard link") ? 1 : 0);
+            // What another program put there is its own: kept aside, not removed.
+            const bool put = action == QLatin1String("hard link") || action == QLatin1String("link")
+                || action == QLatin1String("folder");
+            QCOMPARE(kept.size(), put ? 1 : 0);
             QCOMPARE(file.errorString(), kept.isEmpty() ? changedText() : othersKeptText(kept.value(0)));
         } else {
             // In the file's place, the old file kept aside.
@@ -575,6 +579,7 @@ private slots:
                 QCOMPARE(fileContents(dir.filePath(kept.first())), kOld);
             QCOMPARE(file.errorString(), exists ? oldKeptText(kept.first()) : changedText());
         }
+        QCOMPARE(file.keptFile(), kept.isEmpty() ? QString() : dir.filePath(kept.first()));
         left.sort();
         QCOMPARE(entries(dir), left);
         QVERIFY(noLeftoversToRemove(dir, "file.bin"));
@@ -595,7 +600,7 @@ private slots:
     // The file that the caller last found at the path is the one replaced: when another program
     // renames its own file over the path, writes into the file or makes it where there was none
     // after that, right before the replace, the save fails and that program's file stays in place.
-    // Without such an expectation the file is replaced as found.
+    // Without such an expectation the file found at the save's last look is the one replaced.
     void onlyTheFileExpectedIsReplaced_data()
     {
         QTest::addColumn<QString>("action");
@@ -629,7 +634,7 @@ private slots:
         QVERIFY(file.write("new"));
         const bool committed = expecting ? file.commit(expected) : file.commit();
         QVERIFY(acted);
-        if (action == QLatin1String("nothing") || !expecting) {
+        if (action == QLatin1String("nothing")) {
             QVERIFY2(committed, qPrintable(file.errorString()));
             QCOMPARE(fileContents(path), QByteArray("new"));
         } else {
@@ -708,47 +713,68 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"file.bin"});
     }
 
-    // Saved by a user who cannot give it its owner, the file becomes that user's, who may do no
-    // more with it than before, and the save says that the rights could not all be kept. The file keeps its group where the user is a
-    // member of it; otherwise nobody who was in the group gains anything: the group gets no
-    // rights, its execute bit among them, and others no more than the group had. A user who may
-    // write the file but not read it keeps its ACL exactly all the same (a user denied stays
-    // denied), whatever the folder's default ACL would give.
+    // Saved by a user who cannot give it its owner, the file becomes that user's, who keeps what
+    // it could do with it. The file keeps its group where the user is a member of it. Nobody else
+    // gains anything: the former owner and group, and named users, keep their rights through
+    // named entries of the ACL (a user denied stays denied, whatever the folder's default ACL
+    // would give), and a group the saver's group is given no more than the least its members may
+    // have had; where the file system keeps no ACL, the group and others get no more than any of
+    // those had. The save says so where anybody may do less than before.
     void savedByAnotherUser_data()
     {
         QTest::addColumn<bool>("member");
+        QTest::addColumn<uint>("owner");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("acl");
         QTest::addColumn<QString>("folderAcl"); // the folder's default ACL
+        QTest::addColumn<bool>("withoutAcls"); // the ACL write refused, as by a file system without
         QTest::addColumn<QString>("saved"); // owner, group, bits and ACL after the save
-        const QString nobody = QString::number(kNobody);
-        const QString nogroup = QString::number(kNoGroup);
+        QTest::addColumn<bool>("narrower");
+        const QString mine = QStringLiteral("%1:%2").arg(kNobody).arg(kNoGroup);
         QTest::newRow("a member of its group")
-            << true << 0660 << "" << "" << QStringLiteral("%1:%2 0660 [user::rw-,group::rw-,other::---]").arg(nobody).arg(kUsers);
+            << true << 0u << 0660 << "" << "" << false << QStringLiteral("%1:%2 0660 [user::rw-,group::rw-,other::---]").arg(kNobody).arg(kUsers)
+            << false;
         QTest::newRow("a member of its group who may only write")
-            << true << 0620 << "" << "" << QStringLiteral("%1:%2 0220 [user::-w-,group::-w-,other::---]").arg(nobody).arg(kUsers);
+            << true << 0u << 0620 << "" << "" << false << QStringLiteral("%1:%2 0220 [user::-w-,group::-w-,other::---]").arg(kNobody).arg(kUsers)
+            << false;
+        QTest::newRow("a member whose group may do more than the owner")
+            << true << 0u << 0460 << "" << "" << false << QStringLiteral("%1:%2 0660 [user::rw-,group::rw-,other::---]").arg(kNobody).arg(kUsers)
+            << false;
         QTest::newRow("not a member of its group")
-            << false << 0666 << "" << "" << QStringLiteral("%1:%2 0606 [user::rw-,group::---,other::rw-]").arg(nobody, nogroup);
+            << false << 0u << 0666 << "" << "" << false << mine + " 0666 [user::rw-,group::rw-,other::rw-]" << false;
         QTest::newRow("not a member, the group denied what others get")
-            << false << 0606 << "" << "" << QStringLiteral("%1:%2 0600 [user::rw-,group::---,other::---]").arg(nobody, nogroup);
+            << false << 0u << 0606 << "" << "" << false
+            << mine + " 0646 [user::rw-,group::---,group:100:---,mask::r--,other::rw-]" << true;
         QTest::newRow("not a member, the group may execute")
-            << false << 0777 << "" << "" << QStringLiteral("%1:%2 0707 [user::rwx,group::---,other::rwx]").arg(nobody, nogroup);
+            << false << 0u << 0777 << "" << "" << false << mine + " 0777 [user::rwx,group::rwx,other::rwx]" << false;
         QTest::newRow("not a member, the group may not write")
-            << false << 0757 << "" << "" << QStringLiteral("%1:%2 0705 [user::rwx,group::---,other::r-x]").arg(nobody, nogroup);
+            << false << 0u << 0757 << "" << "" << false
+            << mine + " 0757 [user::rwx,group::r-x,group:100:r-x,mask::r-x,other::rwx]" << true;
+        QTest::newRow("not a member, the owner may do less than the others")
+            << false << 1u << 066 << "" << "" << false << mine + " 0666 [user::rw-,user:1:---,group::rw-,mask::rw-,other::rw-]"
+            << false;
+        QTest::newRow("not a member, the owner may do less than the others, no ACLs")
+            << false << 1u << 066 << "" << "" << true << mine + " 0600 [user::rw-,group::---,other::---]" << true;
         QTest::newRow("not a member, with an ACL")
-            << false << 0 << "u::rw-,u:nobody:rw-,g::rw-,m::rw-,o::rw-" << ""
-            << QStringLiteral("%1:%2 0666 [user::rw-,user:%1:rw-,group::---,mask::rw-,other::rw-]").arg(nobody, nogroup);
+            << false << 0u << 0 << "u::rw-,u:nobody:rw-,g::rw-,m::rw-,o::rw-" << "" << false
+            << mine + " 0666 [user::rw-,group::rw-,other::rw-]" << false;
+        QTest::newRow("not a member, the mask denied the group what others get")
+            << false << 0u << 0 << "u::rw-,u:bin:rw-,g::rw-,m::r--,o::rw-" << "" << false
+            << mine + " 0646 [user::rw-,user:2:r--,group::r--,group:100:r--,mask::r--,other::rw-]" << true;
         QTest::newRow("may write, not read; a user denied; the folder's default ACL")
-            << false << 0 << "u::rw-,u:daemon:---,u:nobody:-w-,g::r--,m::rw-,o::rw-" << "u::rwx,u:bin:rwx,g::r-x,m::rwx,o::r-x"
-            << QStringLiteral("%1:%2 0264 [user::-w-,user:1:---,user:%1:-w-,group::---,mask::rw-,other::r--]").arg(nobody, nogroup);
+            << false << 0u << 0 << "u::rw-,u:daemon:---,u:nobody:-w-,g::r--,m::rw-,o::rw-" << "u::rwx,u:bin:rwx,g::r-x,m::rwx,o::r-x"
+            << false << mine + " 0246 [user::-w-,user:1:---,group::r--,group:100:r--,mask::r--,other::rw-]" << true;
     }
     void savedByAnotherUser()
     {
         QFETCH(bool, member);
+        QFETCH(uint, owner);
         QFETCH(int, mode);
         QFETCH(QString, acl);
         QFETCH(QString, folderAcl);
+        QFETCH(bool, withoutAcls);
         QFETCH(QString, saved);
+        QFETCH(bool, narrower);
         if (::geteuid() != 0)
             QSKIP("saving as another user needs root");
         QTemporaryDir dir;
@@ -758,12 +784,15 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("file.bin"));
         QVERIFY(writeFile(path, kOld));
         const QByteArray name = QFile::encodeName(path);
-        QVERIFY(::chown(name.constData(), 0, kUsers) == 0);
+        QVERIFY(::chown(name.constData(), owner, kUsers) == 0);
         QVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
         if (!acl.isEmpty() && !setAcl(path, acl.toLatin1().constData()))
             QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        if (withoutAcls)
+            FileRights::setRefusalHook([] { return ENOTSUP; });
+        const auto unhook = qScopeGuard([] { FileRights::setRefusalHook(nullptr); });
         const QVector<gid_t> groups = member ? QVector<gid_t>{kNoGroup, kUsers} : QVector<gid_t>{kNoGroup};
-        QCOMPARE(savedAs(kNobody, kNoGroup, groups, path, "new"), Saved::WithNotice);
+        QCOMPARE(savedAs(kNobody, kNoGroup, groups, path, "new"), narrower ? Saved::WithNotice : Saved::Plainly);
         QCOMPARE(fileContents(path), QByteArray("new"));
         QCOMPARE(rightsOf(path), saved);
     }
@@ -791,7 +820,6 @@ private slots:
         QTest::newRow("removed") << renamed << "remove" << true << false << "old" << "";
         QTest::newRow("written into") << renamed << "write into" << true << false << "ours, written into" << "old";
         QTest::newRow("a look-alike renamed over") << renamed << "look-alike" << true << false << "lookalike" << "old";
-        QTest::newRow("renamed over the old file") << renamed << "rename over the old file" << true << false << "ours" << "other";
         QTest::newRow("renamed over, new file") << renamed << "rename over" << false << false << "other" << "";
         QTest::newRow("written into, new file") << renamed << "write into" << false << false << "ours, written into" << "";
         QTest::newRow("renamed over while read back") << readBack << "rename over" << true << false << "other" << "old";
@@ -800,6 +828,8 @@ private slots:
             << removing << "rename over the old file" << true << true << "ours" << "other";
         QTest::newRow("the old file written into after the checks")
             << removing << "write into the old file" << true << true << "ours" << "old, written into";
+        QTest::newRow("the old file rewritten at its size after the checks")
+            << removing << "rewrite the old file" << true << true << "ours" << "old, rewritten";
     }
     void afterTheRenameOnlyWhatTheSaveLeftIsMoved()
     {
@@ -812,8 +842,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("file.bin"));
         const QByteArray ours(50000, 'n');
-        if (exists)
+        if (exists) {
             QVERIFY(writeFile(path, kOld));
+            // Long ago: a rewrite of the same size within the clock tick of the save shows all the same.
+            const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), past, 0) == 0);
+        }
         const FileIdentity expected = FileIdentity::of(path);
         QString temporary;
         FileIdentity lookalike;
@@ -865,6 +899,7 @@ private slots:
             const QByteArray keptBytes = fileContents(dir.filePath(keptNames.first()));
             QCOMPARE(keptBytes, kept == QLatin1String("old")                ? kOld
                          : kept == QLatin1String("old, written into") ? kOld + "more"
+                         : kept == QLatin1String("old, rewritten")    ? QByteArray(kOld.size(), 'r')
                                                                       : QByteArray("another program's"));
         }
         const QString shownKept = keptNames.value(0);
@@ -942,7 +977,8 @@ private slots:
             case AtomicFile::Operation::Exchange: return refused == QLatin1String("exchange: ENOSYS") ? ENOSYS : EINVAL;
             case AtomicFile::Operation::NoReplace: return refused == QLatin1String("all") ? EINVAL : 0;
             case AtomicFile::Operation::HardLink: return refused.contains(QLatin1String("links")) ? EPERM : 0;
-            case AtomicFile::Operation::ReadBack: return 0;
+            case AtomicFile::Operation::ReadBack:
+            case AtomicFile::Operation::MakeFolder: return 0;
             }
             return 0;
         });
@@ -958,9 +994,9 @@ private slots:
                 temporary = temporaryPath;
             if (step == 0 || int(at) != step)
                 return;
-            // The old file, after the rename, stands at its second name alone.
-            const QStringList second = temporaryFiles(dir, "file.bin");
-            acted = actOnName(action, path, second.size() == 1 ? dir.filePath(second.first()) : QString());
+            // The old file, after the rename, stands at its second name alone, in the save's folder.
+            const QString second = saveFolderOf(temporary) + QStringLiteral("/old");
+            acted = actOnName(action, path, QFileInfo::exists(second) ? second : QString());
         });
         const auto unhook = qScopeGuard([] {
             AtomicFile::setStepHook(nullptr);
@@ -993,60 +1029,66 @@ private slots:
         QCOMPARE(entries(dir), left);
     }
 
-    // The file saved takes its rights from the file the caller last read or wrote, through one
-    // handle, and from nothing else: another user who renames a file of their own over the name
-    // as the save begins lends it nothing, neither its bits nor its ACL, and cannot read what is
-    // written; the file saved in its place (when the user goes on) is its saver's alone. Without
-    // such a file named, the file at the name lends its rights.
+    // The file saved gives no more than the file the caller last read or wrote and the file it
+    // replaces: another user who renames a file of their own over the name as the save begins
+    // lends it nothing, neither its owner, its bits nor its ACL, and cannot read what is written;
+    // a copy of the same rights (as a sync tool puts back) keeps them exactly. Without such a file
+    // named, the file at the name lends its rights.
     void rightsComeFromTheFileRead_data()
     {
-        QTest::addColumn<bool>("renamedOver");
+        QTest::addColumn<QString>("atName"); // "own", "their own", "their own, with an ACL", "a copy"
         QTest::addColumn<bool>("naming");
-        QTest::addColumn<int>("saved");
-        QTest::addColumn<bool>("withAcl");
-        QTest::newRow("the file read at the name") << false << true << 0640 << false;
-        QTest::newRow("another file at the name") << true << true << 0600 << false;
-        QTest::newRow("another file at the name, with an ACL") << true << true << 0600 << true;
-        QTest::newRow("another file, none named") << true << false << 0644 << false;
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("the file read at the name") << "own" << true << "0:0 0640 [user::rw-,group::r--,other::---]";
+        QTest::newRow("another user's file at the name") << "their own" << true << "0:0 0640 [user::rw-,group::r--,other::---]";
+        QTest::newRow("another user's file at the name, with an ACL")
+            << "their own, with an ACL" << true << "0:0 0640 [user::rw-,group::r--,other::---]";
+        QTest::newRow("a copy with the same rights") << "a copy" << true << "0:0 0640 [user::rw-,group::r--,other::---]";
+        QTest::newRow("another user's file, none named")
+            << "their own" << false << "65534:65534 0666 [user::rw-,group::rw-,other::rw-]";
     }
     void rightsComeFromTheFileRead()
     {
-        QFETCH(bool, renamedOver);
+        QFETCH(QString, atName);
         QFETCH(bool, naming);
-        QFETCH(int, saved);
-        QFETCH(bool, withAcl);
+        QFETCH(QString, saved);
+        if (::geteuid() != 0)
+            QSKIP("giving files to another user needs root");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("file.bin"));
         QVERIFY(writeFile(path, kOld));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
         const FileIdentity own = FileIdentity::of(path);
-        if (renamedOver) {
+        if (atName != QLatin1String("own")) {
             const QString theirs = dir.filePath(QStringLiteral("theirs.bin"));
-            QVERIFY(writeFile(theirs, "another user's"));
-            QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0644) == 0);
-            if (withAcl && !setAcl(theirs, "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::r--"))
-                QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
-            QVERIFY(std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()) == 0);
+            const QByteArray name = QFile::encodeName(theirs);
+            QVERIFY(writeFile(theirs, atName == QLatin1String("a copy") ? kOld : QByteArray("another user's")));
+            if (atName == QLatin1String("a copy")) {
+                QVERIFY(::chmod(name.constData(), 0640) == 0);
+            } else {
+                QVERIFY(::chown(name.constData(), kNobody, kNoGroup) == 0 && ::chmod(name.constData(), 0666) == 0);
+                if (atName.endsWith(QLatin1String("ACL")) && !setAcl(theirs, "u::rw-,u:daemon:rw-,g::rw-,m::rw-,o::rw-"))
+                    QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+            }
+            QVERIFY(std::rename(name.constData(), QFile::encodeName(path).constData()) == 0);
         }
-        const QString expectedRights = rightsOf(path).section(QLatin1Char(' '), 0, 0) + QStringLiteral(" %1 [user::%2,group::%3,other::%4]")
-                                           .arg(saved, 4, 8, QLatin1Char('0'))
-                                           .arg(QStringLiteral("rw-"), (saved & 040) ? QStringLiteral("r--") : QStringLiteral("---"),
-                                                (saved & 04) ? QStringLiteral("r--") : QStringLiteral("---"));
         AtomicFile file(path);
-        QVERIFY(naming ? file.open(own) : file.open());
+        QVERIFY(naming ? file.open(own, FileRights()) : file.open());
         // Before the first byte.
-        QCOMPARE(modeOf(file.temporaryName()), saved);
+        QCOMPARE(rightsOf(file.temporaryName()), saved);
         QVERIFY(file.write("new"));
         QVERIFY2(file.commit(FileIdentity::of(path)), qPrintable(file.errorString()));
         QCOMPARE(fileContents(path), QByteArray("new"));
-        QCOMPARE(rightsOf(path), expectedRights);
-        QVERIFY(file.notice().isEmpty());
+        QCOMPARE(rightsOf(path), saved);
+        // Fewer rights than the file replaced gave: said.
+        QCOMPARE(file.notice().isEmpty(), atName == QLatin1String("own") || atName == QLatin1String("a copy") || !naming);
     }
 
     // The rights of the file replaced, changed while the save writes, are taken: its permissions,
     // its ACL, its owner and group. Changed once the save last compared them, right before the
-    // rename, they fail it, and the file stays as it is; a change of the time of its last status
-    // change alone (as a new name for it makes) does not.
+    // rename, they fail it, and the file stays as it is, even where only its ACL changed (which
+    // changes no time that a rename leaves alone); a change of the time of its last status change
+    // alone (as a new name for it makes) does not.
     void rightsChangedWhileSaved_data()
     {
         QTest::addColumn<QString>("change");
@@ -1057,6 +1099,7 @@ private slots:
         QTest::newRow("owner and group") << "owner and group" << false << true;
         QTest::newRow("permissions, right before the rename") << "permissions" << true << false;
         QTest::newRow("owner and group, right before the rename") << "owner and group" << true << false;
+        QTest::newRow("ACL, right before the rename") << "acl" << true << false;
         QTest::newRow("status time alone, right before the rename") << "status time" << true << true;
     }
     void rightsChangedWhileSaved()
@@ -1075,8 +1118,9 @@ private slots:
         const auto changeIt = [&] {
             if (change == QLatin1String("permissions"))
                 return ::chmod(name.constData(), 0600) == 0;
+            // A user denied what the others have: the bits stay 0644.
             if (change == QLatin1String("acl"))
-                return setAcl(path, "u::rw-,u:nobody:r--,g::r--,m::r--,o::---");
+                return setAcl(path, "u::rw-,u:nobody:---,g::r--,m::r--,o::r--") && modeOf(path) == 0644;
             if (change == QLatin1String("owner and group"))
                 return ::chown(name.constData(), kNobody, kUsers) == 0;
             // A second name and its removal touch the status alone.
@@ -1093,7 +1137,7 @@ private slots:
         });
         const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
         AtomicFile file(path);
-        QVERIFY(file.open(expected));
+        QVERIFY(file.open(expected, FileRights()));
         QVERIFY(file.write("new"));
         if (!beforeTheRename) {
             acted = changeIt();
@@ -1102,6 +1146,8 @@ private slots:
             changedRights = rightsOf(path);
         }
         const bool done = file.commit(expected);
+        if (!acted && change == QLatin1String("acl"))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
         QVERIFY(acted);
         QVERIFY2(done == committed, qPrintable(file.errorString()));
         QCOMPARE(fileContents(path), committed ? QByteArray("new") : kOld);
@@ -1159,39 +1205,52 @@ private slots:
             QCOMPARE(fileContents(path), kOld);
     }
 
-    // Without a file expected, what stands at the name right before the replace is replaced as
-    // found, a file that another program renamed there among them; a folder never is.
+    // Without a file expected, what stands at the name at the save's last look is replaced as
+    // found, a file that another program renamed there before it among them; a folder never is.
+    // What another program puts there after that look stays there, and the save fails.
     void commitWithoutExpectation_data()
     {
-        QTest::addColumn<bool>("folder");
-        QTest::newRow("a folder") << true;
-        QTest::newRow("another file") << false;
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("beforeTheLook");
+        QTest::newRow("another file, before the last look") << "file" << true;
+        QTest::newRow("a folder, before the last look") << "folder" << true;
+        QTest::newRow("another file, after the last look") << "file" << false;
+        QTest::newRow("a folder, after the last look") << "folder" << false;
     }
     void commitWithoutExpectation()
     {
-        QFETCH(bool, folder);
+        QFETCH(QString, what);
+        QFETCH(bool, beforeTheLook);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("file.bin"));
         QVERIFY(writeFile(path, kOld));
+        const bool folder = what == QLatin1String("folder");
+        const auto act = [&] {
+            return folder ? QFile::remove(path) && writeFile(dir.filePath(QStringLiteral("file.bin/inner")), "inner")
+                          : QuorinTest::renameOver(path, "another program's");
+        };
         bool acted = false;
         AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
-            if (at != AtomicFile::Step::Replacing)
-                return;
-            acted = folder ? QFile::remove(path) && writeFile(dir.filePath(QStringLiteral("file.bin/inner")), "inner")
-                           : QuorinTest::renameOver(path, "another program's");
+            if (at == AtomicFile::Step::Replacing && !beforeTheLook)
+                acted = act();
         });
         const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
         AtomicFile file(path);
         QVERIFY(file.open());
         QVERIFY(file.write("new"));
-        QCOMPARE(file.commit(), !folder);
+        if (beforeTheLook)
+            acted = act();
+        const bool replaced = beforeTheLook && !folder;
+        QCOMPARE(file.commit(), replaced);
         QVERIFY(acted);
-        if (folder) {
-            QCOMPARE(file.errorString(), qt_error_string(EISDIR));
-            QCOMPARE(fileContents(dir.filePath(QStringLiteral("file.bin/inner"))), QByteArray("inner"));
-        } else {
+        if (replaced)
             QCOMPARE(fileContents(path), QByteArray("new"));
-        }
+        else if (folder)
+            QCOMPARE(fileContents(dir.filePath(QStringLiteral("file.bin/inner"))), QByteArray("inner"));
+        else
+            QCOMPARE(fileContents(path), QByteArray("another program's"));
+        if (!replaced)
+            QCOMPARE(file.errorString(), beforeTheLook ? qt_error_string(EISDIR) : changedText());
         QCOMPARE(entries(dir), QStringList{"file.bin"});
     }
 

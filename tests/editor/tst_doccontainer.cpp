@@ -276,6 +276,8 @@ private:
 
     // The toasts shown over the window since the test began or last cleared them.
     QStringList toasts() const { return m_toasts->texts(); }
+    // Those that stay until clicked: the ones that say where a file is kept.
+    QStringList lastingToasts() const { return m_toasts->lastingTexts(); }
 
     void clearToasts() { m_toasts->clear(); }
 
@@ -1178,19 +1180,27 @@ private slots:
         QVERIFY(!QFileInfo::exists(temporary));
     }
 
-    // The file saved takes its rights from the file the document read, not from one another user
-    // renamed over it since: the user who goes on after the question gets a file of their own
-    // that nobody else may read.
+    // The file saved gives no more than the document's own file and the file it replaces: another
+    // program's file renamed over it, overwritten when asked, lends the saved file none of its
+    // wider rights, and the save says that the file gives fewer; a copy of the same bytes and
+    // rights, as a sync tool puts back, asks nothing and keeps its rights exactly.
+    void rightsComeFromTheFileRead_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("another program's file, overwritten") << false;
+        QTest::newRow("a copy of the same bytes and rights") << true;
+    }
     void rightsComeFromTheFileRead()
     {
+        QFETCH(bool, copy);
         const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
         DocumentView* view = openChosen(path);
         QCOMPARE(view->m_path, path);
         placeStack(view, 40, 50);
         const QString theirs = m_dir->filePath(QStringLiteral("theirs.sb2"));
-        QVERIFY(QuorinTest::writeFile(theirs, "another user's"));
-        QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0644) == 0);
+        QVERIFY(QuorinTest::writeFile(theirs, copy ? QuorinTest::fileContents(path) : QByteArray("another user's")));
+        QVERIFY(::chmod(QFile::encodeName(theirs).constData(), copy ? 0640 : 0644) == 0);
         QVERIFY(std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()) == 0);
         int questions = 0;
         m_docs->m_execOverwritePrompt = [&questions](QMessageBox&) {
@@ -1199,12 +1209,15 @@ private slots:
         };
         clearToasts();
         top()->m_pSaveAction->trigger();
-        QCOMPARE(questions, 1);
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+        QCOMPARE(questions, copy ? 0 : 1);
+        const QString saved = DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2");
+        QCOMPARE(toasts(), QStringList{copy ? saved
+                                            : saved + QLatin1Char('\n')
+                                                  + AtomicFile::tr("无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。")});
         QCOMPARE(stackAt(path), QPointF(40, 50));
         struct stat status;
         QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
-        QCOMPARE(int(status.st_mode & 07777), 0600);
+        QCOMPARE(int(status.st_mode & 07777), 0640);
     }
 
     // A folder put in the file's place while the project is written, and overwritten when asked
@@ -1251,7 +1264,48 @@ private slots:
         QCOMPARE(QuorinTest::fileContents(m_dir->filePath(kept.first())), QByteArray("another program's"));
         QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2") + QLatin1Char('\n')
                                        + AtomicFile::tr("保存时发现其他程序的文件，已保留为 %1。").arg(kept.first())});
+        // It names where the file is: it stays until clicked.
+        QCOMPARE(lastingToasts(), toasts());
         QCOMPARE(stackAt(path), QPointF(40, 50));
+    }
+
+    // A save declined at the question that found another program's file where its temporary file
+    // stood keeps that file aside and says where, though it says nothing else; so does one that
+    // fails.
+    void declinedSaveSaysWhereItKeptAFile()
+    {
+        const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
+        DocumentView* view = openChosen(path);
+        placeStack(view, 40, 50);
+        const QByteArray before = QuorinTest::fileContents(path);
+        QString temporary;
+        AtomicFile::setStepHook([&](AtomicFile::Step step, const QString& temporaryPath) {
+            if (step == AtomicFile::Step::Created)
+                temporary = temporaryPath;
+        });
+        // Once the project is written, another program puts its own file where the temporary
+        // file stands, and saves the project's file, so that the save asks.
+        ZipIO::setFileStepHook([&](ZipIO::FileStep step, const QString& at) {
+            if (step == ZipIO::FileStep::ArchiveWritten && at == path)
+                QVERIFY(QuorinTest::renameOver(temporary, "another program's") && otherSave(path, "their save", true));
+        });
+        const auto unhook = qScopeGuard([] {
+            AtomicFile::setStepHook(nullptr);
+            ZipIO::setFileStepHook(ZipIO::FileStepHook());
+        });
+        m_docs->m_execOverwritePrompt = [](QMessageBox&) { return int(QMessageBox::Cancel); };
+        clearToasts();
+        top()->m_pSaveAction->trigger();
+        QVERIFY(view->IsModified());
+        QCOMPARE(QuorinTest::fileContents(path), QByteArray("their save"));
+        QVERIFY(before != "their save");
+        const QStringList kept = QDir(m_dir->path()).entryList({QStringLiteral("lesson.kept-*.sb2")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(QuorinTest::fileContents(m_dir->filePath(kept.first())), QByteArray("another program's"));
+        QCOMPARE(toasts(), QStringList{AtomicFile::tr("保存时发现其他程序的文件，已保留为 %1。").arg(kept.first())});
+        QCOMPARE(lastingToasts(), toasts());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{kept.first(), "lesson.sb2"}));
     }
 
     void failedSaveKeepsTheEditsAndBinds()

@@ -9,6 +9,8 @@
 #include "project/ZipIO.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -246,10 +248,12 @@ private slots:
         QuorinTest::SandboxScope l_Dir;
         const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
         QVERIFY(writeFile(l_Path, "old project"));
-        // The files beside the destination, by name, with their bytes.
+        // The files beside the destination and in the folders beside it, by name, with their bytes.
         const auto l_Beside = [&] {
             QMap<QString, QByteArray> l_Files;
-            for (const QString& l_Name : QDir(l_Dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+            QDirIterator l_Found(l_Dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (l_Found.hasNext()) {
+                const QString l_Name = QDir(l_Dir.path()).relativeFilePath(l_Found.next());
                 if (l_Name != QLatin1String("project.sb2"))
                     l_Files.insert(l_Name, fileContents(l_Dir.filePath(l_Name)));
             }
@@ -293,6 +297,10 @@ private slots:
         QVERIFY(ZipIO::readArchive(l_Seen, l_Read));
         QCOMPARE(l_Read.size(), sampleEntries().size());
         QCOMPARE(QDir(l_Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("project.sb2")});
+        QVERIFY(QDir(l_Dir.path())
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .filter(AtomicFile::temporaryPrefix(QStringLiteral("project.sb2")))
+                    .isEmpty());
         if (accept) {
             QCOMPARE(fileContents(l_Path), l_Seen);
             QCOMPARE(QFileInfo(l_Path).lastModified(), l_SeenTime);
@@ -396,7 +404,8 @@ private slots:
                 l_Names().filter(AtomicFile::temporaryPrefix(QStringLiteral("project.sb2")));
             if (p_At != l_Path || int(p_Step) != step || l_Temporaries.size() != 1)
                 return;
-            l_Temporary = l_Dir.filePath(l_Temporaries.first());
+            // The temporary file in the save's own folder.
+            l_Temporary = l_Dir.filePath(l_Temporaries.first() + QStringLiteral("/new"));
             l_Acted = action == QLatin1String("nothing") || QuorinTest::actOnTemporaryFile(l_Temporary, action, l_Other);
         });
         const auto l_Unhook = qScopeGuard([] { ZipIO::setFileStepHook(ZipIO::FileStepHook()); });
@@ -418,13 +427,18 @@ private slots:
         }
         QVERIFY(!l_Saved);
         QVERIFY(!l_Zip.declined());
-        QCOMPARE(l_Zip.errorString(), AtomicFile::tr("文件在保存时被其他程序修改了"));
         QVERIFY(!QFileInfo(l_Path).isSymLink());
         QCOMPARE(fileContents(l_Path), QByteArray("old project"));
         if (action == QLatin1String("link")) {
-            QCOMPARE(QFileInfo(l_Temporary).symLinkTarget(), l_Other);
-            QCOMPARE(l_Names(), (QStringList{QFileInfo(l_Temporary).fileName(), "other.bin", "project.sb2"}));
+            // Another program's link: kept beside the file under a name the message gives.
+            const QStringList l_Kept = l_Names().filter(QRegularExpression(QStringLiteral("^project\\.kept-[A-Za-z0-9]{8}\\.sb2$")));
+            QCOMPARE(l_Kept.size(), 1);
+            QCOMPARE(QFileInfo(l_Dir.filePath(l_Kept.first())).symLinkTarget(), l_Other);
+            QCOMPARE(l_Zip.keptFile(), l_Dir.filePath(l_Kept.first()));
+            QCOMPARE(l_Zip.errorString(), AtomicFile::tr("文件在保存时被其他程序修改了。其他程序的文件保留为 %1。").arg(l_Kept.first()));
+            QCOMPARE(l_Names(), (QStringList{"other.bin", l_Kept.first(), "project.sb2"}));
         } else {
+            QCOMPARE(l_Zip.errorString(), AtomicFile::tr("文件在保存时被其他程序修改了"));
             QCOMPARE(l_Names(), (QStringList{"other.bin", "project.sb2"}));
         }
     }

@@ -24,6 +24,7 @@ ToastRecorder::~ToastRecorder()
 void ToastRecorder::clear()
 {
     m_texts.clear();
+    m_lasting.clear();
     QList<MessageDialog*> toasts;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* toast = qobject_cast<MessageDialog*>(window); toast && isOverHost(toast))
@@ -36,8 +37,11 @@ bool ToastRecorder::eventFilter(QObject* watched, QEvent* event)
 {
     // A spontaneous show (a window brought back by the system) shows no new toast.
     if (event->type() == QEvent::Show && !event->spontaneous()) {
-        if (auto* toast = qobject_cast<MessageDialog*>(watched); toast && isOverHost(toast))
+        if (auto* toast = qobject_cast<MessageDialog*>(watched); toast && isOverHost(toast)) {
             m_texts.append(toast->text());
+            if (toast->isLasting())
+                m_lasting.append(toast->text());
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -19,6 +19,8 @@ public:
     ~ToastRecorder() override;
 
     QStringList texts() const { return m_texts; }
+    // The texts of those that stay until clicked.
+    QStringList lastingTexts() const { return m_lasting; }
     // Forgets what was recorded and deletes the host's toasts still showing or waiting, so that
     // the next one takes the middle place at once.
     void clear();
@@ -32,6 +34,7 @@ private:
     QPointer<const QWidget> m_host;
     bool m_anyHost;
     QStringList m_texts;
+    QStringList m_lasting;
 };
 
 } // namespace QuorinTest

@@ -376,6 +376,31 @@ private slots:
         QVERIFY(toast.isNull());
     }
 
+    // A message that names where a file is stays until the user clicks it: it does not fade, and
+    // a press elsewhere in the program leaves it.
+    void lastingWarningStaysUntilClicked()
+    {
+        QWidget parent;
+        parent.resize(1200, 800);
+        MessageDialog::lastingWarning(QStringLiteral("kept as lesson.kept-x7Ab9cQ2.sb2"), &parent);
+        QPointer<MessageDialog> toast = parent.findChild<MessageDialog*>();
+        QVERIFY(toast);
+        QVERIFY(toast->isLasting());
+        QVERIFY(toast->isVisible());
+        auto* fade = toast->findChild<QPropertyAnimation*>();
+        QVERIFY(!fade || fade->state() == QAbstractAnimation::Stopped);
+        QCOMPARE(toast->windowOpacity(), 1.0);
+
+        pressAt(&parent, QPoint(10, 10));
+        deleteDeferred();
+        QVERIFY(toast);
+        QVERIFY(toast->isVisible());
+
+        pressAt(toast, childRect(toast, "MessageDialog-box").center());
+        deleteDeferred();
+        QVERIFY(toast.isNull());
+    }
+
     // Every toast is centred over the main window, whatever it is given as its parent: the window
     // itself, a widget at its side (the palette), another window, or none.
     void boxIsCentredOverTheMainWindow_data()

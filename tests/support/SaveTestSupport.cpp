@@ -1,0 +1,68 @@
+#include "SaveTestSupport.h"
+
+#include "core/AtomicFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <acl/libacl.h>
+#include <sys/stat.h>
+
+namespace QuorinTest {
+
+QString rightsOf(const QString& path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("none");
+    QString text = QStringLiteral("%1:%2 %3").arg(status.st_uid).arg(status.st_gid).arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    const auto acl = [&path](acl_type_t type) {
+        acl_t entries = acl_get_file(QFile::encodeName(path).constData(), type);
+        if (!entries)
+            return QString();
+        char* written = acl_to_any_text(entries, nullptr, ',', TEXT_NUMERIC_IDS);
+        const QString result = QString::fromUtf8(written);
+        acl_free(written);
+        acl_free(entries);
+        return result;
+    };
+    text += QStringLiteral(" [%1]").arg(acl(ACL_TYPE_ACCESS));
+    if (S_ISDIR(status.st_mode))
+        text += QStringLiteral(" default [%1]").arg(acl(ACL_TYPE_DEFAULT));
+    return text;
+}
+
+bool setAcl(const QString& path, const QByteArray& text, acl_type_t type)
+{
+    acl_t entries = acl_from_text(text.constData());
+    const bool set = entries && acl_set_file(QFile::encodeName(path).constData(), type, entries) == 0;
+    const int error = errno;
+    if (entries)
+        acl_free(entries);
+    errno = error;
+    return set;
+}
+
+int modeOf(const QString& path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+QString changedText()
+{
+    return AtomicFile::tr("文件在保存时被其他程序修改了");
+}
+
+QString oldKeptText(const QString& kept)
+{
+    return AtomicFile::tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。").arg(kept);
+}
+
+QString othersKeptText(const QString& kept)
+{
+    return AtomicFile::tr("文件在保存时被其他程序修改了。其他程序的文件保留为 %1。").arg(kept);
+}
+
+} // namespace QuorinTest

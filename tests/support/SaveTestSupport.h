@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/acl.h>
+
+// What the tests of saving read of files: rights as one text, the ACL set from text, and the
+// messages a save fails with.
+namespace QuorinTest {
+
+// Owner, group, permission bits and access ACL of what stands at the path (a link not followed),
+// as "owner:group mode [ACL]" with numeric ids; the default ACL too, for a folder; "none" for
+// nothing.
+QString rightsOf(const QString& path);
+// Sets the ACL given as text on the file (ACL_TYPE_DEFAULT on a folder); errno where it cannot.
+bool setAcl(const QString& path, const QByteArray& text, acl_type_t type = ACL_TYPE_ACCESS);
+// The permission bits of what stands at the path, set-user-id, set-group-id and sticky bit among
+// them; -1 when it cannot be told.
+int modeOf(const QString& path);
+
+// The failure of a save that another program got in the way of, without and with the name a file
+// was kept under (the old file, or the other program's).
+QString changedText();
+QString oldKeptText(const QString& kept);
+QString othersKeptText(const QString& kept);
+
+} // namespace QuorinTest
