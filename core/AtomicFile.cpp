@@ -635,18 +635,18 @@ bool AtomicFile::placeWithoutExchange(const FileIdentity& wanted)
     QByteArray second;
     FileIdentity secondIdentity;
     int error = EEXIST;
-    for (int attempt = 0; attempt < kCreateAttempts && error == EEXIST; ++attempt) {
+    const int attempts = m_saveFolder >= 0 ? 1 : kCreateAttempts;
+    for (int attempt = 0; attempt < attempts && error == EEXIST; ++attempt) {
         second = m_saveFolder >= 0 ? kSecondName : encoded(newTemporaryName());
         error = linkAt(m_folder, m_name, saveFolder(), second);
-        if (m_saveFolder >= 0)
-            break;
     }
     if (error == 0) {
         secondIdentity = FileIdentity::ofEntryAt(saveFolder(), second);
         if (!isReplacedFile(second, wanted)) {
+            // Another program's file, not the old one.
             const QString kept = dropSecondName(second, secondIdentity);
             WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was replaced by another program while it was saved").arg(m_finalPath));
-            return failChanged(kept, true);
+            return failChanged(kept, false);
         }
     } else if (error == ENOENT && !FileIdentity::ofEntryAt(m_folder, m_name).exists()) {
         // Removed meanwhile: written again, as where the names are exchanged.

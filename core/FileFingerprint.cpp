@@ -36,38 +36,37 @@ FileFingerprint FileFingerprint::of(const QString& p_Path)
     l_Print.m_size = l_Info.size();
     l_Print.m_lastModified = l_Info.lastModified();
     const QString l_NotRegular = tr("这不是一个普通文件");
-    // Which file stands there, and its rights, through a handle that reads nothing: a file that
-    // cannot be read is still known as the one that was there.
+    // Of what cannot be read, which file stands there and its rights, through a handle that reads
+    // nothing: a file that cannot be read is still known as the one that was there.
+    const auto l_Unread = [&l_Print, &p_Path](const QString& p_Why) {
 #ifdef O_PATH
-    const int l_Entry = ::open(QFile::encodeName(p_Path).constData(), O_PATH | O_CLOEXEC);
+        const int l_Entry = ::open(QFile::encodeName(p_Path).constData(), O_PATH | O_CLOEXEC);
 #else
-    const int l_Entry = ::open(QFile::encodeName(p_Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int l_Entry = ::open(QFile::encodeName(p_Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 #endif
-    if (l_Entry >= 0) {
-        l_Print.m_identity = FileIdentity::ofHandle(l_Entry);
-        l_Print.m_rights = FileRights::of(l_Entry);
-        ::close(l_Entry);
-        if (l_Print.m_identity.exists()) {
-            l_Print.m_size = l_Print.m_identity.size();
-            l_Print.m_lastModified = l_Print.m_identity.lastModified();
+        if (l_Entry >= 0) {
+            l_Print.m_identity = FileIdentity::ofHandle(l_Entry);
+            l_Print.m_rights = FileRights::of(l_Entry);
+            ::close(l_Entry);
+            if (l_Print.m_identity.exists()) {
+                l_Print.m_size = l_Print.m_identity.size();
+                l_Print.m_lastModified = l_Print.m_identity.lastModified();
+            }
         }
-    }
-    if (!l_Info.isFile()) {
-        l_Print.m_readError = l_NotRegular;
+        l_Print.m_readError = p_Why;
         return l_Print;
-    }
+    };
+    if (!l_Info.isFile())
+        return l_Unread(l_NotRegular);
     // Another program may put something else at the path meanwhile: it is refused, not waited on.
     QFile l_File(p_Path);
     QString l_Why;
     switch (RegularFile::open(l_File, QIODevice::ReadOnly, &l_Why)) {
     case RegularFile::Result::Opened: break;
-    case RegularFile::Result::NotRegular:
-        l_Print.m_readError = l_NotRegular;
-        return l_Print;
+    case RegularFile::Result::NotRegular: return l_Unread(l_NotRegular);
     case RegularFile::Result::Failed:
         // A file the user may write but not read is still the one chosen to be replaced.
-        l_Print.m_readError = l_Why;
-        return l_Print;
+        return l_Unread(l_Why);
     }
     // The bytes of the file opened, to their end, whatever is renamed over the path meanwhile.
     QCryptographicHash l_Hash(QCryptographicHash::Md5);
@@ -83,6 +82,8 @@ FileFingerprint FileFingerprint::of(const QString& p_Path)
         l_Total += l_Count;
     }
     if (!l_File.atEnd() || l_File.error() != QFileDevice::NoError) {
+        l_Print.m_identity = FileIdentity::ofHandle(l_File.handle());
+        l_Print.m_rights = FileRights::of(l_File.handle());
         l_Print.m_readError = l_File.errorString();
         return l_Print;
     }
