@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in build/ and starts Quorin Scratch.
+# Installs what is missing, builds the program in build/ (no test) and starts Quorin Scratch.
 # Without a display it runs under xvfb-run and saves a screenshot to build/screenshot.png.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
-tools/build.sh
+tools/build.sh QuorinScratch
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/QuorinScratch "$@"
 fi

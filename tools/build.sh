@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds the application and the tests in build/ (or $QUORIN_BUILD_DIR).
+# Configures and builds the application and the tests in build/ (or $QUORIN_BUILD_DIR); given
+# targets, those alone (./run.sh builds the program only).
 # QUORIN_SANITIZE=1: clang with AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/.
+# QUORIN_JOBS: the number of compilers run at once (the machine's processors by default).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 options=()
@@ -24,4 +26,6 @@ if [ "$(cat "$build/.header-list" 2>/dev/null)" != "$list" ]; then
   find "$build" -name ParseCache.txt -path '*_autogen.dir/*' -delete 2>/dev/null || true
   echo "$list" > "$build/.header-list"
 fi
-cmake --build "$build" -j"${QUORIN_JOBS:-$(nproc)}"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$build" -j"${QUORIN_JOBS:-$(nproc)}" ${targets[@]+"${targets[@]}"}
