@@ -330,6 +330,25 @@ private slots:
         QCOMPARE(QuorinTest::fileContents(path), without);
     }
 
+    // Every compile numbers the program's variables from 1, whatever the same compiler compiled
+    // before: the second program is the one a fresh compiler makes of its script.
+    void variablesNumberedFromOneInEveryCompile()
+    {
+        const QJsonArray first = parseArray(waitOn(R"(["+",[[["*",[["2","3"]]],"4"]]])"));
+        const QJsonArray second = parseArray(R"([["doRepeat",[[["-",[[["+",[["1","2"]]],["*",[["3","4"]]]]]]]],[]]])");
+        const QByteArray fresh = programFile(second);
+        QVERIFY(programRecords(fresh).contains(QStringLiteral("1 21 (0,1) (0,2) (0,43) =1")));
+
+        QTemporaryDir dir;
+        const QString firstPath = dir.filePath(QStringLiteral("first.bin"));
+        const QString secondPath = dir.filePath(QStringLiteral("p.bin"));
+        import::encodeBin compiler;
+        QVERIFY(compiler.compileDownload2(first, QStringLiteral("p"), firstPath));
+        QVERIFY(compiler.compileDownload2(second, QStringLiteral("p"), secondPath));
+        QCOMPARE(programRecords(QuorinTest::fileContents(secondPath)), programRecords(fresh));
+        QCOMPARE(QuorinTest::fileContents(secondPath), fresh);
+    }
+
     void robotBlocks_data()
     {
         addColumns();
