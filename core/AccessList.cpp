@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QtAlgorithms>
 
 namespace {
 
@@ -36,6 +37,27 @@ QByteArray textOf(quint32 p_Rights)
 }
 
 } // namespace
+
+AccessRequests AccessRequests::upTo(quint32 p_Rights)
+{
+    quint32 l_Set = 0;
+    for (quint32 l_Request = 0; l_Request <= kAll; ++l_Request) {
+        if ((l_Request & ~p_Rights) == 0)
+            l_Set |= 1u << l_Request;
+    }
+    return AccessRequests(l_Set);
+}
+
+quint32 AccessRequests::widestEntry() const
+{
+    quint32 l_Widest = 0;
+    for (quint32 l_Request = 1; l_Request <= kAll; ++l_Request) {
+        if (grants(l_Request) && (qPopulationCount(l_Request) > qPopulationCount(l_Widest)
+                                  || (qPopulationCount(l_Request) == qPopulationCount(l_Widest) && l_Request > l_Widest)))
+            l_Widest = l_Request;
+    }
+    return l_Widest;
+}
 
 std::optional<AccessList> AccessList::from(quint32 p_Owner, quint32 p_Group, quint32 p_Mode, const QByteArray& p_Acl)
 {
@@ -109,48 +131,49 @@ QByteArray AccessList::aclText() const
     return l_Text;
 }
 
-quint32 AccessList::groupClassRights(const QVector<quint32>& p_Groups) const
+AccessRequests AccessList::groupClassRequests(const QVector<quint32>& p_Groups) const
 {
+    // Each entry of the user's groups grants what it holds within the mask; the entries are not
+    // added up. Others' entry counts only where no group of the user has one.
     bool l_Matched = false;
-    quint32 l_Rights = 0;
+    AccessRequests l_Granted;
     if (p_Groups.contains(m_group)) {
         l_Matched = true;
-        l_Rights |= m_groupRights;
+        l_Granted |= AccessRequests::upTo(m_groupRights & effectiveMask());
     }
     for (auto l_At = m_groups.cbegin(); l_At != m_groups.cend(); ++l_At) {
         if (p_Groups.contains(l_At.key())) {
             l_Matched = true;
-            l_Rights |= l_At.value();
+            l_Granted |= AccessRequests::upTo(l_At.value() & effectiveMask());
         }
     }
-    return l_Matched ? l_Rights & effectiveMask() : m_otherRights;
+    return l_Matched ? l_Granted : AccessRequests::upTo(m_otherRights);
 }
 
-quint32 AccessList::rightsOf(quint32 p_User, const std::optional<QVector<quint32>>& p_Groups) const
+AccessRequests AccessList::requestsOf(quint32 p_User, const std::optional<QVector<quint32>>& p_Groups) const
 {
     if (p_User == m_owner)
-        return m_ownerRights;
+        return AccessRequests::upTo(m_ownerRights);
     if (m_users.contains(p_User))
-        return m_users.value(p_User) & effectiveMask();
-    return p_Groups ? groupClassRights(*p_Groups) : leastOfAnyone();
+        return AccessRequests::upTo(m_users.value(p_User) & effectiveMask());
+    return p_Groups ? groupClassRequests(*p_Groups) : leastOfAnyone();
 }
 
-quint32 AccessList::leastOfAnyone() const
+AccessRequests AccessList::leastOfAnyone() const
 {
-    // In any of the groups or in none.
-    quint32 l_Least = m_otherRights & m_groupRights & effectiveMask();
-    for (const quint32 l_Rights : m_groups)
-        l_Least &= l_Rights & effectiveMask();
+    // In none of the groups, or in some: then granted at least what the entries of one of them
+    // grant (the owning group's and a named entry of the same group both, where it has both).
+    AccessRequests l_Least = AccessRequests::upTo(m_otherRights) & groupClassRequests({m_group});
+    for (auto l_At = m_groups.cbegin(); l_At != m_groups.cend(); ++l_At)
+        l_Least = l_Least & groupClassRequests({l_At.key()});
     return l_Least;
 }
 
-quint32 AccessList::groupFloor(quint32 p_Group) const
+AccessRequests AccessList::groupFloor(quint32 p_Group) const
 {
-    // A member may be in other groups of the list too, which only add to what it may do.
-    if (p_Group == m_group)
-        return m_groupRights & effectiveMask();
-    if (m_groups.contains(p_Group))
-        return m_groups.value(p_Group) & effectiveMask();
+    // A member may be in other groups of the list too, which only add requests it may make.
+    if (p_Group == m_group || m_groups.contains(p_Group))
+        return groupClassRequests({p_Group});
     return leastOfAnyone();
 }
 
@@ -162,7 +185,7 @@ AccessList AccessList::common(const AccessList& p_First, const AccessList& p_Sec
     l_List.m_group = p_Group;
     l_List.m_ownerRights = p_OwnerRights & kAll;
     l_List.m_otherRights = p_First.m_otherRights & p_Second.m_otherRights;
-    l_List.m_groupRights = p_First.groupFloor(p_Group) & p_Second.groupFloor(p_Group);
+    l_List.m_groupRights = (p_First.groupFloor(p_Group) & p_Second.groupFloor(p_Group)).widestEntry();
 
     QSet<quint32> l_Groups{p_First.m_group, p_Second.m_group};
     for (const AccessList* l_pList : {&p_First, &p_Second}) {
@@ -171,9 +194,10 @@ AccessList AccessList::common(const AccessList& p_First, const AccessList& p_Sec
     }
     l_Groups.remove(p_Group);
     for (const quint32 l_Group : l_Groups)
-        l_List.m_groups.insert(l_Group, p_First.groupFloor(l_Group) & p_Second.groupFloor(l_Group));
+        l_List.m_groups.insert(l_Group, (p_First.groupFloor(l_Group) & p_Second.groupFloor(l_Group)).widestEntry());
     // A named group that gives what others have, and no more than any other entry of the group
-    // class, changes nothing for anyone.
+    // class, changes nothing for anyone: a member alone has others' entry, a member of another
+    // group that entry.
     for (auto l_At = l_List.m_groups.begin(); l_At != l_List.m_groups.end();) {
         bool l_Idle = l_At.value() == l_List.m_otherRights && (l_At.value() & ~l_List.m_groupRights) == 0;
         for (auto l_Other = l_List.m_groups.cbegin(); l_Idle && l_Other != l_List.m_groups.cend(); ++l_Other)
@@ -189,20 +213,24 @@ AccessList AccessList::common(const AccessList& p_First, const AccessList& p_Sec
     l_Users.remove(p_Owner);
     l_Users.remove(0);
     QMap<quint32, std::optional<QVector<quint32>>> l_GroupsOf;
+    QMap<quint32, AccessRequests> l_Both;
     for (const quint32 l_User : l_Users) {
         l_GroupsOf.insert(l_User, p_GroupsOf ? p_GroupsOf(l_User) : std::nullopt);
         const std::optional<QVector<quint32>>& l_UserGroups = l_GroupsOf[l_User];
-        l_List.m_users.insert(l_User,
-                              p_First.rightsOf(l_User, l_UserGroups) & p_Second.rightsOf(l_User, l_UserGroups));
+        l_Both.insert(l_User, p_First.requestsOf(l_User, l_UserGroups) & p_Second.requestsOf(l_User, l_UserGroups));
+        l_List.m_users.insert(l_User, l_Both[l_User].widestEntry());
     }
-    // A named user whose groups tell that it would have as much without its entry needs none.
+    // A named user whose groups tell that it would be granted every request of its entry without
+    // it, and none that both did not grant, needs none. A user's entry changes nothing for others.
     for (const quint32 l_User : l_Users) {
         const std::optional<QVector<quint32>>& l_UserGroups = l_GroupsOf[l_User];
         if (!l_UserGroups)
             continue;
         AccessList l_Without = l_List;
         l_Without.m_users.remove(l_User);
-        if (l_Without.rightsOf(l_User, l_UserGroups) == l_List.m_users.value(l_User))
+        const AccessRequests l_WithoutEntry = l_Without.requestsOf(l_User, l_UserGroups);
+        if (AccessRequests::upTo(l_List.m_users.value(l_User)).isWithin(l_WithoutEntry)
+            && l_WithoutEntry.isWithin(l_Both[l_User]))
             l_List.m_users.remove(l_User);
     }
 
@@ -241,11 +269,14 @@ AccessList AccessList::withoutNamedEntries() const
     return l_List;
 }
 
-bool AccessList::narrowerThan(const AccessList& p_Other, quint32 p_OwnerRights, quint32 p_OtherOwnerRights,
-                              const GroupsOf& p_GroupsOf) const
+bool AccessList::narrowerThan(const AccessList& p_Other, const AccessRequests& p_OwnerRequests,
+                              const AccessRequests& p_OtherOwnerRequests, const GroupsOf& p_GroupsOf) const
 {
-    const auto l_Less = [](quint32 p_Mine, quint32 p_Theirs) { return (p_Theirs & ~p_Mine) != 0; };
-    if (l_Less(p_OwnerRights, p_OtherOwnerRights) || l_Less(m_otherRights, p_Other.m_otherRights))
+    const auto l_Less = [](const AccessRequests& p_Mine, const AccessRequests& p_Theirs) {
+        return !p_Theirs.isWithin(p_Mine);
+    };
+    if (l_Less(p_OwnerRequests, p_OtherOwnerRequests)
+        || l_Less(AccessRequests::upTo(m_otherRights), AccessRequests::upTo(p_Other.m_otherRights)))
         return true;
     QSet<quint32> l_Users{p_Other.m_owner};
     QSet<quint32> l_GroupSet{m_group, p_Other.m_group};
@@ -260,31 +291,30 @@ bool AccessList::narrowerThan(const AccessList& p_Other, quint32 p_OwnerRights, 
     for (const quint32 l_User : l_Users) {
         const std::optional<QVector<quint32>> l_UserGroups = p_GroupsOf ? p_GroupsOf(l_User) : std::nullopt;
         // A user whose groups are unknown may have had the most that any group gave.
-        const quint32 l_Theirs = l_UserGroups || p_Other.m_owner == l_User || p_Other.m_users.contains(l_User)
-            ? p_Other.rightsOf(l_User, l_UserGroups)
+        const AccessRequests l_Theirs = l_UserGroups || p_Other.m_owner == l_User || p_Other.m_users.contains(l_User)
+            ? p_Other.requestsOf(l_User, l_UserGroups)
             : p_Other.mostOfAnyone();
-        if (l_Less(rightsOf(l_User, l_UserGroups), l_Theirs))
+        if (l_Less(requestsOf(l_User, l_UserGroups), l_Theirs))
             return true;
     }
-    // A member of one group, or of two: a right that one list gives a member of some groups, the
-    // other withholds from a member of one of them, or of that one and one more.
+    // A member of one group, or of two, is enough: where a member of some groups may make a
+    // request of the other list that this one denies, so may a member of the group whose entry
+    // grants it there (of none, where others' does) and of one group that has an entry here.
     const QList<quint32> l_Groups = l_GroupSet.values();
     for (int l_First = 0; l_First < l_Groups.size(); ++l_First) {
         for (int l_Second = l_First; l_Second < l_Groups.size(); ++l_Second) {
             const QVector<quint32> l_Member{l_Groups.at(l_First), l_Groups.at(l_Second)};
-            if (l_Less(groupClassRights(l_Member), p_Other.groupClassRights(l_Member)))
+            if (l_Less(groupClassRequests(l_Member), p_Other.groupClassRequests(l_Member)))
                 return true;
         }
     }
     return false;
 }
 
-quint32 AccessList::mostOfAnyone() const
+AccessRequests AccessList::mostOfAnyone() const
 {
-    quint32 l_Most = m_otherRights | (m_groupRights & effectiveMask());
-    for (const quint32 l_Rights : m_groups)
-        l_Most |= l_Rights & effectiveMask();
-    return l_Most;
+    // In none of the groups, or in all.
+    return AccessRequests::upTo(m_otherRights) | groupClassRequests(QVector<quint32>{m_group} + m_groups.keys().toVector());
 }
 
 bool AccessList::operator==(const AccessList& p_Other) const

@@ -8,6 +8,38 @@
 #include <functional>
 #include <optional>
 
+// The requests a user may make of a file. A request asks for some rights at once (reading and
+// writing, to open the file for both), and the system grants or denies it whole: a user in two
+// groups of the ACL, one that may read and one that may write, may ask for either, not both. Bit r
+// of the set stands for the request of the rights r (read 4, write 2, execute 1).
+class AccessRequests
+{
+public:
+    AccessRequests() = default;
+    // Every request within the rights: what one entry of an ACL grants.
+    static AccessRequests upTo(quint32 p_Rights);
+
+    bool grants(quint32 p_Request) const { return p_Request <= 7 && ((m_set >> p_Request) & 1) != 0; }
+    // Whether every request granted here is granted by the other too.
+    bool isWithin(const AccessRequests& p_Other) const { return (m_set & ~p_Other.m_set) == 0; }
+    // The rights of one entry that grants no request beyond these, as wide as one can be: of the
+    // widest requests granted, the one of most rights, reading before writing before executing.
+    quint32 widestEntry() const;
+
+    AccessRequests operator&(const AccessRequests& p_Other) const { return AccessRequests(m_set & p_Other.m_set); }
+    AccessRequests operator|(const AccessRequests& p_Other) const { return AccessRequests(m_set | p_Other.m_set); }
+    AccessRequests& operator|=(const AccessRequests& p_Other)
+    {
+        m_set |= p_Other.m_set;
+        return *this;
+    }
+
+private:
+    explicit AccessRequests(quint32 p_Set) : m_set(p_Set) {}
+
+    quint32 m_set = 0;
+};
+
 // Who may do what with a file, in the terms of a POSIX access ACL: the owner's entry, named users,
 // the owning group's entry, named groups, the mask and others. Rights are read 4, write 2,
 // execute 1. Plain permission bits are the list without named entries. Pure values: a save
@@ -33,28 +65,33 @@ public:
     // entries, where the bits say all.
     QByteArray aclText() const;
 
-    // What the user may do. Without the user's groups, the least that any user who is neither
-    // the owner nor named may do.
-    quint32 rightsOf(quint32 p_User, const std::optional<QVector<quint32>>& p_Groups) const;
-    // The least that a member of the group may do, unless the owner or named.
-    quint32 groupFloor(quint32 p_Group) const;
+    // The requests the user may make: the owner and a named user through their entry, any other
+    // user through one entry of its groups that holds the whole request, or, where none of its
+    // groups has an entry, others'. Without the user's groups, the least that any user who is
+    // neither the owner nor named may ask.
+    AccessRequests requestsOf(quint32 p_User, const std::optional<QVector<quint32>>& p_Groups) const;
+    // The least that a member of the group may ask, unless the owner or named.
+    AccessRequests groupFloor(quint32 p_Group) const;
 
-    // The list, for a file of the owner and group given, that gives nobody more than both lists
-    // give: the owner `p_OwnerRights` (which the caller makes no more than both gave), the former
-    // owners and named users what both gave them, through named entries, and every group no more
-    // than the least both gave its members. Root is nobody here: it may do anything anyway.
-    // Named entries that change nothing are left out.
+    // The list, for a file of the owner and group given, that grants nobody a request that both
+    // lists did not: the owner `p_OwnerRights` (which the caller makes no more than both gave),
+    // the former owners and named users what both gave them, through named entries, and every
+    // group no more than the least both gave its members. Where what both gave cannot be one
+    // entry, the widest entry within it. Root is nobody here: it may do anything anyway. A named
+    // entry is left out where the user is granted every request it grants, and no more than both
+    // gave, without it.
     static AccessList common(const AccessList& p_First, const AccessList& p_Second, quint32 p_Owner, quint32 p_Group,
                              quint32 p_OwnerRights, const GroupsOf& p_GroupsOf);
     // The list without named entries, for a file system that keeps none: the group and others
     // keep no more than every named user (and others no more than every named group) had.
     AccessList withoutNamedEntries() const;
     // Whether anybody (the owners of either, a named user, a member of one or two groups of either,
-    // others) may do less with this list than with the other (a user whose groups are unknown
-    // with the least it may do here against the most it might have done there); the owner of this one is asked with what
-    // it may do, `p_OwnerRights`, and `p_OtherOwnerRights` under the other.
-    bool narrowerThan(const AccessList& p_Other, quint32 p_OwnerRights, quint32 p_OtherOwnerRights,
-                      const GroupsOf& p_GroupsOf) const;
+    // others) may make a request of the other list that this one denies (a user whose groups are
+    // unknown with the least it may ask here against the most it might have asked there); the
+    // owner of this one is asked with what it may ask, `p_OwnerRequests`, and
+    // `p_OtherOwnerRequests` under the other.
+    bool narrowerThan(const AccessList& p_Other, const AccessRequests& p_OwnerRequests,
+                      const AccessRequests& p_OtherOwnerRequests, const GroupsOf& p_GroupsOf) const;
 
     bool operator==(const AccessList& p_Other) const;
     bool operator!=(const AccessList& p_Other) const { return !(*this == p_Other); }
@@ -62,12 +99,12 @@ public:
 private:
     // The mask as it acts: everything without named entries.
     quint32 effectiveMask() const { return hasNamedEntries() ? m_mask : 7; }
-    // The rights of a user who is neither the owner nor named, in the groups given.
-    quint32 groupClassRights(const QVector<quint32>& p_Groups) const;
-    // The least, and the most, that a user who is neither the owner nor named may do, whatever
+    // The requests of a user who is neither the owner nor named, in the groups given.
+    AccessRequests groupClassRequests(const QVector<quint32>& p_Groups) const;
+    // The least, and the most, that a user who is neither the owner nor named may ask, whatever
     // its groups.
-    quint32 leastOfAnyone() const;
-    quint32 mostOfAnyone() const;
+    AccessRequests leastOfAnyone() const;
+    AccessRequests mostOfAnyone() const;
 
     quint32 m_owner = 0;
     quint32 m_group = 0;

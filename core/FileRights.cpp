@@ -95,7 +95,11 @@ FileRights FileRights::of(int p_Handle, bool p_WithAccess)
     l_Rights.m_owner = quint32(l_Status.st_uid);
     l_Rights.m_group = quint32(l_Status.st_gid);
     l_Rights.m_permissions = quint32(l_Status.st_mode & 07777);
-    l_Rights.m_ownAccess = p_WithAccess ? accessTo(p_Handle) : 0;
+    if (p_WithAccess) {
+        l_Rights.m_ownRequests = accessTo(p_Handle);
+        for (const quint32 l_Right : {4u, 2u, 1u})
+            l_Rights.m_ownAccess |= l_Rights.m_ownRequests.grants(l_Right) ? l_Right : 0;
+    }
     return l_Rights;
 }
 
@@ -107,6 +111,7 @@ FileRights FileRights::ofStatus(quint32 p_Owner, quint32 p_Group, quint32 p_Mode
     l_Rights.m_group = p_Group;
     l_Rights.m_permissions = p_Mode & 07777;
     l_Rights.m_ownAccess = accessByBits(p_Owner, p_Group, p_Mode);
+    l_Rights.m_ownRequests = AccessRequests::upTo(l_Rights.m_ownAccess);
     return l_Rights;
 }
 
@@ -157,10 +162,12 @@ int FileRights::give(int p_Handle, const FileRights& p_Own, const FileRights& p_
         l_Bits = p_Replaced.m_permissions & kPermissionBits;
         l_Acl = p_Replaced.m_acl;
     } else {
-        // The saver, the owner now where the owner could not be kept, keeps what it could do with both.
-        const quint32 l_OwnerRights = l_Owner == p_Own.m_owner && l_Owner == p_Replaced.m_owner && l_First && l_Second
-            ? l_First->rightsOf(l_Owner, std::nullopt) & l_Second->rightsOf(l_Owner, std::nullopt)
-            : p_Own.m_ownAccess & p_Replaced.m_ownAccess;
+        // The saver, the owner now where the owner could not be kept, keeps what it could do with
+        // both: the widest entry of the requests both granted it.
+        const quint32 l_OwnerRights = (l_Owner == p_Own.m_owner && l_Owner == p_Replaced.m_owner && l_First && l_Second
+                                           ? l_First->requestsOf(l_Owner, std::nullopt) & l_Second->requestsOf(l_Owner, std::nullopt)
+                                           : p_Own.m_ownRequests & p_Replaced.m_ownRequests)
+                                          .widestEntry();
         if (l_First && l_Second) {
             l_List = AccessList::common(*l_First, *l_Second, l_Owner, l_Group, l_OwnerRights, l_GroupsOf);
             l_Bits = l_List->bits();
@@ -196,8 +203,9 @@ int FileRights::give(int p_Handle, const FileRights& p_Own, const FileRights& p_
     if (!l_Exact) {
         const bool l_Saver = p_pGiven->m_owner == quint32(::geteuid());
         *p_pNarrower = !l_Given || !l_Second
-            || l_Given->narrowerThan(*l_Second, l_Saver ? p_pGiven->m_ownAccess : l_Given->rightsOf(l_Owner, std::nullopt),
-                                     l_Saver ? p_Replaced.m_ownAccess : l_Second->rightsOf(l_Owner, l_GroupsOf(l_Owner)),
+            || l_Given->narrowerThan(*l_Second,
+                                     l_Saver ? p_pGiven->m_ownRequests : l_Given->requestsOf(l_Owner, std::nullopt),
+                                     l_Saver ? p_Replaced.m_ownRequests : l_Second->requestsOf(l_Owner, l_GroupsOf(l_Owner)),
                                      l_GroupsOf);
         WRITE_LOG(1, QStringLiteral("FileRights: given %1 for %2 (the file's own %3)%4")
                          .arg(describe(*p_pGiven), describe(p_Replaced), describe(p_Own),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AccessList.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -28,7 +30,7 @@ public:
     quint32 permissions() const { return m_permissions; }
     // The extended access ACL as text with numeric ids; empty where the bits say all.
     QByteArray acl() const { return m_acl; }
-    // What this process may do with the file (read 4, write 2, execute 1), as it was read.
+    // Each right this process may ask for by itself (read 4, write 2, execute 1), as it was read.
     quint32 ownAccess() const { return m_ownAccess; }
 
     // The same owner, group, bits and ACL.
@@ -72,8 +74,8 @@ private:
     // Sets the access ACL of the file open at the handle: the text given, or, empty, the one the
     // bits make (which drops any other). 0, or the error; ENOTSUP where the file system keeps none.
     static int writeAcl(int p_Handle, const QByteArray& p_Acl, quint32 p_Permissions);
-    // What this process may do with the file open at the handle (read 4, write 2, execute 1).
-    static quint32 accessTo(int p_Handle);
+    // The requests this process may make of the file open at the handle.
+    static AccessRequests accessTo(int p_Handle);
 
     bool m_valid = false;
     quint32 m_owner = 0;
@@ -81,4 +83,6 @@ private:
     quint32 m_permissions = 0;
     QByteArray m_acl;
     quint32 m_ownAccess = 0;
+    // Each request as a whole: a process may be granted reading and writing apart, not together.
+    AccessRequests m_ownRequests;
 };

@@ -11,8 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <utility>
-
 namespace {
 
 // The file open at the handle by a name that leads to it alone, whatever the handle was opened
@@ -66,15 +64,17 @@ int FileRights::writeAcl(int p_Handle, const QByteArray& p_Acl, quint32 p_Permis
     return l_Error;
 }
 
-quint32 FileRights::accessTo(int p_Handle)
+AccessRequests FileRights::accessTo(int p_Handle)
 {
+    static_assert(R_OK == 4 && W_OK == 2 && X_OK == 1, "the access modes are the rights");
     const QByteArray l_Name = nameOf(p_Handle);
-    quint32 l_Access = 0;
-    for (const auto& [l_Mode, l_Bit] : {std::pair<int, quint32>{R_OK, 4}, {W_OK, 2}, {X_OK, 1}}) {
-        if (::faccessat(AT_FDCWD, l_Name.constData(), l_Mode, AT_EACCESS) == 0)
-            l_Access |= l_Bit;
+    // Asking for nothing is always granted.
+    AccessRequests l_Granted = AccessRequests::upTo(0);
+    for (int l_Request = 1; l_Request <= 7; ++l_Request) {
+        if (::faccessat(AT_FDCWD, l_Name.constData(), l_Request, AT_EACCESS) == 0)
+            l_Granted |= AccessRequests::upTo(quint32(l_Request));
     }
-    return l_Access;
+    return l_Granted;
 }
 
 int FileRights::makeFolderPrivate(int p_Folder)

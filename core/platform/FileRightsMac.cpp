@@ -59,17 +59,17 @@ int FileRights::giveFolderDefault(int, int)
     return 0;
 }
 
-quint32 FileRights::accessTo(int p_Handle)
+AccessRequests FileRights::accessTo(int p_Handle)
 {
+    static_assert(R_OK == 4 && W_OK == 2 && X_OK == 1, "the access modes are the rights");
+    // Asking for nothing is always granted.
+    AccessRequests l_Granted = AccessRequests::upTo(0);
     char l_Path[PATH_MAX];
     if (::fcntl(p_Handle, F_GETPATH, l_Path) != 0)
-        return 0;
-    quint32 l_Access = 0;
-    if (::faccessat(AT_FDCWD, l_Path, R_OK, AT_EACCESS) == 0)
-        l_Access |= 4;
-    if (::faccessat(AT_FDCWD, l_Path, W_OK, AT_EACCESS) == 0)
-        l_Access |= 2;
-    if (::faccessat(AT_FDCWD, l_Path, X_OK, AT_EACCESS) == 0)
-        l_Access |= 1;
-    return l_Access;
+        return l_Granted;
+    for (int l_Request = 1; l_Request <= 7; ++l_Request) {
+        if (::faccessat(AT_FDCWD, l_Path, l_Request, AT_EACCESS) == 0)
+            l_Granted |= AccessRequests::upTo(quint32(l_Request));
+    }
+    return l_Granted;
 }

@@ -120,31 +120,94 @@ std::optional<Entries> entriesOf(const Spec& spec)
     return entries;
 }
 
-// The reference: what a user in those groups may do, by the access check of POSIX ACLs. The
-// owner's entry; else the user's named entry within the mask; else, where the owning group or a
-// named group is among the user's, what those entries give together within the mask; else others'.
-// Linux reads no ACL of a file whose group bits (the mask's) are empty: the bits alone count then.
-quint32 mayDo(const Entries& entries, quint32 user, const QVector<quint32>& groups)
+// The reference: whether a process of the user, in those groups, is granted the request (the
+// rights asked for at once, read 4, write 2, execute 1), as the access check of POSIX ACLs walks the
+// entries. The owner's entry; else the user's named entry within the mask; else the first entry of
+// the owning group or a named group among the user's that holds the whole request decides, within
+// the mask; where entries of its groups matched and none held it, it is denied, others' entry
+// unasked; else others'. Linux reads no ACL of a file whose group bits (the mask's) are empty: the
+// bits alone count then.
+bool grants(const Entries& entries, quint32 user, const QVector<quint32>& groups, quint32 request)
 {
+    const auto holds = [request](quint32 rights) { return (request & ~rights) == 0; };
     if (user == entries.owner)
-        return entries.userObj;
+        return holds(entries.userObj);
     if (entries.mask == 0)
-        return groups.contains(entries.group) ? 0 : entries.other;
+        return holds(groups.contains(entries.group) ? 0 : entries.other);
     if (entries.users.contains(user))
-        return entries.users.value(user) & entries.mask;
-    bool matched = false;
-    quint32 rights = 0;
+        return holds(entries.users.value(user) & entries.mask);
+    bool found = false;
     if (groups.contains(entries.group)) {
-        matched = true;
-        rights |= entries.groupObj;
+        found = true;
+        if (holds(entries.groupObj))
+            return holds(entries.groupObj & entries.mask);
     }
     for (auto at = entries.groups.cbegin(); at != entries.groups.cend(); ++at) {
         if (groups.contains(at.key())) {
-            matched = true;
-            rights |= at.value();
+            found = true;
+            if (holds(at.value()))
+                return holds(at.value() & entries.mask);
         }
     }
-    return matched ? rights & entries.mask : entries.other;
+    return !found && holds(entries.other);
+}
+
+// A set of requests: bit r for the request of the rights r.
+using Requests = quint32;
+
+// The requests the reference grants the user.
+Requests mayDo(const Entries& entries, quint32 user, const QVector<quint32>& groups)
+{
+    Requests granted = 0;
+    for (quint32 request = 0; request < 8; ++request)
+        granted |= grants(entries, user, groups, request) ? 1u << request : 0u;
+    return granted;
+}
+
+// Every request within the rights, as one entry grants them.
+Requests upTo(quint32 rights)
+{
+    Requests set = 0;
+    for (quint32 request = 0; request < 8; ++request)
+        set |= (request & ~rights) == 0 ? 1u << request : 0u;
+    return set;
+}
+
+// The widest requests of the set: those within no other request of it, reading first.
+QVector<quint32> widestOf(Requests set)
+{
+    QVector<quint32> widest;
+    for (quint32 request = 8; request-- > 0;) {
+        bool within = false;
+        for (quint32 wider = 0; wider < 8; ++wider)
+            within = within || (wider != request && (set >> wider & 1) && (request & ~wider) == 0);
+        if ((set >> request & 1) && !within)
+            widest.append(request);
+    }
+    return widest;
+}
+
+bool isOneEntry(Requests set)
+{
+    return widestOf(set).size() == 1 && upTo(widestOf(set).first()) == set;
+}
+
+Requests setOf(const AccessRequests& requests)
+{
+    Requests set = 0;
+    for (quint32 request = 0; request < 8; ++request)
+        set |= requests.grants(request) ? 1u << request : 0u;
+    return set;
+}
+
+AccessRequests requestsOfSet(Requests set)
+{
+    AccessRequests requests;
+    for (quint32 request = 0; request < 8; ++request) {
+        if (set >> request & 1)
+            requests |= AccessRequests::upTo(request);
+    }
+    return requests;
 }
 
 QString rightsText(quint32 rights)
@@ -153,6 +216,15 @@ QString rightsText(quint32 rights)
         .arg((rights & 4) ? QLatin1Char('r') : QLatin1Char('-'))
         .arg((rights & 2) ? QLatin1Char('w') : QLatin1Char('-'))
         .arg((rights & 1) ? QLatin1Char('x') : QLatin1Char('-'));
+}
+
+// "rw-" for what one entry grants, "r--|-w-" for reading or writing, not both; "(none)" for no request.
+QString requestsText(Requests set)
+{
+    QStringList widest;
+    for (const quint32 request : widestOf(set))
+        widest << rightsText(request);
+    return widest.isEmpty() ? QStringLiteral("(none)") : widest.join(QLatin1Char('|'));
 }
 
 // Users, the groups each is in, and whether the system can tell those groups.
@@ -198,11 +270,12 @@ QVector<quint32> parseGroups(const QString& text)
     return groups;
 }
 
-// What common() gives the owner: what it may do with both lists, as a saver keeps it.
+// What common() gives the owner: an entry within what both lists grant it, as a saver keeps it.
 quint32 ownerRightsOf(const Entries& first, const Entries& second, quint32 owner, const Universe& universe)
 {
     const QVector<quint32> groups = universe.groupsOf.value(owner);
-    return mayDo(first, owner, groups) & mayDo(second, owner, groups);
+    const QVector<quint32> widest = widestOf(mayDo(first, owner, groups) & mayDo(second, owner, groups));
+    return widest.isEmpty() ? 0 : widest.first();
 }
 
 // Where some user of the universe may do more with `list` than with both `first` and `second`,
@@ -212,10 +285,10 @@ QString gainOf(const Entries& list, const Entries& first, const Entries& second,
     for (auto at = universe.groupsOf.cbegin(); at != universe.groupsOf.cend(); ++at) {
         if (at.key() == 0)
             continue;
-        const quint32 both = mayDo(first, at.key(), at.value()) & mayDo(second, at.key(), at.value());
-        const quint32 given = mayDo(list, at.key(), at.value());
+        const Requests both = mayDo(first, at.key(), at.value()) & mayDo(second, at.key(), at.value());
+        const Requests given = mayDo(list, at.key(), at.value());
         if (given & ~both)
-            return QStringLiteral("user %1 may %2 where both gave %3").arg(at.key()).arg(rightsText(given), rightsText(both));
+            return QStringLiteral("user %1 may %2 where both gave %3").arg(at.key()).arg(requestsText(given), requestsText(both));
     }
     return QString();
 }
@@ -227,10 +300,10 @@ QString lossOf(const Entries& list, const Entries& other, const Universe& univer
     for (auto at = universe.groupsOf.cbegin(); at != universe.groupsOf.cend(); ++at) {
         if (at.key() == 0)
             continue;
-        const quint32 given = mayDo(list, at.key(), at.value());
-        const quint32 before = mayDo(other, at.key(), at.value());
+        const Requests given = mayDo(list, at.key(), at.value());
+        const Requests before = mayDo(other, at.key(), at.value());
         if (before & ~given)
-            return QStringLiteral("user %1 may %2 where it had %3").arg(at.key()).arg(rightsText(given), rightsText(before));
+            return QStringLiteral("user %1 may %2 where it had %3").arg(at.key()).arg(requestsText(given), requestsText(before));
     }
     return QString();
 }
@@ -323,47 +396,65 @@ private slots:
         QVERIFY(*again == *list);
     }
 
-    // What one user may do: the owner by its entry whatever its groups, a named user within the
-    // mask whatever its groups, a member by all its groups' entries together within the mask,
-    // others by their entry. Where the user's groups are unknown, the least that any such user
-    // may do.
-    void rightsOfAUser_data()
+    // What one user may ask for: the owner by its entry whatever its groups, a named user within
+    // the mask whatever its groups, a member through one entry of its groups that holds the whole
+    // request within the mask (a member of a group that may read and one that may write may ask for
+    // either, not both), others by their entry where no group of the user has one. Where the
+    // user's groups are unknown, the least that any such user may ask. "r--|-w-": reading or
+    // writing, not both.
+    void requestsOfAUser_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<uint>("user");
         QTest::addColumn<QString>("groups"); // "?" for unknown
-        QTest::addColumn<uint>("rights");
+        QTest::addColumn<QString>("requests");
         const QString list = QStringLiteral("1:2 0 u::rw-,u:5:rwx,g::r--,g:9:-w-,m::rw-,o::--x");
-        QTest::newRow("owner") << list << 1u << "2,9" << 6u;
-        QTest::newRow("owner, groups unknown") << list << 1u << "?" << 6u;
-        QTest::newRow("named user within the mask") << list << 5u << "9" << 6u;
-        QTest::newRow("named user, groups unknown") << list << 5u << "?" << 6u;
-        QTest::newRow("member of the group") << list << 7u << "2" << 4u;
-        QTest::newRow("member of a named group") << list << 7u << "9" << 2u;
-        QTest::newRow("member of both") << list << 7u << "2,9" << 6u;
-        QTest::newRow("member of neither") << list << 7u << "3" << 1u;
-        QTest::newRow("in no group") << list << 7u << "" << 1u;
-        QTest::newRow("groups unknown: the least of any") << list << 7u << "?" << 0u;
-        QTest::newRow("owner given less than others") << "1:2 0066" << 1u << "2" << 0u;
-        QTest::newRow("member given less than others") << "1:2 0604" << 7u << "2" << 0u;
-        QTest::newRow("groups unknown, bits alone") << "1:2 0654" << 7u << "?" << 4u;
-        QTest::newRow("named user denied, in a group that may") << "1:2 0 u::rw-,u:5:---,g::rw-,m::rw-,o::rw-" << 5u << "2" << 0u;
-        QTest::newRow("the mask caps the group, not others") << "1:2 0 u::rw-,u:5:rw-,g::rw-,m::-w-,o::r--" << 7u << "2" << 2u;
-        QTest::newRow("the mask caps the group, others") << "1:2 0 u::rw-,u:5:rw-,g::rw-,m::-w-,o::r--" << 7u << "" << 4u;
+        QTest::newRow("owner") << list << 1u << "2,9" << "rw-";
+        QTest::newRow("owner, groups unknown") << list << 1u << "?" << "rw-";
+        QTest::newRow("named user within the mask") << list << 5u << "2,9" << "rw-";
+        QTest::newRow("named user, groups unknown") << list << 5u << "?" << "rw-";
+        QTest::newRow("member of the group") << list << 7u << "2" << "r--";
+        QTest::newRow("member of a named group") << list << 7u << "9" << "-w-";
+        QTest::newRow("member of both: reading or writing, not both") << list << 7u << "2,9" << "r--|-w-";
+        QTest::newRow("member of neither") << list << 7u << "3" << "--x";
+        QTest::newRow("in no group") << list << 7u << "" << "--x";
+        QTest::newRow("groups unknown: the least of any") << list << 7u << "?" << "---";
+        QTest::newRow("owner given less than others") << "1:2 0066" << 1u << "2" << "---";
+        QTest::newRow("member given less than others") << "1:2 0604" << 7u << "2" << "---";
+        QTest::newRow("groups unknown, bits alone") << "1:2 0654" << 7u << "?" << "r--";
+        QTest::newRow("named user denied, in a group that may") << "1:2 0 u::rw-,u:5:---,g::rw-,m::rw-,o::rw-" << 5u << "2" << "---";
+        QTest::newRow("the mask caps the group, not others") << "1:2 0 u::rw-,u:5:rw-,g::rw-,m::-w-,o::r--" << 7u << "2" << "-w-";
+        QTest::newRow("the mask caps the group, others") << "1:2 0 u::rw-,u:5:rw-,g::rw-,m::-w-,o::r--" << 7u << "" << "r--";
+        QTest::newRow("one entry of two holds the whole request")
+            << "1:2 0 u::rw-,g::rw-,g:9:r--,m::rwx,o::---" << 7u << "2,9" << "rw-";
+        // Others' entry is not asked where a group of the user has an entry, even one that denies.
+        QTest::newRow("a denying entry adds nothing, takes nothing")
+            << "1:2 0 u::rw-,g::---,g:9:rw-,m::rw-,o::rw-" << 7u << "2,9" << "rw-";
+        QTest::newRow("a denying entry keeps others' out") << "1:2 0 u::rw-,g::---,g:9:rw-,m::rw-,o::rw-" << 7u << "2" << "---";
+        QTest::newRow("the owning group named again") << "1:2 0 u::rw-,g::r--,g:2:-w-,m::rw-,o::---" << 7u << "2" << "r--|-w-";
+        // The first entry that holds the request decides, within the mask.
+        QTest::newRow("the mask caps the entry that holds the request")
+            << "1:2 0 u::rw-,g::rwx,g:9:r-x,m::r--,o::rwx" << 7u << "2,9" << "r--";
+        QTest::newRow("three groups, one right each")
+            << "1:2 0 u::rw-,g::r--,g:8:--x,g:9:-w-,m::rwx,o::---" << 7u << "2,8,9" << "r--|-w-|--x";
+        QTest::newRow("in two groups of the list and one more")
+            << "1:2 0 u::rw-,g::r--,g:8:--x,g:9:-wx,m::rwx,o::---" << 7u << "8,9,10" << "-wx";
+        QTest::newRow("groups unknown: others' entry the least")
+            << "1:2 0 u::rw-,g::rw-,g:9:rw-,m::rw-,o::r--" << 7u << "?" << "r--";
     }
-    void rightsOfAUser()
+    void requestsOfAUser()
     {
         QFETCH(QString, file);
         QFETCH(uint, user);
         QFETCH(QString, groups);
-        QFETCH(uint, rights);
+        QFETCH(QString, requests);
         const AccessList list = listOf(specFrom(file));
         const std::optional<QVector<quint32>> known =
             groups == QLatin1String("?") ? std::nullopt : std::optional<QVector<quint32>>(parseGroups(groups));
-        QCOMPARE(list.rightsOf(user, known), rights);
+        QCOMPARE(requestsText(setOf(list.requestsOf(user, known))), requests);
         // The reference agrees where the groups are known.
         if (known)
-            QCOMPARE(mayDo(*entriesOf(specFrom(file)), user, *known), rights);
+            QCOMPARE(requestsText(mayDo(*entriesOf(specFrom(file)), user, *known)), requests);
     }
 
     // Two lists that give the same, saved with the owner and group kept, give everybody what they
@@ -378,6 +469,8 @@ private slots:
         QTest::newRow("the mask denies the group what others get") << "1:100 0 u::rw-,u:2:rw-,g::rw-,m::-w-,o::r--";
         QTest::newRow("a named group given less than others") << "1:100 0 u::rwx,g::r-x,g:4321:---,m::r-x,o::r-x";
         QTest::newRow("a named entry for the owner") << "1:100 0 u::r--,u:1:rw-,g::---,m::rw-,o::---";
+        // User 5, in users and 4321, may read or write, not both.
+        QTest::newRow("two groups, one may read, one may write") << "1:100 0 u::rw-,g::r--,g:4321:-w-,m::rw-,o::---";
     }
     void alikeListsGiveTheSame()
     {
@@ -394,13 +487,14 @@ private slots:
         for (auto at = universe.groupsOf.cbegin(); at != universe.groupsOf.cend(); ++at)
             QVERIFY2(mayDo(*given, at.key(), at.value()) == mayDo(entries, at.key(), at.value()),
                      qPrintable(QStringLiteral("user %1: %2").arg(at.key()).arg(describe(specOf(common)))));
-        QVERIFY(!common.narrowerThan(list, ownerRights, ownerRights, universe.asked()));
+        const AccessRequests owner = AccessRequests::upTo(ownerRights);
+        QVERIFY(!common.narrowerThan(list, owner, owner, universe.asked()));
     }
 
     // The list for a file whose owner or group could not be kept: what each kind of user keeps,
     // and whether anybody may do less than with the second list. Users: daemon 1 in group 1,
-    // bin 2 in 2, 3 in users 100, 4 in 4321, nobody 65534 in nogroup 65534, and 1234, whose
-    // groups the system cannot tell.
+    // bin 2 in 2, 3 in users 100, 4 in 4321, 5 in users and 4321, nobody 65534 in nogroup 65534,
+    // and 1234, whose groups the system cannot tell.
     void commonGivesNoMoreThanBoth_data()
     {
         QTest::addColumn<QString>("first");
@@ -435,6 +529,19 @@ private slots:
         // The former owner keeps its rights through a named entry, the group through a named group.
         QTest::newRow("a shared group file, saved by another") << "1:100 0664" << "1:100 0664" << 65534u << 65534u
             << "0464 user::r--,user:1:rw-,group::r--,group:100:rw-,mask::rw-,other::r--" << false;
+        // The former owner 5, in users (which may read) and 4321 (which may write), may do both
+        // only through a named entry of its own.
+        QTest::newRow("a former owner whose groups may read or write, not both")
+            << "5:100 0 u::rw-,g::r--,g:4321:-w-,m::rw-,o::---" << "5:100 0 u::rw-,g::r--,g:4321:-w-,m::rw-,o::---" << 65534u
+            << 65534u << "0060 user::---,user:5:rw-,group::---,group:100:r--,group:4321:-w-,mask::rw-,other::---" << false;
+        // daemon, in group 1, could read or write the file replaced, not both: it keeps reading,
+        // through the group's entry, and may not write.
+        QTest::newRow("a user who could read or write the file replaced, not both")
+            << "1:1 0640" << "2:1 0 u::rw-,g::r--,g:1:-w-,m::rw-,o::---" << 0u << 1u << "0040" << true;
+        // One entry of the two the owning group had: its members may read, no longer write.
+        QTest::newRow("the owning group named again") << "1:100 0 u::rw-,g::r--,g:100:-w-,m::rw-,o::r--"
+                                                      << "1:100 0 u::rw-,g::r--,g:100:-w-,m::rw-,o::r--" << 1u << 100u << "0644"
+                                                      << true;
     }
     void commonGivesNoMoreThanBoth()
     {
@@ -444,7 +551,7 @@ private slots:
         QFETCH(uint, group);
         QFETCH(QString, saved);
         QFETCH(bool, narrower);
-        const Universe universe = universeFrom(QStringLiteral("1:1 2:2 3:100 4:4321 65534:65534 1234:?100"));
+        const Universe universe = universeFrom(QStringLiteral("1:1 2:2 3:100 4:4321 5:100,4321 65534:65534 1234:?100"));
         const Entries firstEntries = *entriesOf(specFrom(first));
         const Entries secondEntries = *entriesOf(specFrom(second));
         const quint32 ownerRights = ownerRightsOf(firstEntries, secondEntries, owner, universe);
@@ -456,8 +563,8 @@ private slots:
                  saved);
         const Entries given = *entriesOf(specOf(common));
         QCOMPARE(gainOf(given, firstEntries, secondEntries, universe), QString());
-        QCOMPARE(common.narrowerThan(listOf(specFrom(second)), ownerRights, mayDo(secondEntries, owner, universe.groupsOf.value(owner)),
-                                     universe.asked()),
+        QCOMPARE(common.narrowerThan(listOf(specFrom(second)), AccessRequests::upTo(ownerRights),
+                                     requestsOfSet(mayDo(secondEntries, owner, universe.groupsOf.value(owner))), universe.asked()),
                  narrower);
     }
 
@@ -511,6 +618,13 @@ private slots:
         // Named with what the list gave it, where the other list gave its group more.
         QTest::newRow("a named user of unknown groups") << "1:100 0 u::rw-,u:1234:---,g::r--,m::r--,o::---" << "1:100 0640"
                                                         << 6u << 6u << "1234:?100" << true;
+        // Named in the other list with reading and writing together, which its groups give apart.
+        QTest::newRow("a named user in two groups, named no more")
+            << "1:100 0 u::rw-,g::r--,g:4321:-w-,m::rw-,o::---" << "1:100 0 u::rw-,u:5:rw-,g::r--,g:4321:-w-,m::rw-,o::---" << 6u
+            << 6u << "5:100,4321" << true;
+        QTest::newRow("a named user in two groups, named no more, that gave it less")
+            << "1:100 0 u::rw-,g::r--,g:4321:-w-,m::rw-,o::---" << "1:100 0 u::rw-,u:5:r--,g::r--,g:4321:-w-,m::rw-,o::---" << 6u
+            << 6u << "5:100,4321" << false;
         QTest::newRow("nobody, wider") << "1:100 0664" << "1:100 0640" << 6u << 6u << "" << false;
         QTest::newRow("nobody, a named entry giving what the group gave")
             << "1:100 0 u::rw-,u:2:r--,g::r--,m::r--,o::---" << "1:100 0640" << 6u << 6u << "2:100" << false;
@@ -528,17 +642,20 @@ private slots:
         const Entries listEntries = *entriesOf(specFrom(list));
         const Entries otherEntries = *entriesOf(specFrom(other));
         QCOMPARE(listEntries.userObj, quint32(ownerRights));
-        QCOMPARE(mayDo(otherEntries, listEntries.owner, universe.groupsOf.value(listEntries.owner)), quint32(otherOwnerRights));
+        QCOMPARE(mayDo(otherEntries, listEntries.owner, universe.groupsOf.value(listEntries.owner)), upTo(otherOwnerRights));
         QCOMPARE(!lossOf(listEntries, otherEntries, universe).isEmpty(), narrower);
-        QCOMPARE(listOf(specFrom(list)).narrowerThan(listOf(specFrom(other)), ownerRights, otherOwnerRights, universe.asked()),
+        QCOMPARE(listOf(specFrom(list)).narrowerThan(listOf(specFrom(other)), AccessRequests::upTo(ownerRights),
+                                                     AccessRequests::upTo(otherOwnerRights), universe.asked()),
                  narrower);
     }
 
-    // Random pairs of lists over a few users and groups: the common list (and the same without
-    // named entries) never lets a user do more than both lists let it; the owner has what it was
-    // given; users the system can tell the groups of who are the owner or named in either list
-    // keep exactly what both gave them; and narrowerThan() tells whenever some user may do less
-    // than with the second list (and, where every user's groups are known, only then).
+    // Random pairs of lists over a few users and groups, many users in two groups or more: what
+    // the model grants each user is what the reference grants; the common list (and the same
+    // without named entries) never grants a user a request that both lists did not; the owner has
+    // what it was given; users the system can tell the groups of who are the owner or named in
+    // either list keep exactly what both gave them where one entry can give it, and else one of
+    // the widest requests of it; and narrowerThan() tells whenever some user may make fewer
+    // requests than with the second list (and, where every user's groups are known, only then).
     void randomPairs_data()
     {
         QTest::addColumn<quint32>("seed");
@@ -627,6 +744,18 @@ private slots:
             const AccessList common =
                 AccessList::common(listOf(first), listOf(second), owner, group, ownerRights, universe.asked());
             const AccessList without = common.withoutNamedEntries();
+            for (const Spec& spec : {first, second, specOf(common), specOf(without)}) {
+                const AccessList list = listOf(spec);
+                const Entries entries = *entriesOf(spec);
+                for (auto at = universe.groupsOf.cbegin(); at != universe.groupsOf.cend(); ++at) {
+                    const Requests model = setOf(list.requestsOf(at.key(), at.value()));
+                    if (model != mayDo(entries, at.key(), at.value()))
+                        QFAIL(qPrintable(QStringLiteral("%1: %2 grants user %3 %4 where the reference grants %5")
+                                             .arg(context, describe(spec))
+                                             .arg(at.key())
+                                             .arg(requestsText(model), requestsText(mayDo(entries, at.key(), at.value())))));
+                }
+            }
             for (const AccessList* list : {&common, &without}) {
                 const QString which = QStringLiteral("%1 gives %2%3")
                                           .arg(context, describe(specOf(*list)),
@@ -651,17 +780,22 @@ private slots:
                         if (user == 0 || user == owner || universe.unknown.contains(user))
                             continue;
                         const QVector<quint32> in = universe.groupsOf.value(user);
-                        const quint32 both = mayDo(firstEntries, user, in) & mayDo(secondEntries, user, in);
-                        if (mayDo(*given, user, in) != both)
+                        const Requests both = mayDo(firstEntries, user, in) & mayDo(secondEntries, user, in);
+                        const Requests kept = mayDo(*given, user, in);
+                        bool widestKept = false;
+                        for (const quint32 request : widestOf(both))
+                            widestKept = widestKept || (kept >> request & 1);
+                        if (isOneEntry(both) ? kept != both : !widestKept)
                             QFAIL(qPrintable(QStringLiteral("%1: user %2 may %3 where both gave %4")
                                                  .arg(which)
                                                  .arg(user)
-                                                 .arg(rightsText(mayDo(*given, user, in)), rightsText(both))));
+                                                 .arg(requestsText(kept), requestsText(both))));
                     }
                 }
                 const QString loss = lossOf(*given, secondEntries, universe);
-                const quint32 ownerBefore = owner == 0 ? 7 : mayDo(secondEntries, owner, universe.groupsOf.value(owner));
-                const bool told = list->narrowerThan(listOf(second), owner == 0 ? 7 : ownerRights, ownerBefore, universe.asked());
+                const Requests ownerBefore = owner == 0 ? upTo(7) : mayDo(secondEntries, owner, universe.groupsOf.value(owner));
+                const bool told = list->narrowerThan(listOf(second), AccessRequests::upTo(owner == 0 ? 7 : ownerRights),
+                                                     requestsOfSet(ownerBefore), universe.asked());
                 if (!loss.isEmpty() && !told)
                     QFAIL(qPrintable(which + QStringLiteral(": not told narrower, yet ") + loss));
                 if (allKnown && loss.isEmpty() && told && groupLossOf(*given, secondEntries).isEmpty())
