@@ -30,15 +30,20 @@ const QString kKeptMark = QStringLiteral(".kept-");
 // The temporary file, and the old file's second name, in the save's own folder.
 const QByteArray kTemporaryName = "new";
 const QByteArray kSecondName = "old";
+// The mark a save leaves in its folder, by which a later save tells a leftover folder for one.
+const QByteArray kMarkName = "mark";
 constexpr int kNameBytes = 255;
 constexpr int kRandomLetters = 8;
 constexpr int kCreateAttempts = 64;
-// A save's folder is its owner's alone; one that holds a file it could not move out is left
-// readable by its owner, and so taken by no later save for a leftover.
+// A save's folder is made sticky, which it stays only until it is opened, and is then its owner's
+// alone; one that holds a file it could not move out is left readable by its owner, and so taken
+// by no later save for a leftover.
+constexpr mode_t kMadeFolderMode = 01700;
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kHoldingFolderMode = 0500;
 // Folders within a leftover folder that are removed with it, at most this deep.
-constexpr int kLeftoverDepth = 16;
+// Links followed from the name to the file, at most.
+constexpr int kLinkHops = 40;
 
 #ifdef O_PATH
 // A handle on a folder for acting on the names in it, which reads nothing of it.
@@ -52,12 +57,14 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
+// From the system's source of randomness at each call: no other program can tell the names to
+// come from those it saw, nor does a process started by fork() repeat its parent's.
 QString randomLetters()
 {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString letters;
     for (int i = 0; i < kRandomLetters; ++i)
-        letters += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters) - 1))]);
+        letters += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(int(sizeof(kLetters) - 1))]);
     return letters;
 }
 
@@ -126,10 +133,17 @@ bool cannotLink(int error)
     return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
 }
 
-// Errors of a folder that the file system will not make where it would make a file.
+// Errors of a file system that makes no folders at all. A folder full of folders (EMLINK), which
+// another user may bring about, is no such file system: the save fails with that reason.
 bool cannotMakeFolder(int error)
 {
-    return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
+    return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Whether this process may write the file at the name in the folder, as opening it would tell.
+bool writable(int folder, const QByteArray& name)
+{
+    return ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EPERM);
 }
 
 // 0, or the error.
@@ -238,31 +252,51 @@ QList<QByteArray> namesIn(int folder)
     return names;
 }
 
-// Removes what the folder open at the handle holds, folders in it too; false where anything stays.
-bool emptyFolder(int folder, int depth)
-{
-    bool empty = true;
-    for (const QByteArray& name : namesIn(folder)) {
-        if (FileIdentity::ofEntryAt(folder, name).isFolder()) {
-            const int inner = depth < kLeftoverDepth ? openFolderAt(folder, name) : -1;
-            const bool innerEmpty = inner >= 0 && emptyFolder(inner, depth + 1);
-            if (inner >= 0)
-                ::close(inner);
-            empty = innerEmpty && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 && empty;
-        } else {
-            empty = ::unlinkat(folder, name.constData(), 0) == 0 && empty;
-        }
-    }
-    return empty;
-}
-
-// Whether the folder open at the handle is one a save of this user made and nobody else may
-// enter: its owner's, with no rights for anyone else, holding nothing yet.
-bool isFreshPrivateFolder(int folder)
+// Whether the folder open at the handle is the one this save made and nobody else may enter: its
+// owner's, with no rights for anyone else, holding nothing yet, and sticky as made. A folder of the
+// saver's own that another program put at its name meanwhile has no sticky bit; where it shows
+// none, the file system is asked whether it keeps one, on that folder, whose mode is then as it was.
+bool isFolderMade(int folder)
 {
     struct stat status;
-    return ::fstat(folder, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
-        && (status.st_mode & 0077) == 0 && namesIn(folder).isEmpty();
+    if (::fstat(folder, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
+        || (status.st_mode & 0077) != 0 || !namesIn(folder).isEmpty())
+        return false;
+    if (status.st_mode & S_ISVTX)
+        return true;
+    struct stat probed;
+    const mode_t mode = status.st_mode & 07777;
+    if (::fchmod(folder, mode | S_ISVTX) != 0 || ::fstat(folder, &probed) != 0)
+        return false;
+    const bool keepsNone = (probed.st_mode & S_ISVTX) == 0;
+    if ((probed.st_mode & 07777) != mode)
+        ::fchmod(folder, mode);
+    return keepsNone;
+}
+
+// What a save writes into its folder to tell it for its own later: the folder's name and which
+// folder it is on the disk. No other user can write into such a folder, and a folder of the
+// saver's renamed to a save's name holds no such file.
+QByteArray markOf(const QByteArray& folderName, const struct stat& folder)
+{
+    return folderName + '\n' + QByteArray::number(quint64(folder.st_dev)) + ':' + QByteArray::number(quint64(folder.st_ino))
+        + '\n';
+}
+
+// Whether the folder open at the handle, of that status and name, holds the mark a save wrote.
+bool holdsMark(int folder, const QByteArray& folderName, const struct stat& status)
+{
+    const QByteArray expected = markOf(folderName, status);
+    const int handle = ::openat(folder, kMarkName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    struct stat markStatus;
+    QByteArray read(expected.size() + 1, Qt::Uninitialized);
+    const bool regular = ::fstat(handle, &markStatus) == 0 && S_ISREG(markStatus.st_mode)
+        && markStatus.st_uid == ::geteuid() && markStatus.st_dev == status.st_dev;
+    const ssize_t count = regular ? ::pread(handle, read.data(), size_t(read.size()), 0) : -1;
+    ::close(handle);
+    return count == expected.size() && read.left(int(count)) == expected;
 }
 
 } // namespace
@@ -342,27 +376,19 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     m_sourceRights = FileRights();
     m_givenRights = FileRights();
 
-    // A link is kept: the file it leads to is the one replaced.
-    const QFileInfo given(m_path);
-    m_finalPath = m_path;
-    if (given.isSymLink()) {
-        m_finalPath = given.canonicalFilePath();
-        if (m_finalPath.isEmpty())
-            m_finalPath = given.symLinkTarget();
-    }
-    if (QFileInfo(m_finalPath).isDir())
-        return fail(EISDIR);
-    const QFileInfo destination(m_finalPath);
-    m_name = encoded(destination.fileName());
-    m_folder = ::open(encoded(destination.absolutePath()).constData(), kFolderFlags);
-    if (m_folder < 0)
-        return fail(errno);
+    // A link is kept: the file it leads to is the one replaced, where the link may be followed.
+    if (!openFileFolder())
+        return false;
     // What stands at the name, and its rights, read through one handle: nothing renamed over the
     // name meanwhile lends the new file its rights.
     const int present = openEntryAt(m_folder, m_name);
     if (present < 0 && errno != ENOENT)
         return fail(errno);
     const FileIdentity found = present >= 0 ? FileIdentity::ofHandle(present) : FileIdentity();
+    if (found.isFolder()) {
+        ::close(present);
+        return fail(EISDIR);
+    }
     if (found.isRegular()) {
         m_sourceRights = FileRights::of(present);
         if (m_sourceRights.isValid())
@@ -370,9 +396,14 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     }
     if (present >= 0)
         ::close(present);
-    // Asked with the rights this process writes with, which are not always those access(2) checks.
-    if (found.exists() && ::faccessat(m_folder, m_name.constData(), W_OK, AT_EACCESS) != 0)
-        return fail(errno);
+    // Without a file the caller last read or wrote, the one found now stands for it: a file
+    // renamed over the name later is another's, whose rights are not taken whole.
+    if (!m_ownGiven && m_rightsSource.exists()) {
+        m_own = m_rightsSource;
+        m_ownRights = m_sourceRights;
+    }
+    if (found.exists() && !mayReplace(m_folder, m_name, found))
+        return false;
     m_writtenCrc = quint32(crc32_z(0, nullptr, 0));
 
     removeLeftovers();
@@ -395,6 +426,7 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
         return fail(error);
     }
     m_handle = handle;
+    m_ownFile = FileIdentity::ofHandle(m_handle);
     m_temporaryPath = pathInSaveFolder(m_temporaryName);
     reachStep(Step::Created, m_temporaryPath);
     // Held while the file is in use: a save of the same file by another process takes a
@@ -424,6 +456,15 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
             ::fchmod(m_handle, 0600);
         }
         m_givenRights = FileRights::of(m_handle);
+        // Written anew where the document's own file stood (moved away meanwhile): the umask and
+        // the folder's default ACL may give less than that file did, never more.
+        if (m_own.exists() && m_ownRights.isValid() && m_givenRights.isValid()) {
+            WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is gone; the file written anew gives no more than it did")
+                             .arg(m_finalPath));
+            const FileRights made = m_givenRights;
+            bool narrower = false;
+            error = FileRights::give(m_handle, m_ownRights, made, &m_givenRights, &narrower);
+        }
     }
     if (error == 0 && !m_givenRights.isValid())
         error = EIO;
@@ -435,6 +476,94 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     return true;
 }
 
+bool AtomicFile::openFileFolder()
+{
+    QString path = QFileInfo(m_path).absoluteFilePath();
+    bool followed = false;
+    for (int hop = 0; hop <= kLinkHops; ++hop) {
+        const QFileInfo at(path);
+        if (at.fileName().isEmpty())
+            return fail(EISDIR);
+        const int folder = ::open(encoded(at.absolutePath()).constData(), kFolderFlags);
+        if (folder < 0)
+            return fail(errno);
+        const QByteArray name = encoded(at.fileName());
+        struct stat status;
+        if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode)) {
+            m_folder = folder;
+            m_name = name;
+            // Named as the user knows it; a link followed, by where it leads.
+            const QString canonical = followed ? QFileInfo(at.absolutePath()).canonicalFilePath() : QString();
+            m_finalPath = !followed ? m_path : (canonical.isEmpty() ? at.absolutePath() : canonical) + QLatin1Char('/') + at.fileName();
+            return true;
+        }
+        // The system's rule for links in shared folders, here in every folder: a link is followed
+        // where its owner is the saver, or the owner of the folder it stands in.
+        struct stat folderStatus;
+        const bool trusted = status.st_uid == ::geteuid()
+            || (::fstat(folder, &folderStatus) == 0 && folderStatus.st_uid == status.st_uid);
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlinkat(folder, name.constData(), target.data(), size_t(target.size()));
+        const int error = errno;
+        ::close(folder);
+        if (length < 0)
+            return fail(error);
+        target.truncate(int(length));
+        const QString leadsTo = QFileInfo(QDir(at.absolutePath()), QFile::decodeName(target)).absoluteFilePath();
+        if (!trusted) {
+            WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is a link of user %2 to %3 in a folder of another; it is "
+                                        "not followed")
+                             .arg(path)
+                             .arg(status.st_uid)
+                             .arg(leadsTo));
+            return failWith(tr("%1 是指向 %2 的链接，它既不属于你，也不属于它所在文件夹的所有者：保存没有跟随它，也没有改动它。")
+                                .arg(VisibleText::escapeControls(at.fileName()), VisibleText::escapeControls(leadsTo)));
+        }
+        path = leadsTo;
+        followed = true;
+    }
+    return fail(ELOOP);
+}
+
+bool AtomicFile::mayReplace(int folder, const QByteArray& name, const FileIdentity& found)
+{
+    int error = 0;
+    const QString refusal = refusalToReplace(folder, name, found, &error);
+    if (!refusal.isEmpty())
+        return failWith(refusal);
+    return error == 0 || fail(error);
+}
+
+QString AtomicFile::refusalToReplace(int folder, const QByteArray& name, const FileIdentity& found, int* error) const
+{
+    *error = 0;
+    const uid_t saver = ::geteuid();
+    // In a sticky folder only the owner of a file, or of the folder, may rename over it.
+    struct stat folderStatus;
+    if (saver != 0 && found.owner() != quint32(saver) && ::fstat(m_folder, &folderStatus) == 0
+        && (folderStatus.st_mode & S_ISVTX) && folderStatus.st_uid != saver)
+        return stickyRefusal();
+    // Asked with the rights this process writes with, which are not always those access(2) checks.
+    if (found.isLink() || found.isFolder() || ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) == 0)
+        return QString();
+    if (errno == EACCES || errno == EPERM)
+        return notWritableRefusal();
+    *error = errno;
+    return QString();
+}
+
+QString AtomicFile::stickyRefusal() const
+{
+    return tr("在这个文件夹中只有文件的所有者才能替换它，而 %1 不属于你：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。")
+        .arg(VisibleText::escapeControls(QFileInfo(m_finalPath).fileName()));
+}
+
+QString AtomicFile::notWritableRefusal() const
+{
+    return tr("你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。")
+        .arg(VisibleText::escapeControls(QFileInfo(m_finalPath).fileName()));
+}
+
 bool AtomicFile::makeSaveFolder(bool* cannot)
 {
     *cannot = false;
@@ -442,7 +571,7 @@ bool AtomicFile::makeSaveFolder(bool* cannot)
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         const QByteArray name = encoded(newTemporaryName());
         int error = refused(Operation::MakeFolder);
-        if (error == 0 && ::mkdirat(m_folder, name.constData(), kFolderMode) != 0)
+        if (error == 0 && ::mkdirat(m_folder, name.constData(), kMadeFolderMode) != 0)
             error = errno;
         if (error == EEXIST)
             continue;
@@ -457,7 +586,7 @@ bool AtomicFile::makeSaveFolder(bool* cannot)
             return fail(error);
         reachStep(Step::FolderMade, folderPath + QFile::decodeName(name));
         const int handle = openFolderAt(m_folder, name);
-        if (handle < 0 || !isFreshPrivateFolder(handle)) {
+        if (handle < 0 || !isFolderMade(handle)) {
             // Another program moved the folder made away and put something else at its name:
             // that is left alone.
             if (handle >= 0)
@@ -472,6 +601,16 @@ bool AtomicFile::makeSaveFolder(bool* cannot)
         // Held while the save goes on: a later save takes a folder it can lock for a leftover.
         ::flock(m_saveFolder, LOCK_EX | LOCK_NB);
         error = FileRights::makeFolderPrivate(m_saveFolder);
+        // Without its mark (a disk too full for it) the folder serves all the same; only, left
+        // behind, no later save takes it for its own.
+        if (error == 0 && (error = writeMark()) != 0) {
+            WRITE_LOG(1, QStringLiteral("AtomicFile: no mark in the folder of the save of %1: %2")
+                             .arg(m_finalPath, qt_error_string(error)));
+            if (m_mark.exists() && FileIdentity::ofEntryAt(m_saveFolder, kMarkName).sameFile(m_mark))
+                ::unlinkat(m_saveFolder, kMarkName.constData(), 0);
+            m_mark = FileIdentity();
+            error = 0;
+        }
         if (error != 0) {
             removeSaveFolder();
             return fail(error);
@@ -479,6 +618,23 @@ bool AtomicFile::makeSaveFolder(bool* cannot)
         return true;
     }
     return fail(EEXIST);
+}
+
+int AtomicFile::writeMark()
+{
+    struct stat status;
+    if (::fstat(m_saveFolder, &status) != 0)
+        return errno;
+    const QByteArray mark = markOf(m_saveFolderName, status);
+    const int handle = ::openat(m_saveFolder, kMarkName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (handle < 0)
+        return errno;
+    const ssize_t written = ::write(handle, mark.constData(), size_t(mark.size()));
+    int error = written == mark.size() ? 0 : written < 0 ? errno : ENOSPC;
+    m_mark = FileIdentity::ofHandle(handle);
+    if (::close(handle) != 0 && error == 0)
+        error = errno;
+    return error;
 }
 
 bool AtomicFile::write(const char* data, qint64 size)
@@ -548,7 +704,9 @@ bool AtomicFile::commitChecked(const FileIdentity* expected)
         return fail(error);
     }
     const FileIdentity found = present >= 0 ? FileIdentity::ofHandle(present) : FileIdentity();
-    if (found.isFolder() || (found.exists() && expected && !(expected->exists() && found.sameContent(*expected)))) {
+    // A link at the name now was put there since open() looked: it is never replaced.
+    if (found.isFolder() || found.isLink()
+        || (found.exists() && expected && !(expected->exists() && found.sameContent(*expected)))) {
         if (present >= 0)
             ::close(present);
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is not the file expected; it is left as it is").arg(m_finalPath));
@@ -558,9 +716,16 @@ bool AtomicFile::commitChecked(const FileIdentity* expected)
         }
         return failChanged();
     }
-    const bool rightsTaken = present < 0 || takeRights(present);
+    // Asked again of the file found now; any other failure to tell shows in the steps that follow.
+    int unknown = 0;
+    const QString refusal = found.exists() ? refusalToReplace(m_folder, m_name, found, &unknown) : QString();
+    const bool rightsTaken = !refusal.isEmpty() || present < 0 || takeRights(present);
     if (present >= 0)
         ::close(present);
+    if (!refusal.isEmpty()) {
+        discard();
+        return failWith(refusal);
+    }
     if (!rightsTaken) {
         discard();
         return false;
@@ -583,8 +748,24 @@ bool AtomicFile::commitChecked(const FileIdentity* expected)
         return placeNew();
     if (unsupported(error))
         return placeWithoutExchange(found);
+    return failPlacing(error, found);
+}
+
+bool AtomicFile::failPlacing(int error, const FileIdentity& found, const QString& kept)
+{
+    // Something else put at the name meanwhile (a folder of another user's, say, which cannot
+    // be moved into the save's folder) is another program's change, not a refusal.
+    if (!FileIdentity::ofEntryAt(m_folder, m_name).sameFile(found)) {
+        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was replaced by another program while it was saved (%2)")
+                         .arg(m_finalPath, qt_error_string(error)));
+        return failChanged(kept, !kept.isEmpty());
+    }
+    int unknown = 0;
+    const QString refusal = error == EPERM || error == EACCES ? refusalToReplace(m_folder, m_name, found, &unknown) : QString();
     discard();
-    return fail(error);
+    if (!kept.isEmpty())
+        m_kept = kept;
+    return refusal.isEmpty() ? fail(error) : failWith(refusal);
 }
 
 bool AtomicFile::takeRights(int found)
@@ -597,7 +778,7 @@ bool AtomicFile::takeRights(int found)
     const FileRights replaced = FileRights::of(found);
     if (!replaced.isValid())
         return true;
-    const FileRights own = !m_ownGiven || m_own.sameFile(now) ? replaced : m_ownRights;
+    const FileRights own = m_own.sameFile(now) ? replaced : m_ownRights;
     if (!own.isValid())
         return true;
     WRITE_LOG(1, QStringLiteral("AtomicFile: the rights of %1 changed while it was saved; the file saved takes them")
@@ -664,12 +845,24 @@ bool AtomicFile::placeWithoutExchange(const FileIdentity& wanted)
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was changed by another program while it was saved").arg(m_finalPath));
         return failChanged(kept, true);
     }
-    if (::renameat(saveFolder(), m_temporaryName.constData(), m_folder, m_name.constData()) != 0) {
-        error = errno;
+    // The file replaced is asked about where it stands now: by its second name, which no other
+    // user can change, else by its name right before the rename.
+    int unknown = 0;
+    const QString refusal = second.isEmpty() ? refusalToReplace(m_folder, m_name, wanted, &unknown)
+                                             : refusalToReplace(saveFolder(), second, wanted, &unknown);
+    if (!refusal.isEmpty()) {
         const QString kept = second.isEmpty() ? QString() : dropSecondName(second, secondIdentity);
         discard();
-        m_kept = kept.isEmpty() ? m_kept : kept;
-        return fail(error);
+        if (!kept.isEmpty())
+            m_kept = kept;
+        return failWith(refusal);
+    }
+    error = refused(Operation::Rename);
+    if (error == 0 && ::renameat(saveFolder(), m_temporaryName.constData(), m_folder, m_name.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        const QString kept = second.isEmpty() ? QString() : dropSecondName(second, secondIdentity);
+        return failPlacing(error, wanted, kept);
     }
     return afterRename(Placement::Renamed, wanted, second, secondIdentity);
 }
@@ -692,6 +885,9 @@ bool AtomicFile::afterRename(Placement how, const FileIdentity& wanted, const QB
     const bool bytesWritten = holdsWrittenBytes(&readError);
     reachStep(Step::ReadBack, m_temporaryPath);
     const bool ownAtName = isWrittenFile(m_folder, m_name, true);
+    // Nothing is read through the handle any more; closed before anything is removed, as some
+    // file systems keep a file removed while open under another name until it is closed.
+    releaseFile();
 
     // Where the file taken out of the place stands now, and whether it is the one replaced.
     QByteArray oldName;
@@ -704,8 +900,11 @@ bool AtomicFile::afterRename(Placement how, const FileIdentity& wanted, const QB
         oldWanted = second;
     }
     const bool oldAsExpected = oldName.isEmpty() || isReplacedFile(oldName, oldWanted);
+    // Asked again of the file taken out, where no other user can change it: one the saver may
+    // not write goes back to its place.
+    const bool oldWritable = how != Placement::Exchanged || !oldAsExpected || writable(saveFolder(), oldName);
 
-    if (bytesWritten && ownAtName && oldAsExpected) {
+    if (bytesWritten && ownAtName && oldAsExpected && oldWritable) {
         const FileIdentity old = FileIdentity::ofEntryAt(saveFolder(), oldName);
         reachStep(Step::Removing, m_temporaryPath);
         if (!oldName.isEmpty()
@@ -728,7 +927,8 @@ bool AtomicFile::afterRename(Placement how, const FileIdentity& wanted, const QB
     const QString reason = readError != 0 ? QStringLiteral("its bytes could not be read back: ") + qt_error_string(readError)
         : !bytesWritten                   ? QStringLiteral("its bytes were changed")
         : !ownAtName                      ? QStringLiteral("it did not lead to the file written")
-                                          : QStringLiteral("the file taken out of its place was not the one replaced");
+        : !oldAsExpected                  ? QStringLiteral("the file taken out of its place was not the one replaced")
+                                          : QStringLiteral("the file taken out of its place may not be written by its saver");
     // Undone while the name still leads to the file written, as written: what was taken out of the
     // place goes back. Where the file's folder stands in for the save's own, only the file
     // replaced goes back: anything else at the temporary name may have been put there by another.
@@ -755,6 +955,8 @@ bool AtomicFile::afterRename(Placement how, const FileIdentity& wanted, const QB
     closeHandles();
     if (readError != 0 && kept.isEmpty())
         return fail(readError);
+    if (!oldWritable && undone && kept.isEmpty())
+        return failWith(notWritableRefusal());
     return failChanged(kept, keptOld);
 }
 
@@ -763,7 +965,7 @@ QString AtomicFile::settle(const QByteArray& name)
     const FileIdentity there = FileIdentity::ofEntryAt(saveFolder(), name);
     if (!there.exists())
         return QString();
-    if (there.isRegular() && there.sameFile(FileIdentity::ofHandle(m_handle)) && isWrittenFile(saveFolder(), name, true)
+    if (there.isRegular() && there.sameFile(m_ownFile) && isWrittenFile(saveFolder(), name, true)
         && ::unlinkat(saveFolder(), name.constData(), 0) == 0)
         return QString();
     if (!FileIdentity::ofEntryAt(m_folder, m_name).exists()
@@ -806,6 +1008,10 @@ void AtomicFile::removeSaveFolder()
         return;
     const QString path = QFileInfo(m_finalPath).absolutePath() + QLatin1Char('/') + QFile::decodeName(m_saveFolderName);
     reachStep(Step::Finishing, path);
+    releaseFile();
+    // The mark goes first: a folder left holding anything else is no leftover of a save.
+    if (FileIdentity::ofEntryAt(m_saveFolder, kMarkName).sameFile(m_mark))
+        ::unlinkat(m_saveFolder, kMarkName.constData(), 0);
     // Anything in it that the save did not leave there is another program's of the saver's own:
     // kept aside like any other, never left where a later save would remove it with the folder.
     // By its name, while that still leads to the folder: a folder another program put there stays.
@@ -819,7 +1025,7 @@ void AtomicFile::removeSaveFolder()
     for (int attempt = 0; attempt < kCreateAttempts && (error == ENOTEMPTY || error == EEXIST); ++attempt) {
         for (const QByteArray& name : namesIn(m_saveFolder)) {
             const FileIdentity there = FileIdentity::ofEntryAt(m_saveFolder, name);
-            if (m_handle >= 0 && there.isRegular() && there.sameFile(FileIdentity::ofHandle(m_handle))
+            if (there.isRegular() && (there.sameFile(m_ownFile) || there.sameFile(m_mark))
                 && ::unlinkat(m_saveFolder, name.constData(), 0) == 0)
                 continue;
             m_strays.append(keepAside(name));
@@ -834,6 +1040,14 @@ void AtomicFile::removeSaveFolder()
     }
     ::close(m_saveFolder);
     m_saveFolder = -1;
+    m_mark = FileIdentity();
+}
+
+void AtomicFile::releaseFile()
+{
+    if (m_handle >= 0)
+        ::close(m_handle);
+    m_handle = -1;
 }
 
 void AtomicFile::discard()
@@ -842,8 +1056,9 @@ void AtomicFile::discard()
         return;
     // Whatever another program put at the temporary name is its own: kept aside.
     m_kept.clear();
+    releaseFile();
     const FileIdentity there = FileIdentity::ofEntryAt(saveFolder(), m_temporaryName);
-    if (there.isRegular() && there.sameFile(FileIdentity::ofHandle(m_handle)))
+    if (there.isRegular() && there.sameFile(m_ownFile))
         ::unlinkat(saveFolder(), m_temporaryName.constData(), 0);
     else if (there.exists())
         m_kept = keepAside(m_temporaryName);
@@ -911,10 +1126,8 @@ bool AtomicFile::holdsWrittenBytes(int* readError) const
 
 void AtomicFile::closeHandles()
 {
+    releaseFile();
     removeSaveFolder();
-    if (m_handle >= 0)
-        ::close(m_handle);
-    m_handle = -1;
     if (m_folder >= 0)
         ::close(m_folder);
     m_folder = -1;
@@ -922,8 +1135,13 @@ void AtomicFile::closeHandles()
 
 bool AtomicFile::fail(int error)
 {
+    return failWith(qt_error_string(error));
+}
+
+bool AtomicFile::failWith(const QString& reason)
+{
     m_failed = true;
-    m_errorString = qt_error_string(error);
+    m_errorString = reason;
     m_notice.clear();
     for (const QString& kept : QStringList(m_kept) + m_strays) {
         if (!kept.isEmpty() && !m_errorString.contains(keptNotice(kept)))
@@ -980,11 +1198,18 @@ void AtomicFile::addNotice(const QString& notice)
     m_notice = m_notice.isEmpty() ? notice : m_notice + QLatin1Char('\n') + notice;
 }
 
-// The folders of this file's saves by this user that no process holds: their lock is free and the
-// process they name has ended. A file is never taken for a leftover: where the file's folder stood
-// in for a save's own, one at such a name may be the old file a save could not move aside.
+// The folders of this file's saves by this user that no process holds: their lock is free, the
+// process they name has ended, and they hold the mark their save wrote, naming them and telling
+// which folder they are, so that no folder of the user's own renamed to such a name (by another
+// user who may rename in the file's folder) is taken for one. Only what a save puts there goes,
+// never a folder within or another file system's; anything else stays, with the folder, and the
+// log names it. A file is never taken for a leftover: where the file's folder stood in for a
+// save's own, one at such a name may be the old file a save could not move aside.
 void AtomicFile::removeLeftovers() const
 {
+    struct stat folderStatus;
+    if (::fstat(m_folder, &folderStatus) != 0)
+        return;
     const QByteArray prefix = encoded(temporaryPrefix(QFileInfo(m_finalPath).fileName()));
     for (const QByteArray& name : namesIn(m_folder)) {
         if (!name.startsWith(prefix))
@@ -998,14 +1223,44 @@ void AtomicFile::removeLeftovers() const
             continue;
         struct stat status;
         const bool leftover = ::fstat(handle, &status) == 0 && status.st_uid == ::geteuid()
-            && (status.st_mode & 07777 & ~mode_t(S_ISGID)) == kFolderMode && ::flock(handle, LOCK_EX | LOCK_NB) == 0
-            && ownerEnded(owner);
-        const QString path = QFileInfo(m_finalPath).absolutePath() + QLatin1Char('/') + QFile::decodeName(name);
-        if (leftover && emptyFolder(handle, 0) && FileIdentity::ofEntryAt(m_folder, name).sameFile(FileIdentity::ofHandle(handle))
-            && ::unlinkat(m_folder, name.constData(), AT_REMOVEDIR) == 0)
-            WRITE_LOG(1, QStringLiteral("AtomicFile: removed %1, left by a save that did not end").arg(path));
+            && status.st_dev == folderStatus.st_dev && (status.st_mode & 07777 & ~mode_t(S_ISGID)) == kFolderMode
+            && ::flock(handle, LOCK_EX | LOCK_NB) == 0 && ownerEnded(owner) && holdsMark(handle, name, status);
+        if (leftover)
+            removeLeftover(handle, name, status);
         ::close(handle);
     }
+}
+
+void AtomicFile::removeLeftover(int folder, const QByteArray& name, const struct stat& status) const
+{
+    const QString path = QFileInfo(m_finalPath).absolutePath() + QLatin1Char('/') + QFile::decodeName(name);
+    // A save puts there its temporary file and the old file's second name, both regular files of
+    // this file system; anything else leaves the folder as it is.
+    QStringList others;
+    QList<QByteArray> files;
+    for (const QByteArray& entry : namesIn(folder)) {
+        struct stat file;
+        if (entry == kMarkName)
+            continue;
+        if ((entry == kTemporaryName || entry == kSecondName) && ::fstatat(folder, entry.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(file.st_mode) && file.st_dev == status.st_dev)
+            files << entry;
+        else
+            others << QFile::decodeName(entry);
+    }
+    if (!others.isEmpty()) {
+        WRITE_LOG(1, QStringLiteral("AtomicFile: %1, left by a save that did not end, stays: it holds %2, which no "
+                                    "save puts there")
+                         .arg(path, others.join(QStringLiteral(", "))));
+        return;
+    }
+    for (const QByteArray& file : qAsConst(files))
+        ::unlinkat(folder, file.constData(), 0);
+    // By its name while that still leads to it: a folder put there meanwhile stays.
+    if (::unlinkat(folder, kMarkName.constData(), 0) == 0
+        && FileIdentity::ofEntryAt(m_folder, name).sameFile(FileIdentity::ofHandle(folder))
+        && ::unlinkat(m_folder, name.constData(), AT_REMOVEDIR) == 0)
+        WRITE_LOG(1, QStringLiteral("AtomicFile: removed %1, left by a save that did not end").arg(path));
 }
 
 bool AtomicFile::writeWhole(const QString& path, const QByteArray& bytes, QString* errorString)

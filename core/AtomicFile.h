@@ -10,6 +10,8 @@
 
 #include <functional>
 
+struct stat;
+
 // A file written whole or not at all: the bytes go to a temporary file, which takes the file's
 // place only once every byte has been written and put on the disk. Whatever fails (a full disk, a
 // removed folder, a short write), the file that was there stays byte for byte and errorString()
@@ -113,8 +115,8 @@ public:
     static void setStepHook(StepHook hook);
     // Called while set before each of these is asked of the file system, as tests do to stand in
     // for one that refuses it: 0 to go on, or the error to fail with. ReadBack is the reading
-    // back of the bytes put in place.
-    enum class Operation { MakeFolder, Exchange, NoReplace, HardLink, ReadBack };
+    // back of the bytes put in place, Rename the plain rename where the names cannot be exchanged.
+    enum class Operation { MakeFolder, Exchange, NoReplace, HardLink, ReadBack, Rename };
     using RefusalHook = std::function<int(Operation operation)>;
     static void setRefusalHook(RefusalHook hook);
 
@@ -125,15 +127,40 @@ private:
     enum class Placement { Exchanged, New, Renamed };
 
     bool openWith(const FileIdentity* own, const FileRights& ownRights);
+    // Opens the folder of the file to be replaced and sets its name there: the path's, or where a
+    // link stands at the path, the file it leads to, link by link. A link is followed only where
+    // the saver owns it or the owner of the folder it stands in does; otherwise the save fails,
+    // naming the link and where it leads, and the link stays.
+    bool openFileFolder();
+    // False, with the reason, where the saver may not replace the file found at the name: another
+    // user's in a sticky folder of another, or one the saver may not write.
+    bool mayReplace(int folder, const QByteArray& name, const FileIdentity& found);
+    // Why the file found, standing at the name in the folder, may not be replaced; empty where it
+    // may, `error` set where that cannot be told.
+    QString refusalToReplace(int folder, const QByteArray& name, const FileIdentity& found, int* error) const;
+    QString stickyRefusal() const;
+    QString notWritableRefusal() const;
     // Makes and opens the save's folder; false where the file system makes none (the file's
     // folder stands in for it then), or, with the reason, where the save cannot go on.
     bool makeSaveFolder(bool* cannot);
     bool fail(int error);
+    bool failWith(const QString& reason);
+    // The rename or exchange that puts the file in place failed: the file stays. A change of what
+    // stands at the name fails the save as another program's; `kept` is where the old file's
+    // second name was kept.
+    bool failPlacing(int error, const FileIdentity& found, const QString& kept = QString());
+    // Writes the mark into the save's folder. 0, or the error.
+    int writeMark();
+    // Closes the temporary file's handle; what it is stays known by m_ownFile.
+    void releaseFile();
     // The save failed as another program changed what it wrote or where it goes; `kept` is where
     // a file in its way is kept, `keptOld` whether that was the file taken out of the place.
     bool failChanged(const QString& kept = QString(), bool keptOld = false);
     void closeHandles();
     void removeLeftovers() const;
+    // Removes what a save put in the leftover folder open at the handle, of that name and status,
+    // and then the folder, where it holds nothing else.
+    void removeLeftover(int folder, const QByteArray& name, const struct stat& status) const;
     bool commitChecked(const FileIdentity* expected);
     // Gives the temporary file the rights of the file found at the name now (and of the file
     // last read, where that is another), when they differ from those it took. False, with the
@@ -188,6 +215,9 @@ private:
     QByteArray m_saveFolderName;
     QByteArray m_temporaryName;
     int m_handle = -1;
+    // The temporary file (which file on the disk), and the save folder's mark.
+    FileIdentity m_ownFile;
+    FileIdentity m_mark;
     bool m_failed = false;
     bool m_synced = false;
     qint64 m_written = 0;

@@ -72,6 +72,11 @@ bool FileIdentity::isFolder() const
     return m_exists && S_ISDIR(m_mode);
 }
 
+bool FileIdentity::isLink() const
+{
+    return m_exists && S_ISLNK(m_mode);
+}
+
 QDateTime FileIdentity::lastModified() const
 {
     return m_exists ? QDateTime::fromMSecsSinceEpoch(m_modified / 1000000) : QDateTime();

@@ -25,6 +25,8 @@ public:
     bool exists() const { return m_exists; }
     bool isRegular() const { return m_regular; }
     bool isFolder() const;
+    // A symbolic link, as ofEntry() and ofEntryAt() see one.
+    bool isLink() const;
     qint64 size() const { return m_size; }
     QDateTime lastModified() const;
     // The read, write and execute bits with the set-user-id, set-group-id and sticky bits.

@@ -65,6 +65,18 @@
         <source>无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。</source>
         <translation>无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。</translation>
     </message>
+    <message>
+        <source>%1 是指向 %2 的链接，它既不属于你，也不属于它所在文件夹的所有者：保存没有跟随它，也没有改动它。</source>
+        <translation>%1 是指向 %2 的链接，它既不属于你，也不属于它所在文件夹的所有者：保存没有跟随它，也没有改动它。</translation>
+    </message>
+    <message>
+        <source>在这个文件夹中只有文件的所有者才能替换它，而 %1 不属于你：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。</source>
+        <translation>在这个文件夹中只有文件的所有者才能替换它，而 %1 不属于你：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。</translation>
+    </message>
+    <message>
+        <source>你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。</source>
+        <translation>你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。</translation>
+    </message>
 </context>
 <context>
     <name>BaseDialog</name>

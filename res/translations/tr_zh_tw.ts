@@ -65,6 +65,18 @@
         <source>无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。</source>
         <translation>無法完全保留檔案原來的擁有者、群組和存取權限：儲存的檔案給出的權限更少。</translation>
     </message>
+    <message>
+        <source>%1 是指向 %2 的链接，它既不属于你，也不属于它所在文件夹的所有者：保存没有跟随它，也没有改动它。</source>
+        <translation>%1 是指向 %2 的連結，它既不屬於你，也不屬於它所在資料夾的擁有者：儲存沒有跟隨它，也沒有改動它。</translation>
+    </message>
+    <message>
+        <source>在这个文件夹中只有文件的所有者才能替换它，而 %1 不属于你：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。</source>
+        <translation>在這個資料夾中只有檔案的擁有者才能取代它，而 %1 不屬於你：檔案沒有被取代。用「另存為」儲存到其他名稱可以保留你的工作。</translation>
+    </message>
+    <message>
+        <source>你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。</source>
+        <translation>你沒有寫入 %1 的權限：檔案沒有被取代。用「另存為」儲存到其他名稱可以保留你的工作。</translation>
+    </message>
 </context>
 <context>
     <name>BaseDialog</name>

@@ -4,6 +4,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/FileIdentity.h"
+#include "core/FileRights.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,6 +101,19 @@ bool actOnName(const QString& action, const QString& path, const QString& oldFil
         return !target.isEmpty() && file.open(QIODevice::ReadWrite) && file.write(QByteArray(int(size), 'r')) == size;
     }
     return false;
+}
+
+// A folder at the path as a save makes its own: its owner's alone, holding a temporary file and
+// the mark that names the folder and tells which it is on the disk.
+bool madeAsSavesFolder(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat status;
+    if (::mkdir(name.constData(), 0700) != 0 || ::stat(name.constData(), &status) != 0)
+        return false;
+    const QByteArray mark = QFile::encodeName(QFileInfo(folder).fileName()) + '\n' + QByteArray::number(quint64(status.st_dev))
+        + ':' + QByteArray::number(quint64(status.st_ino)) + '\n';
+    return QuorinTest::writeFile(folder + QStringLiteral("/new"), "made") && QuorinTest::writeFile(folder + QStringLiteral("/mark"), mark);
 }
 
 enum class Saved { Not, Plainly, WithNotice };
@@ -318,11 +332,19 @@ private slots:
                                       .replace(QStringLiteral("{pid + 2^32}"), QString::number(pid.toLongLong() + (1LL << 32)))
                                       .replace(QStringLiteral("{pid}"), pid);
         QVERIFY(QuorinTest::writeFile(dir.filePath(lookAlike), "another program's"));
+        // A folder at such a name, made and marked as a save makes its own, stays as well; so
+        // marked under the leftover's own name, the folder would go with it.
+        const QString lookAlikeFolder = lookAlike + QStringLiteral("y");
+        QVERIFY(madeAsSavesFolder(dir.filePath(lookAlikeFolder)));
+        QVERIFY(madeAsSavesFolder(dir.filePath(prefix + pid + QStringLiteral("-y"))));
 
         QVERIFY(AtomicFile::writeWhole(path, "saved"));
         QCOMPARE(fileContents(path), QByteArray("saved"));
-        QCOMPARE(entries(dir), (QStringList{lookAlike, "doc.sb2"}));
+        QStringList expected{lookAlike, lookAlikeFolder, "doc.sb2"};
+        expected.sort();
+        QCOMPARE(entries(dir), expected);
         QCOMPARE(fileContents(dir.filePath(lookAlike)), QByteArray("another program's"));
+        QCOMPARE(fileContents(dir.filePath(lookAlikeFolder + QStringLiteral("/new"))), QByteArray("made"));
     }
 
     // Of what stands at a name of the file's saves, a later save removes only the folder of an
@@ -334,7 +356,13 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<bool>("removed");
         QTest::newRow("folder of an ended save") << "folder" << true;
-        QTest::newRow("folder of an ended save, holding a folder") << "folder holding a folder" << true;
+        // What no save puts in its folder leaves the folder as it is.
+        QTest::newRow("folder of an ended save, holding a folder") << "folder holding a folder" << false;
+        QTest::newRow("folder of an ended save, holding another's") << "folder holding notes" << false;
+        // Renamed by another user who may rename in the file's folder: the user's own folder, or a
+        // save's under another save's name, tells itself apart by the mark a save writes.
+        QTest::newRow("folder of the user's own, renamed as a leftover") << "renamed folder" << false;
+        QTest::newRow("folder of an ended save, renamed as another") << "renamed leftover" << false;
         // One at such a name may be the old file that a save without a folder could not move aside.
         QTest::newRow("file of an ended save without a folder") << "file" << false;
         QTest::newRow("folder of an ended save, set-group-id") << "set-group-id folder" << true;
@@ -360,9 +388,9 @@ private slots:
         if (ended == 0)
             _exit(0);
         QVERIFY(ended > 0 && waitpid(ended, nullptr, 0) == ended);
-        const QString leftover = dir.filePath(AtomicFile::temporaryPrefix(QStringLiteral("doc.sb2")) + QString::number(ended)
-                                              + QStringLiteral("-abcdefgh"));
-        const QByteArray name = QFile::encodeName(leftover);
+        QString leftover = dir.filePath(AtomicFile::temporaryPrefix(QStringLiteral("doc.sb2")) + QString::number(ended)
+                                        + QStringLiteral("-abcdefgh"));
+        QByteArray name = QFile::encodeName(leftover);
         std::unique_ptr<AtomicFile> going;
         QString kept = leftover;
         if (what == QLatin1String("going")) {
@@ -374,15 +402,27 @@ private slots:
             QVERIFY(writeFile(leftover, "left over"));
         } else if (what == QLatin1String("link")) {
             QVERIFY(::symlink(QFile::encodeName(path).constData(), name.constData()) == 0);
-        } else {
+        } else if (what == QLatin1String("renamed folder")) {
             QVERIFY(::mkdir(name.constData(), 0700) == 0);
             QVERIFY(writeFile(leftover + QStringLiteral("/new"), "left over"));
+            QVERIFY(writeFile(leftover + QStringLiteral("/mark"), "notes"));
+        } else {
+            // What a killed save leaves, under the name of its own ended process.
+            QVERIFY(killedSave(path, "left over"));
+            const QString made = dir.filePath(temporaryFiles(dir, "doc.sb2").first());
+            if (what == QLatin1String("renamed leftover"))
+                QVERIFY(QFile::rename(made, leftover));
+            else
+                kept = leftover = made;
             if (what == QLatin1String("folder holding a folder"))
                 QVERIFY(writeFile(leftover + QStringLiteral("/new.d/inner"), "left over"));
+            if (what == QLatin1String("folder holding notes"))
+                QVERIFY(writeFile(leftover + QStringLiteral("/notes"), "left over"));
             const int mode = what == QLatin1String("holding folder") ? 0500
                 : what == QLatin1String("shared folder")           ? 0750
                 : what == QLatin1String("set-group-id folder")     ? 02700
                                                                    : 0700;
+            name = QFile::encodeName(leftover);
             QVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
         }
         if (otherUser)
@@ -470,6 +510,190 @@ private slots:
         QCOMPARE(entries(dir), (QStringList{"link.bin", "real"}));
         QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"file.bin"});
+    }
+
+    // A link at the name is followed where the saver owns it or the owner of the folder it stands
+    // in does, link by link; any other is kept as it is, the file it leads to untouched, and the
+    // save fails naming the link and where it leads.
+    void linksAreFollowedOnlyWhereTrusted_data()
+    {
+        QTest::addColumn<uint>("linkOwner");
+        QTest::addColumn<uint>("folderOwner");
+        QTest::addColumn<bool>("chained"); // the link leads to the saver's own link, which leads on
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("another's link in the saver's folder") << uint(kNobody) << 0u << false << false;
+        QTest::newRow("another's link in that user's folder") << uint(kNobody) << uint(kNobody) << false << true;
+        QTest::newRow("the saver's link in another's folder") << 0u << uint(kNobody) << false << true;
+        QTest::newRow("another's link on to the saver's own") << uint(kNobody) << 0u << true << false;
+        QTest::newRow("the saver's link on to the saver's own") << 0u << 0u << true << true;
+    }
+    void linksAreFollowedOnlyWhereTrusted()
+    {
+        QFETCH(uint, linkOwner);
+        QFETCH(uint, folderOwner);
+        QFETCH(bool, chained);
+        QFETCH(bool, followed);
+        if (::geteuid() != 0)
+            QSKIP("giving links to another user needs root");
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("real/file.bin"));
+        const QString via = dir.filePath(QStringLiteral("real/via.bin"));
+        const QString folder = dir.filePath(QStringLiteral("shared"));
+        const QString link = folder + QStringLiteral("/link.bin");
+        QVERIFY(writeFile(target, kOld));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::symlink("file.bin", QFile::encodeName(via).constData()), 0);
+        QCOMPARE(::symlink(QFile::encodeName(chained ? via : target).constData(), QFile::encodeName(link).constData()), 0);
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner == 0 ? 0 : kNoGroup), 0);
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), folderOwner, folderOwner == 0 ? 0 : kNoGroup), 0);
+        const FileIdentity linkBefore = FileIdentity::ofEntry(link);
+        const FileIdentity targetBefore = FileIdentity::ofEntry(target);
+
+        QString reason;
+        QCOMPARE(AtomicFile::writeWhole(link, "new", &reason), followed);
+        QVERIFY(FileIdentity::ofEntry(link) == linkBefore);
+        if (followed) {
+            QCOMPARE(fileContents(target), QByteArray("new"));
+        } else {
+            QCOMPARE(reason, AtomicFile::tr("%1 是指向 %2 的链接，它既不属于你，也不属于它所在文件夹的所有者：保存没有跟随它，也没有改动它。")
+                                 .arg("link.bin", QFileInfo(chained ? via : target).absoluteFilePath()));
+            QVERIFY(FileIdentity::ofEntry(target) == targetBefore);
+            QCOMPARE(fileContents(target), kOld);
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList{"link.bin"});
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{"file.bin", "via.bin"}));
+    }
+
+    // Right after the save made its folder, a program of the saver's own moves it aside and puts
+    // at its name an empty folder of the saver's, private as a save's, or a link to one: the save
+    // takes neither for its own. It fails as changed by another program, and that folder stays as
+    // it was, its default ACL and all.
+    void saversOwnFolderSwappedIn_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("folder") << false;
+        QTest::newRow("link to a folder") << true;
+    }
+    void saversOwnFolderSwappedIn()
+    {
+        QFETCH(bool, link);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        QVERIFY(writeFile(path, kOld));
+        const QString own = dir.filePath(QStringLiteral("own"));
+        QVERIFY(::mkdir(QFile::encodeName(own).constData(), 0700) == 0);
+        const bool withAcl = setAcl(own, "u::rwx,g::---,o::---", ACL_TYPE_DEFAULT);
+        const QString ownRights = rightsOf(own);
+        const QString moved = dir.filePath(QStringLiteral("moved"));
+        QString swapped;
+        AtomicFile::setStepHook([&](AtomicFile::Step at, const QString& folder) {
+            if (at != AtomicFile::Step::FolderMade || !swapped.isEmpty())
+                return;
+            swapped = folder;
+            const QByteArray name = QFile::encodeName(folder);
+            QVERIFY(::rename(name.constData(), QFile::encodeName(moved).constData()) == 0);
+            if (link)
+                QVERIFY(::symlink(QFile::encodeName(own).constData(), name.constData()) == 0);
+            else
+                QVERIFY(::rename(QFile::encodeName(own).constData(), name.constData()) == 0);
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
+        AtomicFile file(path);
+        QVERIFY(!file.open());
+        QCOMPARE(file.errorString(), changedText());
+        QCOMPARE(fileContents(path), kOld);
+        const QString ownNow = link ? own : swapped;
+        QVERIFY2(QFileInfo(ownNow).isDir() && !QFileInfo(ownNow).isSymLink(), qPrintable(ownNow));
+        QCOMPARE(rightsOf(ownNow), ownRights);
+        QVERIFY(!withAcl || ownRights.contains(QLatin1String("default")));
+        QVERIFY(QDir(ownNow).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+        if (link)
+            QVERIFY(QFileInfo(swapped).isSymLink());
+    }
+
+    // A file kept aside is named after the file and a random part, within the 255 bytes a name
+    // may take: one whose name would take more keeps the suffix alone. Names are random in each
+    // process: two kept by two processes differ.
+    void keptNamesFitAndAreRandom_data()
+    {
+        QTest::addColumn<int>("stemBytes");
+        QTest::addColumn<bool>("named"); // after the file
+        QTest::newRow("a short name") << 4 << true;
+        QTest::newRow("255 bytes kept") << 237 << true;
+        QTest::newRow("256 bytes kept") << 238 << false;
+    }
+    void keptNamesFitAndAreRandom()
+    {
+        QFETCH(int, stemBytes);
+        QFETCH(bool, named);
+        const QString stem(stemBytes, QLatin1Char('s'));
+        const QString fileName = stem + QStringLiteral(".sb2");
+        // The name the old file is kept under, when another program renames its file over the
+        // name right after the rename, in a process of its own; written to `report`.
+        const auto keptInOwnProcess = [&](const QTemporaryDir& dir, const QString& report) {
+            const QString path = dir.filePath(fileName);
+            return writeFile(path, kOld) && inOwnProcess([&] {
+                AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
+                    const QString staged = dir.filePath(QStringLiteral("o"));
+                    if (at == AtomicFile::Step::Renamed && writeFile(staged, "another program's"))
+                        ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData());
+                });
+                AtomicFile file(path);
+                const bool failed = file.open() && file.write("new") && !file.commit();
+                return failed && writeFile(report, QFileInfo(file.keptFile()).fileName().toUtf8());
+            });
+        };
+        QTemporaryDir first;
+        QTemporaryDir second;
+        QTemporaryDir reports;
+        QVERIFY(keptInOwnProcess(first, reports.filePath("first")));
+        QVERIFY(keptInOwnProcess(second, reports.filePath("second")));
+        const QString kept = QString::fromUtf8(fileContents(reports.filePath("first")));
+        const QString other = QString::fromUtf8(fileContents(reports.filePath("second")));
+        const QRegularExpression form(named ? QStringLiteral("^%1\\.kept-[A-Za-z0-9]{8}\\.sb2$").arg(stem)
+                                            : QStringLiteral("^kept-[A-Za-z0-9]{8}\\.sb2$"));
+        QVERIFY2(form.match(kept).hasMatch(), qPrintable(kept));
+        QVERIFY2(form.match(other).hasMatch(), qPrintable(other));
+        QVERIFY(QFile::encodeName(kept).size() <= 255);
+        QCOMPARE(fileContents(first.filePath(kept)), kOld);
+        QVERIFY2(kept.right(12) != other.right(12), qPrintable(kept + QStringLiteral(", ") + other));
+    }
+
+    // Where the names cannot be exchanged, a plain rename that fails leaves the old file at its
+    // name and nothing else behind, the old file's second name dropped; the reason is the system's.
+    void plainRenameFails_data()
+    {
+        QTest::addColumn<bool>("links");
+        QTest::newRow("second name") << true;
+        QTest::newRow("no links") << false;
+    }
+    void plainRenameFails()
+    {
+        QFETCH(bool, links);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        QVERIFY(writeFile(path, kOld));
+        const FileIdentity before = FileIdentity::ofEntry(path);
+        AtomicFile::setRefusalHook([links](AtomicFile::Operation operation) {
+            switch (operation) {
+            case AtomicFile::Operation::Exchange: return EINVAL;
+            case AtomicFile::Operation::HardLink: return links ? 0 : EPERM;
+            case AtomicFile::Operation::Rename: return EIO;
+            default: return 0;
+            }
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setRefusalHook(nullptr); });
+        AtomicFile file(path);
+        QVERIFY(file.open(before, FileRights()));
+        QVERIFY(file.write("new"));
+        QVERIFY(!file.commit(before));
+        QCOMPARE(file.errorString(), qt_error_string(EIO));
+        QVERIFY(FileIdentity::ofEntry(path) == before || FileIdentity::ofEntry(path).sameAfterRename(before));
+        QCOMPARE(FileIdentity::ofEntry(path).links(), quint64(1));
+        QCOMPARE(fileContents(path), kOld);
+        QCOMPARE(entries(dir), QStringList{"file.bin"});
+        QVERIFY(file.keptFile().isEmpty());
     }
 
     // A program of the saver's own (no other user may enter the save's folder) acting on the
@@ -978,7 +1202,8 @@ private slots:
             case AtomicFile::Operation::NoReplace: return refused == QLatin1String("all") ? EINVAL : 0;
             case AtomicFile::Operation::HardLink: return refused.contains(QLatin1String("links")) ? EPERM : 0;
             case AtomicFile::Operation::ReadBack:
-            case AtomicFile::Operation::MakeFolder: return 0;
+            case AtomicFile::Operation::MakeFolder:
+            case AtomicFile::Operation::Rename: return 0;
             }
             return 0;
         });
@@ -1271,7 +1496,7 @@ private slots:
             written = AtomicFile::writeWhole(path, "new", &reason);
         }
         QVERIFY(!written);
-        QCOMPARE(reason, qt_error_string(EACCES));
+        QCOMPARE(reason, AtomicFile::tr("你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。").arg("file.bin"));
         QCOMPARE(fileContents(path), kOld);
         QCOMPARE(entries(dir), QStringList{"file.bin"});
     }

@@ -79,7 +79,8 @@ int refusal(Road road, AtomicFile::Operation operation)
     case AtomicFile::Operation::Exchange: return refusesExchange(road) ? EINVAL : 0;
     case AtomicFile::Operation::NoReplace: return road == Road::NoFlagsNoLinks ? EINVAL : 0;
     case AtomicFile::Operation::HardLink: return refusesLinks(road) ? EPERM : 0;
-    case AtomicFile::Operation::ReadBack: return 0;
+    case AtomicFile::Operation::ReadBack:
+    case AtomicFile::Operation::Rename: return 0;
     }
     return 0;
 }
@@ -191,7 +192,8 @@ bool asNobody(const std::function<bool()>& work)
     const pid_t child = fork();
     if (child == 0) {
         const gid_t groups[] = {kNoGroup};
-        if (::setgroups(1, groups) != 0 || ::setresgid(kNoGroup, kNoGroup, kNoGroup) != 0
+        // From a saver that is root by its saved user id alone, root again first.
+        if (::setresuid(0, 0, 0) != 0 || ::setgroups(1, groups) != 0 || ::setresgid(kNoGroup, kNoGroup, kNoGroup) != 0
             || ::setresuid(kNobody, kNobody, kNobody) != 0)
             _exit(2);
         _exit(work() ? 0 : 1);
@@ -586,6 +588,72 @@ bool saveLater(const QString& path, const QByteArray& bytes, const FileIdentity&
     return newProcess ? inNewProcess(save) : save();
 }
 
+
+// Who saves: root, or a user who is not the owner of the document's file but in its group.
+enum class Saver { Root, Colleague };
+const uid_t kColleague = 4242;
+const uid_t kAuthor = 4243;
+const gid_t kClass = 4240;
+
+// How the save meets what stands at the name: after Overwrite (expecting what stands there now),
+// without an expected file (as settings and program files are written), or as a Save As onto a
+// name where nothing stood.
+enum class Way { Overwrite, Whole, SaveAsNew };
+
+// Another user's object: its own private file renamed over the name once the save began; its link
+// to a file elsewhere put at the name before; the saver's own folder renamed to a leftover's name
+// before; the document's own file moved away before.
+enum class Theirs { Unwritable, Link, RenamedFolder, OwnMovedAway };
+
+const char* saverName(Saver saver)
+{
+    return saver == Saver::Root ? "root" : "colleague";
+}
+
+const char* wayName(Way way)
+{
+    switch (way) {
+    case Way::Overwrite: return "after Overwrite";
+    case Way::Whole: return "written whole";
+    case Way::SaveAsNew: return "Save As new";
+    }
+    return "";
+}
+
+const char* theirsName(Theirs object)
+{
+    switch (object) {
+    case Theirs::Unwritable: return "their private file renamed over the name";
+    case Theirs::Link: return "their link at the name";
+    case Theirs::RenamedFolder: return "the saver's folder renamed to a leftover's name";
+    case Theirs::OwnMovedAway: return "the document's file moved away";
+    }
+    return "";
+}
+
+// In a process of its own, the saver's identity: root, or the colleague with root kept as its
+// saved user id alone (so that it may act as another user in the tests' acts), without any
+// right of root's in effect.
+bool becomeSaver(Saver saver)
+{
+    if (saver == Saver::Root)
+        return true;
+    const gid_t groups[] = {kClass};
+    return ::setgroups(1, groups) == 0 && ::setresgid(kClass, kClass, 0) == 0
+        && ::setresuid(kColleague, kColleague, 0) == 0;
+}
+
+// Whether nobody may open the file at the path for the access given (O_RDONLY, O_WRONLY).
+bool nobodyMayOpen(const QString& path, int access)
+{
+    const QByteArray name = encoded(path);
+    return asNobody([&] {
+        const int handle = ::open(name.constData(), access | O_CLOEXEC | O_NOFOLLOW);
+        if (handle >= 0)
+            ::close(handle);
+        return handle >= 0;
+    });
+}
 } // namespace
 
 class TestAtomicFileOthers : public QObject
@@ -754,6 +822,223 @@ private slots:
         QCOMPARE(entries(scene.folder), before);
         problem = theirsMissing(scene, theirs, unguardedIntoThePlace) + scene.victimsChanged();
         QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after a later save: ") + problem));
+    }
+
+    // Another user's object at the project's name, met by a save of root's or of a user who is not
+    // the file's owner, on each way the program saves: the save writes nothing of theirs, follows
+    // no link of theirs, replaces no file the saver may not write (root may write any), removes
+    // nothing of a folder a save did not make, and writes a file anew with no more rights than the
+    // document's own file gave. A refusal says why. A later save in a new process changes nothing
+    // of theirs either.
+    void anotherUsersObjectAtTheName_data()
+    {
+        QTest::addColumn<int>("saver");
+        QTest::addColumn<int>("way");
+        QTest::addColumn<int>("object");
+        for (const Saver saver : {Saver::Root, Saver::Colleague}) {
+            for (const Way way : {Way::Overwrite, Way::Whole, Way::SaveAsNew}) {
+                for (const Theirs object : {Theirs::Unwritable, Theirs::Link, Theirs::RenamedFolder, Theirs::OwnMovedAway}) {
+                    // A file written whole, or anew, has no document's own file to move away.
+                    if (object == Theirs::OwnMovedAway && way != Way::Overwrite)
+                        continue;
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(saverName(saver), wayName(way), theirsName(object))))
+                        << int(saver) << int(way) << int(object);
+                }
+            }
+        }
+    }
+    void anotherUsersObjectAtTheName()
+    {
+        QFETCH(int, saver);
+        QFETCH(int, way);
+        QFETCH(int, object);
+        if (::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        const Saver theSaver = Saver(saver);
+        const Way theWay = Way(way);
+        const Theirs theObject = Theirs(object);
+        const bool root = theSaver == Saver::Root;
+        const uid_t saverUid = root ? 0 : kColleague;
+
+        QTemporaryDir shared;
+        QTemporaryDir elsewhere;
+        QVERIFY(shared.isValid() && elsewhere.isValid());
+        const QString folder = shared.path();
+        const QString path = shared.filePath(kFileName);
+        // A link at a free name is planted in a sticky folder anybody may write, as in a shared
+        // temporary folder (where nobody may rename over another's file).
+        const bool sticky = theObject == Theirs::Link && theWay == Way::SaveAsNew;
+        QVERIFY(::chmod(encoded(folder).constData(), sticky ? 01777 : 0777) == 0);
+        QVERIFY(::chmod(encoded(elsewhere.path()).constData(), 0755) == 0);
+        const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+        QVERIFY(writeFile(victim, kVictim) && ::chmod(encoded(victim).constData(), 0666) == 0);
+        const FileIdentity victimBefore = FileIdentity::ofEntry(victim);
+
+        // The document's file: root's, or its author's in the colleague's group; private where it
+        // is moved away.
+        const bool private_ = theObject == Theirs::OwnMovedAway;
+        const mode_t documentMode = private_ ? (root ? 0600 : 0660) : (root ? 0644 : 0664);
+        if (theWay != Way::SaveAsNew) {
+            QVERIFY(writeFile(path, kOld));
+            QVERIFY(::chown(encoded(path).constData(), root ? 0 : kAuthor, root ? 0 : kClass) == 0);
+            QVERIFY(::chmod(encoded(path).constData(), documentMode) == 0);
+        }
+        // The saver's own folder, looking as much like a save's as a folder can.
+        const QString notes = shared.filePath(QStringLiteral("notes"));
+        const QString leftoverName = folder + QLatin1Char('/') + AtomicFile::temporaryPrefix(kFileName) + QStringLiteral("999999999-x");
+        const QMap<QString, QByteArray> notesContents = {{"new", "notes 1"}, {"old", "notes 2"}, {"mark", "notes 3"}};
+        if (theObject == Theirs::RenamedFolder) {
+            QVERIFY(::mkdir(encoded(notes).constData(), 0700) == 0);
+            for (auto it = notesContents.cbegin(); it != notesContents.cend(); ++it)
+                QVERIFY(writeFile(notes + QLatin1Char('/') + it.key(), it.value()));
+            for (const QString& name : QStringList{notes} + QStringList{"new", "old", "mark"}.replaceInStrings(QRegularExpression("^"), notes + "/"))
+                QVERIFY(::chown(encoded(name).constData(), saverUid, root ? 0 : kClass) == 0);
+        }
+        const QByteArray staging = encoded(shared.filePath(kTheirStaging));
+        const QByteArray name = encoded(path);
+        const QString moved = shared.filePath(kTheirMoved);
+
+        const QByteArray ours = "our content " + QByteArray(30000, 'o');
+        SaveReport report;
+        QVERIFY(inEndedProcess(
+            [&] {
+                SaveReport made;
+                if (!becomeSaver(theSaver))
+                    return made;
+                // The document's own file as the editor last read it.
+                FileIdentity own;
+                FileRights ownRights;
+                if (theWay != Way::SaveAsNew) {
+                    const int handle = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+                    own = FileIdentity::ofHandle(handle);
+                    ownRights = FileRights::of(handle);
+                    ::close(handle);
+                }
+                // Before the save.
+                switch (theObject) {
+                case Theirs::Link:
+                    made.acted = asNobody([&] {
+                        return ::symlink(encoded(victim).constData(), staging.constData()) == 0
+                            && ::rename(staging.constData(), name.constData()) == 0;
+                    });
+                    break;
+                case Theirs::RenamedFolder:
+                    made.acted = asNobody([&] { return ::rename(encoded(notes).constData(), encoded(leftoverName).constData()) == 0; });
+                    break;
+                case Theirs::OwnMovedAway:
+                    made.acted = asNobody([&] { return ::rename(name.constData(), encoded(moved).constData()) == 0; });
+                    break;
+                case Theirs::Unwritable:
+                    break;
+                }
+                // Once the save began.
+                AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
+                    if (theObject != Theirs::Unwritable || at != AtomicFile::Step::Created || made.reached++ > 0)
+                        return;
+                    made.acted = asNobody([&] {
+                        return makeFile(staging, kTheirs) && ::chmod(staging.constData(), 0600) == 0
+                            && ::rename(staging.constData(), name.constData()) == 0;
+                    });
+                });
+                AtomicFile file(path);
+                const bool opened = theWay == Way::Whole ? file.open() : file.open(own, ownRights);
+                if (opened && file.write(ours)) {
+                    if (theWay == Way::Whole)
+                        made.committed = file.commit();
+                    else
+                        made.committed = file.commit(FileIdentity::of(path));
+                }
+                made.error = file.errorString();
+                made.notice = file.notice();
+                return made;
+            },
+            &report));
+        const QString outcome = QStringLiteral("%1; error \"%2\", notice \"%3\"; the folder holds %4")
+                                    .arg(report.committed ? "saved" : "not saved", report.error, report.notice,
+                                         entries(folder).join(QLatin1String(", ")));
+        QVERIFY2(report.acted, qPrintable(outcome));
+        QVERIFY2(FileIdentity::ofEntry(victim) == victimBefore && fileContents(victim) == kVictim,
+                 qPrintable(QStringLiteral("the file a link leads to was written; ") + outcome));
+
+        const FileIdentity atName = FileIdentity::ofEntry(path);
+        // What stands at the name, and what else is left, as each object should leave it.
+        const auto checkTheirs = [&](const QString& when) {
+            const QString where = when + outcome;
+            QVERIFY2(FileIdentity::ofEntry(victim) == victimBefore && fileContents(victim) == kVictim, qPrintable(where));
+            switch (theObject) {
+            case Theirs::Unwritable:
+                if (!root) {
+                    QVERIFY2(atName.owner() == kNobody && fileContents(path) == kTheirs && modeOf(path) == 0600, qPrintable(where));
+                }
+                break;
+            case Theirs::Link:
+                QVERIFY2(atName.isLink() && FileIdentity::ofEntry(path).sameFile(atName)
+                             && QFile::symLinkTarget(path) == QFileInfo(victim).absoluteFilePath(),
+                         qPrintable(where));
+                break;
+            case Theirs::RenamedFolder:
+                QCOMPARE(contentsOf(leftoverName), notesContents);
+                QCOMPARE(FileIdentity::ofEntry(leftoverName).owner(), quint32(saverUid));
+                break;
+            case Theirs::OwnMovedAway:
+                QCOMPARE(fileContents(moved), kOld);
+                break;
+            }
+        };
+        checkTheirs(QString());
+        if (QTest::currentTestFailed())
+            return;
+
+        const bool refusedAsUnwritable = theObject == Theirs::Unwritable && !root;
+        if (refusedAsUnwritable) {
+            QVERIFY2(!report.committed, qPrintable(outcome));
+            QCOMPARE(report.error, AtomicFile::tr("你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。").arg(kFileName));
+        } else if (theObject == Theirs::Link) {
+            QVERIFY2(!report.committed, qPrintable(outcome));
+            QCOMPARE(report.error, AtomicFile::tr("%1 是指向 %2 的链接，它既不属于你，也不属于它所在文件夹的所有者：保存没有跟随它，也没有改动它。")
+                                       .arg(kFileName, QFileInfo(victim).absoluteFilePath()));
+        } else {
+            QVERIFY2(report.committed, qPrintable(outcome));
+            QCOMPARE(fileContents(path), ours);
+            QCOMPARE(atName.owner(), quint32(saverUid));
+            // Nobody gains: the other user may write nothing of the saver's, and the document's
+            // private file written anew gives nothing to others, nor more to anybody.
+            QVERIFY2(!nobodyMayOpen(path, O_WRONLY), qPrintable(outcome));
+            if (theObject == Theirs::OwnMovedAway) {
+                QVERIFY2(!nobodyMayOpen(path, O_RDONLY), qPrintable(outcome));
+                QVERIFY2((modeOf(path) & ~int(documentMode)) == 0, qPrintable(QStringLiteral("mode %1; ").arg(modeOf(path), 0, 8) + outcome));
+                // Named, the document's owner alone, with no more than it had.
+                const QRegularExpressionMatch named =
+                    QRegularExpression(QStringLiteral("user:(\\d+):(...)")).match(QuorinTest::rightsOf(path));
+                QVERIFY2(!named.hasMatch() || (named.captured(1) == QString::number(kAuthor) && !root),
+                         qPrintable(QuorinTest::rightsOf(path)));
+            }
+        }
+        // Nothing left behind but what was there and what the other user made.
+        QStringList expected = QStringList{kFileName};
+        if (theObject == Theirs::RenamedFolder)
+            expected << QFileInfo(leftoverName).fileName();
+        if (theObject == Theirs::OwnMovedAway)
+            expected << kTheirMoved;
+        expected.sort();
+        QCOMPARE(entries(folder), expected);
+
+        // A later save of the same saver in a new process, as the editor's next Save.
+        SaveReport later;
+        QVERIFY(inEndedProcess(
+            [&] {
+                SaveReport made;
+                if (!becomeSaver(theSaver))
+                    return made;
+                AtomicFile file(path);
+                made.committed = file.open() && file.write("saved later") && file.commit(FileIdentity::of(path));
+                made.error = file.errorString();
+                return made;
+            },
+            &later));
+        QCOMPARE(later.committed, !refusedAsUnwritable && theObject != Theirs::Link);
+        checkTheirs(QStringLiteral("after a later save: "));
+        QCOMPARE(entries(folder), expected);
     }
 
     // The exchange fails with ENOENT where the file was removed right before it: the save writes
