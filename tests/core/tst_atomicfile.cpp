@@ -696,6 +696,37 @@ private slots:
         QVERIFY(file.keptFile().isEmpty());
     }
 
+    // Only a file system that makes no folders at all sends the save on without a folder of its
+    // own; a folder whose link count is full (which another user may bring about) fails the save
+    // with that reason, before anything is written.
+    void folderRefusedOrFull_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("no folders made here") << int(EPERM) << true;
+        QTest::newRow("no folders supported") << int(EOPNOTSUPP) << true;
+        QTest::newRow("link count full") << int(EMLINK) << false;
+        QTest::newRow("disk full") << int(ENOSPC) << false;
+    }
+    void folderRefusedOrFull()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, saved);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        QVERIFY(writeFile(path, kOld));
+        AtomicFile::setRefusalHook([error](AtomicFile::Operation operation) {
+            return operation == AtomicFile::Operation::MakeFolder ? error : 0;
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setRefusalHook(nullptr); });
+        QString reason;
+        QCOMPARE(AtomicFile::writeWhole(path, "new", &reason), saved);
+        QCOMPARE(fileContents(path), saved ? QByteArray("new") : kOld);
+        if (!saved)
+            QCOMPARE(reason, qt_error_string(error));
+        QCOMPARE(entries(dir), QStringList{"file.bin"});
+    }
+
     // A program of the saver's own (no other user may enter the save's folder) acting on the
     // temporary file while it is synced, or after the last check right before it takes the file's
     // place: a link, a hard link or a folder put at its name, bytes written into it (of the same

@@ -1041,6 +1041,65 @@ private slots:
         QCOMPARE(entries(folder), expected);
     }
 
+    // A user who is not the file's owner saves it while another user acts: in a sticky folder
+    // (where only a file's owner may replace it) the save is refused before anything is written,
+    // saying why and that Save As keeps the work; where another user puts a folder of theirs at
+    // the name right before the exchange (which cannot move it), the save fails as changed by
+    // another program. Either way the file, or their folder, stays as it was.
+    void colleagueMeetsTheFolderRules_data()
+    {
+        QTest::addColumn<bool>("sticky");
+        QTest::newRow("sticky folder") << true;
+        QTest::newRow("their folder before the exchange") << false;
+    }
+    void colleagueMeetsTheFolderRules()
+    {
+        QFETCH(bool, sticky);
+        if (::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        const QString path = shared.filePath(kFileName);
+        QVERIFY(::chmod(encoded(shared.path()).constData(), sticky ? 01777 : 0777) == 0);
+        QVERIFY(writeFile(path, kOld));
+        QVERIFY(::chown(encoded(path).constData(), kAuthor, kClass) == 0 && ::chmod(encoded(path).constData(), 0664) == 0);
+        const QByteArray name = encoded(path);
+        const QByteArray moved = encoded(shared.filePath(kTheirMoved));
+        SaveReport report;
+        QVERIFY(inEndedProcess(
+            [&] {
+                SaveReport made;
+                if (!becomeSaver(Saver::Colleague))
+                    return made;
+                AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
+                    ++made.reached;
+                    if (!sticky && at == AtomicFile::Step::Replacing)
+                        made.acted = asNobody([&] { return ::rename(name.constData(), moved.constData()) == 0 && makeFolder(name); });
+                });
+                const FileIdentity own = FileIdentity::of(path);
+                AtomicFile file(path);
+                made.committed = file.open(own, FileRights()) && file.write("ours") && file.commit(own);
+                made.error = file.errorString();
+                return made;
+            },
+            &report));
+        QVERIFY(!report.committed);
+        if (sticky) {
+            QCOMPARE(report.reached, 0);
+            QCOMPARE(report.error, AtomicFile::tr("在这个文件夹中只有文件的所有者才能替换它，而 %1 不属于你：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。")
+                                       .arg(kFileName));
+            QCOMPARE(fileContents(path), kOld);
+            QCOMPARE(entries(shared.path()), QStringList{kFileName});
+        } else {
+            QVERIFY(report.acted);
+            QCOMPARE(report.error, changedText());
+            QCOMPARE(contentsOf(path), kMadeFolder);
+            QCOMPARE(FileIdentity::ofEntry(path).owner(), quint32(kNobody));
+            QCOMPARE(fileContents(QFile::decodeName(moved)), kOld);
+            QCOMPARE(entries(shared.path()), (QStringList{kFileName, kTheirMoved}));
+        }
+    }
+
     // The exchange fails with ENOENT where the file was removed right before it: the save writes
     // its file as a new one. Refused with ENOENT while the file still stands, it fails with that
     // reason and the file stays.
