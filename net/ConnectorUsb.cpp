@@ -277,7 +277,8 @@ void ConnectorUsb::broadcastWifiResponseHandle(QByteArray* frame)
 
 void ConnectorUsb::sendFileErrorHandle(QByteArray*)
 {
-    if (!atStage({Requesting, Sending, Finishing}, "rejection (0xA002)"))
+    const char* const reply = "rejection (0xA002)";
+    if (!atStage({Requesting, Sending, Finishing}, reply) || !answersLastRequest(reply))
         return;
     if (m_nNakCount >= NakLimit) {
         qCDebug(lcLink) << "file" << m_strFileName << "refused" << m_nNakCount + 1 << "times";

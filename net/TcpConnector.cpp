@@ -154,7 +154,7 @@ void TcpConnector::receive(const QList<QByteArray>& frames, const QAbstractSocke
     if (frames.isEmpty())
         return;
     for (const QByteArray& frame : frames)
-        m_pending.append({frame, from});
+        m_pending.append({frame, from, ++m_nFramesReceived});
     if (m_bDispatchScheduled)
         return;
     m_bDispatchScheduled = true;
@@ -166,7 +166,8 @@ void TcpConnector::dispatchPending()
     m_bDispatchScheduled = false;
     const QPointer<TcpConnector> alive(this);
     while (!m_pending.isEmpty()) {
-        parseData(m_pending.takeFirst().frame);
+        const PendingFrame pending = m_pending.takeFirst();
+        dispatch(pending.frame, pending.number);
         if (!alive)
             return;
     }
@@ -189,6 +190,12 @@ void TcpConnector::abortSocket(QAbstractSocket* socket)
 
 void TcpConnector::parseData(QByteArray data)
 {
+    dispatch(std::move(data), ++m_nFramesReceived);
+}
+
+void TcpConnector::dispatch(QByteArray data, quint64 number)
+{
+    m_nFrameInHand = number;
     if (data.size() < 7 || quint8(data.at(0)) != 0xAA || quint8(data.at(1)) != 0x55) {
         qCDebug(lcLink) << "not a robot frame, dropped:" << &data;
         return;
@@ -436,6 +443,8 @@ void TcpConnector::startTCPSend()
 
 void TcpConnector::startSendFile()
 {
+    // What came before this request cannot answer it.
+    m_nRequestFence = m_nFramesReceived;
     QByteArray* request = Protocol::startSendFileRequest(m_nRequestKind, m_nFileType, m_strFilePath, m_strFileName);
     qCDebug(lcLink) << "filesendtcpSocket state" << m_pFileSocket->state() << m_nRequestKind << m_nFileType
                     << m_strFilePath << m_strFileName;
@@ -562,6 +571,14 @@ void TcpConnector::sendFileSuccessHandle(QByteArray*)
         return;
     endTransfer();
     emit onSendFileSuccess();
+}
+
+bool TcpConnector::answersLastRequest(const char* reply) const
+{
+    if (m_nFrameInHand > m_nRequestFence)
+        return true;
+    qCDebug(lcLink) << reply << "came before the last file request went out: it answers an earlier one, ignored";
+    return false;
 }
 
 void TcpConnector::failTransfer()

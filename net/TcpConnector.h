@@ -140,6 +140,10 @@ protected:
     void sendFileSuccessHandle(QByteArray* frame);
     // The retries are used up: no more packages, the transfer failed.
     void failTransfer();
+    // Whether the reply in hand came in after the last file request went out. One that came
+    // before answers an earlier request (a robot that rejects one request twice) and is logged:
+    // the request it would have asked again for is out already.
+    bool answersLastRequest(const char* reply) const;
 
     QString m_strHost;
     QTcpSocket* m_pCommandSocket;
@@ -165,6 +169,8 @@ private:
     class PackageEvent;
 
     void read(QTcpSocket* socket, TcpFrameReassembler& frames, RejectReport& rejects, const char* name);
+    // Hands one frame on under the number it was received as.
+    void dispatch(QByteArray data, quint64 number);
 
     QMap<unsigned int, FunctorBase*> m_handles;
     TcpFrameReassembler m_commandFrames;
@@ -175,9 +181,15 @@ private:
     {
         QByteArray frame;
         const QAbstractSocket* from;
+        quint64 number;
     };
     QList<PendingFrame> m_pending;
     bool m_bDispatchScheduled = false;
+    // Frames received are numbered in the order they came: the last number given, the number of
+    // the frame in hand, and the last number given when the last file request went out.
+    quint64 m_nFramesReceived = 0;
+    quint64 m_nFrameInHand = 0;
+    quint64 m_nRequestFence = 0;
     // Counts package loops; a posted package event of an earlier loop is dropped.
     int m_nPackageLoop = 0;
 };

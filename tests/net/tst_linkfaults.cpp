@@ -527,6 +527,38 @@ private slots:
         QVERIFY(linkErrors.isEmpty());
     }
 
+    void doubledRejection_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<int>("rejected");
+        // The serial link answers a rejection with a package, never with a request.
+        for (const Net::CONNECT_TYPE kind : {Net::CONNECT_WIFI, Net::CONNECT_USB}) {
+            QTest::addRow("%s, one request rejected twice", kindName(kind)) << kind << 1;
+            QTest::addRow("%s, two requests rejected twice each", kindName(kind)) << kind << 2;
+        }
+    }
+    // A robot that says each rejection twice at once: each rejected request is asked again once,
+    // not once for each time it was said, and the file arrives whole.
+    void doubledRejection()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(int, rejected);
+        RobotSimulator::Options options =
+            QuorinTest::simulatorOptions(kind == Net::CONNECT_WIFI ? RobotSimulator::Wifi : RobotSimulator::Usb);
+        options.rejectRequests = rejected;
+        options.rejectionCopies = 2;
+        QVERIFY(linkUp(kind, 0, &options));
+        RobotSimulator* robot = m_rig->robot();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        const QString path = m_rig->file("program.bin", 3000);
+        facade()->sendFile(path, 4, "program", false);
+        QVERIFY(fileDone.wait(kWait));
+        QVERIFY(fileErrors.isEmpty());
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), rejected + 1);
+        QCOMPARE(robot->files().value(QStringLiteral("program")), QuorinTest::fileContents(path));
+    }
+
     // The log names an upload that timed out by its file as the file is named, also where the
     // name holds what a message's blanks look like.
     void timedOutUploadLoggedByItsName_data()

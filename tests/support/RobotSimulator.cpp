@@ -546,13 +546,18 @@ void RobotSimulator::handleFileFrame(quint8 sub, const QByteArray& frame, Stream
         if (silent(SilentFileReplies))
             return;
         const int delayMs = word == 0xA003 ? m_options.fileConfirmationDelayMs : m_options.fileReplyDelayMs;
+        const int copies = word == 0xA002 ? qMax(1, m_options.rejectionCopies) : 1;
+        const auto send = [this, stream, word, payload, copies] {
+            for (int i = 0; i < copies; ++i)
+                reply(stream, QHostAddress(), 0, nullptr, word, payload);
+        };
         if (delayMs <= 0) {
-            reply(stream, QHostAddress(), 0, nullptr, word, payload);
+            send();
             return;
         }
-        QTimer::singleShot(delayMs, this, [this, stream, word, payload] {
+        QTimer::singleShot(delayMs, this, [this, stream, send] {
             if (m_streams.contains(stream) && !silent(SilentFileReplies))
-                reply(stream, QHostAddress(), 0, nullptr, word, payload);
+                send();
         });
     };
     const auto reject = [&](const QString& why) {

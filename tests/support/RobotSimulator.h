@@ -96,6 +96,9 @@ public:
         // Answer this many file packages with a rejection first. Over USB the robot then waits for
         // the package again: a finished frame that comes before it is not answered.
         int rejectPackages = 0;
+        // Each rejection is sent this many times in a row, at once: a robot that rejects one
+        // request or package twice.
+        int rejectionCopies = 1;
         int ignorePackages = 0; // take no notice of this many file packages first: no data kept, no answer
         bool splitFrames = false; // write each frame in two pieces, apart in time
         int splitAt = 0; // where the first piece ends (bytes); 0 cuts frames in half
