@@ -903,10 +903,17 @@ void DocContainer::downloadProgram(QString l_Name)
 void DocContainer::sendProgram(DocumentView* p_pView, const QString& p_Name, import::encodeBin& p_Program)
 {
     p_pView->m_programName = p_Name;
+    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
     // The link may have gone while the name was asked for: nothing is written or sent then.
-    if (!Net::ConnectorInstance::getInstance()->isLinked()) {
+    if (!facade->isLinked()) {
         qCDebug(lcEditor) << "program" << p_Name << "not downloaded: no robot linked";
         MessageDialog::information(tr("请先连接机器人"), nullptr);
+        return;
+    }
+    // Nor while another file is on its way to the robot, which goes on.
+    if (facade->transferUnderWay()) {
+        qCDebug(lcEditor) << "program" << p_Name << "not downloaded: another transfer is under way";
+        MessageDialog::information(Net::ConnectorInstance::transferUnderWayMessage(), nullptr);
         return;
     }
 
@@ -922,7 +929,8 @@ void DocContainer::sendProgram(DocumentView* p_pView, const QString& p_Name, imp
         MessageDialog::warning(p_Program.errorString(), nullptr);
         return;
     }
-    Net::ConnectorInstance::getInstance()->sendFile(path, kProgramFileType, p_Name, false);
+    if (!facade->sendFile(path, kProgramFileType, p_Name, false))
+        MessageDialog::information(Net::ConnectorInstance::transferUnderWayMessage(), nullptr);
 }
 
 void DocContainer::downloadElfProgram(QString) {}

@@ -567,6 +567,9 @@ void ScriptsPane::runStack(Block* block)
     case Executor::RunRefusal::WiredLink:
         MessageDialog::information(tr("有线连接不支持在线运行"), nullptr);
         return;
+    case Executor::RunRefusal::TransferUnderWay:
+        MessageDialog::information(tr("机器人正在接收文件，接收完成前不能运行"), nullptr);
+        return;
     case Executor::RunRefusal::NotProgramming:
         MessageDialog::information(tr("请开启机器人的编程状态"), nullptr);
         return;

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace Net {
 
@@ -43,8 +44,7 @@ void ConnectorInstance::setConnectorFactory(ConnectorFactory factory)
 
 void ConnectorInstance::Create(CONNECT_TYPE type, Attribute_t attributes)
 {
-    delete m_pConnector;
-    m_pConnector = nullptr;
+    const bool fileFailed = dropConnector();
     m_connectType = type;
     m_lastAttributes = attributes;
     if (type == CONNECT_WIFI || type == CONNECT_USB || type == CONNECT_SERIAL) {
@@ -60,6 +60,8 @@ void ConnectorInstance::Create(CONNECT_TYPE type, Attribute_t attributes)
     m_bConnectedBeforeBackground = false;
     if (m_pConnector)
         bindSlot(m_pConnector);
+    if (fileFailed)
+        emit sendFileErrorMessage(1, tr("发送文件失败"));
 }
 
 void ConnectorInstance::bindSlot(Connector* connector)
@@ -91,12 +93,27 @@ void ConnectorInstance::linkToRobot()
 void ConnectorInstance::unlink()
 {
     const bool wasConnected = m_pConnector && m_pConnector->m_bConnected;
-    delete m_pConnector;
-    m_pConnector = nullptr;
+    const bool fileFailed = dropConnector();
     m_lastConnectType = m_connectType;
     m_connectType = CONNECT_NONE;
     if (wasConnected)
         emit connectErrorMessage(1, tr("连接已断开"));
+    if (fileFailed)
+        emit sendFileErrorMessage(1, tr("发送文件失败"));
+}
+
+bool ConnectorInstance::dropConnector()
+{
+    delete m_pConnector;
+    m_pConnector = nullptr;
+    if (m_bIdle)
+        return false;
+    if (!m_files.isEmpty()) {
+        m_bInterrupted = true;
+        return false;
+    }
+    setIdle(true);
+    return true;
 }
 
 void ConnectorInstance::sendPacket(QByteArray* frame, Net::Channel channel)
@@ -161,35 +178,53 @@ bool ConnectorInstance::requireConnector()
     if (m_pConnector)
         return true;
     qCWarning(lcLink) << "ConnectorInstance: no connector to send a file with";
-    m_bIdle = true;
+    setIdle(true);
     emit sendFileErrorMessage(1, tr("未连接机器人"));
     return false;
 }
 
-void ConnectorInstance::sendFile(QString path, int type, QString name, bool progress)
+QString ConnectorInstance::transferUnderWayMessage()
 {
-    m_bIdle = false;
-    m_bProgress = progress;
-    if (requireConnector())
-        m_pConnector->sendFile(path, type, name, progress);
+    return tr("机器人正在接收上一个文件，请等它结束后再下载");
 }
 
-void ConnectorInstance::download(QList<DownloadItem>& items)
+bool ConnectorInstance::sendFile(QString path, int type, QString name, bool progress)
 {
+    if (transferUnderWay()) {
+        qCInfo(lcLink) << "file" << path << "not sent: another transfer is under way";
+        return false;
+    }
+    m_bProgress = progress;
+    // Said before the connector sends anything: what listeners send now goes first.
+    setIdle(false);
+    if (requireConnector())
+        m_pConnector->sendFile(path, type, name, progress);
+    return true;
+}
+
+bool ConnectorInstance::download(QList<DownloadItem>& items)
+{
+    if (transferUnderWay()) {
+        qCInfo(lcLink) << "queue of" << items.size() << "files not started: another transfer is under way";
+        return false;
+    }
     setFileExistsHandle(this, &ConnectorInstance::fileExistsResponeInternalHandle);
     m_files.clear();
     m_files.swap(items);
-    m_bIdle = false;
     m_nStarted = 0;
     m_nTotal = m_files.size();
     qCDebug(lcLink) << "ConnectorInstance:download";
+    if (m_files.isEmpty())
+        return true;
+    setIdle(false);
     fileExists();
+    return true;
 }
 
 void ConnectorInstance::fileExists()
 {
     if (m_files.isEmpty()) {
-        m_bIdle = true;
+        setIdle(true);
         return;
     }
     if (!requireConnector())
@@ -238,7 +273,7 @@ void ConnectorInstance::fileExistsResponeInternalHandle(QByteArray* packet)
     if (!m_files.isEmpty())
         m_files.removeFirst();
     if (m_files.isEmpty()) {
-        m_bIdle = true;
+        setIdle(true);
         qCDebug(lcLink) << "fileExistsResponeHandle m_files.isEmpty()" << m_files.size() << m_nStarted;
         callSuccessHandle();
     } else {
@@ -250,7 +285,7 @@ void ConnectorInstance::fileExistsResponeInternalHandle(QByteArray* packet)
 void ConnectorInstance::next()
 {
     if (m_files.isEmpty()) {
-        m_bIdle = true;
+        setIdle(true);
         return;
     }
     if (!requireConnector())
@@ -262,11 +297,11 @@ void ConnectorInstance::next()
 
 void ConnectorInstance::cancel()
 {
-    m_bIdle = true;
     m_files.clear();
     m_pFileExistsTimer->stop();
     if (m_pConnector)
         m_pConnector->cancel();
+    setIdle(true);
 }
 
 void ConnectorInstance::sendStartInstallApkCommand()
@@ -317,7 +352,9 @@ void ConnectorInstance::resetSendFileProgressHandle()
 
 void ConnectorInstance::onConnected()
 {
-    if (m_bIdle)
+    // Only a queue whose link was dropped goes on. The link that carries a transfer may say again
+    // that it is up (another discovery answer): nothing of the transfer is sent twice.
+    if (m_bIdle || !std::exchange(m_bInterrupted, false))
         return;
     qCDebug(lcLink) << "ConnectorInstance:onConnected";
     fileExists();
@@ -325,7 +362,7 @@ void ConnectorInstance::onConnected()
 
 void ConnectorInstance::onConnectErrorMessage(int, QString)
 {
-    m_bIdle = true;
+    setIdle(true);
 }
 
 void ConnectorInstance::onSendFileSuccess()
@@ -334,7 +371,7 @@ void ConnectorInstance::onSendFileSuccess()
     if (m_bIdle)
         return;
     if (m_files.isEmpty()) {
-        m_bIdle = true;
+        setIdle(true);
         callSuccessHandle();
     } else {
         fileExists();
@@ -343,7 +380,7 @@ void ConnectorInstance::onSendFileSuccess()
 
 void ConnectorInstance::onSendFileErrorMessage(int p_ErrorId, QString p_Message)
 {
-    m_bIdle = true;
+    setIdle(true);
     emit sendFileErrorMessage(p_ErrorId, p_Message);
 }
 
@@ -363,6 +400,16 @@ void ConnectorInstance::callSuccessHandle()
 {
     const std::function<void()> handle = m_successHandle;
     handle();
+}
+
+void ConnectorInstance::setIdle(bool p_bIdle)
+{
+    if (p_bIdle)
+        m_bInterrupted = false;
+    if (m_bIdle == p_bIdle)
+        return;
+    m_bIdle = p_bIdle;
+    emit transferStateChanged(!p_bIdle);
 }
 
 } // namespace Net

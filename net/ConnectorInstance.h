@@ -59,10 +59,12 @@ public:
     void removeHandle(unsigned int p_Command);
     bool hasHandle(unsigned int p_Command) const { return m_handles.contains(p_Command); }
 
-    // File transfers.
-    void sendFile(QString path, int type, QString name, bool progress);
-    // Takes the items over (the caller's list is left empty) and starts the queue.
-    void download(QList<DownloadItem>& items);
+    // File transfers. One runs at a time: while one is under way another is refused (false),
+    // nothing of it is sent or reported, and the one under way goes on.
+    bool sendFile(QString path, int type, QString name, bool progress);
+    // Takes the items over (the caller's list is left empty) and starts the queue; refused, the
+    // caller keeps its list.
+    bool download(QList<DownloadItem>& items);
     // One queue step.
     void fileExists();
     // Asks the robot whether it holds the file; the answer (0xA007) or a time-out follows.
@@ -89,6 +91,12 @@ public:
     void fileExistsResponeInternalHandle(QByteArray* packet);
 
     bool isIdle() const { return m_bIdle; }
+    // A single file or the queue is under way: from sendFile or download until it has finished,
+    // failed or been cancelled. A queue whose link was dropped stays under way, to go on when a
+    // link comes up again.
+    bool transferUnderWay() const { return !m_bIdle; }
+    // Why another transfer is refused, for the user.
+    static QString transferUnderWayMessage();
     const QList<DownloadItem>& files() const { return m_files; }
     QTimer* fileExistsTimer() const { return m_pFileExistsTimer; }
 
@@ -114,6 +122,8 @@ signals:
     void sigSendFileDataPackageProgress(qint64, qint64);
     // The link's linkEnding: it is lost and closes its connections once the listeners return.
     void linkEnding();
+    // transferUnderWay() changed; a transfer starting says so before anything of it is sent.
+    void transferStateChanged(bool p_bUnderWay);
 
 public slots:
     void onPacketHandle(QByteArray* p_pPacket);
@@ -133,6 +143,10 @@ private:
     bool requireConnector();
     // Calls a copy: the handle may replace itself.
     void callSuccessHandle();
+    void setIdle(bool p_bIdle);
+    // Deletes the connector. A queue under way waits for the next link to go on; true when a
+    // single file was under way, which has failed.
+    bool dropConnector();
 
     static ConnectorInstance* m_pInstance;
 
@@ -148,6 +162,8 @@ private:
     int m_nTotal = 0;
     QTimer* m_pFileExistsTimer;
     bool m_bIdle = true;
+    // The queue lost its link while under way: the next link that comes up takes it on.
+    bool m_bInterrupted = false;
     bool m_bProgress = false;
     FunctorBase* m_pFileExistsHandle = nullptr;
     std::function<void()> m_successHandle;

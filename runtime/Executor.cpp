@@ -92,6 +92,12 @@ Executor::Executor(Scratch* scratch, QObject* parent)
     // A lost link ends the run, and the robot is told to switch its devices off while the link
     // still holds on to it: a robot that only stalled reads those frames last.
     connect(facade, &Net::ConnectorInstance::linkEnding, this, &Executor::stopAndSwitchOffRobot);
+    // One command stream at a time: a file transfer that starts ends the run first, and the
+    // robot's devices are switched off before the file is announced.
+    connect(facade, &Net::ConnectorInstance::transferStateChanged, this, [this](bool p_bUnderWay) {
+        if (p_bUnderWay)
+            stopAndSwitchOffRobot();
+    });
 }
 
 Executor::~Executor()
@@ -184,6 +190,8 @@ Executor::RunRefusal Executor::runRefusal(bool wifiOnly)
         return RunRefusal::NotLinked;
     if (wifiOnly && facade->m_connectType != Net::CONNECT_WIFI)
         return RunRefusal::WiredLink;
+    if (facade->transferUnderWay())
+        return RunRefusal::TransferUnderWay;
     if (!connector->m_bProgramState)
         return RunRefusal::NotProgramming;
     if (!getInstance())

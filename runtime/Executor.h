@@ -48,9 +48,9 @@ public:
     using Coroutine = boost::coroutines2::coroutine<Block*>;
 
     // What keeps a script from starting on the linked robot, in the order it is checked: no
-    // linked robot, a wired link (only where online runs need Wi-Fi), the robot's programming
-    // state off, no executor.
-    enum class RunRefusal { None, NotLinked, WiredLink, NotProgramming, NoExecutor };
+    // linked robot, a wired link (only where online runs need Wi-Fi), a file transfer under way,
+    // the robot's programming state off, no executor.
+    enum class RunRefusal { None, NotLinked, WiredLink, TransferUnderWay, NotProgramming, NoExecutor };
     static RunRefusal runRefusal(bool wifiOnly);
 
     static void createInstance(Scratch* scratch);

@@ -155,6 +155,8 @@ void MainWidget::bindConnectorSlot()
     connect(facade, &Net::ConnectorInstance::sigSendFileDataPackageProgress, this,
             &MainWidget::onSendFileDataPackageProgress);
     connect(facade, &Net::ConnectorInstance::versionCompatibleParse, this, &MainWidget::onVersionCompatibleParse);
+    // The run button is off while a file goes to the robot, from the start of the transfer.
+    connect(facade, &Net::ConnectorInstance::transferStateChanged, m_pTopView, &TopView::updateRunButtonEnabled);
 }
 
 ScriptsPane* MainWidget::currentScriptPane()
@@ -231,6 +233,9 @@ void MainWidget::onRunScriptTriggered(bool p_bRun)
     switch (Executor::runRefusal(false)) {
     case Executor::RunRefusal::NotLinked:
         MessageDialog::information(tr("运行前请先连接机器人"), nullptr);
+        return;
+    case Executor::RunRefusal::TransferUnderWay:
+        MessageDialog::information(tr("机器人正在接收文件，接收完成前不能运行"), nullptr);
         return;
     case Executor::RunRefusal::NotProgramming:
         MessageDialog::information(tr("请开启机器人的编程状态"), nullptr);
@@ -408,6 +413,11 @@ void MainWidget::onDownloadButtonClicked()
 {
     if (!isConnected()) {
         MessageDialog::information(tr("请先连接机器人"), nullptr);
+        return;
+    }
+    // The file under way is not replaced: this download is refused, and that one goes on.
+    if (Net::ConnectorInstance::getInstance()->transferUnderWay()) {
+        MessageDialog::information(Net::ConnectorInstance::transferUnderWayMessage(), nullptr);
         return;
     }
     // A program is not sent while a script drives the robot: the run stops as the stop button

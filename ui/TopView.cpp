@@ -628,8 +628,12 @@ void TopView::updateRunButtonEnabled()
     const Net::Connector* connector = facade->getConnector();
     const int type = CommonHelper::getInstance()->getProjectType();
     const bool connected = connector && connector->m_bConnected;
-    m_pRunButton->setEnabled(runButtonEnabled(type, connector != nullptr, connected, facade->type()));
-    const QString reason = runButtonOffReason(type, connector != nullptr, connected, facade->type());
+    // Over any link, a file on its way to the robot keeps the button off until it has arrived or
+    // failed, and says so.
+    const bool receiving = connected && facade->transferUnderWay();
+    m_pRunButton->setEnabled(!receiving && runButtonEnabled(type, connector != nullptr, connected, facade->type()));
+    const QString reason = receiving ? tr("机器人正在接收文件，接收完成前不能运行")
+                                     : runButtonOffReason(type, connector != nullptr, connected, facade->type());
     // The face's tool tip is the one that shows; the button's own is kept alike.
     m_pRunButton->setOffReason(reason);
     m_pRunButton->setToolTip(reason.isEmpty() ? tr("运行") : reason);

@@ -391,6 +391,12 @@ void FwUpDialog::updateWidgetState()
     }
 }
 
+void FwUpDialog::refuseWhileTransferring()
+{
+    showFailure(tr("更新失败"));
+    showNote(Net::ConnectorInstance::transferUnderWayMessage());
+}
+
 void FwUpDialog::showNote(const QString& p_text)
 {
     noteLabel->setText(p_text);
@@ -552,9 +558,11 @@ void FwUpDialog::runCloseSteps()
 {
     m_closing = true;
     dropDownload();
-    facade()->cancel();
-    facade()->resetSendFileSuccessHandle();
-    facade()->resetSendFileProgressHandle();
+    if (m_robotAsked) {
+        facade()->cancel();
+        facade()->resetSendFileSuccessHandle();
+        facade()->resetSendFileProgressHandle();
+    }
     facade()->removeFileExistsHandle(this);
 }
 
@@ -721,7 +729,10 @@ void FwUpDialog::replyCoreZDownload(QNetworkReply* reply)
     }
     connect(facade(), &Net::ConnectorInstance::sigSendFileDataPackageProgress, this,
             &FwUpDialog::onDownloadDataPackageProgress, Qt::UniqueConnection);
-    facade()->sendFile(path, kFirmwareFileKind, fileName, false);
+    if (facade()->sendFile(path, kFirmwareFileKind, fileName, false))
+        m_robotAsked = true;
+    else
+        refuseWhileTransferring();
 }
 
 void FwUpDialog::replyCoreXDownload(QNetworkReply* reply)
@@ -753,6 +764,12 @@ void FwUpDialog::replyCoreXDownload(QNetworkReply* reply)
 
 void FwUpDialog::askForVersionFile()
 {
+    // Nothing is asked of a robot that another file is on its way to.
+    if (facade()->transferUnderWay()) {
+        refuseWhileTransferring();
+        return;
+    }
+    m_robotAsked = true;
     facade()->setFileExistsHandle(this, &FwUpDialog::jsonfileExistsHandle);
     facade()->fileExists(kApplicationFileKind, versionFilePath(), robotSideName(QLatin1String(kVersionFileName)));
 }
@@ -780,11 +797,17 @@ void FwUpDialog::jsonfileExistsHandle(QByteArray* p_reply)
     }
     queue.append({versionFilePath(), robotSideName(QLatin1String(kVersionFileName)), kApplicationFileKind});
 
-    facade()->setSendFileSuccessHandle([this] { ShowInstallApkWidget(); });
-    facade()->setSendFileProgressHandle(
-        [this](qint64 package, qint64 lastPackage) { onDownloadApkDataPackageProgress(package, lastPackage); });
     showButtons({tr("取消")});
     connect(facade(), &Net::ConnectorInstance::sigSendFileCountProgress, this,
             &FwUpDialog::onCoreXSendFileCountProgress, Qt::UniqueConnection);
-    facade()->download(queue);
+    if (!facade()->download(queue)) {
+        // The lookup is answered: nothing of the dialog's is left with the facade to withdraw.
+        m_robotAsked = false;
+        refuseWhileTransferring();
+        return;
+    }
+    // Success and progress come from the event loop, after these are in place.
+    facade()->setSendFileSuccessHandle([this] { ShowInstallApkWidget(); });
+    facade()->setSendFileProgressHandle(
+        [this](qint64 package, qint64 lastPackage) { onDownloadApkDataPackageProgress(package, lastPackage); });
 }

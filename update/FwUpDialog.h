@@ -109,6 +109,8 @@ protected:
     void showButtons(const QStringList& p_texts);
     // The end of an update that cannot go on: what failed, and "关闭".
     void showFailure(const QString& p_what);
+    // Another file is on its way to the robot: the facade refused this one, which ends the update.
+    void refuseWhileTransferring();
     // A line under the status that names what the user should know besides it.
     void showNote(const QString& p_text);
     void showNoData();
@@ -142,6 +144,9 @@ protected:
     int readyUpdateCount = 0;
 
     bool m_updateStarted = false;
+    // The dialog asked the robot through the facade (the lookup, or a transfer the facade took):
+    // closing withdraws it. A transfer of another owner's is not touched.
+    bool m_robotAsked = false;
     bool m_closing = false;
     int m_attempts = 0;
 };

@@ -502,6 +502,10 @@
         <source>版本文件无法写入：%1</source>
         <translation>The version file cannot be written: %1</translation>
     </message>
+    <message>
+        <source>更新失败</source>
+        <translation>Update failed</translation>
+    </message>
 </context>
 <context>
     <name>InternalDialog</name>
@@ -575,6 +579,10 @@
         <source>正在下载程序，请稍候</source>
         <translation>Downloading the program, please wait.</translation>
     </message>
+    <message>
+        <source>机器人正在接收文件，接收完成前不能运行</source>
+        <translation>The robot is receiving a file: nothing can run until it has been received.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -637,6 +645,14 @@
     <message>
         <source>连接设置文件无法使用：%1</source>
         <translation>The link settings file cannot be used: %1</translation>
+    </message>
+    <message>
+        <source>机器人正在接收上一个文件，请等它结束后再下载</source>
+        <translation>The robot is still receiving the previous file. Please download again once it has finished.</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>File-sending failed</translation>
     </message>
 </context>
 <context>
@@ -863,6 +879,10 @@
     <message>
         <source>请开启机器人的编程状态</source>
         <translation>Please turn on the robot&apos;s programming state.</translation>
+    </message>
+    <message>
+        <source>机器人正在接收文件，接收完成前不能运行</source>
+        <translation>The robot is receiving a file: nothing can run until it has been received.</translation>
     </message>
 </context>
 <context>
@@ -1527,6 +1547,10 @@
     <message>
         <source>只有热点（Wi-Fi）连接才能在线运行程序，请通过当前连接下载程序</source>
         <translation>Programs run live over a hotspot (Wi-Fi) connection only. Download the program over this connection.</translation>
+    </message>
+    <message>
+        <source>机器人正在接收文件，接收完成前不能运行</source>
+        <translation>The robot is receiving a file: nothing can run until it has been received.</translation>
     </message>
 </context>
 <context>

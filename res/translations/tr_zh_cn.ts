@@ -502,6 +502,10 @@
         <source>版本文件无法写入：%1</source>
         <translation>版本文件无法写入：%1</translation>
     </message>
+    <message>
+        <source>更新失败</source>
+        <translation>更新失败</translation>
+    </message>
 </context>
 <context>
     <name>InternalDialog</name>
@@ -575,6 +579,10 @@
         <source>正在下载程序，请稍候</source>
         <translation>正在下载程序，请稍候</translation>
     </message>
+    <message>
+        <source>机器人正在接收文件，接收完成前不能运行</source>
+        <translation>机器人正在接收文件，接收完成前不能运行</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -637,6 +645,14 @@
     <message>
         <source>连接设置文件无法使用：%1</source>
         <translation>连接设置文件无法使用：%1</translation>
+    </message>
+    <message>
+        <source>机器人正在接收上一个文件，请等它结束后再下载</source>
+        <translation>机器人正在接收上一个文件，请等它结束后再下载</translation>
+    </message>
+    <message>
+        <source>发送文件失败</source>
+        <translation>发送文件失败</translation>
     </message>
 </context>
 <context>
@@ -863,6 +879,10 @@
     <message>
         <source>请开启机器人的编程状态</source>
         <translation>请开启机器人的编程状态</translation>
+    </message>
+    <message>
+        <source>机器人正在接收文件，接收完成前不能运行</source>
+        <translation>机器人正在接收文件，接收完成前不能运行</translation>
     </message>
 </context>
 <context>
@@ -1527,6 +1547,10 @@
     <message>
         <source>只有热点（Wi-Fi）连接才能在线运行程序，请通过当前连接下载程序</source>
         <translation>只有热点（Wi-Fi）连接才能在线运行程序，请通过当前连接下载程序</translation>
+    </message>
+    <message>
+        <source>机器人正在接收文件，接收完成前不能运行</source>
+        <translation>机器人正在接收文件，接收完成前不能运行</translation>
     </message>
 </context>
 <context>

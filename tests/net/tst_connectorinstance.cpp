@@ -1,5 +1,5 @@
 // The connection facade with a fake connector behind it: its life cycle, reply dispatch, relayed
-// signals and the file queue.
+// signals, the file queue and its one transfer at a time.
 #include "TestSupport.h"
 
 #include "ConnectorTestSupport.h"
@@ -9,6 +9,7 @@
 #include "net/ConnectorInstance.h"
 #include "net/Protocol.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -454,17 +455,136 @@ private slots:
         QVERIFY(fake()->sentFiles.isEmpty());
     }
 
+    // A queue whose link is dropped goes on with the next link: the next step begins once it is
+    // up. The link that carries the queue saying again that it is up begins nothing.
     void queueResumesWhenTheLinkComesBack()
     {
         facade()->Create(Net::CONNECT_USB, Net::Attribute_t());
+        fake()->m_bConnected = true;
         QList<ConnectorInstance::DownloadItem> items{{QStringLiteral("/a"), QStringLiteral("a"), 3},
                                                      {QStringLiteral("/b"), QStringLiteral("b"), 3}};
         facade()->download(items);
-        emit fake()->onConnected(); // running: the next step begins
-        QCOMPARE(fake()->sentFiles.size(), 2);
+        emit fake()->onConnected(); // the same link again: "a" is still on its way
+        QCOMPARE(fake()->sentFiles.size(), 1);
+        QSignalSpy failure(facade(), &ConnectorInstance::sendFileErrorMessage);
+        facade()->unlink();
+        QVERIFY(failure.isEmpty());
+        QVERIFY(facade()->transferUnderWay());
+
+        facade()->Create(Net::CONNECT_USB, Net::Attribute_t());
+        emit fake()->onConnected();
+        QCOMPARE(fake()->sentFiles.size(), 1);
+        QCOMPARE(fake()->sentFiles.first().name, QStringLiteral("b"));
+        emit fake()->onConnected(); // "b" is on its way
+        QCOMPARE(fake()->sentFiles.size(), 1);
         emit fake()->onConnectErrorMessage(1, QStringLiteral("连接已断开"));
+        QVERIFY(!facade()->transferUnderWay());
         emit fake()->onConnected(); // idle now: nothing
-        QCOMPARE(fake()->sentFiles.size(), 2);
+        QCOMPARE(fake()->sentFiles.size(), 1);
+        QVERIFY(failure.isEmpty());
+    }
+
+    // Steps of a transfer: "file" (sendFile), "queue" (download of two firmware images), "ok"
+    // (the link's success), "failed", "link lost", "connected" (the link says again that it is
+    // up), "cancel", "unlink" and "create" (the link up when it goes). The record holds each step,
+    // "refused" when a transfer was refused, the state changes and the reports that followed; the
+    // files are those the link was asked to send.
+    void transferState_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("record");
+        QTest::addColumn<QStringList>("sentFiles");
+        const QString failed = QStringLiteral("1 发送文件失败");
+        const QString lost = QStringLiteral("link 1 连接已断开");
+        QTest::newRow("a file sent") << QStringList{"file", "ok"}
+                                     << QStringList{"file", "under way", "ok", "over", "success"} << QStringList{"p"};
+        QTest::newRow("a file that fails") << QStringList{"file", "failed"}
+                                           << QStringList{"file", "under way", "failed", "over", failed} << QStringList{"p"};
+        QTest::newRow("the link lost under a file") << QStringList{"file", "link lost"}
+                                                    << QStringList{"file", "under way", "link lost", lost, "over"} << QStringList{"p"};
+        QTest::newRow("a file cancelled") << QStringList{"file", "cancel"}
+                                          << QStringList{"file", "under way", "cancel", "over"} << QStringList{"p"};
+        QTest::newRow("the link says again that it is up")
+            << QStringList{"file", "connected", "ok"}
+            << QStringList{"file", "under way", "connected", "ok", "over", "success"} << QStringList{"p"};
+        QTest::newRow("a second file or queue refused, the first goes on")
+            << QStringList{"file", "file", "queue", "ok", "file", "ok"}
+            << QStringList{"file", "under way", "file", "refused", "queue", "refused", "ok", "over", "success",
+                           "file", "under way", "ok", "over", "success"}
+            << QStringList{"p", "p"};
+        QTest::newRow("a file refused while a queue runs")
+            << QStringList{"queue", "file", "ok", "file", "ok"}
+            << QStringList{"queue", "under way", "file", "refused", "ok", "file", "refused", "ok", "over", "success"}
+            << QStringList{"a", "b"};
+        QTest::newRow("a file whose link the user drops fails")
+            << QStringList{"file", "unlink"} << QStringList{"file", "under way", "unlink", "over", lost, failed}
+            << QStringList{"p"};
+        QTest::newRow("a file whose link is replaced fails")
+            << QStringList{"file", "create"} << QStringList{"file", "under way", "create", "over", failed}
+            << QStringList{"p"};
+        QTest::newRow("a dropped queue waits for the next link")
+            << QStringList{"queue", "unlink", "file"}
+            << QStringList{"queue", "under way", "unlink", lost, "file", "refused"} << QStringList{"a"};
+    }
+    void transferState()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, record);
+        QFETCH(QStringList, sentFiles);
+        facade()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        fake()->m_bConnected = true;
+        QStringList seen;
+        QStringList sent;
+        int filesBefore = 0;
+        QObject listener;
+        connect(facade(), &ConnectorInstance::transferStateChanged, &listener, [&](bool underWay) {
+            // A transfer says so before the link is asked for anything.
+            if (underWay && fake() && fake()->sentFiles.size() != filesBefore)
+                seen << QStringLiteral("sent before it was said");
+            seen << (underWay ? QStringLiteral("under way") : QStringLiteral("over"));
+        });
+        connect(facade(), &ConnectorInstance::sendFileSuccess, &listener, [&seen] { seen << QStringLiteral("success"); });
+        connect(facade(), &ConnectorInstance::sendFileErrorMessage, &listener,
+                [&seen](int id, const QString& text) { seen << QStringLiteral("%1 %2").arg(id).arg(text); });
+        connect(facade(), &ConnectorInstance::connectErrorMessage, &listener,
+                [&seen](int id, const QString& text) { seen << QStringLiteral("link %1 %2").arg(id).arg(text); });
+        for (const QString& step : qAsConst(steps)) {
+            seen << step;
+            const QPointer<FakeConnector> link = fake();
+            filesBefore = link ? link->sentFiles.size() : 0;
+            bool taken = true;
+            if (step == QLatin1String("file")) {
+                taken = facade()->sendFile(QStringLiteral("/p.bin"), 4, QStringLiteral("p"), false);
+            } else if (step == QLatin1String("queue")) {
+                QList<ConnectorInstance::DownloadItem> items{{QStringLiteral("/a"), QStringLiteral("a"), 3},
+                                                             {QStringLiteral("/b"), QStringLiteral("b"), 3}};
+                taken = facade()->download(items);
+                QCOMPARE(items.isEmpty(), taken);
+            } else if (step == QLatin1String("ok")) {
+                emit fake()->onSendFileSuccess();
+            } else if (step == QLatin1String("failed")) {
+                emit fake()->onSendFileErrorMessage(1, QStringLiteral("发送文件失败"));
+            } else if (step == QLatin1String("link lost")) {
+                emit fake()->onConnectErrorMessage(1, QStringLiteral("连接已断开"));
+            } else if (step == QLatin1String("connected")) {
+                emit fake()->onConnected();
+            } else if (step == QLatin1String("cancel")) {
+                facade()->cancel();
+            } else if (step == QLatin1String("unlink")) {
+                facade()->unlink();
+            } else if (step == QLatin1String("create")) {
+                facade()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+            }
+            if (!taken)
+                seen << QStringLiteral("refused");
+            if (link) {
+                for (int i = filesBefore; i < link->sentFiles.size(); ++i)
+                    sent << link->sentFiles.at(i).name;
+            }
+        }
+        QCOMPARE(seen, record);
+        QCOMPARE(facade()->transferUnderWay(), record.lastIndexOf("under way") > record.lastIndexOf("over"));
+        QCOMPARE(sent, sentFiles);
     }
 
     void emptyQueue()

@@ -54,6 +54,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 Q_DECLARE_METATYPE(Net::CONNECT_TYPE)
@@ -81,6 +82,28 @@ bool linkOverWifi(QWidget* modal)
     }
     return false;
 }
+
+// Calls back with the kind of change whenever the widget is enabled or disabled or given a tool tip.
+class WidgetWatch : public QObject
+{
+public:
+    WidgetWatch(QWidget* widget, std::function<void(QEvent::Type)> changed)
+        : m_changed(std::move(changed))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange || event->type() == QEvent::ToolTipChange)
+            m_changed(event->type());
+        return false;
+    }
+
+private:
+    std::function<void(QEvent::Type)> m_changed;
+};
 
 // Names the program of a download "blink" and confirms.
 bool nameTheProgramBlink(QWidget* modal)
@@ -510,6 +533,157 @@ private slots:
         QVERIFY(!QFileInfo::exists(SandBoxPath + QStringLiteral("/temp/blink.bin")));
         QCOMPARE(top->m_pLinkStack->currentIndex(), 1);
         QCOMPARE(m_widget->m_pDocContainer->currentDocument()->m_programName, QStringLiteral("blink"));
+    }
+
+    void runWaitsForTheDownload_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("wifi, the robot answers late") << Net::CONNECT_WIFI << true;
+        QTest::newRow("wifi, the robot never answers") << Net::CONNECT_WIFI << false;
+        QTest::newRow("usb, the robot answers late") << Net::CONNECT_USB << true;
+        QTest::newRow("usb, the robot never answers") << Net::CONNECT_USB << false;
+        QTest::newRow("serial, the robot answers late") << Net::CONNECT_SERIAL << true;
+    }
+    // A download that waits for the robot's answers: from its start until it has arrived or
+    // failed, the run button is off and says why, and nothing runs: neither the button nor a
+    // double click on a stack starts a script, and the robot gets no device frame. Once the
+    // download has ended the button is as the link makes it, and over Wi-Fi the stack runs.
+    void runWaitsForTheDownload()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, answered);
+        if (kind == Net::CONNECT_SERIAL && !PtyPair::available())
+            QSKIP("socat is not installed");
+        FacadeLinkRig rig(kind);
+        rig.shortOnly(answered ? 0 : FacadeLinkRig::FileReplies);
+        RobotSimulator::Options options = rig.robotOptions();
+        options.fileReplyDelayMs = answered ? 300 : 0;
+        options.silence = answered ? 0 : int(RobotSimulator::SilentFileReplies);
+        QString error;
+        QVERIFY2(rig.link(options, &error), qPrintable(error));
+        TopView* top = m_widget->topView();
+        QTRY_COMPARE(top->m_pLinkStack->currentIndex(), 0);
+        RobotSimulator* robot = rig.robot();
+        ScriptsPane* pane = m_widget->currentScriptPane();
+        Block* loop = addLedLoop(pane, true);
+        RunButton* run = top->m_pRunButton;
+        const bool runsBefore = run->isEnabled();
+        const QString tipBefore = run->toolTip();
+        QCOMPARE(runsBefore, kind == Net::CONNECT_WIFI);
+        clearToasts();
+        robot->clearReceived();
+
+        // Whatever the button shows and whatever starts while the transfer is under way, as it
+        // happens; and the device frames the robot has had when the transfer ends.
+        Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+        const QString receiving = QStringLiteral("机器人正在接收文件，接收完成前不能运行");
+        QStringList faults;
+        int starts = 0;
+        int deviceFramesAtTheEnd = -1;
+        QObject listener;
+        connect(facade, &Net::ConnectorInstance::transferStateChanged, &listener, [&](bool underWay) {
+            if (underWay) {
+                ++starts;
+                if (run->isEnabled() || run->toolTip() != receiving)
+                    faults << QStringLiteral("the run button does not show the transfer as it starts");
+            } else {
+                deviceFramesAtTheEnd = QuorinTest::commandDatagrams(*robot);
+            }
+        });
+        connect(m_run->executor(), &Executor::runStarted, &listener, [&] {
+            if (facade->transferUnderWay())
+                faults << QStringLiteral("a script started during the transfer");
+        });
+        WidgetWatch watch(run, [&](QEvent::Type change) {
+            if (!facade->transferUnderWay())
+                return;
+            if (change == QEvent::EnabledChange && run->isEnabled())
+                faults << QStringLiteral("the run button is on during the transfer");
+            if (change == QEvent::ToolTipChange && run->toolTip() != receiving)
+                faults << QStringLiteral("the run button says \"%1\" during the transfer").arg(run->toolTip());
+        });
+
+        DialogPresser namer(&nameTheProgramBlink);
+        QTest::mouseClick(top->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(namer.handled(), 1);
+        QVERIFY(facade->transferUnderWay());
+        QCOMPARE(starts, 1);
+        QVERIFY(!run->isEnabled());
+        QCOMPARE(run->toolTip(), receiving);
+        clickRunButton();
+        m_widget->onRunScriptTriggered(true);
+        const QPoint onLoop = pane->mapFromScene(loop->mapToScene(QPointF(8, 8)));
+        sendTo(pane->viewport(), QEvent::MouseButtonDblClick, onLoop, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Idle));
+        // The stack's own refusal: a wired link refuses first; a model that runs downloaded
+        // programs only takes no double click.
+        QStringList refusals{receiving};
+        if (kind == Net::CONNECT_WIFI)
+            refusals << receiving;
+        else if (kind == Net::CONNECT_USB)
+            refusals << QStringLiteral("有线连接不支持在线运行");
+        QCOMPARE(toasts(), refusals);
+
+        const QString end = answered ? QStringLiteral("下载成功") : QStringLiteral("发送文件超时");
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(end), 20000);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String("; "))));
+        QCOMPARE(starts, 1);
+        QCOMPARE(deviceFramesAtTheEnd, 0);
+        QCOMPARE(run->isEnabled(), runsBefore);
+        QCOMPARE(run->toolTip(), tipBefore);
+        QCOMPARE(robot->files().isEmpty(), !answered);
+        if (kind != Net::CONNECT_WIFI)
+            return;
+
+        sendTo(pane->viewport(), QEvent::MouseButtonDblClick, onLoop, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(m_run->executor()->m_status, int(Executor::Running));
+        QTRY_VERIFY_WITH_TIMEOUT(QuorinTest::commandDatagrams(*robot) >= 1, 10000);
+        clickRunButton();
+        QTRY_COMPARE_WITH_TIMEOUT(robot->receivedWithWord(QuorinTest::closeDeviceWord()).size(), 4, 10000);
+    }
+
+    void secondDownloadWhileTheFirstWaits_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::newRow("wifi") << Net::CONNECT_WIFI;
+        QTest::newRow("usb") << Net::CONNECT_USB;
+        QTest::newRow("serial") << Net::CONNECT_SERIAL;
+    }
+    // A second download while the first waits for the robot is refused with its reason before
+    // any name is asked for; the first goes on, is announced once and arrives whole.
+    void secondDownloadWhileTheFirstWaits()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        if (kind == Net::CONNECT_SERIAL && !PtyPair::available())
+            QSKIP("socat is not installed");
+        FacadeLinkRig rig(kind);
+        rig.shortOnly(0);
+        RobotSimulator::Options options = rig.robotOptions();
+        options.fileReplyDelayMs = 300;
+        QString error;
+        QVERIFY2(rig.link(options, &error), qPrintable(error));
+        TopView* top = m_widget->topView();
+        QTRY_COMPARE(top->m_pLinkStack->currentIndex(), 0);
+        RobotSimulator* robot = rig.robot();
+        addLedLoop(m_widget->currentScriptPane(), true);
+        clearToasts();
+
+        DialogPresser namer(&nameTheProgramBlink);
+        QTest::mouseClick(top->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(namer.handled(), 1);
+        QVERIFY(Net::ConnectorInstance::getInstance()->transferUnderWay());
+        QTest::mouseClick(top->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(namer.handled(), 1);
+        const QString refused = QStringLiteral("机器人正在接收上一个文件，请等它结束后再下载");
+        QCOMPARE(toasts(), QStringList{refused});
+
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().contains(QStringLiteral("下载成功")), 20000);
+        QCOMPARE(toasts(), (QStringList{refused, QStringLiteral("下载成功")}));
+        const QString name = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("blink");
+        QCOMPARE(robot->files().keys(), QStringList{name});
+        QCOMPARE(robot->files().value(name), QuorinTest::fileContents(SandBoxPath + QStringLiteral("/temp/blink.bin")));
+        QCOMPARE(robot->receivedWithWord(0x0101).size(), 1);
     }
 
     // While its script runs, the document takes no undo or redo, neither from the tool bar's

@@ -1,7 +1,8 @@
 // The robot update's downloads and transfers: the firmware fetched from a loopback file server,
 // checked and handed to the facade, or nothing sent with the failure shown; the applications
 // fetched in order with retries, the robot asked about the version file, the upload queue and
-// the install command, against the simulated robot over the Wi-Fi link; closing aborts what runs.
+// the install command, against the simulated robot over the Wi-Fi link; closing aborts what runs;
+// another owner's transfer under way is left alone.
 #include "ConnectorTestSupport.h"
 #include "FwUpDialogProbe.h"
 
@@ -509,6 +510,56 @@ private slots:
         QTest::qWait(300);
         QVERIFY(namesReceived(kFileRequest).isEmpty());
         QCOMPARE(installs(), 0);
+    }
+
+    void anotherTransferGoesOn_data()
+    {
+        QTest::addColumn<bool>("firmware"); // else the applications
+        QTest::newRow("firmware") << true;
+        QTest::newRow("applications") << false;
+    }
+    // The update reaches the robot while another file is on its way there: it asks and sends the
+    // robot nothing and ends with the reason; closing the dialog leaves that file's transfer as it
+    // was, which ends as its own.
+    void anotherTransferGoesOn()
+    {
+        QFETCH(bool, firmware);
+        QVERIFY(setUp(firmware ? FwUpTestBed::FakeLink : FwUpTestBed::SimulatedRobot));
+        if (firmware) {
+            CommonHelper::getInstance()->setProjectType(8);
+            const QByteArray image = firmwareBytes();
+            m_server->setJson(kFirmwarePath, firmwareOffer("fw.bin", QString::number(image.size()), crcText(image)));
+            m_server->setFile(QStringLiteral("/stmfile/fw.bin"), image);
+        } else {
+            offerApplications({{"a.apk", "/apps/a", "aaaa"}});
+            // The program waits for the robot's go-ahead all along.
+            robot()->options().silence = RobotSimulator::SilentFileReplies;
+        }
+        const QString program = SandBoxPath + QStringLiteral("/program.bin");
+        QVERIFY(QuorinTest::writeFile(program, "program"));
+        QVERIFY(facade()->sendFile(program, 4, QStringLiteral("program"), false));
+
+        FwUpDialogProbe dialog;
+        startUpdate(dialog);
+        const QString failed = firmware ? QStringLiteral("固件更新失败") : QStringLiteral("机器人软件更新失败");
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.statusLabel->text(), failed, 20000);
+        QCOMPARE(dialog.noteLabel->text(), ConnectorInstance::transferUnderWayMessage());
+        QCOMPARE(dialog.buttonTexts(), QStringList{"关闭"});
+        if (firmware) {
+            QCOMPARE(link()->sentFiles.size(), 1);
+            QCOMPARE(link()->sentFiles.first().name, QStringLiteral("program"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(namesReceived(kFileRequest), QStringList{"program"}, 20000);
+            QVERIFY(namesReceived(kFileExistsQuestion).isEmpty());
+        }
+
+        QVERIFY(dialog.press(QStringLiteral("关闭")));
+        QVERIFY(facade()->transferUnderWay());
+        QVERIFY(!facade()->getConnector()->m_bCanceled);
+        QSignalSpy success(facade(), &ConnectorInstance::sendFileSuccess);
+        emit facade()->getConnector()->onSendFileSuccess();
+        QCOMPARE(success.count(), 1);
+        QVERIFY(!facade()->transferUnderWay());
     }
 };
 
