@@ -1,16 +1,17 @@
 #include "widgets/MessageDialog.h"
 
 #include "widgets/DesktopCompositing.h"
+#include "widgets/PanelShape.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTextBoundaryFinder>
+#include <qdrawutil.h>
 
 #include <algorithm>
 
@@ -19,10 +20,18 @@ namespace {
 const char* const kInformationIcon = ":/messagedialog/res/images/messagedialog/mymessage_failed.png";
 const char* const kWarningIcon = ":/messagedialog/res/images/messagedialog/mymessage_err.png";
 const char* const kBoxPicture = ":/messagedialog/res/images/messagedialog/mymessage_background_white.png";
+const char* const kBoxPicture2x = ":/messagedialog/res/images/messagedialog/mymessage_background_white@2x.png";
 
+// The least box; a longer text makes it taller, then wider.
 constexpr int kBoxWidth = 360;
 constexpr int kBoxHeight = 80;
 constexpr int kTextInset = 20;
+// Above and below the text of a box taller than the least.
+constexpr int kTextInsetVertical = 10;
+// The box picture's rounded corners and shadowed edges, kept as drawn whatever the box's size.
+constexpr int kPictureEdge = 12;
+// A box as tall as its room grows wider by this much at a time.
+constexpr int kWidthStep = 40;
 
 QPointer<QWidget> s_defaultParent;
 // Toasts on screen, and toasts waiting for a free place, oldest first.
@@ -42,14 +51,13 @@ QRect screenAreaAt(const QPoint& point)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-// The text with every piece that no line may break (a file name, a path part) and that is wider
-// than the width shortened in its middle: wrapped and centred whole, it would lose both its ends.
-// Word joiners keep the shortened piece on one line (a line may break after an ellipsis).
-QString fittedText(const QString& text, const QFontMetrics& metrics, int width)
+// The text as a label of the width shows it: every piece that no line may break (a file name, a
+// path part) and that is wider than the width gets a break opportunity (a zero-width space)
+// between each two of its characters, so that it wraps where it must and shows whole.
+QString wrappableText(const QString& text, const QFontMetrics& metrics, int width)
 {
-    const QChar ellipsis(0x2026);
-    const QString joinedEllipsis = QString(QChar(0x2060)) + ellipsis + QChar(0x2060);
-    QString fitted;
+    const QChar breakHere(0x200B);
+    QString shown;
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
     int start = 0;
     while (start < text.size()) {
@@ -61,13 +69,43 @@ QString fittedText(const QString& text, const QFontMetrics& metrics, int width)
         while (wordEnd > 0 && piece.at(wordEnd - 1).isSpace())
             --wordEnd;
         const QString word = piece.left(wordEnd);
-        if (metrics.horizontalAdvance(word) > width)
-            fitted += metrics.elidedText(word, Qt::ElideMiddle, width).replace(ellipsis, joinedEllipsis) + piece.mid(wordEnd);
-        else
-            fitted += piece;
+        if (metrics.horizontalAdvance(word) > width) {
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
+            int from = 0;
+            for (int to = characters.toNextBoundary(); to > from; to = characters.toNextBoundary()) {
+                if (from > 0)
+                    shown += breakHere;
+                shown += word.midRef(from, to - from);
+                from = to;
+            }
+            shown += piece.midRef(wordEnd);
+        } else {
+            shown += piece;
+        }
         start = end;
     }
-    return fitted;
+    return shown;
+}
+
+// The box picture drawn at the size, its corners and edges as they are and its middle stretched;
+// from the picture of twice the pixels on a screen of more pixels than units.
+QPixmap boxPicture(const QSize& size, qreal ratio)
+{
+    const bool fine = ratio > 1.0;
+    QPixmap source(QString::fromLatin1(fine ? kBoxPicture2x : kBoxPicture));
+    // Sliced in its own pixels.
+    source.setDevicePixelRatio(1.0);
+    const int edge = fine ? 2 * kPictureEdge : kPictureEdge;
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    if (source.isNull())
+        return picture;
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    qDrawBorderPixmap(&painter, QRect(QPoint(0, 0), size), QMargins(kPictureEdge, kPictureEdge, kPictureEdge, kPictureEdge),
+                      source, source.rect(), QMargins(edge, edge, edge, edge));
+    return picture;
 }
 
 void showToast(const char* icon, const QString& text, QWidget* parent, bool lasting = false)
@@ -97,13 +135,9 @@ MessageDialog::MessageDialog(int style, QWidget* parent)
     m_pContainer = new QWidget(this);
     m_pContainer->setWindowFlags(Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     m_pContainer->setAttribute(Qt::WA_OpaquePaintEvent);
-    m_pContainer->setGeometry(0, 0, kBoxWidth, kBoxHeight);
 
     m_pBackgroundLabel = new QLabel(m_pContainer);
     m_pBackgroundLabel->setObjectName(QStringLiteral("MessageDialog-box"));
-    m_pBackgroundLabel->setGeometry(0, 0, kBoxWidth, kBoxHeight);
-    m_pBackgroundLabel->setScaledContents(true);
-    m_pBackgroundLabel->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(QString::fromLatin1(kBoxPicture)));
     m_pBackgroundLabel->lower();
     placeOverHost();
 }
@@ -141,12 +175,10 @@ void MessageDialog::setMymessage(QPixmap icon, QString text)
     m_pTextLabel->setWordWrap(true);
     m_pTextLabel->setTextFormat(Qt::PlainText);
     m_pTextLabel->setAlignment(Qt::AlignCenter);
-    m_pTextLabel->setGeometry(kTextInset, 0, kBoxWidth - 2 * kTextInset, kBoxHeight);
     m_pTextLabel->raise();
     m_pTextLabel->setAttribute(Qt::WA_TranslucentBackground);
     m_pTextLabel->ensurePolished();
-    const int width = m_pTextLabel->contentsRect().width() - 2 * m_pTextLabel->margin();
-    m_pTextLabel->setText(fittedText(text, m_pTextLabel->fontMetrics(), width));
+    placeOverHost();
 }
 
 QString MessageDialog::text() const
@@ -196,8 +228,52 @@ void MessageDialog::placeOverHost()
     const QWidget* host = hostWindow();
     const QScreen* screen = host ? host->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    m_homeBox = homeBox(area, host ? host->geometry() : area, QSize(kBoxWidth, kBoxHeight));
+    const QRect over = host ? host->geometry() : area;
+    // Within the window where the text fits there; a window too small for it leaves the box the
+    // screen's area. A short text keeps the least box, even over a smaller window.
+    const QSize window = over.intersected(area).size();
+    QSize box = boxSizeWithin(window);
+    if (box.height() > qMax(kBoxHeight, window.height()))
+        box = boxSizeWithin(area.size());
+    layOutBox(box);
+    m_homeBox = homeBox(area, over, box);
     placeBox();
+}
+
+int MessageDialog::textHeightAt(int p_boxWidth)
+{
+    if (!m_pTextLabel)
+        return 0;
+    const int width = p_boxWidth - 2 * kTextInset;
+    m_pTextLabel->setText(wrappableText(m_text, m_pTextLabel->fontMetrics(), width));
+    return m_pTextLabel->heightForWidth(width);
+}
+
+QSize MessageDialog::boxSizeWithin(const QSize& p_room)
+{
+    int width = kBoxWidth;
+    for (;;) {
+        const int height = qMax(kBoxHeight, textHeightAt(width) + 2 * kTextInsetVertical);
+        // Wider only while that makes it lower: the least box stands even in a lower room.
+        if (height <= qMax(p_room.height(), kBoxHeight) || width >= p_room.width())
+            return QSize(width, height);
+        width = qMin(width + kWidthStep, p_room.width());
+    }
+}
+
+void MessageDialog::layOutBox(const QSize& p_box)
+{
+    const bool resized = m_pContainer->size() != p_box || m_pBackgroundLabel->pixmap(Qt::ReturnByValue).isNull();
+    m_pContainer->setGeometry(QRect(QPoint(0, 0), p_box));
+    m_pBackgroundLabel->setGeometry(QRect(QPoint(0, 0), p_box));
+    if (resized)
+        m_pBackgroundLabel->setPixmap(boxPicture(p_box, devicePixelRatioF()));
+    if (m_pTextLabel) {
+        m_pTextLabel->setGeometry(kTextInset, 0, p_box.width() - 2 * kTextInset, p_box.height());
+        textHeightAt(p_box.width());
+    }
+    if (resized && isVisible())
+        shapeForDesktop(DesktopCompositing::active());
 }
 
 QRect MessageDialog::homeBox(const QRect& area, const QRect& over, const QSize& box)
@@ -284,8 +360,7 @@ void MessageDialog::shapeForDesktop(bool composited)
         return;
     }
     // Only the box's own pixels make the window: its rounded corners would show black.
-    const QImage picture = QPixmap(QString::fromLatin1(kBoxPicture)).toImage().scaled(m_pBackgroundLabel->size());
-    setMask(QRegion(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither))));
+    setMask(PanelShape::paintedRegion(this, m_pBackgroundLabel));
 }
 
 bool MessageDialog::eventFilter(QObject* watched, QEvent* event)

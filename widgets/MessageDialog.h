@@ -13,9 +13,10 @@ class QPropertyAnimation;
 // itself. Its window is the box alone, so a press outside the box reaches whatever window lies
 // below, in this program or another; one in this program also closes the toast at once. A lasting
 // toast (one that says where a file is) neither fades nor goes on such a press: a press on the box
-// closes it. Reached
-// through information() and warning(); nobody keeps a pointer to it. A word too wide for the box
-// (a long file name) is shortened in its middle, so that its start and its end both show.
+// closes it. Reached through information() and warning(); nobody keeps a pointer to it.
+// The box holds its whole text: a longer one makes it taller, up to the window's height, then
+// wider, up to its width (a window too small for the text leaves it the screen's available area);
+// a word too wide for a line (a long file name) wraps between any two of its characters.
 // Toasts on screen together never cover each other: a new box takes the first free place below
 // the middle of its window (then above it); with no place free it waits, unshown, until one is.
 // At most MostWaiting toasts wait: a newer one takes the place of the oldest waiting one.
@@ -85,8 +86,16 @@ protected:
 private:
     // The window the box is centred over.
     QWidget* hostWindow() const;
-    // Centres the home place of the box over the host window, within the host's screen.
+    // Sizes the box for its text and centres its home place over the host window, within the
+    // host's screen.
     void placeOverHost();
+    // The height the text takes in a box of the width, the label showing it so.
+    int textHeightAt(int p_boxWidth);
+    // The box that holds the whole text: the least, else up to as tall as the room, else wider,
+    // up to the room's width.
+    QSize boxSizeWithin(const QSize& p_room);
+    // Gives the box, its picture (and the window's shape) and the text that size.
+    void layOutBox(const QSize& p_box);
     // Puts the window (the box) at the home place moved by the stacking offset.
     void placeBox();
     // Moves the box (and its text) to the first free place; false when there is none.

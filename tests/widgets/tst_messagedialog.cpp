@@ -1,3 +1,4 @@
+#include "LastingMessages.h"
 #include "OffscreenWindowWarnings.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
@@ -59,6 +60,18 @@ QStringList linesOf(const QString& text, const QFont& font, int width)
     }
     layout.endLayout();
     return lines;
+}
+
+// An English text that takes at least that many lines in a word-wrapped label of the width.
+QString textOfLines(int lines, int width)
+{
+    const QFontMetrics metrics(QApplication::font());
+    QString text;
+    for (int i = 0; metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height()
+                    < lines * metrics.lineSpacing();
+         ++i)
+        text += QStringLiteral("word%1 ").arg(i);
+    return text.trimmed();
 }
 
 void deleteDeferred()
@@ -463,9 +476,9 @@ private slots:
         delete toast;
     }
 
-    // A long file name shows its start and its end (".sb2"), shortened in its middle, where a
-    // word wrap cannot break it; every line fits the text area, and the toast's text stays whole.
-    void longNamesAreShortenedInTheirMiddle_data()
+    // A long file name shows whole: where no line holds it, it wraps between two of its
+    // characters, every line within the text area; a name that a line holds is not broken.
+    void longNamesWrapWhole_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("name");
@@ -477,9 +490,12 @@ private slots:
         const QString folder = QStringLiteral("SettingsOfTheRoboticsClubSpringCompetitionFinalRound");
         QTest::newRow("a path") << QStringLiteral("设置文件已损坏，已另存为 /home/user/%1/config.json.1，设置已恢复为默认值").arg(folder)
                                 << folder;
+        QTest::newRow("letters with marks")
+            << QStringLiteral("文件 %1 保存成功！").arg(QStringLiteral("e\u0301").repeated(80))
+            << QStringLiteral("e\u0301").repeated(80);
         QTest::newRow("a short name") << QStringLiteral("文件 a.sb2 保存成功！") << QStringLiteral("a.sb2");
     }
-    void longNamesAreShortenedInTheirMiddle()
+    void longNamesWrapWhole()
     {
         QFETCH(QString, text);
         QFETCH(QString, name);
@@ -488,25 +504,76 @@ private slots:
         MessageDialog::information(text, &parent);
         auto* toast = parent.findChild<MessageDialog*>();
         QVERIFY(toast);
+        const auto done = qScopeGuard([toast] { delete toast; });
         QCOMPARE(toast->text(), text);
+        const QString problem =
+            QuorinTest::wholeTextProblem(toast, QGuiApplication::primaryScreen()->availableGeometry());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const auto* label = toast->findChild<QLabel*>(QStringLiteral("MessageDialog-text"));
-        const QString shown = label->text();
         const int width = label->contentsRect().width();
-        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap | Qt::AlignCenter, shown);
-        QVERIFY2(needed.width() <= width, qPrintable(QStringLiteral("%1 wide: %2").arg(needed.width()).arg(shown)));
         if (label->fontMetrics().horizontalAdvance(name) <= width) {
-            QCOMPARE(shown, text);
+            QCOMPARE(label->text(), text);
         } else {
-            // One line shows the start and the end of the name.
-            const QStringList lines = linesOf(shown, label->font(), width);
-            QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
-                                 [&name](const QString& line) {
-                                     return line.contains(name.left(10)) && line.contains(QChar(0x2026))
-                                            && line.contains(name.right(8));
-                                 }),
+            // Broken between characters, never inside one: each line holds whole letters with
+            // their marks.
+            const QStringList lines = linesOf(label->text(), label->font(), width);
+            QVERIFY2(std::none_of(lines.cbegin(), lines.cend(), [&name](const QString& line) { return line.contains(name); }),
                      qPrintable(lines.join(QLatin1Char('|'))));
+            for (const QString& line : lines)
+                QVERIFY2(!line.startsWith(QChar(0x0301)), qPrintable(lines.join(QLatin1Char('|'))));
         }
-        delete toast;
+    }
+
+    // The messages that stay until clicked hold every line of their text, the kept name whole,
+    // with long project names in the three languages (tst_messagedialog2x: the same at scale 2).
+    void lastingMessagesShowWhole_data() { QuorinTest::addLastingMessageTable(); }
+    void lastingMessagesShowWhole() { QuorinTest::checkLastingMessageShowsWhole(); }
+
+    // A text longer than the least box makes the box taller within the window; where the window
+    // is too low for that, wider; where the window is too small for the text at all, the box takes
+    // the screen's available area. It grows again as the window changes, its shape with it.
+    void boxGrowsWithinTheWindow_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<bool>("wider");
+        QTest::addColumn<bool>("inWindow");
+        const int line = QFontMetrics(QApplication::font()).lineSpacing();
+        QTest::newRow("the screen") << QRect(0, 0, 800, 600) << false << true;
+        QTest::newRow("a low window") << QRect(0, 100, 800, 9 * line) << true << true;
+        QTest::newRow("a small window") << QRect(100, 100, 300, 100) << false << false;
+    }
+    void boxGrowsWithinTheWindow()
+    {
+        QFETCH(QRect, window);
+        QFETCH(bool, wider);
+        QFETCH(bool, inWindow);
+        const QuorinTest::CompositingScope desktop(false);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget main;
+        main.setGeometry(window);
+        MessageDialog::setDefaultParent(&main);
+        const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const QString text = textOfLines(12, 320);
+        MessageDialog::lastingWarning(text, &main);
+        QPointer<MessageDialog> toast = main.findChild<MessageDialog*>();
+        QVERIFY(toast);
+        const auto done = qScopeGuard([&toast] { delete toast.data(); });
+        const QRect box = toast->boxOnScreen();
+        QVERIFY2(box.height() > 80, qPrintable(QString::number(box.height())));
+        QCOMPARE(box.width() > 360, wider);
+        QString problem = QuorinTest::wholeTextProblem(toast, inWindow ? main.geometry() : area);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        problem = QuorinTest::cutToPanelProblem(toast, toast->findChild<QLabel*>(QStringLiteral("MessageDialog-box")));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        main.setGeometry(area);
+        QTRY_COMPARE(toast->boxOnScreen().width(), 360);
+        problem = QuorinTest::wholeTextProblem(toast, main.geometry());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        problem = QuorinTest::cutToPanelProblem(toast, toast->findChild<QLabel*>(QStringLiteral("MessageDialog-box")));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     // A toast is a notice: while it shows, the window that had the keyboard stays active, its
@@ -626,25 +693,19 @@ private slots:
             QVERIFY2(area.contains(home.translated(0, offset)), qPrintable(QString::number(offset)));
     }
 
-    // A file name with markup in a message shows as it is written, also where it is shortened.
+    // A file name with markup in a message shows as it is written, also where it wraps.
     void markupShowsAsWritten_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("shown");
-        const QString cannotOpen = QStringLiteral("无法打开文件 <b>lesson</b>.sb2：文件已损坏");
-        QTest::newRow("cannot open") << cannotOpen << QStringList{cannotOpen};
-        const QString openElsewhere = QStringLiteral("File <b>lesson</b>.sb2 is open in another tab. Close it first.");
-        QTest::newRow("open in another tab") << openElsewhere << QStringList{openElsewhere};
-        const QString entities = QStringLiteral("无法打开文件 a&amp;b&lt;br&gt;<br>.sb2：文件不存在");
-        QTest::newRow("entities and a break") << entities << QStringList{entities};
+        QTest::newRow("cannot open") << QStringLiteral("无法打开文件 <b>lesson</b>.sb2：文件已损坏");
+        QTest::newRow("open in another tab") << QStringLiteral("File <b>lesson</b>.sb2 is open in another tab. Close it first.");
+        QTest::newRow("entities and a break") << QStringLiteral("无法打开文件 a&amp;b&lt;br&gt;<br>.sb2：文件不存在");
         QTest::newRow("a long name")
-            << QStringLiteral("无法打开文件 <b>RoboticsClubSpringCompetitionFinalRoundObstacleCourse</b>.sb2：文件已损坏")
-            << QStringList{QStringLiteral("无法打开文件 <b>Robotics"), QStringLiteral("Course</b>.sb2：文件已损坏")};
+            << QStringLiteral("无法打开文件 <b>RoboticsClubSpringCompetitionFinalRoundObstacleCourse</b>.sb2：文件已损坏");
     }
     void markupShowsAsWritten()
     {
         QFETCH(QString, text);
-        QFETCH(QStringList, shown);
         QWidget parent;
         parent.resize(1200, 800);
         MessageDialog::warning(text, &parent);
@@ -653,8 +714,7 @@ private slots:
         QCOMPARE(toast->text(), text);
         const auto* label = toast->findChild<QLabel*>(QStringLiteral("MessageDialog-text"));
         QCOMPARE(label->textFormat(), Qt::PlainText);
-        for (const QString& piece : qAsConst(shown))
-            QVERIFY2(label->text().contains(piece), qPrintable(label->text()));
+        QCOMPARE(QuorinTest::shownText(toast), text);
         delete toast;
     }
 
