@@ -485,9 +485,9 @@ bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std
         };
     const bool saved = p_pView->save(path, &report, check, p_pOwn);
     // A message that names a file kept aside stays until the user closes it: that name is where
-    // the file is.
+    // the file is. So does one that tells more of a save (fewer rights kept).
     const auto show = [&report](bool p_Warning, const QString& p_Text) {
-        if (!report.kept.isEmpty())
+        if (!report.kept.isEmpty() || !report.notice.isEmpty())
             MessageDialog::lastingWarning(p_Text, nullptr);
         else if (p_Warning)
             MessageDialog::warning(p_Text, nullptr);

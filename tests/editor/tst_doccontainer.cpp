@@ -1182,8 +1182,9 @@ private slots:
 
     // The file saved gives no more than the document's own file and the file it replaces: another
     // program's file renamed over it, overwritten when asked, lends the saved file none of its
-    // wider rights, and the save says that the file gives fewer; a copy of the same bytes and
-    // rights, as a sync tool puts back, asks nothing and keeps its rights exactly.
+    // wider rights, and the save says that the file gives fewer, in a message that stays until
+    // clicked; a copy of the same bytes and rights, as a sync tool puts back, asks nothing and
+    // keeps its rights exactly.
     void rightsComeFromTheFileRead_data()
     {
         QTest::addColumn<bool>("copy");
@@ -1214,6 +1215,7 @@ private slots:
         QCOMPARE(toasts(), QStringList{copy ? saved
                                             : saved + QLatin1Char('\n')
                                                   + AtomicFile::tr("无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。")});
+        QCOMPARE(lastingToasts(), copy ? QStringList() : toasts());
         QCOMPARE(stackAt(path), QPointF(40, 50));
         struct stat status;
         QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
