@@ -616,8 +616,13 @@ bool TopView::runButtonEnabled(int p_projectType, bool p_hasConnector, bool p_co
 
 QString TopView::runButtonOffReason(int p_projectType, bool p_hasConnector, bool p_connected, int p_connectType)
 {
+    if (!p_hasConnector || !p_connected)
+        return QString();
+    // The model keeps it off over any link, the one it is linked by (serial) among them.
+    if (isFirmwareModel(p_projectType))
+        return tr("此型号的机器人只能运行下载到机器人中的程序，请通过当前连接下载程序");
     const bool downloadOnly = p_connectType == Net::CONNECT_USB || p_connectType == Net::CONNECT_SERIAL;
-    if (isFirmwareModel(p_projectType) || !p_hasConnector || !p_connected || !downloadOnly)
+    if (!downloadOnly)
         return QString();
     return tr("只有热点（Wi-Fi）连接才能在线运行程序，请通过当前连接下载程序");
 }

@@ -66,8 +66,8 @@ public:
     static ToolBarFit fitToolBar(int p_available, int p_largestPixelSize,
                                  const std::function<int(const ToolBarFit&)>& p_widthFor);
     static bool runButtonEnabled(int p_projectType, bool p_hasConnector, bool p_connected, int p_connectType);
-    // Why the run button is off where the link alone keeps it off (a link that only downloads
-    // programs), translated; empty otherwise.
+    // Why the run button is off while a robot is linked: the model runs downloaded programs only,
+    // or the link only downloads them; translated, empty otherwise.
     static QString runButtonOffReason(int p_projectType, bool p_hasConnector, bool p_connected, int p_connectType);
     // Models whose controller software is a firmware image: run offline only, "firmware" update.
     static bool isFirmwareModel(int p_projectType);

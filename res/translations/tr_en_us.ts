@@ -1549,6 +1549,10 @@
         <translation>Programs run live over a hotspot (Wi-Fi) connection only. Download the program over this connection.</translation>
     </message>
     <message>
+        <source>此型号的机器人只能运行下载到机器人中的程序，请通过当前连接下载程序</source>
+        <translation>This robot model runs a program only once it is downloaded to the robot. Download the program over this connection.</translation>
+    </message>
+    <message>
         <source>机器人正在接收文件，接收完成前不能运行</source>
         <translation>The robot is receiving a file: nothing can run until it has been received.</translation>
     </message>

@@ -1549,6 +1549,10 @@
         <translation>只有热点（Wi-Fi）连接才能在线运行程序，请通过当前连接下载程序</translation>
     </message>
     <message>
+        <source>此型号的机器人只能运行下载到机器人中的程序，请通过当前连接下载程序</source>
+        <translation>此型号的机器人只能运行下载到机器人中的程序，请通过当前连接下载程序</translation>
+    </message>
+    <message>
         <source>机器人正在接收文件，接收完成前不能运行</source>
         <translation>机器人正在接收文件，接收完成前不能运行</translation>
     </message>

@@ -1549,6 +1549,10 @@
         <translation>只有熱點（Wi-Fi）連接才能線上執行程式，請透過目前連接下載程式</translation>
     </message>
     <message>
+        <source>此型号的机器人只能运行下载到机器人中的程序，请通过当前连接下载程序</source>
+        <translation>此型號的機器人只能執行下載到機器人中的程式，請透過目前連接下載程式</translation>
+    </message>
+    <message>
         <source>机器人正在接收文件，接收完成前不能运行</source>
         <translation>機器人正在接收檔案，接收完成前不能執行</translation>
     </message>

@@ -108,7 +108,8 @@ private slots:
         QTest::addColumn<bool>("connected");
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("enabled");
-        // The tool tip says why the button is off: the link only downloads programs.
+        // The tool tip says why the button is off: the model or the link only runs downloaded
+        // programs.
         QTest::addColumn<bool>("explained");
         QTest::newRow("27 Wi-Fi connected") << 27 << true << true << 1 << true << false;
         QTest::newRow("55 Wi-Fi connected") << 55 << true << true << 1 << true << false;
@@ -118,10 +119,14 @@ private slots:
         QTest::newRow("10 USB connected") << 10 << true << true << 2 << false << true;
         QTest::newRow("27 USB not connected") << 27 << true << false << 2 << false << false;
         QTest::newRow("27 after unlink") << 27 << false << false << 0 << false << false;
-        QTest::newRow("8 Wi-Fi connected") << 8 << true << true << 1 << false << false;
-        QTest::newRow("73 Wi-Fi connected") << 73 << true << true << 1 << false << false;
-        QTest::newRow("75 Wi-Fi connected") << 75 << true << true << 1 << false << false;
-        QTest::newRow("75 serial connected") << 75 << true << true << 3 << false << false;
+        QTest::newRow("8 Wi-Fi connected") << 8 << true << true << 1 << false << true;
+        QTest::newRow("73 Wi-Fi connected") << 73 << true << true << 1 << false << true;
+        QTest::newRow("75 Wi-Fi connected") << 75 << true << true << 1 << false << true;
+        QTest::newRow("8 serial connected") << 8 << true << true << 3 << false << true;
+        QTest::newRow("75 serial connected") << 75 << true << true << 3 << false << true;
+        QTest::newRow("75 serial not connected") << 75 << true << false << 3 << false << false;
+        QTest::newRow("75 after unlink") << 75 << false << false << 0 << false << false;
+        QTest::newRow("12 serial connected") << 12 << true << true << 3 << false << true;
         QTest::newRow("10 Wi-Fi connected") << 10 << true << true << 1 << true << false;
     }
 
@@ -148,17 +153,37 @@ private slots:
         QVERIFY(!top.m_pRunButton->isEnabled());
     }
 
-    // Over a link that only downloads, the tool tip that shows on the disabled button says why
-    // it is off, in each language; over Wi-Fi it reads "Run" again.
+    // While a robot is linked, the tool tip that shows on the disabled button says why it is off,
+    // in each language: a model that runs downloaded programs only says so over any link (its
+    // own link is the serial one); another model over a link that only downloads names the
+    // link. Over Wi-Fi another model's button reads "Run" again.
     void runButtonSaysWhyItIsOff_data()
     {
+        QTest::addColumn<int>("type");
         QTest::addColumn<int>("kind");
-        QTest::newRow("USB") << int(Net::CONNECT_USB);
-        QTest::newRow("serial") << int(Net::CONNECT_SERIAL);
+        QTest::addColumn<QStringList>("why"); // simplified, English, traditional
+        const QStringList link{QStringLiteral("只有热点（Wi-Fi）连接才能在线运行程序，请通过当前连接下载程序"),
+                               QStringLiteral("Programs run live over a hotspot (Wi-Fi) connection only. "
+                                              "Download the program over this connection."),
+                               QStringLiteral("只有熱點（Wi-Fi）連接才能線上執行程式，請透過目前連接下載程式")};
+        const QStringList model{QStringLiteral("此型号的机器人只能运行下载到机器人中的程序，请通过当前连接下载程序"),
+                                QStringLiteral("This robot model runs a program only once it is downloaded to the "
+                                               "robot. Download the program over this connection."),
+                                QStringLiteral("此型號的機器人只能執行下載到機器人中的程式，請透過目前連接下載程式")};
+        QTest::newRow("27 USB") << 27 << int(Net::CONNECT_USB) << link;
+        QTest::newRow("27 serial") << 27 << int(Net::CONNECT_SERIAL) << link;
+        QTest::newRow("12 serial") << 12 << int(Net::CONNECT_SERIAL) << link;
+        QTest::newRow("43 serial") << 43 << int(Net::CONNECT_SERIAL) << link;
+        QTest::newRow("8 serial") << 8 << int(Net::CONNECT_SERIAL) << model;
+        QTest::newRow("73 serial") << 73 << int(Net::CONNECT_SERIAL) << model;
+        QTest::newRow("75 serial") << 75 << int(Net::CONNECT_SERIAL) << model;
+        QTest::newRow("75 USB") << 75 << int(Net::CONNECT_USB) << model;
     }
     void runButtonSaysWhyItIsOff()
     {
+        QFETCH(int, type);
         QFETCH(int, kind);
+        QFETCH(QStringList, why);
         FakeConnectorFactory factory;
         Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
         TopView top;
@@ -174,28 +199,31 @@ private slots:
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
 
+        setType(type);
         facade->Create(static_cast<Net::CONNECT_TYPE>(kind), Net::Attribute_t());
         factory.last()->m_bConnected = true;
         top.updateRunButtonEnabled();
         QVERIFY(!runFace->isEnabled());
-        const QString why = QStringLiteral("只有热点（Wi-Fi）连接才能在线运行程序，请通过当前连接下载程序");
-        QCOMPARE(shownTip(), why);
-        QCOMPARE(top.m_pRunButton->toolTip(), why);
+        QCOMPARE(shownTip(), why.at(0));
+        QCOMPARE(top.m_pRunButton->toolTip(), why.at(0));
         setLanguage(LanguageChanger::English);
-        QCOMPARE(shownTip(),
-                 QStringLiteral("Programs run live over a hotspot (Wi-Fi) connection only. "
-                                "Download the program over this connection."));
+        QCOMPARE(shownTip(), why.at(1));
         setLanguage(LanguageChanger::TChinese);
-        QCOMPARE(shownTip(), QStringLiteral("只有熱點（Wi-Fi）連接才能線上執行程式，請透過目前連接下載程式"));
+        QCOMPARE(shownTip(), why.at(2));
 
         facade->Create(Net::CONNECT_WIFI, Net::Attribute_t());
         factory.last()->m_bConnected = true;
         top.updateRunButtonEnabled();
-        QVERIFY(runFace->isEnabled());
-        QCOMPARE(shownTip(), QStringLiteral("執行"));
-        setLanguage(LanguageChanger::English);
-        QCOMPARE(shownTip(), QStringLiteral("Run"));
-        QCOMPARE(top.m_pRunButton->toolTip(), QStringLiteral("Run"));
+        if (TopView::isFirmwareModel(type)) {
+            QVERIFY(!runFace->isEnabled());
+            QCOMPARE(shownTip(), why.at(2));
+        } else {
+            QVERIFY(runFace->isEnabled());
+            QCOMPARE(shownTip(), QStringLiteral("執行"));
+            setLanguage(LanguageChanger::English);
+            QCOMPARE(shownTip(), QStringLiteral("Run"));
+            QCOMPARE(top.m_pRunButton->toolTip(), QStringLiteral("Run"));
+        }
         QToolTip::hideText();
         facade->unlink();
     }
