@@ -6,12 +6,13 @@ set -euo pipefail
 BUILD_PKGS=(cmake g++ ninja-build pkg-config ccache
   qtbase5-dev qtmultimedia5-dev libqt5serialport5-dev libqt5svg5-dev
   qttools5-dev qttools5-dev-tools libboost-context-dev libminizip-dev
-  zlib1g-dev qtkeychain-qt5-dev libfontconfig-dev libpng-dev libacl1-dev)
+  zlib1g-dev qtkeychain-qt5-dev libfontconfig-dev libpng-dev libacl1-dev libfuse3-dev)
 RUN_PKGS=(xvfb xauth imagemagick fonts-noto-cjk qttranslations5-l10n openbox
   libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 # fonts-dejavu-core: with fonts-noto-cjk, the fonts the picture tests draw with (tests/fixtures/fonts).
+# fuse3: fusermount3, which mounts and unmounts the tests' pass-through FUSE file system.
 TEST_PKGS=(socat xdotool x11-utils xcompmgr pulseaudio dbus gnome-keyring python3 sox libsox-fmt-mp3 npm nodejs valgrind locales
-  fonts-dejavu-core)
+  fonts-dejavu-core fuse3)
 # The sanitizer build (QUORIN_SANITIZE=1): clang with its sanitizer runtimes, clang-query for checks.
 SANITIZE_PKGS=()
 [ "${QUORIN_SANITIZE:-0}" = 1 ] && SANITIZE_PKGS=(clang libclang-rt-14-dev clang-tools)

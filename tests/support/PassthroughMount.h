@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFlags>
+#include <QProcess>
+#include <QString>
+
+// The tests' pass-through FUSE file system (tests/core/passthrough_fs.cpp, the program that
+// QUORIN_PASSTHROUGH_FS names) mounted over a folder, mirroring another, while the object lives.
+// The program runs in the foreground as a child of the test; the mount is taken down
+// (fusermount3 -u) when the object goes, also when the test fails on the way.
+class PassthroughMount
+{
+public:
+    // What the file system does otherwise than libfuse's defaults and the backing folder do:
+    // RefuseRenameFlags refuses renames with flags (no replace, exchange), as file systems that
+    // know none do; BackingInodes shows the backing files' inode numbers (libfuse's use_ino), so
+    // that the names of one file show one number, where libfuse numbers each name on its own.
+    enum Option { RefuseRenameFlags = 0x1, BackingInodes = 0x2 };
+    Q_DECLARE_FLAGS(Options, Option)
+
+    PassthroughMount() = default;
+    ~PassthroughMount();
+    PassthroughMount(const PassthroughMount&) = delete;
+    PassthroughMount& operator=(const PassthroughMount&) = delete;
+
+    // Why no FUSE file system can be mounted here (not root, no /dev/fuse, no fusermount3); empty
+    // where one can.
+    static QString unavailable();
+    // The program; empty where QUORIN_PASSTHROUGH_FS names none that exists.
+    static QString program();
+
+    // Mounts the backing folder at the mount point and waits until the mount is listed; false with
+    // the reason when it does not come up.
+    bool mount(const QString& backing, const QString& mountPoint, Options options, QString* error = nullptr);
+    // Unmounts and waits for the program to end; false with the reason when the mount stays.
+    bool unmount(QString* error = nullptr);
+
+private:
+    // Whether the mount point is listed among the process's mounts.
+    bool isMounted() const;
+
+    // A process that ends with the test, also when the test is killed at its time limit.
+    class BoundProcess : public QProcess
+    {
+    protected:
+        void setupChildProcess() override;
+    };
+
+    BoundProcess m_process;
+    // The mount point's canonical path, as the mount table lists it.
+    QString m_mountPoint;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(PassthroughMount::Options)
