@@ -248,13 +248,14 @@ private slots:
         QuorinTest::SandboxScope l_Dir;
         const QString l_Path = l_Dir.filePath(QStringLiteral("project.sb2"));
         QVERIFY(writeFile(l_Path, "old project"));
-        // The files beside the destination and in the folders beside it, by name, with their bytes.
+        // The files beside the destination and in the folders beside it, by name, with their bytes
+        // (the mark a save leaves in its folder aside).
         const auto l_Beside = [&] {
             QMap<QString, QByteArray> l_Files;
             QDirIterator l_Found(l_Dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
             while (l_Found.hasNext()) {
                 const QString l_Name = QDir(l_Dir.path()).relativeFilePath(l_Found.next());
-                if (l_Name != QLatin1String("project.sb2"))
+                if (l_Name != QLatin1String("project.sb2") && !l_Name.endsWith(QLatin1String("/mark")))
                     l_Files.insert(l_Name, fileContents(l_Dir.filePath(l_Name)));
             }
             return l_Files;
