@@ -4,6 +4,7 @@
 #include "SaveTestSupport.h"
 #include "TestSupport.h"
 
+#include "core/AccessList.h"
 #include "core/AtomicFile.h"
 #include "core/FileIdentity.h"
 #include "core/FileRights.h"
@@ -19,6 +20,7 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/acl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -27,6 +29,7 @@
 
 using QuorinTest::changedText;
 using QuorinTest::fileContents;
+using QuorinTest::modeOf;
 using QuorinTest::rightsOf;
 using QuorinTest::setAcl;
 using QuorinTest::writeFile;
@@ -61,6 +64,28 @@ const User kNamedGroupMember{QStringLiteral("1237, in 4321"), 1237, 4321, {4321}
 const User kTwoGroupsMember{QStringLiteral("1238, in users and 4321"), 1238, 100, {100, 4321}, false};
 const User kNamedOutsider{QStringLiteral("1239, named, in no group of the files"), 1239, 4444, {4444}, false};
 const User kNamedUsersMember{QStringLiteral("1240, named, in users"), 1240, 100, {100}, false};
+const User kThreeGroupsMember{QStringLiteral("1241, in users, 4321 and nogroup"), 1241, 4444, {4444, 100, 4321, 65534}, false};
+
+// A user the system's user and group databases know in two groups or more, root and nobody aside;
+// none where there is no such user.
+std::optional<User> knownUserInTwoGroups()
+{
+    std::optional<User> found;
+    ::setpwent();
+    while (const struct passwd* entry = ::getpwent()) {
+        if (entry->pw_uid == 0 || entry->pw_uid == kNobody.uid)
+            continue;
+        QVector<gid_t> groups(64);
+        int count = groups.size();
+        if (::getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0 || count < 2)
+            continue;
+        groups.resize(count);
+        found = User{QString::fromLocal8Bit(entry->pw_name), entry->pw_uid, entry->pw_gid, groups, true};
+        break;
+    }
+    ::endpwent();
+    return found;
+}
 
 User saverNamed(const QString& name)
 {
@@ -70,18 +95,69 @@ User saverNamed(const QString& name)
 // Everyone but root; nobody as the saver is, where it saves.
 QVector<User> probersFor(const User& saver)
 {
-    return {kDaemon,           kBin,             saver.uid == kNobody.uid ? saver : kNobody, kOutsider, kUsersMember,
-            kNogroupMember,    kNamedGroupMember, kTwoGroupsMember,                           kNamedOutsider, kNamedUsersMember};
+    return {kDaemon,           kBin,           saver.uid == kNobody.uid ? saver : kNobody,
+            kOutsider,         kUsersMember,   kNogroupMember,
+            kNamedGroupMember, kTwoGroupsMember, kThreeGroupsMember,
+            kNamedOutsider,    kNamedUsersMember};
 }
 
-QString rightsText(int rights)
+QString rightsText(quint32 rights)
 {
-    if (rights < 0)
-        return QStringLiteral("(not probed)");
     return QStringLiteral("%1%2%3")
         .arg((rights & 4) ? QLatin1Char('r') : QLatin1Char('-'))
         .arg((rights & 2) ? QLatin1Char('w') : QLatin1Char('-'))
         .arg((rights & 1) ? QLatin1Char('x') : QLatin1Char('-'));
+}
+
+// The requests a user may make of a file are a set: bit r for the request of the rights r (read
+// 4, write 2, execute 1) asked for at once, as open() for reading and writing asks; -1 where they
+// could not be asked.
+
+// The widest requests granted: those within no other one granted, reading first.
+QVector<quint32> widestOf(int set)
+{
+    QVector<quint32> widest;
+    for (quint32 request = 8; set >= 0 && request-- > 0;) {
+        bool within = false;
+        for (quint32 wider = 0; wider < 8; ++wider)
+            within = within || (wider != request && (set >> wider & 1) && (request & ~wider) == 0);
+        if ((set >> request & 1) && !within)
+            widest.append(request);
+    }
+    return widest;
+}
+
+// Whether one entry of an ACL grants the set: every request within its widest one.
+bool isOneEntry(int set)
+{
+    const QVector<quint32> widest = widestOf(set);
+    if (widest.size() != 1)
+        return false;
+    for (quint32 request = 0; request < 8; ++request) {
+        if (bool(set >> request & 1) != ((request & ~widest.first()) == 0))
+            return false;
+    }
+    return true;
+}
+
+// "rw-" for what one entry grants, "r--|-w-" for reading or writing, not both.
+QString requestsText(int set)
+{
+    if (set < 0)
+        return QStringLiteral("(not probed)");
+    QStringList widest;
+    for (const quint32 request : widestOf(set))
+        widest << rightsText(request);
+    return widest.isEmpty() ? QStringLiteral("(none)") : widest.join(QLatin1Char('|'));
+}
+
+// What one entry of the rights grants: every request within them.
+int upTo(quint32 rights)
+{
+    int set = 0;
+    for (quint32 request = 0; request < 8; ++request)
+        set |= (request & ~rights) == 0 ? 1 << request : 0;
+    return set;
 }
 
 // Takes on the user's identity in a child process; a process that takes another user's identity
@@ -120,8 +196,9 @@ QByteArray readAll(int handle)
     }
 }
 
-// What the user may do with each file (read 4, write 2, execute 1) as the system's access check
-// tells a process of that user; -1 where it could not be asked.
+// The requests the user may make of each file, every one of read, write and execute together or
+// apart, as the system's access check tells a process of that user in all its groups; -1 where
+// they could not be asked.
 QVector<int> accessOf(const User& user, const QStringList& paths)
 {
     QVector<QByteArray> names;
@@ -133,18 +210,16 @@ QVector<int> accessOf(const User& user, const QStringList& paths)
         return rights;
     const pid_t child = fork();
     if (child == 0) {
+        static_assert(R_OK == 4 && W_OK == 2 && X_OK == 1, "the access modes are the rights");
         ::close(ends[0]);
-        QByteArray found(names.size(), char(-1));
+        // Nothing written where the identity cannot be taken.
+        QByteArray found;
         if (become(user)) {
-            for (int at = 0; at < names.size(); ++at) {
-                int may = 0;
-                if (::faccessat(AT_FDCWD, names.at(at).constData(), R_OK, AT_EACCESS) == 0)
-                    may |= 4;
-                if (::faccessat(AT_FDCWD, names.at(at).constData(), W_OK, AT_EACCESS) == 0)
-                    may |= 2;
-                if (::faccessat(AT_FDCWD, names.at(at).constData(), X_OK, AT_EACCESS) == 0)
-                    may |= 1;
-                found[at] = char(may);
+            for (const QByteArray& name : names) {
+                int may = 1; // asking for nothing
+                for (int request = 1; request < 8; ++request)
+                    may |= ::faccessat(AT_FDCWD, name.constData(), request, AT_EACCESS) == 0 ? 1 << request : 0;
+                found.append(char(may));
             }
         }
         _exit(writeAll(ends[1], found) ? 0 : 1);
@@ -156,7 +231,7 @@ QVector<int> accessOf(const User& user, const QStringList& paths)
     if (child > 0)
         ::waitpid(child, &status, 0);
     for (int at = 0; at < found.size() && at < rights.size(); ++at)
-        rights[at] = found.at(at);
+        rights[at] = int(uchar(found.at(at)));
     return rights;
 }
 
@@ -187,6 +262,11 @@ bool takesAcls(const QString& folder)
 QString rightsNotice()
 {
     return AtomicFile::tr("无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。");
+}
+
+QString notWritableText()
+{
+    return AtomicFile::tr("你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。").arg(QStringLiteral("doc.sb2"));
 }
 
 // When another program acts on the file during a save: while the project is written, before
@@ -278,33 +358,73 @@ Outcome saveAs(const User& saver, const QString& path, const QString& ownPath, b
     return outcome;
 }
 
-// What each user may do with the document's own file and the file replaced, before a save, and
-// with the file saved. Where anything is wrong, what and for whom; empty where all is right:
-// nobody may do more than both files let them; the saver (root aside) keeps what it could do with
-// both; users the system knows, whose groups are in neither file, keep that where the ACL is
-// written. `lost` is set where anybody may do less than with the file replaced.
+// The users and groups a file of those rights ("owner:group mode [ACL]") has entries for: its
+// owner and named users, its group and named groups. The system reads no ACL whose mask is empty:
+// its named groups count for nothing then.
+struct Listed
+{
+    QSet<quint32> users;
+    QSet<quint32> groups;
+};
+
+Listed listedIn(const QString& rights)
+{
+    Listed listed;
+    const QStringList parts = rights.split(QLatin1Char(' '));
+    listed.users.insert(parts.at(0).section(QLatin1Char(':'), 0, 0).toUInt());
+    listed.groups.insert(parts.at(0).section(QLatin1Char(':'), 1, 1).toUInt());
+    const QStringList entries = parts.size() > 2 ? parts.at(2).split(QLatin1Char(',')) : QStringList();
+    const bool read = !entries.contains(QLatin1String("m::---")) && !entries.contains(QLatin1String("mask::---"));
+    for (const QString& entry : entries) {
+        const QStringList fields = entry.split(QLatin1Char(':'));
+        if (fields.size() != 3 || fields.at(1).isEmpty())
+            continue;
+        if (fields.at(0).startsWith(QLatin1Char('u')))
+            listed.users.insert(fields.at(1).toUInt());
+        else if (read)
+            listed.groups.insert(fields.at(1).toUInt());
+    }
+    return listed;
+}
+
+// What each user may ask of the document's own file and of the file replaced, before a save, and
+// of the file saved. Where anything is wrong, what and for whom; empty where all is right: nobody
+// is granted a request that both files did not grant; the saver (root aside) keeps what it could
+// do with both, and so do, where the ACL is written, users the system knows whose groups are in
+// neither file, and members of one group that both files have an entry for, named in neither; where
+// one entry cannot give what both granted, such a user keeps one of the widest requests of it.
+// `lost` is set where anybody may make fewer requests than of the file replaced.
 QString checkRights(const QVector<User>& probers, const QVector<QVector<int>>& before, const QVector<QVector<int>>& after,
-                    const User& saver, bool aclWritten, bool* lost)
+                    const User& saver, bool aclWritten, const Listed& own, const Listed& replaced, bool* lost)
 {
     *lost = false;
     for (int at = 0; at < probers.size(); ++at) {
         const User& user = probers.at(at);
-        const int own = before.at(at).value(0, -1);
-        const int replaced = before.at(at).value(1, -1);
+        const int ownFile = before.at(at).value(0, -1);
+        const int replacedFile = before.at(at).value(1, -1);
         const int saved = after.at(at).value(0, -1);
-        if (own < 0 || replaced < 0 || saved < 0)
+        if (ownFile < 0 || replacedFile < 0 || saved < 0)
             return QStringLiteral("%1 could not be asked").arg(user.name);
-        const int both = own & replaced;
+        const int both = ownFile & replacedFile;
         const QString told = QStringLiteral("%1 may %2 where its own file gave %3 and the file replaced %4")
-                                 .arg(user.name, rightsText(saved), rightsText(own), rightsText(replaced));
+                                 .arg(user.name, requestsText(saved), requestsText(ownFile), requestsText(replacedFile));
         if (saved & ~both)
             return QStringLiteral("gains: ") + told;
+        bool widestKept = false;
+        for (const quint32 request : widestOf(both))
+            widestKept = widestKept || (saved >> request & 1);
+        const bool keeps = isOneEntry(both) ? saved == both : widestKept;
         const bool isSaver = saver.uid != 0 && user.uid == saver.uid;
-        if (isSaver && saved != both)
+        if (isSaver && !keeps)
             return QStringLiteral("the saver loses: ") + told;
-        if (!isSaver && user.known && aclWritten && user.uid != kNobody.uid && saved != both)
+        if (!isSaver && user.known && aclWritten && user.uid != kNobody.uid && !keeps)
             return QStringLiteral("loses what both gave: ") + told;
-        *lost = *lost || (replaced & ~saved) != 0;
+        const bool named = own.users.contains(user.uid) || replaced.users.contains(user.uid);
+        const bool member = user.groups.size() == 1 && own.groups.contains(user.groups.first())
+            && replaced.groups.contains(user.groups.first());
+        if (!isSaver && aclWritten && member && !named && !keeps)
+            return QStringLiteral("a member loses what both gave its group: ") + told;
+        *lost = *lost || (replacedFile & ~saved) != 0;
     }
     return QString();
 }
@@ -314,8 +434,8 @@ QString describe(const QVector<User>& probers, const QVector<QVector<int>>& befo
     QStringList lines;
     for (int at = 0; at < probers.size(); ++at)
         lines << QStringLiteral("  %1: own %2, replaced %3, saved %4")
-                     .arg(probers.at(at).name, rightsText(before.at(at).value(0, -1)), rightsText(before.at(at).value(1, -1)),
-                          rightsText(after.at(at).value(0, -1)));
+                     .arg(probers.at(at).name, requestsText(before.at(at).value(0, -1)),
+                          requestsText(before.at(at).value(1, -1)), requestsText(after.at(at).value(0, -1)));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -334,12 +454,14 @@ private slots:
     // A save over a file by root or by nobody (in the group users or not), of a document whose
     // own file is the file at the name, a same-bytes copy another program renamed over it, or
     // another program's file the user chose to replace. Rights as "owner:group mode [ACL]";
-    // users: daemon 1, bin 2, nobody 65534 and made-up ids in the groups users 100, nogroup 65534
-    // and 4321. Afterwards each user may do no more than both files let it, the saver what it
-    // could do with both, daemon and bin exactly that where the ACL is written (through named
-    // entries where they are no longer the owner); the file keeps the rights of the file replaced
-    // exactly where `exact`; the save says the rights are fewer exactly where anybody may do
-    // less than with the file replaced. `refused`: the file system takes no ACL written.
+    // users: daemon 1, bin 2, nobody 65534 and made-up ids in one, two or three of the groups users
+    // 100, nogroup 65534 and 4321, each asking for every set of rights at once. Afterwards each
+    // user may ask no more than both files granted it, the saver what it could ask of both, daemon
+    // and bin, and members of a group both files have an entry for, exactly that where the ACL is
+    // written (through named entries where they are no longer the owner); the file keeps the
+    // rights of the file replaced exactly where `exact`, and never a set-user-id, set-group-id or
+    // sticky bit; the save says the rights are fewer exactly where anybody may ask less than of
+    // the file replaced. `refused`: the file system takes no ACL written.
     void rightsBothFilesGave_data()
     {
         QTest::addColumn<QString>("saver");
@@ -371,6 +493,19 @@ private slots:
         // The bits alone give 1238, in users and 4321, the group's entry: nothing.
         QTest::newRow("root: ACL refused, a member of two groups")
             << "root" << "1:100 0 u::rw-,g::---,g:4321:r--,m::r--,o::r--" << "itself" << true << false << true << -1;
+        QTest::newRow("root: ACL refused, set-user-id and set-group-id") << "root" << "1:100 6750" << "itself" << true << false
+                                                                         << false << 0750;
+        // bin, named, keeps no more than the group has.
+        QTest::newRow("root: ACL refused, a set-user-id file with an ACL")
+            << "root" << "1:100 4000 u::rwx,u:2:r-x,g::r-x,m::r-x,o::---" << "itself" << true << false << true << 0750;
+        // daemon, in group 1, could read or write the file replaced, not both: it may read the
+        // file saved through the group's entry, and may not write it.
+        QTest::newRow("root: another owner's file whose group could read or write, not both")
+            << "root" << "1:1 0640" << "2:1 0 u::rw-,g::r--,g:1:-w-,m::rw-,o::---" << false << false << true << -1;
+        // 1238 and 1241 may read through users and write through 4321, not both; 1241 may also
+        // execute through nogroup.
+        QTest::newRow("root: the file itself, its groups one right each")
+            << "root" << "1:100 0 u::rw-,g::r--,g:4321:-w-,g:65534:--x,m::rwx,o::---" << "itself" << false << true << false << -1;
 
         QTest::newRow("nobody: the file itself, open to others") << "nobody" << "1:100 0666" << "itself" << false << false << false << -1;
         QTest::newRow("nobody: former owner daemon given less than others (066)")
@@ -396,6 +531,12 @@ private slots:
             << "nobody" << "1:100 0 u::rw-,u:2:---,g::rw-,m::---,o::rw-" << "itself" << false << false << true << -1;
         QTest::newRow("nobody: ACL refused, owner given less than others (066)")
             << "nobody" << "1:100 0066" << "itself" << true << false << true << 0600;
+        QTest::newRow("nobody: ACL refused, a set-user-id file") << "nobody" << "1:100 4757" << "itself" << true << false
+                                                                 << true << 0755;
+        // The groups users and 4321 keep their entries as named groups, and so do their members.
+        QTest::newRow("nobody: the file itself, its groups one right each")
+            << "nobody" << "1:100 0 u::rw-,u:65534:rw-,g::r--,g:4321:-w-,m::rw-,o::---" << "itself" << false << false << false
+            << -1;
 
         QTest::newRow("nobody in users: a shared group file") << "nobody in users" << "1:100 0660" << "itself" << false << false
                                                               << false << -1;
@@ -405,6 +546,12 @@ private slots:
             << "nobody in users" << "2:100 0066" << "itself" << false << false << false << -1;
         QTest::newRow("nobody in users: ACL refused, a shared group file")
             << "nobody in users" << "1:100 0660" << "itself" << true << false << true << 0660;
+        QTest::newRow("nobody in users: ACL refused, a set-group-id file of its group")
+            << "nobody in users" << "1:100 2770" << "itself" << true << false << true << 0770;
+        // The saver itself may read through users and write through nogroup, not both: it keeps
+        // one of them as the owner.
+        QTest::newRow("nobody in users: the saver's groups one right each")
+            << "nobody in users" << "1:100 0 u::rw-,g::r--,g:65534:-w-,m::rw-,o::---" << "itself" << false << false << true << -1;
     }
     void rightsBothFilesGave()
     {
@@ -445,8 +592,10 @@ private slots:
             after << accessOf(user, {path});
         const QString context = QStringLiteral("saved %1\n%2").arg(rightsOf(path), describe(probers, before, after));
         bool lost = false;
-        const QString wrong = checkRights(probers, before, after, savedBy, !refused, &lost);
+        const QString wrong = checkRights(probers, before, after, savedBy, !refused, listedIn(own),
+                                          listedIn(itself || replaced == QLatin1String("a copy") ? own : replaced), &lost);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong + QLatin1Char('\n') + context));
+        QCOMPARE(modeOf(path) & 07000, 0);
         if (exact)
             QCOMPARE(rightsOf(path), replacedRights);
         if (refused)
@@ -457,6 +606,122 @@ private slots:
 
         QVERIFY2(!lost || outcome.notice == rightsNotice(), qPrintable(QStringLiteral("someone may do less, unsaid\n") + context));
         QVERIFY2(outcome.notice == (notice ? rightsNotice() : QString()), qPrintable(QStringLiteral("notice \"%1\"\n").arg(outcome.notice) + context));
+    }
+
+    // The former owner, in two groups of the file's ACL, one that may read and one that may write,
+    // could open the file for reading and writing at once as its owner. Saved by nobody, who
+    // cannot keep the owner, it still may, through a named entry of its own, where the system's
+    // databases tell its groups; and nobody may do less.
+    void formerOwnerInTwoGroups()
+    {
+        const std::optional<User> owner = knownUserInTwoGroups();
+        if (!owner)
+            QSKIP("the system's databases know no user in two groups");
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        if (!takesAcls(dir.path()))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        const QString path = dir.filePath(QStringLiteral("doc.sb2"));
+        QVERIFY2(makeFile(path, QStringLiteral("%1:%2 0 u::rw-,u:65534:rw-,g::r--,g:%3:-w-,m::rw-,o::---")
+                                    .arg(owner->uid)
+                                    .arg(owner->groups.at(0))
+                                    .arg(owner->groups.at(1))),
+                 qPrintable(qt_error_string(errno)));
+        QCOMPARE(accessOf(*owner, {path}), QVector<int>{upTo(6)});
+        const Outcome outcome = saveAs(kNobody, path, path, false);
+        QVERIFY(outcome.ran);
+        QVERIFY2(outcome.committed, qPrintable(outcome.error));
+        QVERIFY2(accessOf(*owner, {path}) == QVector<int>{upTo(6)},
+                 qPrintable(QStringLiteral("%1 may %2 with %3")
+                                .arg(owner->name, requestsText(accessOf(*owner, {path}).value(0, -1)), rightsOf(path))));
+        QCOMPARE(outcome.notice, QString());
+    }
+
+    // What the model of ACLs grants a user in the groups it is in is what the system grants a
+    // process of that user in those groups, request by request (read, write and execute, together
+    // and apart): random owners, groups, bits and ACLs (named users and groups, the owning group
+    // named again, narrow and empty masks) on real files, read as a save reads them, asked by
+    // users in none, one, two, three or four of the files' groups.
+    void modelAgreesWithTheSystem()
+    {
+        constexpr int kFiles = 300;
+        QRandomGenerator random(21);
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0711) == 0);
+        if (!takesAcls(dir.path()))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        const QVector<quint32> groups{50, 100, 4321, 65534};
+        const QVector<User> askers{
+            {QStringLiteral("1250, in no group of the files"), 1250, 4444, {4444}, false},
+            {QStringLiteral("1251, in users"), 1251, 100, {100}, false},
+            {QStringLiteral("1252, in users and 4321"), 1252, 4444, {4444, 100, 4321}, false},
+            {QStringLiteral("1253, in 4321, nogroup and staff"), 1253, 4321, {4321, 65534, 50}, false},
+            {QStringLiteral("1254, in all four"), 1254, 50, {50, 100, 4321, 65534}, false},
+            {QStringLiteral("1255, in users and staff"), 1255, 100, {100, 50}, false},
+            {QStringLiteral("1256, in 4321"), 1256, 4321, {4321}, false},
+        };
+        const auto pick = [&random](const QVector<quint32>& from) { return from.at(random.bounded(from.size())); };
+        QStringList paths;
+        QStringList written;
+        for (int file = 0; file < kFiles; ++file) {
+            QString rights = QStringLiteral("%1:%2 ").arg(pick({1256, 1255, 1250, 1252})).arg(pick(groups));
+            const auto letters = [&random] { return rightsText(random.bounded(8u)); };
+            if (random.bounded(4) == 0) {
+                rights += QStringLiteral("%1").arg(random.bounded(01000u), 4, 8, QLatin1Char('0'));
+            } else {
+                rights += QStringLiteral("0 u::") + letters();
+                QMap<quint32, QString> users;
+                for (int count = random.bounded(3); count > 0; --count)
+                    users.insert(pick({1252, 1253, 1255}), letters());
+                for (auto at = users.cbegin(); at != users.cend(); ++at)
+                    rights += QStringLiteral(",u:%1:%2").arg(at.key()).arg(at.value());
+                rights += QStringLiteral(",g::") + letters();
+                QMap<quint32, QString> named;
+                for (int count = random.bounded(4); count > 0; --count)
+                    named.insert(pick(groups), letters());
+                for (auto at = named.cbegin(); at != named.cend(); ++at)
+                    rights += QStringLiteral(",g:%1:%2").arg(at.key()).arg(at.value());
+                // Mostly a mask that lets the entries through, so that they count.
+                rights += QStringLiteral(",m::%1,o::%2").arg(random.bounded(3) == 0 ? letters() : QStringLiteral("rwx"), letters());
+            }
+            const QString path = dir.filePath(QString::number(file));
+            QVERIFY2(makeFile(path, rights), qPrintable(rights + QLatin1Char(' ') + qt_error_string(errno)));
+            paths << path;
+            written << rights;
+        }
+
+        QStringList wrong;
+        int asked = 0;
+        int eitherNotBoth = 0;
+        for (const User& user : askers) {
+            const QVector<int> found = accessOf(user, paths);
+            QVector<quint32> in;
+            for (const gid_t group : user.groups)
+                in << quint32(group);
+            for (int at = 0; at < paths.size(); ++at) {
+                const int handle = ::open(QFile::encodeName(paths.at(at)).constData(), O_PATH | O_CLOEXEC);
+                const FileRights read = handle >= 0 ? FileRights::of(handle, false) : FileRights();
+                if (handle >= 0)
+                    ::close(handle);
+                const std::optional<AccessList> list = AccessList::from(read.owner(), read.group(), read.permissions(), read.acl());
+                QVERIFY2(read.isValid() && list, qPrintable(written.at(at)));
+                int model = 0;
+                for (quint32 request = 0; request < 8; ++request)
+                    model |= list->requestsOf(user.uid, in).grants(request) ? 1 << request : 0;
+                ++asked;
+                eitherNotBoth += isOneEntry(found.at(at)) ? 0 : 1;
+                if (model != found.at(at))
+                    wrong << QStringLiteral("%1 (%2): the system grants %3 %4, the model %5")
+                                 .arg(written.at(at), rightsOf(paths.at(at)), user.name, requestsText(found.at(at)), requestsText(model));
+            }
+        }
+        qDebug("%d users asked %d files for each request: %d of the %d asked may make some requests apart, not together",
+               int(askers.size()), kFiles, eitherNotBoth, asked);
+        for (const QString& each : wrong)
+            qWarning("%s", qPrintable(each));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 wrong, the first: ").arg(wrong.size()).arg(asked) + wrong.value(0)));
+        // Users were met who may make some requests apart and not together.
+        QVERIFY(eitherNotBoth > asked / 50);
     }
 
     // A named user's entry revoked by another program, the bits unchanged (the mask stays): right
@@ -481,7 +746,7 @@ private slots:
             QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
         const QString path = dir.filePath(QStringLiteral("doc.sb2"));
         QVERIFY(makeFile(path, QStringLiteral("1:100 0 u::rw-,u:1234:rw-,g::rw-,m::rw-,o::---")));
-        QCOMPARE(accessOf(kOutsider, {path}), QVector<int>{6});
+        QCOMPARE(accessOf(kOutsider, {path}), QVector<int>{upTo(6)});
         QString revoked;
         const auto revoke = [&] {
             const bool done = setAcl(path, "u::rw-,u:1234:---,g::rw-,m::rw-,o::---");
@@ -504,14 +769,16 @@ private slots:
             if (saver == QLatin1String("root"))
                 QCOMPARE(rightsOf(path), revoked);
         }
-        QCOMPARE(accessOf(kOutsider, {path}), QVector<int>{0});
+        QCOMPARE(accessOf(kOutsider, {path}), QVector<int>{upTo(0)});
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"doc.sb2"});
     }
 
     // Random rights of the document's own file and of the file it replaces (the same file, a
-    // copy with the same rights, or another program's), random owners, groups, modes and ACLs,
-    // saved by root, nobody, or nobody in users, some where the file system refuses the ACL: the
-    // same checks as above, and the save says the rights are fewer wherever anybody may do less.
+    // copy with the same rights, or another program's), random owners, groups, modes (some with a
+    // set-user-id, set-group-id or sticky bit) and ACLs, saved by root, nobody, or nobody in users,
+    // some where the file system refuses the ACL: the same checks as above, by users in one to
+    // three groups of the files asking for every set of rights at once, and the save says the
+    // rights are fewer wherever anybody may ask less.
     // Users the system does not know are named in the file replaced alone (the table has one
     // named in the document's own file). A saver who may not write the file replaced is refused,
     // and the file stays. Each save has a folder of its own; every user looks at all of them at
@@ -533,11 +800,12 @@ private slots:
         const auto randomRightsOf = [&](const QVector<quint32>& owners, const QVector<quint32>& namedUsers) {
             const auto letters = [](quint32 rights) { return rightsText(int(rights)); };
             const QString head = QStringLiteral("%1:%2").arg(pick(owners)).arg(pick(groups));
+            const quint32 special = random.bounded(4) == 0 ? random.bounded(1u, 8u) << 9 : 0;
             const quint32 user = random.bounded(8u);
             const quint32 group = random.bounded(8u);
             const quint32 other = random.bounded(8u);
             if (random.bounded(2) == 0)
-                return QStringLiteral("%1 %2").arg(head).arg((user << 6) | (group << 3) | other, 4, 8, QLatin1Char('0'));
+                return QStringLiteral("%1 %2").arg(head).arg(special | (user << 6) | (group << 3) | other, 4, 8, QLatin1Char('0'));
             QString acl = QStringLiteral("u::") + letters(user);
             QMap<quint32, quint32> usersNamed;
             for (int count = 1 + random.bounded(2); count > 0; --count)
@@ -546,12 +814,14 @@ private slots:
                 acl += QStringLiteral(",u:%1:%2").arg(at.key()).arg(letters(at.value()));
             acl += QStringLiteral(",g::") + letters(group);
             QMap<quint32, quint32> groupsNamed;
-            for (int count = random.bounded(3); count > 0; --count)
+            for (int count = random.bounded(4); count > 0; --count)
                 groupsNamed.insert(pick(namedGroups), random.bounded(8u));
             for (auto at = groupsNamed.cbegin(); at != groupsNamed.cend(); ++at)
                 acl += QStringLiteral(",g:%1:%2").arg(at.key()).arg(letters(at.value()));
-            acl += QStringLiteral(",m::%1,o::%2").arg(letters(random.bounded(8u)), letters(other));
-            return head + QStringLiteral(" 0 ") + acl;
+            // Often a mask that lets every entry through, so that users in several groups meet
+            // entries that grant some requests apart and not together.
+            acl += QStringLiteral(",m::%1,o::%2").arg(letters(random.bounded(2) == 0 ? 7 : random.bounded(8u)), letters(other));
+            return QStringLiteral("%1 %2 %3").arg(head).arg(special, 4, 8, QLatin1Char('0')).arg(acl);
         };
 
         QTemporaryDir top;
@@ -561,6 +831,8 @@ private slots:
         struct Case
         {
             QString context;
+            QString own;
+            QString replaced;
             User saver;
             bool refused = false;
             QString path;
@@ -575,6 +847,8 @@ private slots:
                 : kind == 1                    ? own
                                                : randomRightsOf({0, 1, 2, 65534, 1234}, {1, 2, 65534, 1239});
             Case one;
+            one.own = own;
+            one.replaced = kind == 0 ? own : replaced;
             one.saver = saverNamed(QStringList{"root", "nobody", "nobody in users"}.at(random.bounded(3)));
             one.refused = random.bounded(5) == 0;
             one.context = QStringLiteral("seed %1, save %2: own %3, replaced %4, saved by %5%6")
@@ -616,6 +890,7 @@ private slots:
         QStringList wrong;
         int saved = 0;
         int told = 0;
+        int apart = 0;
         for (int at = 0; at < cases.size(); ++at) {
             const Case& one = cases.at(at);
             const Outcome& outcome = outcomes.at(at);
@@ -629,8 +904,9 @@ private slots:
                     ++index;
                 caseBefore << before.at(index).mid(2 * at, 2);
                 caseAfter << after.at(index).mid(at, 1);
+                // Granted the request to write.
                 if (user.uid == one.saver.uid)
-                    saverMayWrite = caseBefore.last().value(1, 0) > 0 && (caseBefore.last().value(1, 0) & 2);
+                    saverMayWrite = caseBefore.last().value(1, -1) >= 0 && (caseBefore.last().value(1, -1) >> 2 & 1);
             }
             const QString found = QStringLiteral("%1\nsaved %2\n%3").arg(one.context, rightsOf(one.path), describe(probers, caseBefore, caseAfter));
             if (!outcome.ran) {
@@ -638,7 +914,7 @@ private slots:
                 continue;
             }
             if (!saverMayWrite) {
-                if (outcome.committed || outcome.error != qt_error_string(EACCES) || fileContents(one.path) != kOld)
+                if (outcome.committed || outcome.error != notWritableText() || fileContents(one.path) != kOld)
                     wrong << QStringLiteral("saved where the saver may not write: %1\n").arg(outcome.error) + found;
                 continue;
             }
@@ -647,24 +923,33 @@ private slots:
                 continue;
             }
             ++saved;
+            for (const QVector<int>& user : caseBefore)
+                apart += isOneEntry(user.value(1, -1)) ? 0 : 1;
             bool lost = false;
-            const QString fault = checkRights(probers, caseBefore, caseAfter, one.saver, !one.refused, &lost);
+            const QString fault =
+                checkRights(probers, caseBefore, caseAfter, one.saver, !one.refused, listedIn(one.own), listedIn(one.replaced), &lost);
             if (!fault.isEmpty())
                 wrong << fault + QLatin1Char('\n') + found;
+            else if (modeOf(one.path) & 07000)
+                wrong << QStringLiteral("a set-user-id, set-group-id or sticky bit given\n") + found;
             else if (lost && outcome.notice != rightsNotice())
                 wrong << QStringLiteral("someone may do less, unsaid\n") + found;
             else if (!outcome.notice.isEmpty() && outcome.notice != rightsNotice())
                 wrong << QStringLiteral("another notice: %1\n").arg(outcome.notice) + found;
             told += outcome.notice.isEmpty() ? 0 : 1;
         }
-        qDebug("seed %u: %d of %d saves went through, %d with the notice", seed, saved, kSaves, told);
+        qDebug("seed %u: %d of %d saves went through, %d with the notice; %d times a user could make some requests of the "
+               "file replaced apart, not together",
+               seed, saved, kSaves, told, apart);
         for (const QString& each : wrong)
             qWarning("%s", qPrintable(each));
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 saves wrong (above), the first:\n").arg(wrong.size()).arg(kSaves)
                                              + wrong.value(0)));
-        // Most saves went through, with and without the notice.
+        // Most saves went through, with and without the notice, and users were met who could make
+        // some requests apart and not together.
         QVERIFY(saved > kSaves / 2);
         QVERIFY(told > 0 && told < saved);
+        QVERIFY(apart > 0);
     }
 };
 
