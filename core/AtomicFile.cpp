@@ -1263,11 +1263,13 @@ void AtomicFile::removeLeftover(int folder, const QByteArray& name, const struct
         WRITE_LOG(1, QStringLiteral("AtomicFile: removed %1, left by a save that did not end").arg(path));
 }
 
-bool AtomicFile::writeWhole(const QString& path, const QByteArray& bytes, QString* errorString)
+bool AtomicFile::writeWhole(const QString& path, const QByteArray& bytes, QString* errorString, QString* keptFile)
 {
     AtomicFile file(path);
     const bool written = file.open() && file.write(bytes) && file.commit();
     if (!written && errorString)
         *errorString = file.errorString();
+    if (keptFile)
+        *keptFile = file.keptFile();
     return written;
 }

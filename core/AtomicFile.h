@@ -94,8 +94,10 @@ public:
     // The start of the name of every folder (or temporary file) of a save of the file so named.
     static QString temporaryPrefix(const QString& fileName);
 
-    // open(), write() and commit() in one call; the reason of a failure goes to errorString.
-    static bool writeWhole(const QString& path, const QByteArray& bytes, QString* errorString = nullptr);
+    // open(), write() and commit() in one call; the reason of a failure goes to errorString, and
+    // where a file in the save's way was kept, its name to keptFile (empty for none).
+    static bool writeWhole(const QString& path, const QByteArray& bytes, QString* errorString = nullptr,
+                           QString* keptFile = nullptr);
 
     // Stands in for fsync(2) in sync() while set, as tests do to make it fail: given the handle,
     // it returns 0 or the error the sync fails with.

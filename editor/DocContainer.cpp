@@ -926,7 +926,11 @@ void DocContainer::sendProgram(DocumentView* p_pView, const QString& p_Name, imp
     // script, and writes the file whole or not at all.
     if (!p_Program.write(p_Name, path)) {
         qCDebug(lcEditor) << "生产下载文件失败" << p_Program.errorString();
-        MessageDialog::warning(p_Program.errorString(), nullptr);
+        // One that names a file kept in the write's way stays until it is clicked.
+        if (p_Program.keptFile().isEmpty())
+            MessageDialog::warning(p_Program.errorString(), nullptr);
+        else
+            MessageDialog::lastingWarning(p_Program.errorString(), nullptr);
         return;
     }
     if (!facade->sendFile(path, kProgramFileType, p_Name, false))

@@ -118,6 +118,7 @@ bool encodeBin::compile(const QJsonArray& blocks)
 bool encodeBin::write(const QString& name, const QString& path)
 {
     m_errorString.clear();
+    m_keptFile.clear();
     if (!isSafeName(name))
         return fail(tr("程序名不能包含“/”或“\\”，也不能是“.”或“..”"));
     // Without the blocks it leaves out the script is empty: refused as an empty script is.
@@ -135,7 +136,7 @@ bool encodeBin::write(const QString& name, const QString& path)
     if (!m_program.write(name, buffer))
         return fail(tr("程序文件写入失败：%1").arg(buffer.errorString()));
     QString reason;
-    if (!AtomicFile::writeWhole(path, program, &reason))
+    if (!AtomicFile::writeWhole(path, program, &reason, &m_keptFile))
         return fail(tr("程序文件写入失败：%1").arg(reason));
     qCDebug(lcRuntime) << "compileDownload2: wrote" << records << "records to" << path;
     return true;

@@ -79,6 +79,9 @@ public:
     bool compileDownload2(const QJsonArray& blocks, const QString& name, const QString& path);
     // Why the last compile or write refused the program, for the user.
     QString errorString() const { return m_errorString; }
+    // Where the last write kept a file that stood in its way (its error or notice names it);
+    // empty for none.
+    QString keptFile() const { return m_keptFile; }
 
     // Compiles one block in command position; a block left out appends nothing.
     bool ProcessFunc(const QJsonArray& block, NodeList& out);
@@ -253,6 +256,7 @@ private:
     bool fail(const QString& message);
 
     QString m_errorString;
+    QString m_keptFile;
     // The program compiled last; whether it holds a block of its script.
     BinWriter m_program;
     bool m_holdsBlock = false;

@@ -1858,6 +1858,33 @@ private slots:
         QCOMPARE(QFileInfo(SandBoxPath + QStringLiteral("/evil.bin")).exists(), false);
     }
 
+    // A program file write that keeps a file in its way (another program renames its own over the
+    // program's name right as it is put in place) says where, in a message that stays until it
+    // is clicked; nothing is sent.
+    void downloadWriteThatKeepsAFileSaysWhereLasting()
+    {
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
+        const QString path = SandBoxPath + QStringLiteral("/temp/prog.bin");
+        QVERIFY(QuorinTest::writeFile(path, "an earlier program"));
+        AtomicFile::setStepHook([&path](AtomicFile::Step at, const QString&) {
+            if (at == AtomicFile::Step::Renamed)
+                QuorinTest::renameOver(path, "another program's");
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compileDownload2: ")));
+        m_docs->downloadProgram(QStringLiteral("prog"));
+        AtomicFile::setStepHook(nullptr);
+        QCOMPARE(toasts().size(), 1);
+        QCOMPARE(lastingToasts(), toasts());
+        const QStringList kept = QDir(SandBoxPath + QStringLiteral("/temp")).entryList({QStringLiteral("prog.kept-*.bin")});
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(toasts().first().contains(kept.first()), qPrintable(toasts().first()));
+        QCOMPARE(QuorinTest::fileContents(SandBoxPath + QStringLiteral("/temp/") + kept.first()), QByteArray("an earlier program"));
+        QVERIFY(factory.last()->sentFiles.isEmpty());
+    }
+
     // The name proposed in the dialog, and the dialog's name reaching the download.
     void downloadProposesAName()
     {
