@@ -146,12 +146,18 @@ bool writable(int folder, const QByteArray& name)
     return ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EPERM);
 }
 
-// 0, or the error.
+// 0, or the error. Where the file system numbers each name apart, a second name cannot tell its
+// file: the name just made goes again, and the link counts as one the file system cannot make.
 int linkAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to)
 {
     if (const int error = refused(AtomicFile::Operation::HardLink))
         return error;
-    return ::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) == 0 ? 0 : errno;
+    if (::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) != 0)
+        return errno;
+    if (!FileIdentity::ofEntryAt(toFolder, to).numberedApartFrom(FileIdentity::ofEntryAt(fromFolder, from)))
+        return 0;
+    ::unlinkat(toFolder, to.constData(), 0);
+    return ENOTSUP;
 }
 
 // A rename that exchanges what the two names lead to in one step, or one that fails with EEXIST

@@ -101,6 +101,13 @@ bool FileIdentity::sameAfterRename(const FileIdentity& p_Other) const
     return sameContent(p_Other) && m_mode == p_Other.m_mode && m_owner == p_Other.m_owner && m_group == p_Other.m_group;
 }
 
+bool FileIdentity::numberedApartFrom(const FileIdentity& p_Other) const
+{
+    return m_exists && p_Other.m_exists && m_regular && p_Other.m_regular && m_device == p_Other.m_device
+        && m_inode != p_Other.m_inode && m_links >= 2 && m_size == p_Other.m_size && m_mode == p_Other.m_mode
+        && m_owner == p_Other.m_owner && m_group == p_Other.m_group && m_modified == p_Other.m_modified;
+}
+
 bool FileIdentity::sameContent(const FileIdentity& p_Other) const
 {
     return sameFile(p_Other) && m_size == p_Other.m_size && m_modified == p_Other.m_modified;

@@ -47,6 +47,12 @@ public:
     // One file with the same bytes as far as its size and time of last modification tell: only
     // its status (owner, group, permissions, time of the last status change) may differ.
     bool sameContent(const FileIdentity& p_Other) const;
+    // This, a hard link just made to the other, shows one file under another number, as a file
+    // system that numbers each name apart does (a FUSE mount without inode numbers of its own): of
+    // the same owner, group, mode, size and time of last modification, itself one of two names or
+    // more. The other's count of names and time of its last status change are not compared: such
+    // a file system may still show them as they were before the link.
+    bool numberedApartFrom(const FileIdentity& p_Other) const;
     bool operator!=(const FileIdentity& p_Other) const { return !(*this == p_Other); }
 
 private:

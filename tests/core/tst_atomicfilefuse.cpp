@@ -93,10 +93,12 @@ private slots:
         QTest::addColumn<PassthroughMount::Options>("options");
         QTest::addColumn<Save>("save");
         // Without rename flags a save falls back on hard links, and tells the file at a second
-        // name by its inode number: that mount shows the backing files' numbers.
+        // name by its inode number: where the mount numbers each name apart (its default), it
+        // goes on without them.
         const QList<QPair<PassthroughMount::Options, const char*>> mounts = {
             {{}, "rename flags"},
             {PassthroughMount::RefuseRenameFlags | PassthroughMount::BackingInodes, "no rename flags"},
+            {PassthroughMount::RefuseRenameFlags, "no rename flags, names numbered apart"},
         };
         const QList<QPair<Save, const char*>> saves = {
             {Save::AsNew, "save as new"},
