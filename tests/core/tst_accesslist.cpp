@@ -1,5 +1,6 @@
 // Who may do what with a file, as POSIX access ACLs say, and the list that gives nobody more than
 // two lists give.
+#include "SaveTestSupport.h"
 #include "TestSupport.h"
 
 #include "core/AccessList.h"
@@ -12,6 +13,9 @@
 
 #include <acl/libacl.h>
 #include <sys/acl.h>
+
+using QuorinTest::isOneEntry;
+using QuorinTest::widestOf;
 
 namespace {
 
@@ -171,25 +175,6 @@ Requests upTo(quint32 rights)
     for (quint32 request = 0; request < 8; ++request)
         set |= (request & ~rights) == 0 ? 1u << request : 0u;
     return set;
-}
-
-// The widest requests of the set: those within no other request of it, reading first.
-QVector<quint32> widestOf(Requests set)
-{
-    QVector<quint32> widest;
-    for (quint32 request = 8; request-- > 0;) {
-        bool within = false;
-        for (quint32 wider = 0; wider < 8; ++wider)
-            within = within || (wider != request && (set >> wider & 1) && (request & ~wider) == 0);
-        if ((set >> request & 1) && !within)
-            widest.append(request);
-    }
-    return widest;
-}
-
-bool isOneEntry(Requests set)
-{
-    return widestOf(set).size() == 1 && upTo(widestOf(set).first()) == set;
 }
 
 Requests setOf(const AccessRequests& requests)

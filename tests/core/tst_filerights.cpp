@@ -29,9 +29,11 @@
 
 using QuorinTest::changedText;
 using QuorinTest::fileContents;
+using QuorinTest::isOneEntry;
 using QuorinTest::modeOf;
 using QuorinTest::rightsOf;
 using QuorinTest::setAcl;
+using QuorinTest::widestOf;
 using QuorinTest::writeFile;
 
 namespace {
@@ -112,33 +114,6 @@ QString rightsText(quint32 rights)
 // The requests a user may make of a file are a set: bit r for the request of the rights r (read
 // 4, write 2, execute 1) asked for at once, as open() for reading and writing asks; -1 where they
 // could not be asked.
-
-// The widest requests granted: those within no other one granted, reading first.
-QVector<quint32> widestOf(int set)
-{
-    QVector<quint32> widest;
-    for (quint32 request = 8; set >= 0 && request-- > 0;) {
-        bool within = false;
-        for (quint32 wider = 0; wider < 8; ++wider)
-            within = within || (wider != request && (set >> wider & 1) && (request & ~wider) == 0);
-        if ((set >> request & 1) && !within)
-            widest.append(request);
-    }
-    return widest;
-}
-
-// Whether one entry of an ACL grants the set: every request within its widest one.
-bool isOneEntry(int set)
-{
-    const QVector<quint32> widest = widestOf(set);
-    if (widest.size() != 1)
-        return false;
-    for (quint32 request = 0; request < 8; ++request) {
-        if (bool(set >> request & 1) != ((request & ~widest.first()) == 0))
-            return false;
-    }
-    return true;
-}
 
 // "rw-" for what one entry grants, "r--|-w-" for reading or writing, not both.
 QString requestsText(int set)

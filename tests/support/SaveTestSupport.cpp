@@ -11,6 +11,31 @@
 
 namespace QuorinTest {
 
+QVector<quint32> widestOf(qint64 set)
+{
+    QVector<quint32> widest;
+    for (quint32 request = 8; set >= 0 && request-- > 0;) {
+        bool within = false;
+        for (quint32 wider = 0; wider < 8; ++wider)
+            within = within || (wider != request && (set >> wider & 1) && (request & ~wider) == 0);
+        if ((set >> request & 1) && !within)
+            widest.append(request);
+    }
+    return widest;
+}
+
+bool isOneEntry(qint64 set)
+{
+    const QVector<quint32> widest = widestOf(set);
+    if (widest.size() != 1)
+        return false;
+    for (quint32 request = 0; request < 8; ++request) {
+        if (bool(set >> request & 1) != ((request & ~widest.first()) == 0))
+            return false;
+    }
+    return true;
+}
+
 QString rightsOf(const QString& path)
 {
     struct stat status;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 #include <sys/acl.h>
 
@@ -18,6 +19,12 @@ bool setAcl(const QString& path, const QByteArray& text, acl_type_t type = ACL_T
 // The permission bits of what stands at the path, set-user-id, set-group-id and sticky bit among
 // them; -1 when it cannot be told.
 int modeOf(const QString& path);
+
+// A set of requests on a file (bit r set where the request r, of read 4, write 2 and execute 1,
+// is granted; negative for unknown): its widest requests, those within no other of the set,
+// reading first; and whether one entry of an ACL grants it, every request within its widest one.
+QVector<quint32> widestOf(qint64 set);
+bool isOneEntry(qint64 set);
 
 // The failure of a save that another program got in the way of, without and with the name a file
 // was kept under (the old file, or the other program's).
