@@ -41,7 +41,6 @@ constexpr int kCreateAttempts = 64;
 constexpr mode_t kMadeFolderMode = 01700;
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kHoldingFolderMode = 0500;
-// Folders within a leftover folder that are removed with it, at most this deep.
 // Links followed from the name to the file, at most.
 constexpr int kLinkHops = 40;
 
@@ -140,7 +139,9 @@ bool cannotMakeFolder(int error)
     return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
-// Whether this process may write the file at the name in the folder, as opening it would tell.
+// Whether this process may write the file at the name in the folder, as opening it would tell:
+// asked with the rights it writes with, which are not always those access(2) checks. Any other
+// failure to tell shows in the steps that follow.
 bool writable(int folder, const QByteArray& name)
 {
     return ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EPERM);
@@ -533,29 +534,19 @@ bool AtomicFile::openFileFolder()
 
 bool AtomicFile::mayReplace(int folder, const QByteArray& name, const FileIdentity& found)
 {
-    int error = 0;
-    const QString refusal = refusalToReplace(folder, name, found, &error);
-    if (!refusal.isEmpty())
-        return failWith(refusal);
-    return error == 0 || fail(error);
+    const QString refusal = refusalToReplace(folder, name, found);
+    return refusal.isEmpty() || failWith(refusal);
 }
 
-QString AtomicFile::refusalToReplace(int folder, const QByteArray& name, const FileIdentity& found, int* error) const
+QString AtomicFile::refusalToReplace(int folder, const QByteArray& name, const FileIdentity& found) const
 {
-    *error = 0;
     const uid_t saver = ::geteuid();
     // In a sticky folder only the owner of a file, or of the folder, may rename over it.
     struct stat folderStatus;
     if (saver != 0 && found.owner() != quint32(saver) && ::fstat(m_folder, &folderStatus) == 0
         && (folderStatus.st_mode & S_ISVTX) && folderStatus.st_uid != saver)
         return stickyRefusal();
-    // Asked with the rights this process writes with, which are not always those access(2) checks.
-    if (found.isLink() || found.isFolder() || ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) == 0)
-        return QString();
-    if (errno == EACCES || errno == EPERM)
-        return notWritableRefusal();
-    *error = errno;
-    return QString();
+    return found.isLink() || found.isFolder() || writable(folder, name) ? QString() : notWritableRefusal();
 }
 
 QString AtomicFile::stickyRefusal() const
@@ -722,9 +713,8 @@ bool AtomicFile::commitChecked(const FileIdentity* expected)
         }
         return failChanged();
     }
-    // Asked again of the file found now; any other failure to tell shows in the steps that follow.
-    int unknown = 0;
-    const QString refusal = found.exists() ? refusalToReplace(m_folder, m_name, found, &unknown) : QString();
+    // Asked again of the file found now.
+    const QString refusal = found.exists() ? refusalToReplace(m_folder, m_name, found) : QString();
     const bool rightsTaken = !refusal.isEmpty() || present < 0 || takeRights(present);
     if (present >= 0)
         ::close(present);
@@ -766,8 +756,7 @@ bool AtomicFile::failPlacing(int error, const FileIdentity& found, const QString
                          .arg(m_finalPath, qt_error_string(error)));
         return failChanged(kept, !kept.isEmpty());
     }
-    int unknown = 0;
-    const QString refusal = error == EPERM || error == EACCES ? refusalToReplace(m_folder, m_name, found, &unknown) : QString();
+    const QString refusal = error == EPERM || error == EACCES ? refusalToReplace(m_folder, m_name, found) : QString();
     discard();
     if (!kept.isEmpty())
         m_kept = kept;
@@ -853,9 +842,8 @@ bool AtomicFile::placeWithoutExchange(const FileIdentity& wanted)
     }
     // The file replaced is asked about where it stands now: by its second name, which no other
     // user can change, else by its name right before the rename.
-    int unknown = 0;
-    const QString refusal = second.isEmpty() ? refusalToReplace(m_folder, m_name, wanted, &unknown)
-                                             : refusalToReplace(saveFolder(), second, wanted, &unknown);
+    const QString refusal = second.isEmpty() ? refusalToReplace(m_folder, m_name, wanted)
+                                             : refusalToReplace(saveFolder(), second, wanted);
     if (!refusal.isEmpty()) {
         const QString kept = second.isEmpty() ? QString() : dropSecondName(second, secondIdentity);
         discard();

@@ -138,8 +138,8 @@ private:
     // user's in a sticky folder of another, or one the saver may not write.
     bool mayReplace(int folder, const QByteArray& name, const FileIdentity& found);
     // Why the file found, standing at the name in the folder, may not be replaced; empty where it
-    // may, `error` set where that cannot be told.
-    QString refusalToReplace(int folder, const QByteArray& name, const FileIdentity& found, int* error) const;
+    // may.
+    QString refusalToReplace(int folder, const QByteArray& name, const FileIdentity& found) const;
     QString stickyRefusal() const;
     QString notWritableRefusal() const;
     // Makes and opens the save's folder; false where the file system makes none (the file's
