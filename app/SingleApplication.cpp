@@ -9,7 +9,12 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QFile>
 #include <QLockFile>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,11 +22,54 @@ namespace {
 const int s_lockWaitMs = 10000;
 const int s_connectWaitMs = 500;
 
+// The user of the process at the other end of the connected socket; -1 where it cannot be told.
+qint64 peerUser(const QLocalSocket& socket)
+{
+    const int handle = int(socket.socketDescriptor());
+#ifdef SO_PEERCRED
+    struct ucred credentials;
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(handle, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0)
+        return qint64(credentials.uid);
+#else
+    uid_t user = 0;
+    gid_t group = 0;
+    if (::getpeereid(handle, &user, &group) == 0)
+        return qint64(user);
+#endif
+    return -1;
+}
+
+// Whether a program of this user answers at the name. Another user's that answers there (a
+// socket planted at the name) is none: it neither stops this start nor hears of it.
 bool someoneAnswers(const QString& serverName)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName, QIODevice::ReadWrite);
-    return socket.waitForConnected(s_connectWaitMs);
+    if (!socket.waitForConnected(s_connectWaitMs))
+        return false;
+    const qint64 user = peerUser(socket);
+    if (user == qint64(::geteuid()))
+        return true;
+    WRITE_LOG(1, QStringLiteral("SingleApplication: %1 answers for user %2, not for this one: not taken for a "
+                                "running copy")
+                     .arg(serverName, QString::number(user)));
+    return false;
+}
+
+// The guard's name: in this user's own runtime folder, where no other user can put anything;
+// without one, in the temporary folder under a name of this user's. A full path stands as it is.
+QString guardName()
+{
+    const QString application = QCoreApplication::applicationName();
+    if (QDir::isAbsolutePath(application))
+        return application;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat status;
+    if (!runtime.isEmpty() && ::stat(runtime.constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        && status.st_uid == ::geteuid() && (status.st_mode & 0077) == 0)
+        return QFile::decodeName(runtime) + QLatin1Char('/') + application;
+    return application + QLatin1Char('-') + QString::number(::geteuid());
 }
 
 // Beside the guard's socket, which a relative name puts into the temporary folder.
@@ -36,7 +84,7 @@ QString lockPath(const QString& serverName)
 SingleApplication::SingleApplication(QObject* parent)
     : QObject(parent)
 {
-    const QString serverName = QCoreApplication::applicationName();
+    const QString serverName = guardName();
     qCDebug(lcApp) << "serverName = " << serverName;
 
     // Two starts at the same instant (several files opened together) take turns: otherwise the

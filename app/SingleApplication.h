@@ -4,8 +4,9 @@
 
 class QLocalServer;
 
-// Single-instance guard over a local socket named after the application: a second start only
-// connects, and the first instance raises its window.
+// Single-instance guard over a local socket named after the application, one for each user (in
+// the user's runtime folder where there is one): a second start of the same user only connects,
+// and the first instance raises its window. Another user's program never stands for this one.
 class SingleApplication : public QObject
 {
     Q_OBJECT

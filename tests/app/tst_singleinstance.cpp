@@ -9,6 +9,17 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
+#include <QLocalServer>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -159,6 +170,94 @@ private slots:
         QCOMPARE(l_Lines.size(), 1);
         QVERIFY2(l_Lines.first().contains(QStringLiteral("no lock on %1.lock (error ").arg(l_Name)),
                  qPrintable(l_Lines.first()));
+    }
+
+    // Each user has a guard of its own: in the user's runtime folder where that is the user's
+    // alone, else in the temporary folder under a name of the user's.
+    void guardIsTheUsersOwn_data()
+    {
+        QTest::addColumn<int>("runtimeMode"); // -1: no runtime folder
+        QTest::addColumn<bool>("inRuntime");
+        QTest::newRow("private runtime folder") << 0700 << true;
+        QTest::newRow("runtime folder open to others") << 0777 << false;
+        QTest::newRow("no runtime folder") << -1 << false;
+    }
+    void guardIsTheUsersOwn()
+    {
+        QFETCH(int, runtimeMode);
+        QFETCH(bool, inRuntime);
+        QTemporaryDir l_Runtime;
+        const QByteArray l_Previous = qgetenv("XDG_RUNTIME_DIR");
+        const QString l_PreviousName = QCoreApplication::applicationName();
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", l_Previous);
+            QCoreApplication::setApplicationName(l_PreviousName);
+        });
+        if (runtimeMode < 0) {
+            qunsetenv("XDG_RUNTIME_DIR");
+        } else {
+            QVERIFY(QFile::setPermissions(l_Runtime.path(), QFile::Permissions(runtimeMode == 0700 ? 0x7000 : 0x7777)));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(l_Runtime.path()));
+        }
+        const QString l_Name = QStringLiteral("qs_own_%1").arg(QCoreApplication::applicationPid());
+        QCoreApplication::setApplicationName(l_Name);
+        SingleApplication l_Guard;
+        QVERIFY(!l_Guard.m_bRunning);
+        QVERIFY(l_Guard.m_pLocalServer && l_Guard.m_pLocalServer->isListening());
+        const QString l_Full = l_Guard.m_pLocalServer->fullServerName();
+        if (inRuntime)
+            QCOMPARE(l_Full, l_Runtime.path() + QLatin1Char('/') + l_Name);
+        else
+            QVERIFY2(l_Full.endsWith(QStringLiteral("/%1-%2").arg(l_Name).arg(::geteuid())), qPrintable(l_Full));
+    }
+
+    // A socket of another user at the guard's name (planted where anybody may make names)
+    // answers, but is no running copy of this program: the start goes on, and the log says so.
+    void anotherUsersSocketIsNoRunningCopy()
+    {
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        QTemporaryDir l_Shared;
+        QVERIFY(QFile::setPermissions(l_Shared.path(), QFile::Permissions(0x7777)));
+        const QString l_Name = l_Shared.filePath(QStringLiteral("qs guard"));
+        int l_Ready[2];
+        QVERIFY(::pipe(l_Ready) == 0);
+        const pid_t l_Child = fork();
+        if (l_Child == 0) {
+            ::close(l_Ready[0]);
+            struct sockaddr_un l_Address = {};
+            l_Address.sun_family = AF_UNIX;
+            const QByteArray l_Path = QFile::encodeName(l_Name);
+            std::memcpy(l_Address.sun_path, l_Path.constData(), size_t(l_Path.size()));
+            const int l_Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0 || l_Socket < 0
+                || ::bind(l_Socket, reinterpret_cast<sockaddr*>(&l_Address), sizeof l_Address) != 0
+                || ::chmod(l_Path.constData(), 0777) != 0 || ::listen(l_Socket, 8) != 0)
+                _exit(1);
+            if (::write(l_Ready[1], "r", 1) != 1)
+                _exit(1);
+            for (;;) {
+                const int l_Taken = ::accept(l_Socket, nullptr, nullptr);
+                if (l_Taken >= 0)
+                    ::close(l_Taken);
+            }
+        }
+        ::close(l_Ready[1]);
+        const auto stop = qScopeGuard([&] {
+            ::kill(l_Child, SIGKILL);
+            ::waitpid(l_Child, nullptr, 0);
+        });
+        char l_Byte = 0;
+        QCOMPARE(::read(l_Ready[0], &l_Byte, 1), ssize_t(1));
+        ::close(l_Ready[0]);
+
+        const QString l_Previous = QCoreApplication::applicationName();
+        const auto restore = qScopeGuard([&] { QCoreApplication::setApplicationName(l_Previous); });
+        QCoreApplication::setApplicationName(l_Name);
+        MessageCapture l_Log;
+        SingleApplication l_Guard;
+        QVERIFY(!l_Guard.m_bRunning);
+        QVERIFY(!l_Log.messages().filter(QStringLiteral("answers for user 65534, not for this one")).isEmpty());
     }
 
 private:
