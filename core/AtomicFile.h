@@ -2,42 +2,42 @@
 
 #include "core/FileIdentity.h"
 #include "core/FileRights.h"
+#include "core/SaveFolder.h"
+#include "core/SaveHooks.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-struct stat;
-
 // A file written whole or not at all: the bytes go to a temporary file, which takes the file's
 // place only once every byte has been written and put on the disk. Whatever fails (a full disk, a
 // removed folder, a short write), the file that was there stays byte for byte and errorString()
-// says why. Every file the program writes for the user goes through here.
+// says why, naming the file. Every file the program writes for the user goes through here.
 //
-// A save works in a folder of its own beside the file (".quorin-save-", a digest of the file's
-// name, the process id and a random part), made by the saver, open to nobody else and held open
-// by handle: the temporary file lives there, and so does the file taken out of the place once the
-// two are exchanged. Every step acts through the handles of that folder and of the file's folder,
-// so that no other user can put anything at a name the save acts on. Where a folder cannot be
-// made there, the temporary file stands beside the file under such a name.
+// The file's folder is reached through PathWalk, one name at a time, following only links that
+// the saver or the folder's owner made. A save works in a folder of its own beside the file
+// (SaveFolder), open to nobody else and held open by handle: the temporary file lives there, and
+// so does the file taken out of the place once the two are exchanged. Every step acts through the
+// handles of that folder and of the file's folder, so that no other user can put anything at a
+// name the save acts on. Where a folder cannot be made there, the temporary file stands beside the
+// file under such a name.
 //
 // The temporary file has its name from open() on, so that once sync() has returned nothing is
 // left for commit() but the rename. Over a file that exists, it is given, before any byte is
 // written, the rights that both that file and the file the caller last read or wrote there give
 // (FileRights), and takes any change of them made before the replace; a new file follows the
-// umask and the folder's rules. commit() puts in place only the file this save wrote, unchanged
-// since, and replaces only the file found in the place, or the one expected there; afterwards it
-// makes sure that the file's name leads to the file written, its bytes those written, and that the
-// file taken out is the one it replaced, rights and all. The two names are exchanged in one step
-// where the file system can, so that what was taken out goes back when a check fails; elsewhere
-// the old file keeps a second name in the save's folder until then. A save removes only its own
-// file as written and the file it replaced: anything else taken out of the place, and the old
-// file where it cannot go back, is kept under a name of its own beside the file, which the error
-// or notice gives. A save that was killed leaves its folder behind: a later save of the same file
-// by the same user removes it.
+// umask and the folder's rules, and one written anew where the file the save expected is gone is
+// the saver's alone, which the notice says. commit() puts in place only the file this save wrote,
+// unchanged since, and replaces only the file found in the place, or the one expected there;
+// afterwards it makes sure that the file's name leads to the file written, its bytes those written,
+// and that the file taken out is the one it replaced, rights and all. The two names are exchanged
+// in one step where the file system can, so that what was taken out goes back when a check fails;
+// elsewhere the old file keeps a second name in the save's folder until then. A save removes only
+// its own file as written and the file it replaced: anything else taken out of the place, and the
+// old file where it cannot go back, is kept under a name of its own beside the file, which the
+// error or notice gives. "Another program changed the file" is said only where something else was
+// seen at a name; an error of the file system is told as that error.
 class AtomicFile
 {
     Q_DECLARE_TR_FUNCTIONS(AtomicFile)
@@ -79,48 +79,36 @@ public:
 
     bool isOpen() const { return m_handle >= 0; }
     bool failed() const { return m_failed; }
-    // The file to be replaced: the path given or, when that is a symbolic link, the file it leads to.
+    // The file to be replaced: the path given or, where a link was followed on the way to it, where
+    // the file really is.
     QString fileName() const { return m_finalPath.isEmpty() ? m_path : m_finalPath; }
     // The temporary file while one is open.
     QString temporaryName() const { return m_temporaryPath; }
     QString errorString() const { return m_errorString; }
-    // What the user should know of a commit that succeeded (that the file gives fewer rights, or
-    // where another program's file found in the save's way is kept), or of a discard that kept
-    // such a file. Empty for none.
+    // What the user should know of a commit that succeeded (that the file gives fewer rights, that
+    // it was written anew, or where another program's file found in the save's way is kept), or of
+    // a discard that kept such a file. Empty for none.
     QString notice() const { return m_notice; }
     // Where the last commit or discard kept a file that was in its way; empty for none.
     QString keptFile() const { return m_kept; }
 
     // The start of the name of every folder (or temporary file) of a save of the file so named.
-    static QString temporaryPrefix(const QString& fileName);
+    static QString temporaryPrefix(const QString& fileName) { return SaveFolder::prefix(fileName); }
 
     // open(), write() and commit() in one call; the reason of a failure goes to errorString, and
     // where a file in the save's way was kept, its name to keptFile (empty for none).
     static bool writeWhole(const QString& path, const QByteArray& bytes, QString* errorString = nullptr,
                            QString* keptFile = nullptr);
 
-    // Stands in for fsync(2) in sync() while set, as tests do to make it fail: given the handle,
-    // it returns 0 or the error the sync fails with.
-    using SyncHook = std::function<int(int handle)>;
-    static void setSyncHook(SyncHook hook);
-    // Called while set at these moments, with the temporary file's name (the save's folder's at
-    // FolderMade and Finishing): FolderMade, right after the save's folder is made, before it is
-    // opened; Created, the moment open() has made the temporary file, before anything else is
-    // done to it (tests see there what another user could read of it); Replacing, after
-    // commit()'s last check, right before the file takes its place; Renamed, right after,
-    // before anything is checked; ReadBack, once the bytes in place are read back, before the
-    // file's name is checked; Removing, once every check has passed, right before the file taken
-    // out of the place is removed; Finishing, right before the save's folder is removed. Tests
-    // act there as another program would.
-    enum class Step { FolderMade, Created, Replacing, Renamed, ReadBack, Removing, Finishing };
-    using StepHook = std::function<void(Step step, const QString& path)>;
-    static void setStepHook(StepHook hook);
-    // Called while set before each of these is asked of the file system, as tests do to stand in
-    // for one that refuses it: 0 to go on, or the error to fail with. ReadBack is the reading
-    // back of the bytes put in place, Rename the plain rename where the names cannot be exchanged.
-    enum class Operation { MakeFolder, Exchange, NoReplace, HardLink, ReadBack, Rename };
-    using RefusalHook = std::function<int(Operation operation)>;
-    static void setRefusalHook(RefusalHook hook);
+    // The moments and operations at which tests act (SaveHooks), under the names they know.
+    using Step = SaveHooks::Step;
+    using Operation = SaveHooks::Operation;
+    using SyncHook = SaveHooks::SyncHook;
+    using StepHook = SaveHooks::StepHook;
+    using RefusalHook = SaveHooks::RefusalHook;
+    static void setSyncHook(SyncHook hook) { SaveHooks::setSyncHook(std::move(hook)); }
+    static void setStepHook(StepHook hook) { SaveHooks::setStepHook(std::move(hook)); }
+    static void setRefusalHook(RefusalHook hook) { SaveHooks::setRefusalHook(std::move(hook)); }
 
 private:
     // How the file written took the file's place: exchanged with what stood there, which then
@@ -129,10 +117,7 @@ private:
     enum class Placement { Exchanged, New, Renamed };
 
     bool openWith(const FileIdentity* own, const FileRights& ownRights);
-    // Opens the folder of the file to be replaced and sets its name there: the path's, or where a
-    // link stands at the path, the file it leads to, link by link. A link is followed only where
-    // the saver owns it or the owner of the folder it stands in does; otherwise the save fails,
-    // naming the link and where it leads, and the link stays.
+    // Opens the folder of the file to be replaced and sets its name there (PathWalk).
     bool openFileFolder();
     // False, with the reason, where the saver may not replace the file found at the name: another
     // user's in a sticky folder of another, or one the saver may not write.
@@ -142,27 +127,20 @@ private:
     QString refusalToReplace(int folder, const QByteArray& name, const FileIdentity& found) const;
     QString stickyRefusal() const;
     QString notWritableRefusal() const;
-    // Makes and opens the save's folder; false where the file system makes none (the file's
-    // folder stands in for it then), or, with the reason, where the save cannot go on.
-    bool makeSaveFolder(bool* cannot);
+    // Makes the temporary file the saver's alone, as where the file expected is gone, and says so.
+    int writeAnew();
     bool fail(int error);
     bool failWith(const QString& reason);
     // The rename or exchange that puts the file in place failed: the file stays. A change of what
     // stands at the name fails the save as another program's; `kept` is where the old file's
     // second name was kept.
     bool failPlacing(int error, const FileIdentity& found, const QString& kept = QString());
-    // Writes the mark into the save's folder. 0, or the error.
-    int writeMark();
-    // Closes the temporary file's handle; what it is stays known by m_ownFile.
-    void releaseFile();
     // The save failed as another program changed what it wrote or where it goes; `kept` is where
     // a file in its way is kept, `keptOld` whether that was the file taken out of the place.
     bool failChanged(const QString& kept = QString(), bool keptOld = false);
+    // Closes the temporary file's handle; what it is stays known by m_ownFile.
+    void releaseFile();
     void closeHandles();
-    void removeLeftovers() const;
-    // Removes what a save put in the leftover folder open at the handle, of that name and status,
-    // and then the folder, where it holds nothing else.
-    void removeLeftover(int folder, const QByteArray& name, const struct stat& status) const;
     bool commitChecked(const FileIdentity* expected);
     // Gives the temporary file the rights of the file found at the name now (and of the file
     // last read, where that is another), when they differ from those it took. False, with the
@@ -173,6 +151,14 @@ private:
     // The checks after the rename, and what follows them: the file taken out is removed, or, when
     // a check fails, put back as far as the save can tell that it acts on what it left.
     bool afterRename(Placement how, const FileIdentity& wanted, const QByteArray& secondName, const FileIdentity& second);
+    // A hard link at `to` of what stands at `from`: 0 where `to` is shown to be that file by its
+    // number, ENOTSUP where the file system's numbers cannot tell (no link is made then), kChanged
+    // where something else stands at a name a moment later (both stay), or the error.
+    int linkAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to);
+    // Moves what stands at `from` to `to`, where nothing may stand: in one step where the file
+    // system can, else by a hard link and the old name's removal, else by a plain rename once
+    // nothing is seen there. 0, EEXIST or kChanged where something stands there, or the error.
+    int moveWithoutReplacing(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to);
     // Lets go of the old file's second name: removed where the file has another, else settled.
     // Where it is kept, the name it is kept under.
     QString dropSecondName(const QByteArray& name, const FileIdentity& identity);
@@ -183,45 +169,51 @@ private:
     // Moves what stands at the name in the save's folder to a free name beside the file; where it
     // cannot, leaves it where no later save takes it for a leftover. The name it is kept under.
     QString keepAside(const QByteArray& name);
-    // Removes the save's folder where its name still leads to it, once what another program put
-    // in it is kept aside (m_strays).
     void removeSaveFolder();
     // Whether what stands at the name in the folder is the file written, as its last write left
-    // it; moved tells that it was renamed since. Its rights are compared with those given.
-    bool isWrittenFile(int folder, const QByteArray& name, bool moved) const;
+    // it; moved tells that it was renamed since. Its rights are compared with those given. Where
+    // the name cannot be looked at, `error` tells why.
+    bool isWrittenFile(int folder, const QByteArray& name, bool moved, int* error = nullptr) const;
     // Whether what stands at the name in the save's folder is the file replaced, rights and all.
-    bool isReplacedFile(const QByteArray& name, const FileIdentity& wanted) const;
+    bool isReplacedFile(const QByteArray& name, const FileIdentity& wanted, int* error = nullptr) const;
     // Whether the file written holds the bytes written; false, with the error, when they cannot
     // be read.
     bool holdsWrittenBytes(int* readError) const;
-    QString newTemporaryName() const;
     // The save's folder: its own, or the file's folder where it has none.
-    int saveFolder() const { return m_saveFolder >= 0 ? m_saveFolder : m_folder; }
+    int saveFolder() const { return m_saveFolder.isOpen() ? m_saveFolder.handle() : m_folder; }
     // The path of what stands at the name in the save's folder, for messages and the log.
     QString pathInSaveFolder(const QByteArray& name) const;
+    QString folderPath() const;
+    // The file's name as messages show it.
+    QString shownFile() const;
+    // An error of the file system, naming the file.
+    QString errorText(int error) const;
     QString rightsNotice() const;
-    // The notice that another program's file was kept under that name.
+    // The notice that another program's file, or the old file, was kept under that name.
     QString keptNotice(const QString& kept) const;
+    QString oldKeptNotice(const QString& kept) const;
     // The name of a kept file as the user is told it.
     QString shownName(const QString& kept) const;
     void addNotice(const QString& notice);
 
+    // linkAt(): something else stood at a name right after the link.
+    static constexpr int kChanged = -1;
+
     QString m_path;
     QString m_finalPath;
     QString m_temporaryPath;
-    // The file's folder and its name there; the save's folder, its name in the file's folder and
-    // the temporary file's name in the save's folder.
+    // The file's folder and its name there, the save's folder, and the temporary file's name in the
+    // save's folder.
     int m_folder = -1;
     QByteArray m_name;
-    int m_saveFolder = -1;
-    QByteArray m_saveFolderName;
+    SaveFolder m_saveFolder;
     QByteArray m_temporaryName;
     int m_handle = -1;
-    // The temporary file (which file on the disk), and the save folder's mark.
+    // The temporary file (which file on the disk).
     FileIdentity m_ownFile;
-    FileIdentity m_mark;
     bool m_failed = false;
     bool m_synced = false;
+    bool m_writtenAnew = false;
     qint64 m_written = 0;
     // The temporary file right after its last write, and the CRC-32 of the bytes written.
     FileIdentity m_writtenIdentity;

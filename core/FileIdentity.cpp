@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -27,32 +29,39 @@ FileIdentity FileIdentity::of(const QString& p_Path)
 {
     struct stat l_Status;
     // Follows links, as the save does: the file replaced is the one the link leads to.
-    return fromStatus(::stat(QFile::encodeName(p_Path).constData(), &l_Status) == 0 ? &l_Status : nullptr);
+    const bool l_Read = ::stat(QFile::encodeName(p_Path).constData(), &l_Status) == 0;
+    return fromStatus(l_Read ? &l_Status : nullptr, l_Read ? 0 : errno);
 }
 
 FileIdentity FileIdentity::ofEntry(const QString& p_Path)
 {
     struct stat l_Status;
-    return fromStatus(::lstat(QFile::encodeName(p_Path).constData(), &l_Status) == 0 ? &l_Status : nullptr);
+    const bool l_Read = ::lstat(QFile::encodeName(p_Path).constData(), &l_Status) == 0;
+    return fromStatus(l_Read ? &l_Status : nullptr, l_Read ? 0 : errno);
 }
 
 FileIdentity FileIdentity::ofEntryAt(int p_Folder, const QByteArray& p_Name)
 {
     struct stat l_Status;
-    return fromStatus(::fstatat(p_Folder, p_Name.constData(), &l_Status, AT_SYMLINK_NOFOLLOW) == 0 ? &l_Status : nullptr);
+    const bool l_Read = ::fstatat(p_Folder, p_Name.constData(), &l_Status, AT_SYMLINK_NOFOLLOW) == 0;
+    return fromStatus(l_Read ? &l_Status : nullptr, l_Read ? 0 : errno);
 }
 
 FileIdentity FileIdentity::ofHandle(int p_Handle)
 {
     struct stat l_Status;
-    return fromStatus(::fstat(p_Handle, &l_Status) == 0 ? &l_Status : nullptr);
+    const bool l_Read = ::fstat(p_Handle, &l_Status) == 0;
+    return fromStatus(l_Read ? &l_Status : nullptr, l_Read ? 0 : errno);
 }
 
-FileIdentity FileIdentity::fromStatus(const struct stat* p_pStatus)
+FileIdentity FileIdentity::fromStatus(const struct stat* p_pStatus, int p_Error)
 {
     FileIdentity l_Identity;
-    if (!p_pStatus)
+    if (!p_pStatus) {
+        // Nothing there, or no folder on the way to it.
+        l_Identity.m_readError = p_Error == ENOENT || p_Error == ENOTDIR ? 0 : p_Error;
         return l_Identity;
+    }
     l_Identity.m_exists = true;
     l_Identity.m_regular = S_ISREG(p_pStatus->st_mode);
     l_Identity.m_device = quint64(p_pStatus->st_dev);
@@ -99,13 +108,6 @@ bool FileIdentity::operator==(const FileIdentity& p_Other) const
 bool FileIdentity::sameAfterRename(const FileIdentity& p_Other) const
 {
     return sameContent(p_Other) && m_mode == p_Other.m_mode && m_owner == p_Other.m_owner && m_group == p_Other.m_group;
-}
-
-bool FileIdentity::numberedApartFrom(const FileIdentity& p_Other) const
-{
-    return m_exists && p_Other.m_exists && m_regular && p_Other.m_regular && m_device == p_Other.m_device
-        && m_inode != p_Other.m_inode && m_links >= 2 && m_size == p_Other.m_size && m_mode == p_Other.m_mode
-        && m_owner == p_Other.m_owner && m_group == p_Other.m_group && m_modified == p_Other.m_modified;
 }
 
 bool FileIdentity::sameContent(const FileIdentity& p_Other) const

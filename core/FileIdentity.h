@@ -23,6 +23,9 @@ public:
     static FileIdentity ofEntryAt(int p_Folder, const QByteArray& p_Name);
 
     bool exists() const { return m_exists; }
+    // Why the status could not be read, where something may stand there all the same (an I/O
+    // error, say); 0 where it was read, or where nothing stands at the name.
+    int readError() const { return m_readError; }
     bool isRegular() const { return m_regular; }
     bool isFolder() const;
     // A symbolic link, as ofEntry() and ofEntryAt() see one.
@@ -47,19 +50,14 @@ public:
     // One file with the same bytes as far as its size and time of last modification tell: only
     // its status (owner, group, permissions, time of the last status change) may differ.
     bool sameContent(const FileIdentity& p_Other) const;
-    // This, a hard link just made to the other, shows one file under another number, as a file
-    // system that numbers each name apart does (a FUSE mount without inode numbers of its own): of
-    // the same owner, group, mode, size and time of last modification, itself one of two names or
-    // more. The other's count of names and time of its last status change are not compared: such
-    // a file system may still show them as they were before the link.
-    bool numberedApartFrom(const FileIdentity& p_Other) const;
     bool operator!=(const FileIdentity& p_Other) const { return !(*this == p_Other); }
 
 private:
-    // The file a status read gave; absent without one.
-    static FileIdentity fromStatus(const struct stat* p_pStatus);
+    // The file a status read gave; absent without one, p_Error telling why.
+    static FileIdentity fromStatus(const struct stat* p_pStatus, int p_Error = 0);
 
     bool m_exists = false;
+    int m_readError = 0;
     bool m_regular = false;
     quint64 m_device = 0;
     quint64 m_inode = 0;

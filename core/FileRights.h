@@ -55,6 +55,8 @@ public:
     // files made in it take the folder's group as they would beside it): mode 0700, no ACL entry,
     // no default ACL. 0, or the error.
     static int makeFolderPrivate(int p_Folder);
+    // Makes the file open at the handle its owner's alone: mode 0600, no ACL entry. 0, or the error.
+    static int makeFilePrivate(int p_File);
     // Gives the file open at p_File, made with the create mode 0666 elsewhere, the access ACL
     // that the default ACL of the folder open at p_Folder gives a file made in it; nothing
     // where that folder has none. 0, or the error.

@@ -147,8 +147,14 @@ bool DocumentView::loadProject(QString p_Path)
 
 bool DocumentView::save(QString p_Path, SaveReport* p_pReport, const ReplaceCheck& p_Check, const FileFingerprint* p_pOwn)
 {
-    if (!saveProject(p_Path, p_pReport, p_Check, p_pOwn))
+    if (!saveProject(p_Path, p_pReport, p_Check, p_pOwn)) {
+        // A save that failed after its file took the place (the file system failed while the save
+        // looked at it, say) leaves the document's own bytes there: the next save takes them for
+        // the document's, not for another program's.
+        if (p_Path == m_path && m_writtenStamp.exists() && FileFingerprint::of(p_Path).sameAs(m_writtenStamp))
+            m_fileStamp = m_writtenStamp;
         return false;
+    }
     if (p_Path == m_path)
         m_fileStamp = m_writtenStamp;
     m_pUndoStack->clear();
@@ -179,8 +185,7 @@ bool DocumentView::saveProject(QString p_Path, SaveReport* p_pReport, const Repl
     if (p_pOwn)
         l_IO.setOwnFile(*p_pOwn);
     const bool l_Saved = l_IO.encodeProjectAsZipFile(m_pStage, p_Path);
-    if (l_Saved)
-        m_writtenStamp = l_Written.withRights(l_IO.writtenRights());
+    m_writtenStamp = l_Saved ? l_Written.withRights(l_IO.writtenRights()) : l_Written;
     if (p_pReport) {
         p_pReport->reason = l_Saved ? QString() : l_IO.errorString();
         p_pReport->notice = l_IO.notice();

@@ -105,7 +105,7 @@ public:
     QString m_path;
     // The file at m_path as the document last read, wrote or was bound to it.
     FileFingerprint m_fileStamp;
-    // The file as the last successful save wrote it, wherever that was.
+    // The file as the last save wrote it, wherever that was: absent where it wrote none.
     FileFingerprint m_writtenStamp;
     // The name of the last downloaded program; never written into the project.
     QString m_programName;

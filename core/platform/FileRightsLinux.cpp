@@ -98,6 +98,18 @@ int FileRights::makeFolderPrivate(int p_Folder)
     return noAcls(l_Error) ? 0 : l_Error;
 }
 
+int FileRights::makeFilePrivate(int p_File)
+{
+    if (::fchmod(p_File, 0600) != 0)
+        return errno;
+    acl_t l_Acl = acl_from_mode(0600);
+    if (!l_Acl)
+        return errno;
+    const int l_Error = acl_set_fd(p_File, l_Acl) == 0 ? 0 : errno;
+    acl_free(l_Acl);
+    return noAcls(l_Error) ? 0 : l_Error;
+}
+
 int FileRights::giveFolderDefault(int p_Folder, int p_File)
 {
     acl_t l_Acl = acl_get_file(nameOf(p_Folder).constData(), ACL_TYPE_DEFAULT);

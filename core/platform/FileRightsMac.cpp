@@ -52,6 +52,18 @@ int FileRights::makeFolderPrivate(int p_Folder)
     return l_Error;
 }
 
+int FileRights::makeFilePrivate(int p_File)
+{
+    if (::fchmod(p_File, 0600) != 0)
+        return errno;
+    acl_t l_Acl = acl_init(0);
+    if (!l_Acl)
+        return errno;
+    const int l_Error = acl_set_fd_np(p_File, l_Acl, ACL_TYPE_EXTENDED) == 0 || errno == ENOTSUP ? 0 : errno;
+    acl_free(l_Acl);
+    return l_Error;
+}
+
 int FileRights::giveFolderDefault(int, int)
 {
     // Inherited entries of the folder's extended ACL are given by the system to a file made in

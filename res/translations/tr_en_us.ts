@@ -66,16 +66,28 @@
         <translation>The file&apos;s owner, group and access rights could not all be kept: the saved file gives fewer rights.</translation>
     </message>
     <message>
-        <source>%1 是指向 %2 的链接，它既不属于你，也不属于它所在文件夹的所有者：保存没有跟随它，也没有改动它。</source>
-        <translation>%1 is a link to %2 that belongs neither to you nor to the owner of the folder it is in: the save did not follow it and left it as it is.</translation>
-    </message>
-    <message>
         <source>在这个文件夹中只有文件的所有者才能替换它，而 %1 不属于你：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。</source>
         <translation>In this folder only a file&apos;s owner may replace it, and %1 is not yours: the file was not replaced. Save As under another name keeps your work.</translation>
     </message>
     <message>
         <source>你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。</source>
         <translation>You may not write %1: the file was not replaced. Save As under another name keeps your work.</translation>
+    </message>
+    <message>
+        <source>保存时 %1 已经不在了，所以重新写入了它：现在只有你可以读写它。如果其他人也需要它，请重新给他们权限。</source>
+        <translation>%1 was no longer there when it was saved, so it was written anew: now only you may read and write it. If others need it too, give them their rights again.</translation>
+    </message>
+    <message>
+        <source>写入 %1 时出错：%2</source>
+        <translation>Error while writing %1: %2</translation>
+    </message>
+    <message>
+        <source>原来的文件保留为 %1。</source>
+        <translation>The original file is kept as %1.</translation>
+    </message>
+    <message>
+        <source>无法把原来的文件放回 %1：%2</source>
+        <translation>The original file could not be put back at %1: %2</translation>
     </message>
 </context>
 <context>
@@ -802,6 +814,29 @@
     <message>
         <source>发送文件超时</source>
         <translation>File-sending timeout</translation>
+    </message>
+</context>
+<context>
+    <name>PathWalk</name>
+    <message>
+        <source>%1 是用户 %2 的链接，指向 %3。它既不属于你，也不属于它所在文件夹的所有者：没有跟随它，也没有写入任何文件。</source>
+        <translation>%1 is a link of user %2 that leads to %3. It belongs neither to you nor to the owner of its folder: it was not followed, and nothing was written.</translation>
+    </message>
+    <message>
+        <source>要写入 %1 的文件夹 %2 不存在。</source>
+        <translation>The folder %2, where %1 is to be written, does not exist.</translation>
+    </message>
+    <message>
+        <source>%1 不是文件夹：无法写入 %2。</source>
+        <translation>%1 is not a folder: %2 cannot be written.</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>%1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>%1 cannot be opened: %2</translation>
     </message>
 </context>
 <context>

@@ -66,16 +66,28 @@
         <translation>无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。</translation>
     </message>
     <message>
-        <source>%1 是指向 %2 的链接，它既不属于你，也不属于它所在文件夹的所有者：保存没有跟随它，也没有改动它。</source>
-        <translation>%1 是指向 %2 的链接，它既不属于你，也不属于它所在文件夹的所有者：保存没有跟随它，也没有改动它。</translation>
-    </message>
-    <message>
         <source>在这个文件夹中只有文件的所有者才能替换它，而 %1 不属于你：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。</source>
         <translation>在这个文件夹中只有文件的所有者才能替换它，而 %1 不属于你：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。</translation>
     </message>
     <message>
         <source>你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。</source>
         <translation>你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。</translation>
+    </message>
+    <message>
+        <source>保存时 %1 已经不在了，所以重新写入了它：现在只有你可以读写它。如果其他人也需要它，请重新给他们权限。</source>
+        <translation>保存时 %1 已经不在了，所以重新写入了它：现在只有你可以读写它。如果其他人也需要它，请重新给他们权限。</translation>
+    </message>
+    <message>
+        <source>写入 %1 时出错：%2</source>
+        <translation>写入 %1 时出错：%2</translation>
+    </message>
+    <message>
+        <source>原来的文件保留为 %1。</source>
+        <translation>原来的文件保留为 %1。</translation>
+    </message>
+    <message>
+        <source>无法把原来的文件放回 %1：%2</source>
+        <translation>无法把原来的文件放回 %1：%2</translation>
     </message>
 </context>
 <context>
@@ -802,6 +814,29 @@
     <message>
         <source>发送文件超时</source>
         <translation>发送文件超时</translation>
+    </message>
+</context>
+<context>
+    <name>PathWalk</name>
+    <message>
+        <source>%1 是用户 %2 的链接，指向 %3。它既不属于你，也不属于它所在文件夹的所有者：没有跟随它，也没有写入任何文件。</source>
+        <translation>%1 是用户 %2 的链接，指向 %3。它既不属于你，也不属于它所在文件夹的所有者：没有跟随它，也没有写入任何文件。</translation>
+    </message>
+    <message>
+        <source>要写入 %1 的文件夹 %2 不存在。</source>
+        <translation>要写入 %1 的文件夹 %2 不存在。</translation>
+    </message>
+    <message>
+        <source>%1 不是文件夹：无法写入 %2。</source>
+        <translation>%1 不是文件夹：无法写入 %2。</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>无法打开 %1：%2</translation>
     </message>
 </context>
 <context>

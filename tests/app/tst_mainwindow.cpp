@@ -4,6 +4,7 @@
 #include "LinkTestSupport.h"
 #include "MessageCapture.h"
 #include "RunFixture.h"
+#include "SaveTestSupport.h"
 #include "TestSupport.h"
 #include "ToastRecorder.h"
 
@@ -201,7 +202,7 @@ private slots:
             Config::save();
         }
         QTRY_COMPARE(m_toasts.texts(),
-                     QStringList{MainWindow::tr("设置无法保存：%1").arg(qt_error_string(EFBIG))});
+                     QStringList{MainWindow::tr("设置无法保存：%1").arg(QuorinTest::errorText("config.json", EFBIG))});
         m_toasts.clear();
         QCoreApplication::processEvents();
         QVERIFY(m_toasts.texts().isEmpty());

@@ -195,7 +195,7 @@ private slots:
             reason = file.errorString();
         }
         QVERIFY(!committed);
-        QCOMPARE(reason, qt_error_string(EFBIG));
+        QCOMPARE(reason, QuorinTest::errorText("file.bin", EFBIG));
         QCOMPARE(fileContents(path), kOld);
         QCOMPARE(entries(dir), QStringList{"file.bin"});
     }
@@ -555,8 +555,7 @@ private slots:
         if (followed) {
             QCOMPARE(fileContents(target), QByteArray("new"));
         } else {
-            QCOMPARE(reason, AtomicFile::tr("%1 是指向 %2 的链接，它既不属于你，也不属于它所在文件夹的所有者：保存没有跟随它，也没有改动它。")
-                                 .arg("link.bin", QFileInfo(chained ? via : target).absoluteFilePath()));
+            QCOMPARE(reason, QuorinTest::linkRefusalText(link, QStringLiteral("nobody (65534)"), chained ? via : target));
             QVERIFY(FileIdentity::ofEntry(target) == targetBefore);
             QCOMPARE(fileContents(target), kOld);
         }
@@ -688,7 +687,7 @@ private slots:
         QVERIFY(file.open(before, FileRights()));
         QVERIFY(file.write("new"));
         QVERIFY(!file.commit(before));
-        QCOMPARE(file.errorString(), qt_error_string(EIO));
+        QCOMPARE(file.errorString(), QuorinTest::errorText("file.bin", EIO));
         QVERIFY(FileIdentity::ofEntry(path) == before || FileIdentity::ofEntry(path).sameAfterRename(before));
         QCOMPARE(FileIdentity::ofEntry(path).links(), quint64(1));
         QCOMPARE(fileContents(path), kOld);
@@ -723,7 +722,7 @@ private slots:
         QCOMPARE(AtomicFile::writeWhole(path, "new", &reason), saved);
         QCOMPARE(fileContents(path), saved ? QByteArray("new") : kOld);
         if (!saved)
-            QCOMPARE(reason, qt_error_string(error));
+            QCOMPARE(reason, QuorinTest::errorText("file.bin", error));
         QCOMPARE(entries(dir), QStringList{"file.bin"});
     }
 
@@ -1455,7 +1454,7 @@ private slots:
         QVERIFY(file.open());
         QVERIFY(file.write("new"));
         QVERIFY(!file.commit(FileIdentity::of(path)));
-        QCOMPARE(file.errorString(), qt_error_string(EIO));
+        QCOMPARE(file.errorString(), QuorinTest::errorText("file.bin", EIO));
         QCOMPARE(entries(dir), exists ? QStringList{"file.bin"} : QStringList());
         if (exists)
             QCOMPARE(fileContents(path), kOld);
@@ -1506,7 +1505,7 @@ private slots:
         else
             QCOMPARE(fileContents(path), QByteArray("another program's"));
         if (!replaced)
-            QCOMPARE(file.errorString(), beforeTheLook ? qt_error_string(EISDIR) : changedText());
+            QCOMPARE(file.errorString(), beforeTheLook ? QuorinTest::errorText("file.bin", EISDIR) : changedText());
         QCOMPARE(entries(dir), QStringList{"file.bin"});
     }
 

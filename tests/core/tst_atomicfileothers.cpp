@@ -995,8 +995,7 @@ private slots:
             QCOMPARE(report.error, AtomicFile::tr("你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。").arg(kFileName));
         } else if (theObject == Theirs::Link) {
             QVERIFY2(!report.committed, qPrintable(outcome));
-            QCOMPARE(report.error, AtomicFile::tr("%1 是指向 %2 的链接，它既不属于你，也不属于它所在文件夹的所有者：保存没有跟随它，也没有改动它。")
-                                       .arg(kFileName, QFileInfo(victim).absoluteFilePath()));
+            QCOMPARE(report.error, QuorinTest::linkRefusalText(path, QStringLiteral("nobody (65534)"), victim));
         } else {
             QVERIFY2(report.committed, qPrintable(outcome));
             QCOMPARE(fileContents(path), ours);
@@ -1142,9 +1141,11 @@ private slots:
         if (removed) {
             QVERIFY(isSaversRegularFile(scene.path));
             QCOMPARE(fileContents(scene.path), QByteArray("new"));
-            QVERIFY(file.notice().isEmpty());
+            // Written anew where the file was gone: the saver's alone, and the notice says so.
+            QCOMPARE(file.notice(), QuorinTest::writtenAnewText(kFileName));
+            QCOMPARE(modeOf(scene.path), 0600);
         } else {
-            QCOMPARE(file.errorString(), qt_error_string(ENOENT));
+            QCOMPARE(file.errorString(), QuorinTest::errorText(kFileName, ENOENT));
             QVERIFY(FileIdentity::ofEntry(scene.path) == expected);
             QCOMPARE(fileContents(scene.path), kOld);
         }

@@ -9,10 +9,12 @@
 #include "ProgramDump.h"
 #include "RunFixture.h"
 #include "SampleProject.h"
+#include "SaveTestSupport.h"
 #include "TestSupport.h"
 #include "ToastRecorder.h"
 
 #include "core/AtomicFile.h"
+#include "core/PathWalk.h"
 #include "core/CommonHelper.h"
 #include "core/FileFingerprint.h"
 #include "core/ProjectType.h"
@@ -866,7 +868,7 @@ private slots:
             QuorinTest::FileSizeLimit full(0);
             top()->m_pSaveAction->trigger();
         }
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(qt_error_string(EFBIG))});
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(QuorinTest::errorText("kept.sb2", EFBIG))});
         QCOMPARE(QuorinTest::fileContents(path), old);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"kept.sb2"});
         QVERIFY(view->IsModified());
@@ -1065,8 +1067,14 @@ private slots:
             m_saveAnswers << folder + QStringLiteral("/other");
             top()->m_pSaveAsAction->trigger();
         }
-        const QString message = DocContainer::tr("保存文件失败：%1").arg(qt_error_string(error));
-        QCOMPARE(toasts(), (QStringList{message, message}));
+        // Each names the file, and where the folder is gone, that folder.
+        const auto message = [&](const QString& file) {
+            const QString reason = error == ENOENT
+                ? PathWalk::tr("要写入 %1 的文件夹 %2 不存在。").arg(folder + QLatin1Char('/') + file, folder)
+                : QuorinTest::errorText(file, error);
+            return DocContainer::tr("保存文件失败：%1").arg(reason);
+        };
+        QCOMPARE(toasts(), (QStringList{message("kept.sb2"), message("other.sb2")}));
         QVERIFY(view->IsModified());
         QCOMPARE(view->m_path, path);
         QCOMPARE(tabTexts(), QStringList{"kept.sb2*"});
@@ -1238,7 +1246,7 @@ private slots:
         m_docs->m_execOverwritePrompt = [](QMessageBox&) { return int(QMessageBox::Yes); };
         clearToasts();
         top()->m_pSaveAction->trigger();
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(qt_error_string(EISDIR))});
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(QuorinTest::errorText("lesson.sb2", EISDIR))});
         QVERIFY(view->IsModified());
         QCOMPARE(files().keys(), QStringList{"lesson.sb2/inner"});
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -1317,7 +1325,9 @@ private slots:
         const QString path = m_dir->filePath(QStringLiteral("missing/x.sb2"));
         m_saveAnswers << path;
         QVERIFY(!m_docs->saveDocument(view));
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1").arg(qt_error_string(ENOENT))});
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1")
+                                           .arg(PathWalk::tr("要写入 %1 的文件夹 %2 不存在。")
+                                                    .arg(path, m_dir->filePath(QStringLiteral("missing"))))});
         QVERIFY(view->IsModified());
         QCOMPARE(view->m_path, path);
         QCOMPARE(tabTexts(), QStringList{"x.sb2*"});
@@ -2215,7 +2225,13 @@ private slots:
         }
         top()->m_pSaveAction->trigger();
         QCOMPARE(user.questions.size(), asked ? 2 : 0);
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2")});
+        // Written anew where the file was removed: the saver's alone, which the message says.
+        const QString saved = DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2");
+        QCOMPARE(toasts(), QStringList{change == QLatin1String("removed")
+                                           ? saved + QLatin1Char('\n') + QuorinTest::writtenAnewText("lesson.sb2")
+                                           : saved});
+        if (change == QLatin1String("removed"))
+            QCOMPARE(QuorinTest::modeOf(path), 0600);
         QVERIFY(!view->IsModified());
         const QByteArray written = QuorinTest::fileContents(path);
         QVERIFY(written != changed.value("lesson.sb2") && written != read);

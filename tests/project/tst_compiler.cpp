@@ -3,6 +3,7 @@
 // numbers stored as JSON numbers, and what is refused or fails (nothing is written then).
 #include "BlockTestSupport.h"
 #include "ProgramDump.h"
+#include "SaveTestSupport.h"
 #include "TestSupport.h"
 
 #include "blocks/Block.h"
@@ -658,7 +659,7 @@ private slots:
             path = root.filePath(QStringLiteral("missing/p.bin"));
         } else if (failure == QLatin1String("full")) {
             limit = std::make_unique<QuorinTest::FileSizeLimit>(100);
-            expected = import::encodeBin::tr("程序文件写入失败：%1").arg(qt_error_string(EFBIG));
+            expected = import::encodeBin::tr("程序文件写入失败：%1").arg(QuorinTest::errorText("p.bin", EFBIG));
         } else {
             const QJsonArray wait = parseArray(R"(["wait:elapsed:from:",[["1"]]])");
             for (int i = 0; i <= import::BinWriter::MaxNodeRecords; ++i)

@@ -1,6 +1,7 @@
 #include "CraftedArchive.h"
 #include "MessageCapture.h"
 #include "SampleProject.h"
+#include "SaveTestSupport.h"
 #include "TestSupport.h"
 
 #include "core/AtomicFile.h"
@@ -484,7 +485,7 @@ private slots:
         QCOMPARE(l_Zip.Close(), syncError == 0);
         if (syncError != 0) {
             QCOMPARE(l_Checks, 0);
-            QCOMPARE(l_Zip.errorString(), qt_error_string(syncError));
+            QCOMPARE(l_Zip.errorString(), QuorinTest::errorText(QFileInfo(l_Path).fileName(), syncError));
             QCOMPARE(l_Synced.size(), 1);
             QCOMPARE(fileContents(l_Path), QByteArray("old project"));
         } else {

@@ -1,6 +1,7 @@
 #include "SaveTestSupport.h"
 
 #include "core/AtomicFile.h"
+#include "core/PathWalk.h"
 
 #include <QFile>
 
@@ -88,6 +89,23 @@ QString oldKeptText(const QString& kept)
 QString othersKeptText(const QString& kept)
 {
     return AtomicFile::tr("文件在保存时被其他程序修改了。其他程序的文件保留为 %1。").arg(kept);
+}
+
+QString errorText(const QString& fileName, int error)
+{
+    return AtomicFile::tr("写入 %1 时出错：%2").arg(fileName, qt_error_string(error));
+}
+
+QString writtenAnewText(const QString& fileName)
+{
+    return AtomicFile::tr("保存时 %1 已经不在了，所以重新写入了它：现在只有你可以读写它。如果其他人也需要它，请重新给他们权限。")
+        .arg(fileName);
+}
+
+QString linkRefusalText(const QString& linkPath, const QString& owner, const QString& target)
+{
+    return PathWalk::tr("%1 是用户 %2 的链接，指向 %3。它既不属于你，也不属于它所在文件夹的所有者：没有跟随它，也没有写入任何文件。")
+        .arg(linkPath, owner, target);
 }
 
 } // namespace QuorinTest

@@ -31,5 +31,12 @@ bool isOneEntry(qint64 set);
 QString changedText();
 QString oldKeptText(const QString& kept);
 QString othersKeptText(const QString& kept);
+// The failure of a save for an error of the file system, naming the file.
+QString errorText(const QString& fileName, int error);
+// The notice of a file written anew where the file expected was gone, now the saver's alone.
+QString writtenAnewText(const QString& fileName);
+// The refusal of a link that neither the saver nor the folder's owner owns: where the link really
+// is, its owner's name and number, and its target as written.
+QString linkRefusalText(const QString& linkPath, const QString& owner, const QString& target);
 
 } // namespace QuorinTest

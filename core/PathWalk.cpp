@@ -1,0 +1,231 @@
+#include "core/PathWalk.h"
+
+#include "core/Log.h"
+#include "core/VisibleText.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+#ifdef O_PATH
+// Handles for acting on names in a folder, and on a link itself, that read nothing.
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr int kEntryFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int kEntryFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+#endif
+
+// The names of a path, empty ones (of "//" or a leading "/") left out; a path that ends in "/"
+// names a folder, as one that ends in "/." does.
+QList<QByteArray> namesOf(const QByteArray& p_Path)
+{
+    QList<QByteArray> l_Names;
+    for (const QByteArray& l_Name : p_Path.split('/')) {
+        if (!l_Name.isEmpty())
+            l_Names.append(l_Name);
+    }
+    if (p_Path.endsWith('/'))
+        l_Names.append(".");
+    return l_Names;
+}
+
+QString userName(uid_t p_User)
+{
+    struct passwd l_Entry;
+    struct passwd* l_pFound = nullptr;
+    QByteArray l_Buffer(16384, Qt::Uninitialized);
+    if (::getpwuid_r(p_User, &l_Entry, l_Buffer.data(), size_t(l_Buffer.size()), &l_pFound) == 0 && l_pFound)
+        return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(l_pFound->pw_name)).arg(p_User);
+    return QString::number(p_User);
+}
+
+void replaceHandle(int* p_pHandle, int p_New)
+{
+    if (*p_pHandle >= 0)
+        ::close(*p_pHandle);
+    *p_pHandle = p_New;
+}
+
+} // namespace
+
+PathWalk::PathWalk(const QString& p_Path)
+{
+    if (!walk(p_Path))
+        replaceHandle(&m_folder, -1);
+}
+
+PathWalk::~PathWalk()
+{
+    replaceHandle(&m_folder, -1);
+}
+
+int PathWalk::takeFolder()
+{
+    const int l_Folder = m_folder;
+    m_folder = -1;
+    return l_Folder;
+}
+
+QString PathWalk::currentPath() const
+{
+    QString l_Path;
+    for (const QByteArray& l_Name : m_folderNames)
+        l_Path += QLatin1Char('/') + QFile::decodeName(l_Name);
+    return l_Path.isEmpty() ? QStringLiteral("/") : l_Path;
+}
+
+QString PathWalk::pathOf(const QByteArray& p_Name) const
+{
+    const QString l_Folder = currentPath();
+    return (l_Folder.endsWith(QLatin1Char('/')) ? l_Folder : l_Folder + QLatin1Char('/')) + QFile::decodeName(p_Name);
+}
+
+bool PathWalk::walk(const QString& p_Path)
+{
+    const QByteArray l_Path = QFile::encodeName(p_Path);
+    m_filePath = p_Path;
+    QList<QByteArray> l_Left = namesOf(l_Path);
+    if (l_Path.isEmpty())
+        return failAt(ENOENT, QByteArray());
+    if (l_Path.startsWith('/')) {
+        m_folder = ::open("/", kFolderFlags);
+    } else {
+        m_folder = ::open(".", kFolderFlags);
+        m_folderNames = namesOf(QFile::encodeName(QDir::currentPath()));
+    }
+    if (m_folder < 0)
+        return failAt(errno, QByteArray());
+    if (l_Left.isEmpty())
+        return failAt(EISDIR, QByteArray());
+    bool l_Followed = false;
+    while (!l_Left.isEmpty()) {
+        const QByteArray l_Name = l_Left.takeFirst();
+        const bool l_Last = l_Left.isEmpty();
+        if (l_Name == "." || l_Name == "..") {
+            if (l_Last)
+                return failAt(EISDIR, QByteArray());
+            if (l_Name == "..") {
+                const int l_Up = ::openat(m_folder, "..", kFolderFlags);
+                if (l_Up < 0)
+                    return failAt(errno, l_Name);
+                replaceHandle(&m_folder, l_Up);
+                if (!m_folderNames.isEmpty())
+                    m_folderNames.removeLast();
+            }
+            continue;
+        }
+        if (!l_Last) {
+            const int l_Next = ::openat(m_folder, l_Name.constData(), kFolderFlags | O_NOFOLLOW);
+            if (l_Next >= 0) {
+                replaceHandle(&m_folder, l_Next);
+                m_folderNames.append(l_Name);
+                continue;
+            }
+            // A link, or what is no folder.
+            if (errno != ENOTDIR && errno != ELOOP)
+                return failAt(errno, l_Name);
+        }
+        const int l_Entry = ::openat(m_folder, l_Name.constData(), kEntryFlags);
+        if (l_Entry < 0 && !(l_Last && errno == ENOENT))
+            return failAt(errno, l_Name);
+        struct stat l_Status;
+        const bool l_Link = l_Entry >= 0 && ::fstat(l_Entry, &l_Status) == 0 && S_ISLNK(l_Status.st_mode);
+        if (!l_Link) {
+            if (l_Entry >= 0)
+                ::close(l_Entry);
+            if (!l_Last)
+                return failAt(ENOTDIR, l_Name);
+            // The file's own name; nothing may stand there yet.
+            m_name = l_Name;
+            break;
+        }
+        const bool l_Follows = follow(l_Entry, l_Name, &l_Left);
+        ::close(l_Entry);
+        if (!l_Follows)
+            return false;
+        l_Followed = true;
+    }
+    m_folderPath = currentPath();
+    if (l_Followed)
+        m_filePath = pathOf(m_name);
+    return true;
+}
+
+bool PathWalk::follow(int p_Link, const QByteArray& p_Name, QList<QByteArray>* p_pLeft)
+{
+    if (++m_links > kMaxLinks)
+        return failAt(ELOOP, p_Name);
+    struct stat l_Link;
+    struct stat l_Folder;
+    if (::fstat(p_Link, &l_Link) != 0 || ::fstat(m_folder, &l_Folder) != 0)
+        return failAt(errno, p_Name);
+    QByteArray l_Target(int(qMax<off_t>(l_Link.st_size, PATH_MAX)) + 1, Qt::Uninitialized);
+#ifdef O_PATH
+    const ssize_t l_Length = ::readlinkat(p_Link, "", l_Target.data(), size_t(l_Target.size()));
+#else
+    const ssize_t l_Length = ::readlinkat(m_folder, p_Name.constData(), l_Target.data(), size_t(l_Target.size()));
+#endif
+    if (l_Length < 0)
+        return failAt(errno, p_Name);
+    if (l_Length >= l_Target.size())
+        return failAt(ENAMETOOLONG, p_Name);
+    l_Target.truncate(int(l_Length));
+    // The system's rule for links in shared folders, here in every folder.
+    const uid_t l_Walker = ::geteuid();
+    if (l_Link.st_uid != l_Walker && l_Link.st_uid != l_Folder.st_uid) {
+        const QString l_Where = pathOf(p_Name);
+        WRITE_LOG(1, QStringLiteral("PathWalk: %1 is a link of user %2 to %3 in a folder of user %4; it is not followed")
+                         .arg(l_Where)
+                         .arg(l_Link.st_uid)
+                         .arg(QFile::decodeName(l_Target))
+                         .arg(l_Folder.st_uid));
+        m_error = 0;
+        m_errorString = tr("%1 是用户 %2 的链接，指向 %3。它既不属于你，也不属于它所在文件夹的所有者：没有跟随它，也没有写入任何文件。")
+                            .arg(VisibleText::escapeControls(l_Where), VisibleText::escapeControls(userName(l_Link.st_uid)),
+                                 VisibleText::escapeControls(QFile::decodeName(l_Target)));
+        return false;
+    }
+    if (l_Target.isEmpty())
+        return failAt(ENOENT, p_Name);
+    if (l_Target.startsWith('/')) {
+        const int l_Root = ::open("/", kFolderFlags);
+        if (l_Root < 0)
+            return failAt(errno, p_Name);
+        replaceHandle(&m_folder, l_Root);
+        m_folderNames.clear();
+    }
+    *p_pLeft = namesOf(l_Target) + *p_pLeft;
+    return true;
+}
+
+bool PathWalk::failAt(int p_Error, const QByteArray& p_Name)
+{
+    m_error = p_Error;
+    const QString l_File = VisibleText::escapeControls(m_filePath);
+    const QString l_At = VisibleText::escapeControls(p_Name.isEmpty() ? currentPath() : pathOf(p_Name));
+    switch (p_Error) {
+    case ENOENT:
+        m_errorString = tr("要写入 %1 的文件夹 %2 不存在。").arg(l_File, l_At);
+        break;
+    case ENOTDIR:
+        m_errorString = tr("%1 不是文件夹：无法写入 %2。").arg(l_At, l_File);
+        break;
+    case EISDIR:
+        m_errorString = tr("无法写入 %1：%2").arg(l_File, qt_error_string(p_Error));
+        break;
+    default:
+        m_errorString = tr("无法打开 %1：%2").arg(l_At, qt_error_string(p_Error));
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+// The folder a file is to be written in, reached as the system reaches it: one name at a time,
+// each folder opened through the handle of the one before, ".." going up from the folder actually
+// reached, and a link's target walked from the folder the link stands in. One rule holds at every
+// link, on the way and at the file's own name: it is followed only where its owner is this process's
+// user, or the owner of the folder it stands in. Any other stops the walk, naming the link, its
+// owner and where it leads, and nothing is written.
+class PathWalk
+{
+    Q_DECLARE_TR_FUNCTIONS(PathWalk)
+
+public:
+    // Links followed from the start of the path to the file, at most, as the system allows.
+    static constexpr int kMaxLinks = 40;
+
+    // Walks the path to the folder of the file it names, the file's own name followed where it is
+    // a link the rule lets through.
+    explicit PathWalk(const QString& p_Path);
+    ~PathWalk();
+    PathWalk(const PathWalk&) = delete;
+    PathWalk& operator=(const PathWalk&) = delete;
+
+    bool ok() const { return m_folder >= 0; }
+    // A handle on the file's folder for acting on names in it (O_PATH where the system has it), and
+    // the file's name there. The handle stays the walk's unless taken.
+    int folder() const { return m_folder; }
+    int takeFolder();
+    QByteArray name() const { return m_name; }
+    // Where the file is: the path given where no link was followed, else the folders walked.
+    QString filePath() const { return m_filePath; }
+    QString folderPath() const { return m_folderPath; }
+    // The error the walk stopped on (0 where a link was refused), and the reason in words that name
+    // the folder or the link.
+    int error() const { return m_error; }
+    QString errorString() const { return m_errorString; }
+
+private:
+    bool walk(const QString& p_Path);
+    // Follows the link open at the handle, standing at p_Name in the current folder: its target's
+    // names go before those left. False where it may not be followed or cannot be read.
+    bool follow(int p_Link, const QByteArray& p_Name, QList<QByteArray>* p_pLeft);
+    bool failAt(int p_Error, const QByteArray& p_Name);
+    QString currentPath() const;
+    QString pathOf(const QByteArray& p_Name) const;
+
+    int m_folder = -1;
+    QByteArray m_name;
+    QList<QByteArray> m_folderNames;
+    int m_links = 0;
+    QString m_filePath;
+    QString m_folderPath;
+    int m_error = 0;
+    QString m_errorString;
+};

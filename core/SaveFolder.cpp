@@ -1,0 +1,364 @@
+#include "core/SaveFolder.h"
+
+#include "core/FileRights.h"
+#include "core/FolderEntries.h"
+#include "core/Log.h"
+#include "core/SaveHooks.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kPrefix = QStringLiteral(".quorin-save-");
+const QByteArray kMarkName = "mark";
+// The temporary file, and the old file's second name: all a save puts in its folder but the mark.
+const QByteArray kTemporaryName = "new";
+const QByteArray kSecondName = "old";
+// The name of a link to the mark, made to see what number the file system shows for it.
+const QByteArray kProbeName = "probe";
+constexpr int kCreateAttempts = 64;
+// Made sticky, which it stays only until it is opened (no folder of the saver's own that another
+// program puts at its name has that bit); then its owner's alone. One that holds a file it could
+// not move out is left readable by its owner.
+constexpr mode_t kMadeMode = 01700;
+constexpr mode_t kPrivateMode = 0700;
+constexpr mode_t kHoldingMode = 0500;
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The process a save's folder or temporary file names, when it names one: prefix, process id in
+// ASCII digits alone, "-", random part.
+pid_t ownerOf(const QString& name, int prefixLength)
+{
+    constexpr int kMaxDigits = 10;
+    const int dash = name.indexOf(QLatin1Char('-'), prefixLength);
+    if (dash <= prefixLength || dash - prefixLength > kMaxDigits)
+        return 0;
+    qint64 pid = 0;
+    for (int i = prefixLength; i < dash; ++i) {
+        const ushort digit = name.at(i).unicode();
+        if (digit < '0' || digit > '9')
+            return 0;
+        pid = pid * 10 + (digit - '0');
+    }
+    return pid > 0 && pid == pid_t(pid) ? pid_t(pid) : 0;
+}
+
+// A folder named after this process and not locked by it is an earlier save's.
+bool ownerEnded(pid_t pid)
+{
+    return pid == getpid() || (::kill(pid, 0) != 0 && errno == ESRCH);
+}
+
+// What a save writes into its folder to tell it for its own later: the folder's name and which
+// folder it is on the disk. No other user can write into such a folder, and a folder of the
+// saver's renamed to a save's name holds no such file.
+QByteArray markOf(const QByteArray& folderName, const struct stat& folder)
+{
+    return folderName + '\n' + QByteArray::number(quint64(folder.st_dev)) + ':' + QByteArray::number(quint64(folder.st_ino))
+        + '\n';
+}
+
+// Whether the name in the folder open at the handle, of that status, holds the bytes expected: a
+// regular file of the saver's on that folder's file system.
+bool holds(int folder, const QByteArray& name, const struct stat& status, const QByteArray& expected)
+{
+    const int handle = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    struct stat file;
+    QByteArray read(expected.size() + 1, Qt::Uninitialized);
+    const bool regular = ::fstat(handle, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid()
+        && file.st_dev == status.st_dev;
+    const ssize_t count = regular ? ::pread(handle, read.data(), size_t(read.size()), 0) : -1;
+    ::close(handle);
+    return count == expected.size() && read.left(int(count)) == expected;
+}
+
+enum class Check { Made, Other, Error };
+
+// Whether the folder open at the handle is the one this save made and nobody else may enter: its
+// owner's, with no rights for anyone else, holding nothing yet, and sticky as made. Where it shows
+// no sticky bit, the file system is asked whether it keeps one, on that folder, whose mode is then
+// as it was. An error of the file system is no sign of another program: told apart, with `error`.
+Check checkMade(int folder, int* error)
+{
+    struct stat status;
+    if (::fstat(folder, &status) != 0)
+        return *error = errno, Check::Error;
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 0077) != 0)
+        return Check::Other;
+    const QList<QByteArray> names = FolderEntries::names(folder, error);
+    if (*error != 0)
+        return Check::Error;
+    if (!names.isEmpty())
+        return Check::Other;
+    if (status.st_mode & S_ISVTX)
+        return Check::Made;
+    struct stat probed;
+    const mode_t mode = status.st_mode & 07777;
+    if (::fchmod(folder, mode | S_ISVTX) != 0 || ::fstat(folder, &probed) != 0)
+        return *error = errno, Check::Error;
+    const bool keepsNone = (probed.st_mode & S_ISVTX) == 0;
+    if ((probed.st_mode & 07777) != mode && ::fchmod(folder, mode) != 0)
+        return *error = errno, Check::Error;
+    return keepsNone ? Check::Made : Check::Other;
+}
+
+// Removes what a save put in the leftover folder open at the handle, of that name and status, and
+// then the folder, where it holds nothing else. A folder that holds nothing goes without a mark.
+void removeLeftover(int fileFolder, const QString& path, int folder, const QByteArray& name, const struct stat& status)
+{
+    int error = 0;
+    const QList<QByteArray> names = FolderEntries::names(folder, &error);
+    if (error != 0)
+        return;
+    if (!names.isEmpty()) {
+        if ((status.st_mode & 07777 & ~mode_t(S_ISGID)) != kPrivateMode || !holds(folder, kMarkName, status, markOf(name, status)))
+            return;
+        // A save puts there its temporary file and the old file's second name, both regular files
+        // of this file system; anything else leaves the folder as it is.
+        QStringList others;
+        QList<QByteArray> files;
+        for (const QByteArray& entry : names) {
+            struct stat file;
+            if (entry == kMarkName)
+                continue;
+            if ((entry == kTemporaryName || entry == kSecondName)
+                && ::fstatat(folder, entry.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode)
+                && file.st_dev == status.st_dev)
+                files << entry;
+            else
+                others << QFile::decodeName(entry);
+        }
+        if (!others.isEmpty()) {
+            WRITE_LOG(1, QStringLiteral("SaveFolder: %1, left by a save that did not end, stays: it holds %2, which no "
+                                        "save puts there")
+                             .arg(path, others.join(QStringLiteral(", "))));
+            return;
+        }
+        for (const QByteArray& file : qAsConst(files))
+            ::unlinkat(folder, file.constData(), 0);
+        if (::unlinkat(folder, kMarkName.constData(), 0) != 0)
+            return;
+    }
+    // By its name while that still leads to it: a folder put there meanwhile stays, and so does one
+    // that another program filled meanwhile.
+    if (FileIdentity::ofEntryAt(fileFolder, name).sameFile(FileIdentity::ofHandle(folder))
+        && ::unlinkat(fileFolder, name.constData(), AT_REMOVEDIR) == 0)
+        WRITE_LOG(1, QStringLiteral("SaveFolder: removed %1, left by a save that did not end").arg(path));
+}
+
+} // namespace
+
+SaveFolder::~SaveFolder()
+{
+    close();
+}
+
+QString SaveFolder::prefix(const QString& fileName)
+{
+    const QByteArray digest = QCryptographicHash::hash(encoded(fileName), QCryptographicHash::Sha1).toHex().left(16);
+    return kPrefix + QString::fromLatin1(digest) + QLatin1Char('-');
+}
+
+QString SaveFolder::newName(const QString& fileName)
+{
+    return prefix(fileName) + QString::number(getpid()) + QLatin1Char('-') + FolderEntries::randomLetters();
+}
+
+void SaveFolder::close()
+{
+    if (m_handle >= 0)
+        ::close(m_handle);
+    m_handle = -1;
+    m_mark = FileIdentity();
+    m_linksKeepNumbers = -1;
+}
+
+SaveFolder::Outcome SaveFolder::make(int fileFolder, const QString& folderPath, const QString& fileName, int* error)
+{
+    close();
+    *error = 0;
+    m_fileFolder = fileFolder;
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        const QByteArray name = encoded(newName(fileName));
+        *error = SaveHooks::refused(SaveHooks::Operation::MakeFolder);
+        if (*error == 0 && ::mkdirat(fileFolder, name.constData(), kMadeMode) != 0)
+            *error = errno;
+        if (*error == EEXIST)
+            continue;
+        // Only a file system that makes no folders at all; a folder full of folders (EMLINK), which
+        // another user may bring about, fails the save with that reason.
+        if (*error == EPERM || *error == ENOSYS || *error == ENOTSUP || *error == EOPNOTSUPP)
+            return Outcome::NotHere;
+        if (*error != 0)
+            return Outcome::Failed;
+        const QString path = folderPath + QLatin1Char('/') + QFile::decodeName(name);
+        SaveHooks::reach(SaveHooks::Step::FolderMade, path);
+        const int handle = FolderEntries::openFolder(fileFolder, name);
+        if (handle < 0) {
+            *error = errno;
+            // Something else at the name now: moved away, and a file, a link or another user's
+            // folder put there.
+            return *error == ENOENT || *error == ENOTDIR || *error == ELOOP || *error == EACCES ? Outcome::Changed
+                                                                                                : Outcome::Failed;
+        }
+        const Check check = checkMade(handle, error);
+        if (check != Check::Made) {
+            ::close(handle);
+            // Another program's folder at the name is left alone; so is the one made where the
+            // file system fails: once it can be read, a later save removes it where it is empty.
+            return check == Check::Other ? Outcome::Changed : Outcome::Failed;
+        }
+        m_handle = handle;
+        m_name = name;
+        m_path = path;
+        // Held while the save goes on: a later save takes a folder it can lock for a leftover.
+        ::flock(m_handle, LOCK_EX | LOCK_NB);
+        *error = FileRights::makeFolderPrivate(m_handle);
+        if (*error != 0)
+            return Outcome::Failed;
+        // Without its mark (a disk too full for it) the folder serves all the same; only, left
+        // behind, no later save takes it for its own unless it is empty.
+        if (const int markError = writeMark()) {
+            WRITE_LOG(1, QStringLiteral("SaveFolder: no mark in %1: %2").arg(m_path, qt_error_string(markError)));
+            if (m_mark.exists() && FileIdentity::ofEntryAt(m_handle, kMarkName).sameFile(m_mark))
+                ::unlinkat(m_handle, kMarkName.constData(), 0);
+            m_mark = FileIdentity();
+        }
+        return Outcome::Made;
+    }
+    *error = EEXIST;
+    return Outcome::Failed;
+}
+
+int SaveFolder::writeMark()
+{
+    struct stat status;
+    if (::fstat(m_handle, &status) != 0)
+        return errno;
+    const QByteArray mark = markOf(m_name, status);
+    const int handle = ::openat(m_handle, kMarkName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (handle < 0)
+        return errno;
+    const ssize_t written = ::write(handle, mark.constData(), size_t(mark.size()));
+    int error = written == mark.size() ? 0 : written < 0 ? errno : ENOSPC;
+    m_mark = FileIdentity::ofHandle(handle);
+    if (::close(handle) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+bool SaveFolder::linksKeepNumbers()
+{
+    if (m_linksKeepNumbers >= 0)
+        return m_linksKeepNumbers == 1;
+    m_linksKeepNumbers = 0;
+    struct stat status;
+    if (!m_mark.exists() || ::fstat(m_handle, &status) != 0
+        || ::linkat(m_handle, kMarkName.constData(), m_handle, kProbeName.constData(), 0) != 0)
+        return false;
+    const bool kept = FileIdentity::ofEntryAt(m_handle, kProbeName).sameFile(m_mark);
+    // The name is the save's own, made in its own folder a moment ago; where its number does not
+    // tell, the mark's bytes do.
+    if (kept || holds(m_handle, kProbeName, status, markOf(m_name, status)))
+        ::unlinkat(m_handle, kProbeName.constData(), 0);
+    m_linksKeepNumbers = kept ? 1 : 0;
+    if (!kept)
+        WRITE_LOG(1, QStringLiteral("SaveFolder: a hard link in %1 shows another number than its file: the save makes none")
+                         .arg(m_path));
+    return kept;
+}
+
+void SaveFolder::hold()
+{
+    if (m_handle >= 0)
+        ::fchmod(m_handle, kHoldingMode);
+}
+
+void SaveFolder::remove(const FileIdentity& own, const std::function<QString(const QByteArray&)>& keepAside,
+                        QStringList* strays)
+{
+    if (m_handle < 0)
+        return;
+    SaveHooks::reach(SaveHooks::Step::Finishing, m_path);
+    // The mark goes first: a folder left holding anything else is no leftover of a save.
+    if (FileIdentity::ofEntryAt(m_handle, kMarkName).sameFile(m_mark))
+        ::unlinkat(m_handle, kMarkName.constData(), 0);
+    // By its name, while that still leads to the folder: a folder another program put there stays.
+    // 0, or the error; ENOTEMPTY while it holds anything.
+    const auto removeIt = [this] {
+        if (!FileIdentity::ofEntryAt(m_fileFolder, m_name).sameFile(FileIdentity::ofHandle(m_handle)))
+            return ENOENT;
+        return ::unlinkat(m_fileFolder, m_name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
+    };
+    int error = removeIt();
+    // Anything in it that the save did not leave there is another program's of the saver's own:
+    // kept aside like any other, never left where a later save would remove it with the folder.
+    for (int attempt = 0; attempt < kCreateAttempts && (error == ENOTEMPTY || error == EEXIST); ++attempt) {
+        for (const QByteArray& name : FolderEntries::names(m_handle)) {
+            const FileIdentity there = FileIdentity::ofEntryAt(m_handle, name);
+            if (there.isRegular() && (there.sameFile(own) || there.sameFile(m_mark))
+                && ::unlinkat(m_handle, name.constData(), 0) == 0)
+                continue;
+            if (strays)
+                strays->append(keepAside(name));
+        }
+        error = removeIt();
+    }
+    if (error != 0) {
+        WRITE_LOG(1, QStringLiteral("SaveFolder: %1 stays: %2").arg(m_path, qt_error_string(error)));
+        // Left holding something, it is taken by no later save for a leftover; left empty, the
+        // next save removes it.
+        if (!FolderEntries::names(m_handle).isEmpty())
+            hold();
+    }
+    close();
+}
+
+void SaveFolder::removeLeftovers(int fileFolder, const QString& folderPath, const QString& fileName)
+{
+    struct stat folderStatus;
+    if (::fstat(fileFolder, &folderStatus) != 0)
+        return;
+    const QString start = prefix(fileName);
+    const QByteArray encodedStart = encoded(start);
+    for (const QByteArray& name : FolderEntries::names(fileFolder)) {
+        if (!name.startsWith(encodedStart))
+            continue;
+        // A file is never taken for a leftover: where the file's folder stood in for a save's
+        // own, one at such a name may be the old file a save could not move aside.
+        const pid_t owner = ownerOf(QFile::decodeName(name), start.size());
+        const FileIdentity there = FileIdentity::ofEntryAt(fileFolder, name);
+        if (owner == 0 || !there.isFolder() || there.owner() != quint32(::geteuid()))
+            continue;
+        const int handle = FolderEntries::openFolder(fileFolder, name);
+        if (handle < 0)
+            continue;
+        // Private as a save leaves it once made, or sticky as made.
+        struct stat status;
+        const auto privateMode = [&status] {
+            const mode_t mode = status.st_mode & 07777 & ~mode_t(S_ISGID);
+            return mode == kPrivateMode || mode == kMadeMode;
+        };
+        const bool leftover = ::fstat(handle, &status) == 0 && status.st_uid == ::geteuid()
+            && status.st_dev == folderStatus.st_dev && privateMode() && ::flock(handle, LOCK_EX | LOCK_NB) == 0
+            && ownerEnded(owner);
+        if (leftover)
+            removeLeftover(fileFolder, folderPath + QLatin1Char('/') + QFile::decodeName(name), handle, name, status);
+        ::close(handle);
+    }
+}
