@@ -160,6 +160,14 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     }
     m_handle = handle;
     m_ownFile = FileIdentity::ofHandle(m_handle);
+    if (m_ownFile.readError() != 0) {
+        error = m_ownFile.readError();
+        ::close(m_handle);
+        m_handle = -1;
+        ::unlinkat(saveFolder(), m_temporaryName.constData(), 0);
+        removeSaveFolder();
+        return fail(error);
+    }
     m_temporaryPath = pathInSaveFolder(m_temporaryName);
     SaveHooks::reach(Step::Created, m_temporaryPath);
     // Held while the file is in use: a save of the same file by another process takes a
@@ -196,11 +204,12 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     }
     if (error == 0 && !m_givenRights.isValid())
         error = EIO;
+    if (error == 0)
+        error = lookAtWritten();
     if (error != 0) {
         discard();
         return fail(error);
     }
-    m_writtenIdentity = FileIdentity::ofHandle(m_handle);
     return true;
 }
 
@@ -218,9 +227,10 @@ bool AtomicFile::openFileFolder()
 int AtomicFile::writeAnew()
 {
     WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is gone; the file written anew is its saver's alone").arg(m_finalPath));
-    const int error = FileRights::makeFilePrivate(m_handle);
+    int error = FileRights::makeFilePrivate(m_handle);
     m_givenRights = FileRights::of(m_handle);
-    m_writtenIdentity = FileIdentity::ofHandle(m_handle);
+    if (error == 0)
+        error = lookAtWritten();
     if (!m_writtenAnew)
         addNotice(tr("保存时 %1 已经不在了，所以重新写入了它：现在只有你可以读写它。如果其他人也需要它，请重新给他们权限。")
                       .arg(shownFile()));
@@ -275,8 +285,14 @@ bool AtomicFile::write(const char* data, qint64 size)
         data += written;
         size -= written;
     }
+    const int error = lookAtWritten();
+    return error == 0 || fail(error);
+}
+
+int AtomicFile::lookAtWritten()
+{
     m_writtenIdentity = FileIdentity::ofHandle(m_handle);
-    return true;
+    return m_writtenIdentity.readError();
 }
 
 bool AtomicFile::sync()
@@ -399,6 +415,8 @@ bool AtomicFile::failPlacing(int error, const FileIdentity& found, const QString
 bool AtomicFile::takeRights(int found)
 {
     const FileIdentity now = FileIdentity::ofHandle(found);
+    if (now.readError() != 0)
+        return fail(now.readError());
     if (!now.isRegular() || !m_rightsSource.exists())
         return true;
     if (now.sameFile(m_rightsSource) && FileRights::of(found, false) == m_sourceRights)
@@ -417,9 +435,9 @@ bool AtomicFile::takeRights(int found)
         return fail(error);
     m_rightsSource = now;
     m_sourceRights = replaced;
-    m_writtenIdentity = FileIdentity::ofHandle(m_handle);
     m_notice = narrower ? rightsNotice() : QString();
-    return true;
+    const int lookError = lookAtWritten();
+    return lookError == 0 || fail(lookError);
 }
 
 bool AtomicFile::placeNew()
@@ -456,11 +474,10 @@ bool AtomicFile::placeWithoutExchange(const FileIdentity& wanted)
     const int attempts = m_saveFolder.isOpen() ? 1 : kCreateAttempts;
     for (int attempt = 0; attempt < attempts && error == EEXIST; ++attempt) {
         second = m_saveFolder.isOpen() ? kSecondName : encoded(SaveFolder::newName(QFile::decodeName(m_name)));
-        error = linkAt(m_folder, m_name, saveFolder(), second);
+        error = linkAt(m_folder, m_name, saveFolder(), second, &secondIdentity);
     }
     int lookError = 0;
     if (error == 0 || error == kChanged) {
-        secondIdentity = FileIdentity::ofEntryAt(saveFolder(), second);
         if (error == kChanged || !isReplacedFile(second, wanted, &lookError)) {
             const QString kept = dropSecondName(second, secondIdentity);
             if (lookError != 0) {
@@ -472,7 +489,8 @@ bool AtomicFile::placeWithoutExchange(const FileIdentity& wanted)
             WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was replaced by another program while it was saved").arg(m_finalPath));
             return failChanged(kept, false);
         }
-    } else if (error == ENOENT && !FileIdentity::ofEntryAt(m_folder, m_name).exists()) {
+    } else if (const FileIdentity now = FileIdentity::ofEntryAt(m_folder, m_name);
+               error == ENOENT && !now.exists() && now.readError() == 0) {
         // Removed meanwhile: written again, as where the names are exchanged.
         return placeNew();
     } else if (FolderEntries::cannotLink(error)) {
@@ -515,7 +533,7 @@ bool AtomicFile::placeWithoutExchange(const FileIdentity& wanted)
     return afterRename(Placement::Renamed, wanted, second, secondIdentity);
 }
 
-int AtomicFile::linkAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to)
+int AtomicFile::linkAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to, FileIdentity* made)
 {
     if (const int error = SaveHooks::refused(Operation::HardLink))
         return error;
@@ -524,9 +542,16 @@ int AtomicFile::linkAt(int fromFolder, const QByteArray& from, int toFolder, con
     if (m_saveFolder.isOpen() && !m_saveFolder.linksKeepNumbers())
         return ENOTSUP;
     const FileIdentity before = FileIdentity::ofEntryAt(fromFolder, from);
+    if (before.readError() != 0)
+        return before.readError();
     if (::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) != 0)
         return errno;
-    return FileIdentity::ofEntryAt(toFolder, to).sameFile(before) ? 0 : kChanged;
+    const FileIdentity linked = FileIdentity::ofEntryAt(toFolder, to);
+    if (made)
+        *made = linked;
+    if (linked.readError() != 0)
+        return linked.readError();
+    return linked.sameFile(before) ? 0 : kChanged;
 }
 
 int AtomicFile::moveWithoutReplacing(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to)
@@ -598,12 +623,14 @@ bool AtomicFile::afterRename(Placement how, const FileIdentity& wanted, const QB
     if (lookError == 0 && bytesWritten && ownAtName && oldAsExpected && oldWritable) {
         const FileIdentity old = FileIdentity::ofEntryAt(saveFolder(), oldName);
         SaveHooks::reach(Step::Removing, m_temporaryPath);
-        if (!oldName.isEmpty()
-            && !(FileIdentity::ofEntryAt(saveFolder(), oldName) == old && ::unlinkat(saveFolder(), oldName.constData(), 0) == 0)) {
-            const QString kept = settle(oldName);
-            if (!kept.isEmpty()) {
-                m_kept = kept;
-                addNotice(keptNotice(kept));
+        if (!oldName.isEmpty()) {
+            const bool stillOld = FileIdentity::ofEntryAt(saveFolder(), oldName) == old;
+            if (!(stillOld && ::unlinkat(saveFolder(), oldName.constData(), 0) == 0)) {
+                const QString kept = settle(oldName);
+                if (!kept.isEmpty()) {
+                    m_kept = kept;
+                    addNotice(stillOld ? oldKeptNotice(kept) : keptNotice(kept));
+                }
             }
         }
         m_temporaryPath.clear();
@@ -772,8 +799,11 @@ bool AtomicFile::isReplacedFile(const QByteArray& name, const FileIdentity& want
         return false;
     }
     const FileRights rights = FileRights::of(handle, false);
-    const bool same = FileIdentity::ofHandle(handle).sameFile(wanted) && rights == m_sourceRights;
-    if (error && !rights.isValid())
+    const FileIdentity opened = FileIdentity::ofHandle(handle);
+    const bool same = opened.sameFile(wanted) && rights == m_sourceRights;
+    if (error && opened.readError() != 0)
+        *error = opened.readError();
+    else if (error && !rights.isValid())
         *error = EIO;
     ::close(handle);
     return same;

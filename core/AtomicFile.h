@@ -127,6 +127,8 @@ private:
     QString refusalToReplace(int folder, const QByteArray& name, const FileIdentity& found) const;
     QString stickyRefusal() const;
     QString notWritableRefusal() const;
+    // Takes the temporary file's status as its last write left it: 0, or the error.
+    int lookAtWritten();
     // Makes the temporary file the saver's alone, as where the file expected is gone, and says so.
     int writeAnew();
     bool fail(int error);
@@ -153,8 +155,9 @@ private:
     bool afterRename(Placement how, const FileIdentity& wanted, const QByteArray& secondName, const FileIdentity& second);
     // A hard link at `to` of what stands at `from`: 0 where `to` is shown to be that file by its
     // number, ENOTSUP where the file system's numbers cannot tell (no link is made then), kChanged
-    // where something else stands at a name a moment later (both stay), or the error.
-    int linkAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to);
+    // where something else stands at a name a moment later (both stay), or the error. `made`
+    // receives what stands at `to` right after the link.
+    int linkAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to, FileIdentity* made = nullptr);
     // Moves what stands at `from` to `to`, where nothing may stand: in one step where the file
     // system can, else by a hard link and the old name's removal, else by a plain rename once
     // nothing is seen there. 0, EEXIST or kChanged where something stands there, or the error.

@@ -71,20 +71,35 @@ QByteArray markOf(const QByteArray& folderName, const struct stat& folder)
         + '\n';
 }
 
-// Whether the name in the folder open at the handle, of that status, holds the bytes expected: a
-// regular file of the saver's on that folder's file system.
-bool holds(int folder, const QByteArray& name, const struct stat& status, const QByteArray& expected)
+// The bytes, at most `limit`, of what stands at the name in the folder open at the handle, of
+// that status: false unless it is a regular file of the saver's on that folder's file system.
+bool readOwn(int folder, const QByteArray& name, const struct stat& status, int limit, QByteArray* bytes)
 {
     const int handle = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
         return false;
     struct stat file;
-    QByteArray read(expected.size() + 1, Qt::Uninitialized);
+    bytes->resize(limit);
     const bool regular = ::fstat(handle, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid()
         && file.st_dev == status.st_dev;
-    const ssize_t count = regular ? ::pread(handle, read.data(), size_t(read.size()), 0) : -1;
+    const ssize_t count = regular ? ::pread(handle, bytes->data(), size_t(limit), 0) : -1;
     ::close(handle);
-    return count == expected.size() && read.left(int(count)) == expected;
+    bytes->resize(int(qMax<ssize_t>(count, 0)));
+    return count >= 0;
+}
+
+// Whether the name holds the bytes expected.
+bool holds(int folder, const QByteArray& name, const struct stat& status, const QByteArray& expected)
+{
+    QByteArray bytes;
+    return readOwn(folder, name, status, expected.size() + 1, &bytes) && bytes == expected;
+}
+
+// Whether the name holds the start of the bytes expected (none at all among them), nothing else.
+bool holdsStart(int folder, const QByteArray& name, const struct stat& status, const QByteArray& expected)
+{
+    QByteArray bytes;
+    return readOwn(folder, name, status, expected.size() + 1, &bytes) && expected.startsWith(bytes);
 }
 
 enum class Check { Made, Other, Error };
@@ -125,18 +140,23 @@ void removeLeftover(int fileFolder, const QString& path, int folder, const QByte
     const QList<QByteArray> names = FolderEntries::names(folder, &error);
     if (error != 0)
         return;
-    if (!names.isEmpty()) {
-        if ((status.st_mode & 07777 & ~mode_t(S_ISGID)) != kPrivateMode || !holds(folder, kMarkName, status, markOf(name, status)))
+    const QByteArray mark = markOf(name, status);
+    if (names == QList<QByteArray>{kMarkName} && holdsStart(folder, kMarkName, status, mark)) {
+        // A save ended while it wrote its mark: all the folder holds is a part of that mark.
+        if (::unlinkat(folder, kMarkName.constData(), 0) != 0)
             return;
-        // A save puts there its temporary file and the old file's second name, both regular files
-        // of this file system; anything else leaves the folder as it is.
+    } else if (!names.isEmpty()) {
+        if ((status.st_mode & 07777 & ~mode_t(S_ISGID)) != kPrivateMode || !holds(folder, kMarkName, status, mark))
+            return;
+        // A save puts there its temporary file, the old file's second name and a link to its mark,
+        // all regular files of this file system; anything else leaves the folder as it is.
         QStringList others;
         QList<QByteArray> files;
         for (const QByteArray& entry : names) {
             struct stat file;
             if (entry == kMarkName)
                 continue;
-            if ((entry == kTemporaryName || entry == kSecondName)
+            if ((entry == kTemporaryName || entry == kSecondName || entry == kProbeName)
                 && ::fstatat(folder, entry.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode)
                 && file.st_dev == status.st_dev)
                 files << entry;
@@ -257,8 +277,13 @@ int SaveFolder::writeMark()
     const ssize_t written = ::write(handle, mark.constData(), size_t(mark.size()));
     int error = written == mark.size() ? 0 : written < 0 ? errno : ENOSPC;
     m_mark = FileIdentity::ofHandle(handle);
+    if (error == 0)
+        error = m_mark.readError();
     if (::close(handle) != 0 && error == 0)
         error = errno;
+    // Made a moment ago in the save's own folder, which no other user may enter.
+    if (error != 0 && !m_mark.exists())
+        ::unlinkat(m_handle, kMarkName.constData(), 0);
     return error;
 }
 
@@ -295,7 +320,13 @@ void SaveFolder::remove(const FileIdentity& own, const std::function<QString(con
     if (m_handle < 0)
         return;
     SaveHooks::reach(SaveHooks::Step::Finishing, m_path);
-    // The mark goes first: a folder left holding anything else is no leftover of a save.
+    // What the save left goes before its mark, so that a save ended in between leaves a leftover a
+    // later save knows; then the mark, so that a folder left holding anything else is none.
+    for (const QByteArray& name : FolderEntries::names(m_handle)) {
+        const FileIdentity there = FileIdentity::ofEntryAt(m_handle, name);
+        if (name != kMarkName && there.isRegular() && there.sameFile(own))
+            ::unlinkat(m_handle, name.constData(), 0);
+    }
     if (FileIdentity::ofEntryAt(m_handle, kMarkName).sameFile(m_mark))
         ::unlinkat(m_handle, kMarkName.constData(), 0);
     // By its name, while that still leads to the folder: a folder another program put there stays.

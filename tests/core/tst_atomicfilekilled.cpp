@@ -1,0 +1,372 @@
+// Saves that end at any system call, killed or failed by the disk there, and a program that acts
+// right after one: whatever the call, the file holds its old bytes or the new, an error is told as
+// the error it is, and once a later save has run nothing of the save stays beside the file.
+#include "SaveTestSupport.h"
+#include "SyscallTracer.h"
+#include "TestSupport.h"
+
+#include "core/AtomicFile.h"
+#include "core/FileIdentity.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using QuorinTest::fileContents;
+using QuorinTest::writeFile;
+
+namespace {
+
+const QString kFileName = QStringLiteral("lesson.sb2");
+const QByteArray kOld = "old content";
+const QByteArray kNew = "new content, longer than the old";
+const QByteArray kLater = "saved later";
+
+// File systems as the save meets them, over the file or where none stands. Without a folder of its
+// own a save leaves its temporary file beside the file, which no later save takes for a leftover
+// (it may be the old file that could not be moved aside): that road is not killed here.
+enum class Road { Exchange, NoExchange, NoExchangeNoLinks, NoFlags, NoFlagsNoLinks, AsNew };
+
+const char* roadName(Road road)
+{
+    switch (road) {
+    case Road::Exchange: return "exchange";
+    case Road::NoExchange: return "no exchange";
+    case Road::NoExchangeNoLinks: return "no exchange, no links";
+    case Road::NoFlags: return "no rename flags";
+    case Road::NoFlagsNoLinks: return "no rename flags, no links";
+    case Road::AsNew: return "as new";
+    }
+    return "";
+}
+
+int refusal(Road road, AtomicFile::Operation operation)
+{
+    const bool noFlags = road == Road::NoFlags || road == Road::NoFlagsNoLinks;
+    const bool noExchange = noFlags || road == Road::NoExchange || road == Road::NoExchangeNoLinks;
+    const bool noLinks = road == Road::NoExchangeNoLinks || road == Road::NoFlagsNoLinks;
+    switch (operation) {
+    case AtomicFile::Operation::Exchange: return noExchange ? EINVAL : 0;
+    case AtomicFile::Operation::NoReplace: return noFlags ? EINVAL : 0;
+    case AtomicFile::Operation::HardLink: return noLinks ? EPERM : 0;
+    default: return 0;
+    }
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+struct Report
+{
+    bool saved = false;
+    QString error;
+    QString notice;
+};
+
+// The save of the new bytes as the editor makes it, `own` expected (as the editor read it), on the road;
+// what it said is written to `report` (where given) once it is done.
+int save(const QString& path, const FileIdentity& own, Road road, const QString& report)
+{
+    AtomicFile::setRefusalHook([road](AtomicFile::Operation operation) { return refusal(road, operation); });
+    Report made;
+    {
+        AtomicFile file(path);
+        made.saved = file.open(own, FileRights()) && file.write(kNew) && file.commit(own);
+        made.error = file.errorString();
+        made.notice = file.notice();
+    }
+    if (!report.isEmpty()) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << made.saved << made.error << made.notice;
+        if (!writeFile(report, bytes))
+            return 2;
+    }
+    return made.saved ? 0 : 1;
+}
+
+Report readReport(const QString& path)
+{
+    Report report;
+    QDataStream stream(fileContents(path));
+    stream >> report.saved >> report.error >> report.notice;
+    return report;
+}
+
+// A later save of the same user in a process of its own, with nothing in its way.
+bool saveLater(const QString& path)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        AtomicFile::setRefusalHook(nullptr);
+        _exit(AtomicFile::writeWhole(path, kLater) ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The names of files kept beside the file, as a message names them.
+QStringList keptIn(const QString& text)
+{
+    QStringList kept;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("lesson\\.kept-[A-Za-z0-9]{8}\\.sb2")).globalMatch(text);
+    while (it.hasNext())
+        kept << it.next().captured(0);
+    return kept;
+}
+
+// The calls of an undisturbed save on the road: their numbers, in order.
+QList<long> callsOfASave(Road road)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kFileName);
+    if (road != Road::AsNew)
+        writeFile(path, kOld);
+    QList<long> calls;
+    const FileIdentity own = FileIdentity::of(path);
+    SyscallTracer::run([&] { return save(path, own, road, QString()); },
+                       [&calls](int, long number) {
+                           calls << number;
+                           return SyscallTracer::Decision();
+                       });
+    return calls;
+}
+
+void addRoads()
+{
+    QTest::addColumn<int>("road");
+    for (const Road road : {Road::Exchange, Road::NoExchange, Road::NoExchangeNoLinks, Road::NoFlags, Road::NoFlagsNoLinks, Road::AsNew})
+        QTest::newRow(roadName(road)) << int(road);
+}
+
+} // namespace
+
+class TestAtomicFileKilled : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString why = SyscallTracer::unavailable();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+    }
+
+    // Killed at each of its calls in turn, a save leaves the old bytes or the new at the file's
+    // name (nothing or the new, for a new file); the next save of the same user, in a new process,
+    // leaves the file alone beside it, its folder and everything in it gone.
+    void killedAtEveryCall_data() { addRoads(); }
+    void killedAtEveryCall()
+    {
+        QFETCH(int, road);
+        const Road theRoad = Road(road);
+        int index = 1;
+        for (;; ++index) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(kFileName);
+            if (theRoad != Road::AsNew)
+                QVERIFY(writeFile(path, kOld));
+            const FileIdentity own = FileIdentity::of(path);
+            const SyscallTracer::Outcome outcome = SyscallTracer::run(
+                [&] { return save(path, own, theRoad, QString()); },
+                [index](int at, long) { return SyscallTracer::Decision{at == index ? SyscallTracer::Action::Kill : SyscallTracer::Action::Go, 0}; });
+            QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+            if (!outcome.killed) {
+                QVERIFY(outcome.exited && outcome.exitCode == 0);
+                QCOMPARE(fileContents(path), kNew);
+                QCOMPARE(entries(dir.path()), QStringList{kFileName});
+                break;
+            }
+            const QString at = QStringLiteral("killed at call %1").arg(index);
+            const bool there = QFileInfo::exists(path);
+            QVERIFY2(there ? (fileContents(path) == kOld || fileContents(path) == kNew) : theRoad == Road::AsNew, qPrintable(at));
+            QVERIFY2(saveLater(path), qPrintable(at));
+            QVERIFY2(entries(dir.path()) == QStringList{kFileName},
+                     qPrintable(at + QStringLiteral(": ") + entries(dir.path()).join(QStringLiteral(", "))));
+            QCOMPARE(fileContents(path), kLater);
+        }
+        QVERIFY(index > 20);
+    }
+
+    // Each call of a save that acts on files fails in turn, as a failing disk makes it: the save
+    // says the error it met, naming the file, never that another program changed the file; the
+    // file holds its old bytes or the new, and where the new, the old are kept under a name the
+    // message gives; once a later save has run, only the file and such a kept file stand beside it.
+    void failingDiskAtEveryCall_data() { addRoads(); }
+    void failingDiskAtEveryCall()
+    {
+        QFETCH(int, road);
+        const Road theRoad = Road(road);
+        const QList<long> calls = callsOfASave(theRoad);
+        QVERIFY(calls.size() > 20);
+        QTemporaryDir reports;
+        const QString reportPath = reports.filePath(QStringLiteral("report"));
+        const QString changed = QuorinTest::changedText();
+        for (int index = 1; index <= calls.size(); ++index) {
+            if (!SyscallTracer::actsOnFiles(calls.at(index - 1)))
+                continue;
+            QTemporaryDir dir;
+            const QString path = dir.filePath(kFileName);
+            if (theRoad != Road::AsNew)
+                QVERIFY(writeFile(path, kOld));
+            QFile::remove(reportPath);
+            const FileIdentity own = FileIdentity::of(path);
+            const SyscallTracer::Outcome outcome = SyscallTracer::run(
+                [&] { return save(path, own, theRoad, reportPath); },
+                [index](int at, long) { return SyscallTracer::Decision{at == index ? SyscallTracer::Action::Fail : SyscallTracer::Action::Go, EIO}; });
+            const QString at = QStringLiteral("%1 failed (call %2)").arg(SyscallTracer::nameOf(calls.at(index - 1))).arg(index);
+            QVERIFY2(outcome.exited && outcome.exitCode <= 1, qPrintable(at));
+            const Report report = readReport(reportPath);
+            const QString said = at + QStringLiteral(": ") + report.error + QStringLiteral(" / ") + report.notice;
+            QVERIFY2(!report.error.startsWith(changed), qPrintable(said));
+            QVERIFY2(report.saved || !report.error.isEmpty(), qPrintable(said));
+            const QByteArray atName = QFileInfo::exists(path) ? fileContents(path) : QByteArray();
+            if (report.saved)
+                QVERIFY2(atName == kNew, qPrintable(said));
+            else
+                QVERIFY2(atName == kNew || atName == (theRoad == Road::AsNew ? QByteArray() : kOld), qPrintable(said));
+            const QStringList kept = keptIn(report.error + report.notice);
+            // The old bytes are never lost: at the name, or kept where the message says; but for a
+            // file system without exchange or links, where the plain rename that puts the file in
+            // place leaves the old file no name.
+            const bool oldKeepsAName = theRoad != Road::AsNew && theRoad != Road::NoExchangeNoLinks && theRoad != Road::NoFlagsNoLinks;
+            if (!report.saved && oldKeepsAName && atName != kOld) {
+                QVERIFY2(kept.size() == 1, qPrintable(said));
+                QVERIFY2(fileContents(dir.filePath(kept.first())) == kOld, qPrintable(said));
+            }
+            QVERIFY2(saveLater(path), qPrintable(said));
+            QStringList left = entries(dir.path());
+            left.removeOne(kFileName);
+            for (const QString& name : kept)
+                left.removeOne(name);
+            QVERIFY2(left.isEmpty(), qPrintable(said + QStringLiteral("; left: ") + left.join(QStringLiteral(", "))));
+        }
+    }
+
+    // The save's own folder, once made, cannot be opened or looked at: the save fails with the
+    // error the file system gave, naming the file, and the next save leaves nothing of it.
+    void freshFolderUnreadable_data()
+    {
+        QTest::addColumn<int>("after"); // the call failed: the n-th after the folder was made
+        QTest::addColumn<int>("error");
+        for (const int error : {EIO, ENOSPC, EROFS}) {
+            QTest::addRow("opening it, %s", qPrintable(qt_error_string(error))) << 1 << error;
+            QTest::addRow("looking at it, %s", qPrintable(qt_error_string(error))) << 2 << error;
+        }
+    }
+    void freshFolderUnreadable()
+    {
+        QFETCH(int, after);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        QVERIFY(writeFile(path, kOld));
+        QTemporaryDir reports;
+        const QString reportPath = reports.filePath(QStringLiteral("report"));
+        int made = 0;
+        const FileIdentity own = FileIdentity::of(path);
+        const SyscallTracer::Outcome outcome = SyscallTracer::run([&] { return save(path, own, Road::Exchange, reportPath); },
+                           [&](int at, long number) {
+                               if ((number == SYS_mkdirat || number == SYS_mkdir) && made == 0)
+                                   made = at;
+                               const bool fails = made > 0 && at == made + after;
+                               return SyscallTracer::Decision{fails ? SyscallTracer::Action::Fail : SyscallTracer::Action::Go, error};
+                           });
+        QVERIFY(made > 0);
+        QVERIFY(outcome.exited);
+        const Report report = readReport(reportPath);
+        QVERIFY(!report.saved);
+        QCOMPARE(report.error, QuorinTest::errorText(kFileName, error));
+        QCOMPARE(fileContents(path), kOld);
+        QVERIFY(saveLater(path));
+        QCOMPARE(entries(dir.path()), QStringList{kFileName});
+    }
+
+    // Where the file system renames without flags, the save moves its file to the name by a hard
+    // link, or links the old file to a second name first. Another program of the saver's own that
+    // renames its file, which has another name, over the name right after that link: the save
+    // fails, saying so, and removes no name of that program's file; the old file is not lost.
+    void anotherProgramsFileRightAfterTheLink_data()
+    {
+        QTest::addColumn<bool>("overFile");
+        QTest::newRow("a new file") << false;
+        QTest::newRow("over a file") << true;
+    }
+    void anotherProgramsFileRightAfterTheLink()
+    {
+        QFETCH(bool, overFile);
+        // The last hard link of an undisturbed save: the one that takes the name, or that gives the
+        // old file its second name.
+        QTemporaryDir dry;
+        const QString dryPath = dry.filePath(kFileName);
+        if (overFile)
+            QVERIFY(writeFile(dryPath, kOld));
+        int lastLink = 0;
+        const FileIdentity dryOwn = FileIdentity::of(dryPath);
+        SyscallTracer::run(
+            [&] { return save(dryPath, dryOwn, Road::NoFlags, QString()); },
+            [&](int at, long number) {
+                if (number == SYS_linkat || number == SYS_link)
+                    lastLink = at;
+                return SyscallTracer::Decision();
+            });
+        QVERIFY(lastLink > 0);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        const QString theirs = dir.filePath(QStringLiteral("theirs.sb2"));
+        const QString theirOther = dir.filePath(QStringLiteral("their-other.sb2"));
+        if (overFile)
+            QVERIFY(writeFile(path, kOld));
+        // Their file as big as ours, with a second name.
+        QVERIFY(writeFile(theirOther, QByteArray(kNew.size(), 't')));
+        QVERIFY(::link(QFile::encodeName(theirOther).constData(), QFile::encodeName(theirs).constData()) == 0);
+        const FileIdentity theirFile = FileIdentity::ofEntry(theirOther);
+        QTemporaryDir reports;
+        const QString reportPath = reports.filePath(QStringLiteral("report"));
+        bool acted = false;
+        const FileIdentity own = FileIdentity::of(path);
+        SyscallTracer::run(
+            [&] { return save(path, own, Road::NoFlags, reportPath); },
+            [&](int at, long) {
+                if (at == lastLink + 1)
+                    acted = ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()) == 0;
+                return SyscallTracer::Decision();
+            });
+        QVERIFY(acted);
+        const Report report = readReport(reportPath);
+        QVERIFY2(!report.saved, qPrintable(report.notice));
+        QVERIFY(FileIdentity::ofEntry(path).sameFile(theirFile));
+        QVERIFY(FileIdentity::ofEntry(theirOther).sameFile(theirFile));
+        QCOMPARE(FileIdentity::ofEntry(path).links(), quint64(2));
+        QStringList expected{kFileName, QStringLiteral("their-other.sb2")};
+        if (overFile) {
+            const QStringList kept = keptIn(report.error);
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(report.error, QuorinTest::oldKeptText(kept.first()));
+            QCOMPARE(fileContents(dir.filePath(kept.first())), kOld);
+            expected << kept.first();
+        } else {
+            QCOMPARE(report.error, QuorinTest::changedText());
+        }
+        expected.sort();
+        QCOMPARE(entries(dir.path()), expected);
+    }
+};
+
+QUORIN_TEST_MAIN(TestAtomicFileKilled)
+#include "tst_atomicfilekilled.moc"

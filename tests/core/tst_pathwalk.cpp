@@ -1,0 +1,342 @@
+// The way to a file that is saved: walked one name at a time as the system walks it, a link on the
+// way followed only where the saver or the owner of its folder made it.
+#include "SaveTestSupport.h"
+#include "TestSupport.h"
+
+#include "core/AtomicFile.h"
+#include "core/FileIdentity.h"
+#include "core/PathWalk.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <functional>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using QuorinTest::fileContents;
+using QuorinTest::writeFile;
+
+namespace {
+
+const QByteArray kOld = "old content";
+const QByteArray kTheirs = "elsewhere, another file of that name";
+const QString kFileName = QStringLiteral("project.sb2");
+const uid_t kNobody = 65534;
+const gid_t kNoGroup = 65534;
+const QString kNobodyShown = QStringLiteral("nobody (65534)");
+// A user who saves a file of another user's, in its group.
+const uid_t kColleague = 4252;
+const uid_t kAuthor = 4253;
+const gid_t kClass = 4250;
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool makeLink(const QString& target, const QString& link, uid_t owner = 0)
+{
+    return ::symlink(encoded(target).constData(), encoded(link).constData()) == 0
+        && ::lchown(encoded(link).constData(), owner, owner == 0 ? 0 : kNoGroup) == 0;
+}
+
+bool giveTo(const QString& path, uid_t owner, gid_t group, mode_t mode)
+{
+    return ::chown(encoded(path).constData(), owner, group) == 0 && ::chmod(encoded(path).constData(), mode) == 0;
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// How a save goes its way to the file.
+enum class Road {
+    AsRead,    // Save of the document as it last read the file
+    Overwrite, // Save after Overwrite: the file found there now is expected
+    AsNew,     // Save As onto a name where nothing stands
+    Whole,     // written whole, as settings and program files are
+};
+
+// Where another user's link stands on the way to the file.
+enum class Place {
+    FileFolder,   // the file's own folder is the link
+    FolderAbove,  // a folder above it
+    ThroughOwn,   // the way goes through the saver's own link, which leads to that user's link
+};
+
+struct Outcome
+{
+    bool saved = false;
+    QString error;
+    QString shownFile;
+};
+
+// The save of the bytes on the road, in a process of its own as root or as the colleague, who is
+// neither the owner of the file nor of its folders.
+bool saveAs(bool root, Road road, const QString& path, const FileIdentity& read, const QByteArray& bytes, Outcome* outcome)
+{
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const gid_t groups[] = {kClass};
+        if (!root && (::setgroups(1, groups) != 0 || ::setgid(kClass) != 0 || ::setuid(kColleague) != 0))
+            _exit(2);
+        Outcome made;
+        AtomicFile file(path);
+        const FileIdentity expected = road == Road::AsRead ? read : road == Road::Overwrite ? FileIdentity::of(path) : FileIdentity();
+        if (road == Road::Whole) {
+            made.saved = AtomicFile::writeWhole(path, bytes, &made.error);
+        } else {
+            made.saved = file.open(expected, FileRights()) && file.write(bytes) && file.commit(expected);
+            made.error = file.errorString();
+        }
+        made.shownFile = road == Road::Whole ? QString() : file.fileName();
+        QByteArray report;
+        QDataStream stream(&report, QIODevice::WriteOnly);
+        stream << made.saved << made.error << made.shownFile;
+        _exit(::write(channel[1], report.constData(), size_t(report.size())) == report.size() ? 0 : 3);
+    }
+    ::close(channel[1]);
+    QByteArray report;
+    char piece[4096];
+    ssize_t count = 0;
+    while ((count = ::read(channel[0], piece, sizeof piece)) > 0)
+        report.append(piece, int(count));
+    ::close(channel[0]);
+    int status = 0;
+    if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    QDataStream stream(report);
+    stream >> outcome->saved >> outcome->error >> outcome->shownFile;
+    return stream.status() == QDataStream::Ok;
+}
+
+} // namespace
+
+class TestPathWalk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A shared folder that other users may write holds the lessons of the saver's file. Another
+    // user moves a folder of the saver's aside and puts its link in its place, leading to a folder
+    // where a file of the same name stands, or none: whatever the road, as root or as a user who
+    // is not the file's owner, the save writes nothing there and fails naming the link, where it
+    // stands and where it leads. A link of the saver's own, or of the folder's owner, is followed.
+    void linksOfOthersOnTheWay_data()
+    {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<int>("road");
+        QTest::addColumn<int>("place");
+        QTest::addColumn<int>("linkOwner"); // of the link that leads elsewhere; -1: the saver
+        QTest::addColumn<bool>("followed");
+        const QList<QPair<Road, const char*>> roads = {
+            {Road::AsRead, "as read"}, {Road::Overwrite, "after Overwrite"}, {Road::AsNew, "Save As new"}, {Road::Whole, "written whole"}};
+        const QList<QPair<Place, const char*>> places = {
+            {Place::FileFolder, "the file's folder"}, {Place::FolderAbove, "a folder above"}, {Place::ThroughOwn, "through the saver's link"}};
+        for (const bool root : {true, false}) {
+            for (const auto& road : roads) {
+                for (const auto& place : places)
+                    QTest::addRow("%s, %s, their link at %s", root ? "root" : "colleague", road.second, place.second)
+                        << root << int(road.first) << int(place.first) << int(kNobody) << false;
+                QTest::addRow("%s, %s, the saver's own link", root ? "root" : "colleague", road.second)
+                    << root << int(road.first) << int(Place::FolderAbove) << -1 << true;
+                QTest::addRow("%s, %s, the link of the folder's owner", root ? "root" : "colleague", road.second)
+                    << root << int(road.first) << int(Place::FileFolder) << int(kAuthor) << true;
+            }
+        }
+    }
+    void linksOfOthersOnTheWay()
+    {
+        QFETCH(bool, root);
+        QFETCH(int, road);
+        QFETCH(int, place);
+        QFETCH(int, linkOwner);
+        QFETCH(bool, followed);
+        if (::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        const Road theRoad = Road(road);
+        const Place thePlace = Place(place);
+        const uid_t saver = root ? 0 : kColleague;
+        const uid_t owner = linkOwner < 0 ? saver : uid_t(linkOwner);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString top = dir.path();
+        QVERIFY(::chmod(encoded(top).constData(), 0755) == 0);
+        // shared/ (anybody writes) holds year/lessons/project.sb2, the saver's file; elsewhere/
+        // holds year/lessons/project.sb2 too, another file. Where the link leads to a folder of
+        // the folder's owner, that user owns shared/.
+        const QString shared = top + QStringLiteral("/shared");
+        const QString elsewhere = top + QStringLiteral("/elsewhere");
+        const QString lessons = QStringLiteral("/year/lessons");
+        QVERIFY(writeFile(shared + lessons + QLatin1Char('/') + kFileName, kOld));
+        QVERIFY(writeFile(elsewhere + lessons + QLatin1Char('/') + kFileName, kTheirs));
+        // The folder the link stands in is its owner's, where the folder's owner made it.
+        const QString linkFolder = thePlace == Place::FolderAbove ? shared : shared + QStringLiteral("/year");
+        for (const QString& folder : {shared, elsewhere}) {
+            QVERIFY(giveTo(folder, 0, 0, 0777));
+            QVERIFY(giveTo(folder + QStringLiteral("/year"), 0, 0, 0777));
+            QVERIFY(giveTo(folder + lessons, 0, 0, 0777));
+            QVERIFY(giveTo(folder + lessons + QLatin1Char('/') + kFileName, kAuthor, kClass, 0666));
+        }
+        if (linkOwner == int(kAuthor))
+            QVERIFY(giveTo(linkFolder, kAuthor, kClass, 0777));
+        const QString theirFile = elsewhere + lessons + QLatin1Char('/') + kFileName;
+        const QString saverHome = top + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(saverHome) && giveTo(saverHome, saver, root ? 0 : kClass, 0755));
+        // The saver's way to the file, and the file as the document read it.
+        const QString path = thePlace == Place::ThroughOwn ? saverHome + QStringLiteral("/current/") + kFileName
+                                                           : shared + lessons + QLatin1Char('/') + kFileName;
+        if (thePlace == Place::ThroughOwn)
+            QVERIFY(makeLink(shared + lessons, saverHome + QStringLiteral("/current"), saver));
+        const FileIdentity read = FileIdentity::of(path);
+        QVERIFY(read.exists());
+        // The act: a folder on the way moved aside, the link put in its place.
+        const QString moved = thePlace == Place::FolderAbove ? shared + QStringLiteral("/year") : shared + lessons;
+        const QString target = thePlace == Place::FolderAbove ? QStringLiteral("../elsewhere/year") : QStringLiteral("../../elsewhere/year/lessons");
+        QVERIFY(::rename(encoded(moved).constData(), encoded(moved + QStringLiteral("-moved")).constData()) == 0);
+        QVERIFY(makeLink(target, moved, owner));
+        if (theRoad == Road::AsNew)
+            QVERIFY(QFile::remove(theirFile));
+        const FileIdentity theirsBefore = FileIdentity::ofEntry(theirFile);
+        const QStringList elsewhereBefore = entries(elsewhere + lessons);
+
+        Outcome outcome;
+        QVERIFY(saveAs(root, theRoad, path, read, "ours", &outcome));
+        if (followed) {
+            // Where the link leads the save goes, and names the file where it really is; the file
+            // there is not the one the document read, which the save does not replace.
+            if (theRoad == Road::AsRead) {
+                QVERIFY(!outcome.saved);
+                QCOMPARE(outcome.error, QuorinTest::changedText());
+                QCOMPARE(fileContents(theirFile), kTheirs);
+                return;
+            }
+            QVERIFY2(outcome.saved, qPrintable(outcome.error));
+            QCOMPARE(fileContents(theirFile), QByteArray("ours"));
+            if (!outcome.shownFile.isEmpty())
+                QCOMPARE(outcome.shownFile, QFileInfo(theirFile).canonicalFilePath());
+            return;
+        }
+        QVERIFY2(!outcome.saved, qPrintable(outcome.error));
+        QCOMPARE(outcome.error, QuorinTest::linkRefusalText(moved, kNobodyShown, target));
+        QVERIFY(FileIdentity::ofEntry(theirFile) == theirsBefore);
+        if (theRoad != Road::AsNew)
+            QCOMPARE(fileContents(theirFile), kTheirs);
+        QCOMPARE(entries(elsewhere + lessons), elsewhereBefore);
+        QCOMPARE(fileContents(moved + QStringLiteral("-moved") + (thePlace == Place::FolderAbove ? QStringLiteral("/lessons/") : QStringLiteral("/")) + kFileName), kOld);
+    }
+
+    // ".." goes up from the folder the way has reached, links and all, as the system goes: the
+    // saver's own links `Desktop/proj` → `../data/projects/p1` and `p1/cur.sb2` →
+    // `../shared/game.sb2` lead to data/projects/shared/game.sb2, which is saved and named, never
+    // Desktop/shared/game.sb2, where a text that drops ".." would go.
+    void dotDotGoesUpFromWhereTheLinkLed()
+    {
+        QTemporaryDir dir;
+        const QString top = dir.path();
+        const QString real = top + QStringLiteral("/data/projects/shared/game.sb2");
+        const QString decoy = top + QStringLiteral("/Desktop/shared/game.sb2");
+        const QString sideways = top + QStringLiteral("/other/game.sb2");
+        const QString decoyOfSub = top + QStringLiteral("/data/projects/p1/game.sb2");
+        QVERIFY(writeFile(real, kOld) && writeFile(decoy, kOld) && writeFile(sideways, kOld) && writeFile(decoyOfSub, kOld));
+        QVERIFY(QDir().mkpath(top + QStringLiteral("/other/deep")));
+        QVERIFY(makeLink(QStringLiteral("../data/projects/p1"), top + QStringLiteral("/Desktop/proj")));
+        QVERIFY(makeLink(QStringLiteral("../shared/game.sb2"), top + QStringLiteral("/data/projects/p1/cur.sb2")));
+        // A link whose target goes through another link, then up: other/deep/.. is other.
+        QVERIFY(makeLink(top + QStringLiteral("/other/deep"), top + QStringLiteral("/data/projects/p1/sub")));
+        QVERIFY(makeLink(QStringLiteral("sub/../game.sb2"), top + QStringLiteral("/data/projects/p1/cur2.sb2")));
+
+        AtomicFile file(top + QStringLiteral("/Desktop/proj/cur.sb2"));
+        QVERIFY2(file.open() && file.write("saved") && file.commit(), qPrintable(file.errorString()));
+        QCOMPARE(file.fileName(), real);
+        QCOMPARE(fileContents(real), QByteArray("saved"));
+        QCOMPARE(fileContents(decoy), kOld);
+
+        QString error;
+        QVERIFY2(AtomicFile::writeWhole(top + QStringLiteral("/Desktop/proj/cur2.sb2"), "saved too", &error), qPrintable(error));
+        QCOMPARE(fileContents(sideways), QByteArray("saved too"));
+        QCOMPARE(fileContents(decoyOfSub), kOld);
+        // The way from a relative path starts where the process stands.
+        const QString before = QDir::currentPath();
+        const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+        QVERIFY(QDir::setCurrent(top + QStringLiteral("/other/deep")));
+        QVERIFY2(AtomicFile::writeWhole(QStringLiteral("../../Desktop/proj/cur.sb2"), "relative", &error), qPrintable(error));
+        QCOMPARE(fileContents(real), QByteArray("relative"));
+    }
+
+    // As many links as the system follows on one way, and no more: a chain of 40 saves the file
+    // at its end, one of 41 fails with the system's reason; the system agrees.
+    void linkChainsEndWhereTheSystemsDo_data()
+    {
+        QTest::addColumn<int>("links");
+        QTest::newRow("40") << 40;
+        QTest::newRow("41") << 41;
+    }
+    void linkChainsEndWhereTheSystemsDo()
+    {
+        QFETCH(int, links);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("file.bin"));
+        QVERIFY(writeFile(file, kOld));
+        for (int link = links; link >= 1; --link)
+            QVERIFY(makeLink(link == links ? QStringLiteral("file.bin") : QStringLiteral("l%1").arg(link + 1),
+                             dir.filePath(QStringLiteral("l%1").arg(link))));
+        const QString start = dir.filePath(QStringLiteral("l1"));
+        const int opened = ::open(encoded(start).constData(), O_RDONLY | O_CLOEXEC);
+        const int systemError = opened < 0 ? errno : 0;
+        if (opened >= 0)
+            ::close(opened);
+        QCOMPARE(systemError, links <= PathWalk::kMaxLinks ? 0 : ELOOP);
+
+        QString error;
+        const bool saved = AtomicFile::writeWhole(start, "new", &error);
+        QCOMPARE(saved, links <= PathWalk::kMaxLinks);
+        QCOMPARE(fileContents(file), saved ? QByteArray("new") : kOld);
+        if (!saved)
+            QVERIFY2(error.endsWith(qt_error_string(ELOOP)), qPrintable(error));
+    }
+
+    // A way that cannot be walked names what stopped it and the file: a folder that is gone, a
+    // file where a folder is needed, a name that is a folder.
+    void waysThatEndNameWhy_data()
+    {
+        QTest::addColumn<QString>("way"); // under the temporary folder
+        QTest::addColumn<QString>("expected"); // {dir} stands for the temporary folder
+        QTest::newRow("folder gone") << "gone/deeper/file.sb2"
+                                     << PathWalk::tr("要写入 %1 的文件夹 %2 不存在。").arg("{dir}/gone/deeper/file.sb2", "{dir}/gone");
+        QTest::newRow("a file in the way") << "plain/file.sb2"
+                                           << PathWalk::tr("%1 不是文件夹：无法写入 %2。").arg("{dir}/plain", "{dir}/plain/file.sb2");
+        QTest::newRow("a folder's name") << "sub/" << PathWalk::tr("无法写入 %1：%2").arg("{dir}/sub/", qt_error_string(EISDIR));
+        QTest::newRow("up from a file's folder") << "sub/.." << PathWalk::tr("无法写入 %1：%2").arg("{dir}/sub/..", qt_error_string(EISDIR));
+    }
+    void waysThatEndNameWhy()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("plain")), kOld));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        const QStringList before = entries(dir.path());
+        QString error;
+        QVERIFY(!AtomicFile::writeWhole(dir.path() + QLatin1Char('/') + way, "new", &error));
+        QCOMPARE(error, QString(expected).replace(QStringLiteral("{dir}"), dir.path()));
+        QCOMPARE(entries(dir.path()), before);
+        QCOMPARE(fileContents(dir.filePath(QStringLiteral("plain"))), kOld);
+    }
+};
+
+QUORIN_TEST_MAIN(TestPathWalk)
+#include "tst_pathwalk.moc"
