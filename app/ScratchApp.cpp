@@ -1,6 +1,7 @@
 #include "app/ScratchApp.h"
 
 #include "core/LogCategories.h"
+#include "core/SandBox.h"
 #include "app/MainWindow.h"
 #include "net/ConnectorInstance.h"
 #include "runtime/Executor.h"
@@ -10,9 +11,11 @@
 
 ScratchApp::ScratchApp(int& argc, char** argv, int flags)
     : QApplication(argc, argv, flags)
-    , m_singleApplication(nullptr)
     , m_pBackgroundTimer(new QTimer(this))
 {
+    // Settled before the guard, so that what the guard has to say reaches the log file.
+    SandBox::settle(applicationDirPath());
+    m_pSingleApplication = new SingleApplication(this);
     connect(this, &QGuiApplication::applicationStateChanged, this, &ScratchApp::onApplicationStateChanged);
     m_pBackgroundTimer->setSingleShot(true);
     m_pBackgroundTimer->setInterval(BackgroundDelayMs);

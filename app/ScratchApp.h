@@ -7,7 +7,8 @@
 
 class QTimer;
 
-// The application object: single-instance guard, background link drop, file-open requests.
+// The application object: where the data goes (SandBox), single-instance guard, background link
+// drop, file-open requests.
 class ScratchApp : public QApplication
 {
     Q_OBJECT
@@ -17,7 +18,7 @@ public:
     ScratchApp(int& argc, char** argv, int flags = ApplicationFlags);
     ~ScratchApp() override;
 
-    bool isAnotherInstanceRunning() const { return m_singleApplication.m_bRunning; }
+    bool isAnotherInstanceRunning() const { return m_pSingleApplication->m_bRunning; }
 
     // File-open requests that came before the main window existed; posted to it once it does.
     void deliverPendingFileOpens();
@@ -32,7 +33,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    SingleApplication m_singleApplication;
+    SingleApplication* m_pSingleApplication;
     QTimer* m_pBackgroundTimer;
     QStringList m_pendingFileOpens;
 };

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
+#include "core/OwnFolder.h"
 
 #include <QAbstractSocket>
 #include <QCoreApplication>
@@ -11,6 +12,9 @@
 #include <QLocalSocket>
 #include <QFile>
 #include <QLockFile>
+#include <QStandardPaths>
+
+#include <cerrno>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -57,26 +61,61 @@ bool someoneAnswers(const QString& serverName)
     return false;
 }
 
-// The guard's name: in this user's own runtime folder, where no other user can put anything;
-// without one, in the temporary folder under a name of this user's. A full path stands as it is.
+// Makes the folder where nothing stands at its name, and tells whether it is the user's alone;
+// where not, the log says why.
+bool usableGuardFolder(const QString& folder, bool make)
+{
+    struct stat status;
+    if (make && ::lstat(QFile::encodeName(folder).constData(), &status) != 0 && errno == ENOENT)
+        OwnFolder::make(folder);
+    QString why;
+    if (OwnFolder::isPrivate(folder, &why))
+        return true;
+    WRITE_LOG(1, QStringLiteral("SingleApplication: %1 %2: not used for the guard").arg(folder, why));
+    return false;
+}
+
+// The guard's folder, the user's alone: the runtime folder where it is; else a folder of the
+// user's own in the temporary folder; else the user's cache folder, where another user who has
+// taken the name in the temporary folder cannot follow. Empty where none is.
+QString guardFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && usableGuardFolder(runtime, false))
+        return runtime;
+    const QString temporary = QDir::tempPath() + QStringLiteral("/quorin-") + QString::number(::geteuid());
+    if (usableGuardFolder(temporary, true))
+        return temporary;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!cache.isEmpty() && usableGuardFolder(cache, true))
+        return cache;
+    return QString();
+}
+
+// The guard's name, in its folder; a full path stands as it is. Empty where there is no folder
+// for it.
 QString guardName()
 {
     const QString application = QCoreApplication::applicationName();
     if (QDir::isAbsolutePath(application))
         return application;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat status;
-    if (!runtime.isEmpty() && ::stat(runtime.constData(), &status) == 0 && S_ISDIR(status.st_mode)
-        && status.st_uid == ::geteuid() && (status.st_mode & 0077) == 0)
-        return QFile::decodeName(runtime) + QLatin1Char('/') + application;
-    return application + QLatin1Char('-') + QString::number(::geteuid());
+    const QString folder = guardFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + application;
 }
 
-// Beside the guard's socket, which a relative name puts into the temporary folder.
-QString lockPath(const QString& serverName)
+// Why the lock's name is not this user's to wait on: something of another user's, or no file, stands
+// there (and QLockFile would wait on it until its time is up). Empty where it is free or a file of
+// this user's.
+QString heldLock(const QString& path)
 {
-    const QString path = QDir::isAbsolutePath(serverName) ? serverName : QDir::temp().filePath(serverName);
-    return path + QStringLiteral(".lock");
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QString();
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("belongs to user %1").arg(status.st_uid);
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("is no file");
+    return QString();
 }
 
 } // namespace
@@ -86,20 +125,36 @@ SingleApplication::SingleApplication(QObject* parent)
 {
     const QString serverName = guardName();
     qCDebug(lcApp) << "serverName = " << serverName;
+    if (serverName.isEmpty()) {
+        WRITE_LOG(1, QStringLiteral("SingleApplication: no folder of this user's alone for the guard: this copy runs "
+                                    "unguarded"));
+        return;
+    }
 
     // Two starts at the same instant (several files opened together) take turns: otherwise the
     // later one can find the earlier one's socket not yet there, listen itself and so replace
     // it, and both run.
-    QLockFile lock(lockPath(serverName));
-    if (!lock.tryLock(s_lockWaitMs))
+    const QString lockName = serverName + QStringLiteral(".lock");
+    QLockFile lock(lockName);
+    const QString held = heldLock(lockName);
+    if (!held.isEmpty())
+        WRITE_LOG(1, QStringLiteral("SingleApplication: the lock %1 %2; checking without it").arg(lockName, held));
+    else if (!lock.tryLock(s_lockWaitMs))
         WRITE_LOG(1, QStringLiteral("SingleApplication: no lock on %1 (error %2); checking unguarded")
-                         .arg(lockPath(serverName), QString::number(int(lock.error()))));
+                         .arg(lockName, QString::number(int(lock.error()))));
 
     // Only a socket that answers nobody at a second attempt too is stale (its process died).
     if (someoneAnswers(serverName) || someoneAnswers(serverName)) {
         m_bRunning = true;
         return;
     }
+
+    // Something of another user's at the name is named; the guard takes its place where the
+    // folder lets it (in a folder of this user's alone, it does).
+    struct stat status;
+    if (::lstat(QFile::encodeName(serverName).constData(), &status) == 0 && status.st_uid != ::geteuid())
+        WRITE_LOG(1, QStringLiteral("SingleApplication: %1 belongs to user %2: the guard takes its place")
+                         .arg(serverName, QString::number(status.st_uid)));
 
     m_pLocalServer = new QLocalServer(this);
     // Only this user's processes may reach the guard. With this option the server is set up

@@ -4,9 +4,11 @@
 
 class QLocalServer;
 
-// Single-instance guard over a local socket named after the application, one for each user (in
-// the user's runtime folder where there is one): a second start of the same user only connects,
-// and the first instance raises its window. Another user's program never stands for this one.
+// Single-instance guard over a local socket named after the application, one for each user, in a
+// folder of the user's alone (the runtime folder, else one of the user's in the temporary folder,
+// else the user's cache folder): a second start of the same user only connects, and the first
+// instance raises its window. Another user's program, or anything another user puts at a name of
+// the guard, never stands for this one nor holds a start up.
 class SingleApplication : public QObject
 {
     Q_OBJECT

@@ -7,7 +7,6 @@
 #include "app/FontConfigThread.h"
 #include "app/MainWindow.h"
 #include "core/Resources.h"
-#include "core/SandBox.h"
 #include "app/ScratchApp.h"
 #include "app/StartupProbe.h"
 #include "widgets/SoundEffect.h"
@@ -34,7 +33,6 @@ int main(int argc, char** argv)
         return 0;
 
     initResources();
-    SandBoxPath = QCoreApplication::applicationDirPath();
     fontConfiguration.wait();
     CSS::initialize();
 

@@ -8,8 +8,8 @@
 #include "core/LogCategories.h"
 #include "core/SandBox.h"
 #include "core/SecretStore.h"
+#include "core/VisibleText.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -17,8 +17,13 @@
 #include <QJsonParseError>
 #include <QStringList>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const QString Config::PasswordKey = QStringLiteral("ssid.pwd");
 
@@ -55,6 +60,31 @@ QJsonValue readJsonFile(const QString& path, QString* problem)
 bool writeJsonFile(const QString& path, const QJsonObject& object, QString* errorText)
 {
     return AtomicFile::writeWhole(path, JsonTextWriter::indented(object), errorText);
+}
+
+// Why the settings file cannot be written, in the settings' own words (the save's refusal speaks
+// of a project and of Save As), naming the folder or the file: for the log, and for the user in the
+// interface's language. False where the save may go ahead.
+bool refusal(const QString& path, QString* logged, QString* shown)
+{
+    const auto refused = [](const QString& place, int access) {
+        if (::faccessat(AT_FDCWD, QFile::encodeName(place).constData(), access, AT_EACCESS) == 0)
+            return 0;
+        return errno == EACCES || errno == EROFS || errno == ENOENT || errno == ENOTDIR ? errno : 0;
+    };
+    const QString folder = QFileInfo(path).path();
+    if (const int error = refused(folder, W_OK | X_OK)) {
+        *logged = QStringLiteral("the folder %1 cannot be written (%2)").arg(folder, qt_error_string(error));
+        *shown = SandBox::folderProblem(folder, qt_error_string(error));
+        return true;
+    }
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode) && refused(path, W_OK)) {
+        *logged = QStringLiteral("the user may not write it");
+        *shown = Config::tr("没有写入 %1 的权限").arg(VisibleText::escapeControls(path));
+        return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -167,7 +197,7 @@ bool Config::takePasswordNotRemembered()
 
 QString Config::configFolder()
 {
-    return SandBoxPath + QStringLiteral("/config");
+    return SandBox::path(SandBox::Folder::Config);
 }
 
 QString Config::configFilePath()
@@ -177,7 +207,7 @@ QString Config::configFilePath()
 
 void Config::_load()
 {
-    QDir().mkpath(configFolder());
+    SandBox::make(SandBox::Folder::Config);
     m_keepDamagedFile = false;
     QString problem;
     const QJsonValue file = readJsonFile(configFilePath(), &problem);
@@ -289,6 +319,13 @@ bool Config::_save()
                          .arg(path));
         return false;
     }
+    QString refusalLogged;
+    QString refusalShown;
+    if (refusal(path, &refusalLogged, &refusalShown)) {
+        WRITE_LOG(1, QStringLiteral("Config: %1 not written, the settings stay in memory: %2").arg(path, refusalLogged));
+        addNotice({Notice::NotSaved, path, refusalShown});
+        return false;
+    }
     QString errorText;
     if (!writeJsonFile(path, object, &errorText)) {
         WRITE_LOG(1, QStringLiteral("Config: %1 not written, the settings stay in memory: %2").arg(path, errorText));
@@ -311,7 +348,7 @@ QString Config::_getValue(QString& key)
 
 void Config::reloadFirmwareConfig()
 {
-    QDir().mkpath(configFolder());
+    SandBox::make(SandBox::Folder::Config);
     const QString path = getJsonPath();
     QString problem;
     const QJsonValue file = readJsonFile(path, &problem);

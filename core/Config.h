@@ -10,8 +10,8 @@
 
 class SecretStore;
 
-// The user's settings (config/config.json, flat string pairs) and the version codes of the
-// robot's controller applications (config/updateVerCode.json), under SandBoxPath.
+// The user's settings (config.json, flat string pairs) and the version codes of the robot's
+// controller applications (updateVerCode.json), in the settings folder (SandBox).
 // The hotspot password ("ssid.pwd") is kept in the credential store, never written to the file;
 // the store is read when the password is first asked for, not while the program starts.
 // What the user must hear about the settings file (a damaged file set aside, a save that wrote

@@ -1,12 +1,13 @@
 #include "core/Log.h"
 
 #include "core/LogCategories.h"
+#include "core/OwnFolder.h"
 #include "core/RegularFile.h"
 #include "core/SandBox.h"
 #include "core/VisibleText.h"
 
-#include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QTextStream>
 
 #include <utility>
@@ -79,6 +80,39 @@ QString echoText(const QString& record)
 
 } // namespace Log
 
+namespace {
+
+// The log names every file the user saves: its folder is the user's alone. It is made so the first
+// time a record goes there (or again after an open failed), and one of an earlier version that
+// others may read is closed to them. False when it cannot be made, which the debug output says
+// once for each folder.
+bool prepareLogFolder(const QString& p_Folder, bool p_Again)
+{
+    static QBasicMutex s_Mutex;
+    static QString s_Prepared;
+    static QString s_Told;
+    QMutexLocker l_Lock(&s_Mutex);
+    if (p_Folder == s_Prepared && !p_Again)
+        return true;
+    s_Prepared.clear();
+    OwnFolder::Failure l_Failure;
+    if (!OwnFolder::make(p_Folder, &l_Failure)) {
+        if (s_Told != p_Folder) {
+            s_Told = p_Folder;
+            qCWarning(lcCore).noquote()
+                << QStringLiteral("the log folder %1 cannot be made or written (%2: %3): records reach the debug output only")
+                       .arg(VisibleText::escapeControls(p_Folder), VisibleText::escapeControls(l_Failure.folder),
+                            l_Failure.reason);
+        }
+        return false;
+    }
+    OwnFolder::closeToOthers(p_Folder);
+    s_Prepared = p_Folder;
+    return true;
+}
+
+} // namespace
+
 void _WRITE_LOG_FILE_(int level, QString file, QString line, QString message)
 {
     _WRITE_LOG_FILE_(lcCore(), level, std::move(file), std::move(line), std::move(message));
@@ -100,14 +134,16 @@ void _WRITE_LOG_FILE_(const QLoggingCategory& echo, int level, QString file, QSt
     if (SandBoxPath.isEmpty())
         return;
 
-    const QString folder = SandBoxPath + QStringLiteral("/log/");
-    QDir dir(folder);
-    if (!dir.exists())
-        dir.mkpath(QStringLiteral("."));
-
+    const QString folder = SandBox::path(SandBox::Folder::Log);
+    QFile logFile(folder + QLatin1Char('/') + Log::fileNameFor(QDateTime::currentDateTime()));
+    RegularFile::Result opened = RegularFile::Result::Failed;
+    for (int attempt = 0; attempt < 2 && opened == RegularFile::Result::Failed; ++attempt) {
+        if (!prepareLogFolder(folder, attempt > 0))
+            return;
+        opened = RegularFile::open(logFile, QIODevice::WriteOnly | QIODevice::Append, nullptr, 0600);
+    }
     // Something other than a file in the log's place (a named pipe) takes no record.
-    QFile logFile(folder + Log::fileNameFor(QDateTime::currentDateTime()));
-    if (RegularFile::open(logFile, QIODevice::WriteOnly | QIODevice::Append) != RegularFile::Result::Opened)
+    if (opened != RegularFile::Result::Opened)
         return;
     QTextStream stream(&logFile);
     stream.setCodec("UTF-8");

@@ -6,7 +6,8 @@
 #include <QString>
 
 // The one log facility: formats a record, prints it to the debug output under quorin.core and
-// appends it to the hourly file SandBoxPath/log/<y><M><d><h>.txt. Levels: 0 debug, 1 warning,
+// appends it to the hourly file <y><M><d><h>.txt of the log folder (SandBox), the file and the
+// folder the user's alone. Levels: 0 debug, 1 warning,
 // 2 critical, 3 fatal, anything else info. The file takes every record; the debug output follows
 // the logging rules: warning records as warnings, critical and fatal ones as critical messages
 // (shown by default), the others as debug lines (shown when the rules turn them on).

@@ -16,7 +16,7 @@ bool isSpecial(mode_t p_Mode)
 
 } // namespace
 
-RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode, QString* p_pWhy)
+RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode, QString* p_pWhy, int p_CreateMode)
 {
     const auto l_Refuse = [p_pWhy](Result p_Result, const QString& p_Why) {
         if (p_pWhy)
@@ -32,7 +32,7 @@ RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode,
     const int l_Flags = O_CLOEXEC | O_NONBLOCK | (l_Appends ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY);
     int l_Handle;
     do {
-        l_Handle = ::open(QFile::encodeName(l_Path).constData(), l_Flags, 0666);
+        l_Handle = ::open(QFile::encodeName(l_Path).constData(), l_Flags, mode_t(p_CreateMode));
     } while (l_Handle < 0 && errno == EINTR);
     struct stat l_Status;
     if (l_Handle < 0) {

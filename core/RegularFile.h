@@ -12,7 +12,8 @@ public:
     enum class Result { Opened, Failed, NotRegular };
 
     // Opens p_File, which names the path, for reading (ReadOnly) or appending (WriteOnly | Append,
-    // creating the file). Unless Opened, p_pWhy (if given) says why: in the system's words when
-    // Failed (a folder among the reasons), "not a regular file" when NotRegular.
-    static Result open(QFile& p_File, QIODevice::OpenMode p_Mode, QString* p_pWhy = nullptr);
+    // creating the file with the rights p_CreateMode, less the umask). Unless Opened, p_pWhy (if
+    // given) says why: in the system's words when Failed (a folder among the reasons), "not a
+    // regular file" when NotRegular.
+    static Result open(QFile& p_File, QIODevice::OpenMode p_Mode, QString* p_pWhy = nullptr, int p_CreateMode = 0666);
 };

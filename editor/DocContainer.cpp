@@ -4,7 +4,6 @@
 #include "core/FileFingerprint.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
-#include "core/MacosProxy.h"
 #include "core/ProjectType.h"
 #include "core/SandBox.h"
 #include "core/VisibleText.h"
@@ -917,10 +916,12 @@ void DocContainer::sendProgram(DocumentView* p_pView, const QString& p_Name, imp
         return;
     }
 
-    const QString folder = SandBoxPath + QStringLiteral("/temp");
-    if (!QFileInfo(folder).isDir())
-        MacosProxy::mkDir(folder);
-    const QString path = folder + QLatin1Char('/') + p_Name + QStringLiteral(".bin");
+    QString l_Why;
+    if (!SandBox::make(SandBox::Folder::Temp, &l_Why)) {
+        MessageDialog::warning(l_Why, nullptr);
+        return;
+    }
+    const QString path = SandBox::path(SandBox::Folder::Temp) + QLatin1Char('/') + p_Name + QStringLiteral(".bin");
 
     // The compiler refuses a name that could leave the folder and a program of no block of the
     // script, and writes the file whole or not at all.

@@ -97,7 +97,13 @@ QString seriesOf(int p_projectType)
 
 QString seriesFolder(const QString& p_series)
 {
-    return SandBoxPath + QStringLiteral("/firmware/") + p_series + QLatin1Char('/');
+    return SandBox::path(SandBox::Folder::Firmware) + QLatin1Char('/') + p_series + QLatin1Char('/');
+}
+
+// The downloads' folder below the firmware folder.
+QString downloadsBelow(const QString& p_series, bool p_firmware)
+{
+    return p_firmware ? p_series + QStringLiteral("/download") : p_series;
 }
 
 // How an unusable entry of a list is named to the user: its file name as given, controls and
@@ -573,8 +579,8 @@ void FwUpDialog::clearApkDir()
     const QString folder = downloadFolder(projectType());
     QDir dir(folder);
     if (!dir.exists()) {
-        if (!QDir().mkpath(folder))
-            WRITE_LOG(1, QStringLiteral("FwUpDialog: the folder %1 cannot be made").arg(folder));
+        SandBox::make(SandBox::Folder::Firmware, downloadsBelow(seriesOf(projectType()), isCoreZModel(projectType())),
+                      nullptr);
         return;
     }
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -596,7 +602,8 @@ void FwUpDialog::downloadApp(QString p_series, QString p_url)
     QString folder = seriesFolder(p_series);
     if (firmware)
         folder += QStringLiteral("download/");
-    QDir().mkpath(folder);
+    // A folder that cannot be made is named in the log; the file's open then fails.
+    SandBox::make(SandBox::Folder::Firmware, downloadsBelow(p_series, firmware), nullptr);
     const QString destination = folder + fileName;
 
     dropDownload();

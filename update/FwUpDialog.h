@@ -52,8 +52,8 @@ public:
     static QString queryAddress(int p_projectType, const QString& p_coreboxVersion);
     // The last path component of a file name from a reply; empty when it has none.
     static QString safeFileName(const QString& p_name);
-    // SandBoxPath + "/firmware/" + the series folder of a project type + "/" (+ "download/" for
-    // the CoreZ models): where its downloads go.
+    // The firmware folder (SandBox) + "/" + the series folder of a project type + "/" (+
+    // "download/" for the CoreZ models): where its downloads go.
     static QString downloadFolder(int p_projectType);
     static QString versionFilePath();
 

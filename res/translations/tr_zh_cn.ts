@@ -177,6 +177,13 @@
     </message>
 </context>
 <context>
+    <name>Config</name>
+    <message>
+        <source>没有写入 %1 的权限</source>
+        <translation>没有写入 %1 的权限</translation>
+    </message>
+</context>
+<context>
     <name>ConnectorDialig</name>
     <message>
         <source>连接机器人</source>
@@ -892,6 +899,13 @@
     <message>
         <source>停止</source>
         <translation>停止</translation>
+    </message>
+</context>
+<context>
+    <name>SandBox</name>
+    <message>
+        <source>无法创建或写入文件夹 %1：%2</source>
+        <translation>无法创建或写入文件夹 %1：%2</translation>
     </message>
 </context>
 <context>

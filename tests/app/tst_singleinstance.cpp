@@ -5,6 +5,8 @@
 
 #include "app/SingleApplication.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -26,6 +28,60 @@
 namespace {
 
 using QuorinTest::applicationLog;
+
+int modeOf(const QString& path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+// Puts another user's (nobody's) folder, file or socket at the path.
+bool plant(const QString& path, const QString& kind)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const bool made = kind == QLatin1String("folder") ? ::mkdir(name.constData(), 0700) == 0
+                      : kind == QLatin1String("file") ? QuorinTest::writeFile(path, "another user's")
+                                                      : QuorinTest::makeSpecialFile(path, kind);
+    return made && ::lchown(name.constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0;
+}
+
+// The runtime folder (none where empty), the temporary folder and the cache folder (the variable's
+// own where empty) of the guards made while it lives, and the application's name after.
+class GuardEnvironment
+{
+public:
+    GuardEnvironment(const QString& runtime, const QString& temporary, const QString& cache)
+        : m_name(QCoreApplication::applicationName())
+    {
+        for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME"})
+            m_saved.append({variable, qgetenv(variable)});
+        set("XDG_RUNTIME_DIR", runtime, true);
+        set("TMPDIR", temporary, false);
+        set("XDG_CACHE_HOME", cache, false);
+    }
+    ~GuardEnvironment()
+    {
+        for (const auto& saved : qAsConst(m_saved)) {
+            if (saved.second.isNull())
+                qunsetenv(saved.first.constData());
+            else
+                qputenv(saved.first.constData(), saved.second);
+        }
+        QCoreApplication::setApplicationName(m_name);
+    }
+
+private:
+    static void set(const char* variable, const QString& value, bool unsetWhenEmpty)
+    {
+        if (!value.isEmpty())
+            qputenv(variable, QFile::encodeName(value));
+        else if (unsetWhenEmpty)
+            qunsetenv(variable);
+    }
+
+    QString m_name;
+    QList<QPair<QByteArray, QByteArray>> m_saved;
+};
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -173,7 +229,7 @@ private slots:
     }
 
     // Each user has a guard of its own: in the user's runtime folder where that is the user's
-    // alone, else in the temporary folder under a name of the user's.
+    // alone, else in a folder of the user's own in the temporary folder, made the user's alone.
     void guardIsTheUsersOwn_data()
     {
         QTest::addColumn<int>("runtimeMode"); // -1: no runtime folder
@@ -187,28 +243,120 @@ private slots:
         QFETCH(int, runtimeMode);
         QFETCH(bool, inRuntime);
         QTemporaryDir l_Runtime;
-        const QByteArray l_Previous = qgetenv("XDG_RUNTIME_DIR");
-        const QString l_PreviousName = QCoreApplication::applicationName();
-        const auto restore = qScopeGuard([&] {
-            qputenv("XDG_RUNTIME_DIR", l_Previous);
-            QCoreApplication::setApplicationName(l_PreviousName);
-        });
-        if (runtimeMode < 0) {
-            qunsetenv("XDG_RUNTIME_DIR");
-        } else {
+        QTemporaryDir l_Shared;
+        QVERIFY(QFile::setPermissions(l_Shared.path(), QFile::Permissions(0x7777)));
+        GuardEnvironment l_Environment(runtimeMode < 0 ? QString() : l_Runtime.path(), l_Shared.path(), QString());
+        if (runtimeMode >= 0)
             QVERIFY(QFile::setPermissions(l_Runtime.path(), QFile::Permissions(runtimeMode == 0700 ? 0x7000 : 0x7777)));
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(l_Runtime.path()));
-        }
         const QString l_Name = QStringLiteral("qs_own_%1").arg(QCoreApplication::applicationPid());
         QCoreApplication::setApplicationName(l_Name);
+        MessageCapture l_Log;
         SingleApplication l_Guard;
         QVERIFY(!l_Guard.m_bRunning);
         QVERIFY(l_Guard.m_pLocalServer && l_Guard.m_pLocalServer->isListening());
         const QString l_Full = l_Guard.m_pLocalServer->fullServerName();
-        if (inRuntime)
+        const QString l_Own = l_Shared.filePath(QStringLiteral("quorin-%1").arg(::geteuid()));
+        if (inRuntime) {
             QCOMPARE(l_Full, l_Runtime.path() + QLatin1Char('/') + l_Name);
-        else
-            QVERIFY2(l_Full.endsWith(QStringLiteral("/%1-%2").arg(l_Name).arg(::geteuid())), qPrintable(l_Full));
+        } else {
+            QCOMPARE(l_Full, l_Own + QLatin1Char('/') + l_Name);
+            QCOMPARE(modeOf(l_Own), 0700);
+        }
+        // The runtime folder open to others is named in the log, and why.
+        QCOMPARE(l_Log.messages().filter(QStringLiteral("%1 is open to other users (mode 0777): not used for the guard")
+                                             .arg(l_Runtime.path())).size(),
+                 runtimeMode == 0777 ? 1 : 0);
+    }
+
+    // Another user's folder, file, socket or link at any of the guard's names in the temporary
+    // folder holds no start up and is never taken for a guard of this user's: the guard moves on to
+    // its next place (the folder's name held: the user's cache folder; a name inside the user's
+    // folder held: replaced, or the lock gone without), the log says why, and the guard waited for
+    // no lock. A second start of the same user reaches the first wherever that listens.
+    void namesHeldByAnotherUser_data()
+    {
+        QTest::addColumn<QString>("held"); // "folder", "socket" or "lock": the name taken; "all": every place
+        QTest::addColumn<QString>("kind"); // what stands there
+        QTest::addColumn<QString>("place"); // where the guard listens: "temporary", "cache" or "none"
+        QTest::addColumn<QString>("logged"); // what the log says, %1 the name held
+        const QString notUsed = QStringLiteral("%1 belongs to user 65534: not used for the guard");
+        const QString noFolder = QStringLiteral("%1 is no folder (a link or a file stands there): not used for the guard");
+        QTest::newRow("folder at the folder's name") << "folder" << "folder" << "cache" << notUsed;
+        QTest::newRow("file at the folder's name") << "folder" << "file" << "cache" << noFolder;
+        QTest::newRow("socket at the folder's name") << "folder" << "socket" << "cache" << noFolder;
+        QTest::newRow("link at the folder's name to the user's") << "folder" << "link" << "cache" << noFolder;
+        QTest::newRow("the user's folder open to others")
+            << "folder" << "open" << "cache" << QStringLiteral("%1 is open to other users (mode 0755): not used for the guard");
+        const QString replaced = QStringLiteral("%1 belongs to user 65534: the guard takes its place");
+        QTest::newRow("file at the socket's name") << "socket" << "file" << "temporary" << replaced;
+        QTest::newRow("socket at the socket's name") << "socket" << "socket" << "temporary" << replaced;
+        QTest::newRow("file at the lock's name")
+            << "lock" << "file" << "temporary" << QStringLiteral("the lock %1 belongs to user 65534; checking without it");
+        QTest::newRow("socket at the lock's name")
+            << "lock" << "socket" << "temporary" << QStringLiteral("the lock %1 belongs to user 65534; checking without it");
+        QTest::newRow("folder at the lock's name")
+            << "lock" << "folder" << "temporary" << QStringLiteral("the lock %1 belongs to user 65534; checking without it");
+        QTest::newRow("every folder held") << "all" << "folder" << "none" << notUsed;
+    }
+    void namesHeldByAnotherUser()
+    {
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        QFETCH(QString, held);
+        QFETCH(QString, kind);
+        QFETCH(QString, place);
+        QFETCH(QString, logged);
+        QTemporaryDir l_Shared;
+        QTemporaryDir l_Home;
+        QTemporaryDir l_Elsewhere;
+        QVERIFY(QFile::setPermissions(l_Shared.path(), QFile::Permissions(0x7777)));
+        QVERIFY(::chmod(QFile::encodeName(l_Shared.path()).constData(), 01777) == 0);
+        const QString l_Cache = l_Home.filePath(QStringLiteral("cache"));
+        GuardEnvironment l_Environment(QString(), l_Shared.path(), l_Cache);
+        const QString l_Name = QStringLiteral("qs_held_%1").arg(QCoreApplication::applicationPid());
+        QCoreApplication::setApplicationName(l_Name);
+        const QString l_Own = l_Shared.filePath(QStringLiteral("quorin-%1").arg(::geteuid()));
+        const QString l_CacheFolder = l_Cache + QLatin1Char('/') + l_Name;
+        const QString l_Socket = l_Own + QLatin1Char('/') + l_Name;
+        const QString l_Lock = l_Socket + QStringLiteral(".lock");
+
+        if (held == QLatin1String("socket") || held == QLatin1String("lock"))
+            QVERIFY(::mkdir(QFile::encodeName(l_Own).constData(), 0700) == 0);
+        const QString l_Held = held == QLatin1String("socket") ? l_Socket : held == QLatin1String("lock") ? l_Lock : l_Own;
+        if (held == QLatin1String("all")) {
+            QVERIFY(QDir().mkpath(l_Cache));
+            QVERIFY(plant(l_Own, QStringLiteral("folder")));
+            QVERIFY(plant(l_CacheFolder, QStringLiteral("folder")));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::setPermissions(l_Elsewhere.path(), QFile::Permissions(0x7000)));
+            QVERIFY(QFile::link(l_Elsewhere.path(), l_Held));
+            QVERIFY(::lchown(QFile::encodeName(l_Held).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+        } else if (kind == QLatin1String("open")) {
+            QVERIFY(::mkdir(QFile::encodeName(l_Held).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(l_Held).constData(), 0755) == 0);
+        } else {
+            QVERIFY(plant(l_Held, kind));
+        }
+
+        MessageCapture l_Log;
+        SingleApplication l_First;
+        QVERIFY(!l_First.m_bRunning);
+        const QStringList l_Lines = l_Log.messages();
+        QVERIFY2(l_Lines.filter(QStringLiteral("no lock on")).isEmpty(), qPrintable(l_Lines.join(QLatin1Char('\n'))));
+        if (!logged.isEmpty())
+            QVERIFY2(!l_Lines.filter(logged.arg(l_Held)).isEmpty(), qPrintable(l_Lines.join(QLatin1Char('\n'))));
+        SingleApplication l_Second;
+        if (place == QLatin1String("none")) {
+            QVERIFY(!l_First.m_pLocalServer);
+            QVERIFY(!l_Log.messages().filter(QStringLiteral("no folder of this user's alone for the guard")).isEmpty());
+            QVERIFY(!l_Second.m_bRunning);
+            return;
+        }
+        QVERIFY(l_First.m_pLocalServer && l_First.m_pLocalServer->isListening());
+        const QString l_Folder = place == QLatin1String("cache") ? l_CacheFolder : l_Own;
+        QCOMPARE(l_First.m_pLocalServer->fullServerName(), l_Folder + QLatin1Char('/') + l_Name);
+        QCOMPARE(modeOf(l_Folder), 0700);
+        QVERIFY(l_Second.m_bRunning);
     }
 
     // A socket of another user at the guard's name (planted where anybody may make names)

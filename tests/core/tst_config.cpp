@@ -5,12 +5,16 @@
 
 #include "core/Config.h"
 #include "core/JsonTextReader.h"
+#include "core/SandBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using QuorinTest::fileContents;
 using QuorinTest::FileSizeLimit;
@@ -496,7 +500,55 @@ private slots:
             QCOMPARE(QDir(Config::configFolder()).entryList(QDir::Files), QStringList{"config.json"});
         } else if (failure == "folder removed") {
             QVERIFY(!QDir(Config::configFolder()).exists());
+            // The message names the folder that is missing.
+            QCOMPARE(notices.first().detail, SandBox::folderProblem(Config::configFolder(), qt_error_string(ENOENT)));
         }
+    }
+
+    // Where the user may not write the settings (a folder or a file of root's), the log and the
+    // message say so in the settings' own words, naming the folder or the file, and speak of no
+    // Save As, which is for projects.
+    void settingsTheUserMayNotWrite_data()
+    {
+        QTest::addColumn<bool>("folderRefused");
+        QTest::newRow("folder") << true;
+        QTest::newRow("file") << false;
+    }
+    void settingsTheUserMayNotWrite()
+    {
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        QFETCH(bool, folderRefused);
+        QVERIFY(writeFile(Config::configFilePath(), kOldConfig));
+        QVERIFY(QFile::setPermissions(SandBoxPath, QFile::Permissions(0x7755)));
+        QVERIFY(QFile::setPermissions(Config::configFolder(), QFile::Permissions(folderRefused ? 0x7755 : 0x7777)));
+        QVERIFY(QFile::setPermissions(Config::configFilePath(), QFile::Permissions(0x6644)));
+        const QString refused = folderRefused ? Config::configFolder() : Config::configFilePath();
+        const QString shown = folderRefused ? SandBox::folderProblem(refused, qt_error_string(EACCES))
+                                            : Config::tr("没有写入 %1 的权限").arg(refused);
+
+        static QStringList s_lines;
+        const bool told = QuorinTest::asNobody([&] {
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) { s_lines << line; });
+            Config::load();
+            Config::setValue("ssid.id", "robot-new");
+            Config::save();
+            const QList<Config::Notice> notices = Config::takeNotices();
+            const QStringList lines = s_lines.filter(QStringLiteral("not written"));
+            const bool ok = notices.size() == 1 && notices.first().kind == Config::Notice::NotSaved
+                            && notices.first().detail == shown && lines.size() == 1
+                            && lines.first().contains(folderRefused ? QStringLiteral("the folder %1 cannot be written").arg(refused)
+                                                                    : QStringLiteral("the user may not write it"))
+                            && s_lines.filter(QStringLiteral("另存为")).isEmpty()
+                            && s_lines.filter(QStringLiteral("Save As")).isEmpty()
+                            && Config::getValue("ssid.id") == QLatin1String("robot-new");
+            if (!ok)
+                std::fprintf(stderr, "%s\n%s\n", qPrintable(s_lines.join(QLatin1Char('\n'))),
+                             qPrintable(notices.isEmpty() ? QString() : notices.first().detail));
+            return ok;
+        });
+        QVERIFY(told);
+        QCOMPARE(fileContents(Config::configFilePath()), kOldConfig);
     }
 
     void versionList_data()

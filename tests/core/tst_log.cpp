@@ -121,6 +121,36 @@ private slots:
         QVERIFY(text.endsWith(QStringLiteral(" message: second \r\n\r\n")));
     }
 
+    // The log names every file the user saves: its folder and its files are the user's alone,
+    // whatever the file creation mask; an open folder of an earlier version is closed.
+    void logIsTheUsersAlone_data()
+    {
+        QTest::addColumn<bool>("folderThere");
+        QTest::newRow("folder made") << false;
+        QTest::newRow("open folder there") << true;
+    }
+    void logIsTheUsersAlone()
+    {
+        QFETCH(bool, folderThere);
+        QuorinTest::SandboxScope sandbox;
+        const QString folder = sandbox.filePath(QStringLiteral("log"));
+        if (folderThere) {
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+        }
+        const mode_t previousMask = ::umask(0);
+        _WRITE_LOG_FILE_(-1, QStringLiteral("a.cpp"), QStringLiteral("1"), QStringLiteral("saved /home/t/lesson.sb2"));
+        ::umask(previousMask);
+        const auto modeOf = [](const QString& path) {
+            struct stat status;
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+        };
+        QCOMPARE(modeOf(folder), 0700);
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(modeOf(folder + QLatin1Char('/') + files.first()), 0600);
+    }
+
     void recordBeforeSandboxGoesToDebugOutputOnly()
     {
         const QString previous = SandBoxPath;

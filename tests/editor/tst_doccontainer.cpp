@@ -1853,7 +1853,9 @@ private slots:
         if (tempIsAFile)
             QVERIFY(QuorinTest::writeFile(SandBoxPath + QStringLiteral("/temp"), "in the way"));
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compileDownload2: ")));
+        // A folder that cannot be made is named before anything is compiled.
+        if (!tempIsAFile)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^compileDownload2: ")));
         {
             std::unique_ptr<QuorinTest::FileSizeLimit> full;
             if (diskFull)
@@ -1862,10 +1864,30 @@ private slots:
         }
         QCOMPARE(toasts().size(), 1);
         QVERIFY(!toasts().first().isEmpty());
+        if (tempIsAFile)
+            QVERIFY2(toasts().first().contains(SandBoxPath + QStringLiteral("/temp")), qPrintable(toasts().first()));
         QVERIFY(factory.last()->sentFiles.isEmpty());
         QCOMPARE(QDir(SandBoxPath).entryList(QDir::Files | QDir::NoDotAndDotDot), tempIsAFile ? QStringList{"temp"} : QStringList());
         QCOMPARE(QDir(SandBoxPath + QStringLiteral("/temp")).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(QFileInfo(SandBoxPath + QStringLiteral("/evil.bin")).exists(), false);
+    }
+
+    // On an install the user may not write, the program file is written in the user's cache,
+    // and sent from there.
+    void downloadOnASharedInstallGoesToTheUsersCache()
+    {
+        QuorinTest::UserFoldersScope users;
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
+        m_docs->downloadProgram(QStringLiteral("prog"));
+        const QString path = users.home() + QStringLiteral("/cache/") + QCoreApplication::applicationName()
+                             + QStringLiteral("/temp/prog.bin");
+        QVERIFY(toasts().isEmpty());
+        QVERIFY(!QuorinTest::fileContents(path).isEmpty());
+        QCOMPARE(factory.last()->sentFiles.size(), 1);
+        QCOMPARE(factory.last()->sentFiles.first().path, path);
+        QCOMPARE(QDir(users.programFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"config"});
     }
 
     // A program file write that keeps a file in its way (another program renames its own over the

@@ -18,11 +18,13 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <grp.h>
 #include <linux/capability.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace QuorinTest {
@@ -59,6 +61,43 @@ SandboxScope::SandboxScope()
 SandboxScope::~SandboxScope()
 {
     SandBoxPath = m_previous;
+}
+
+bool asNobody(const std::function<bool()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t groups[] = {kNoGroup};
+        if (::setgroups(1, groups) != 0 || ::setresgid(kNoGroup, kNoGroup, kNoGroup) != 0
+            || ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(2);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+UserFoldersScope::UserFoldersScope()
+    : m_previous(SandBoxPath)
+{
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        m_variables.append({name, qgetenv(name)});
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("cache"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("state"))));
+    writeFile(m_program.filePath(QStringLiteral("config")), "not a folder");
+    SandBox::settle(m_program.path());
+}
+
+UserFoldersScope::~UserFoldersScope()
+{
+    for (const auto& variable : qAsConst(m_variables)) {
+        if (variable.second.isNull())
+            qunsetenv(variable.first.constData());
+        else
+            qputenv(variable.first.constData(), variable.second);
+    }
+    SandBox::settle(m_previous);
 }
 
 QPair<int, int> inkMargins(QGraphicsItem* item, const QRectF& columns, const std::function<bool(QRgb)>& isInk,

@@ -36,6 +36,33 @@ private:
     QString m_previous;
 };
 
+// The data goes to the user's own folders while it lives, as on an install the user may not
+// write: XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_STATE_HOME name folders in a temporary folder
+// (config/, cache/, state/, made when first written), the program's folder is a fresh one with a
+// file at the name of its settings folder, and the sandbox is settled there. After, the sandbox
+// and the variables are as before.
+class UserFoldersScope
+{
+public:
+    UserFoldersScope();
+    ~UserFoldersScope();
+    QString home() const { return m_home.path(); }
+    QString programFolder() const { return m_program.path(); }
+
+private:
+    QTemporaryDir m_program;
+    QTemporaryDir m_home;
+    QString m_previous;
+    QList<QPair<QByteArray, QByteArray>> m_variables;
+};
+
+// The user and group nobody:nogroup, which the tests that need another user act as (as root).
+constexpr unsigned kNobody = 65534;
+constexpr unsigned kNoGroup = 65534;
+// Whether the work, run in a child process as nobody:nogroup without other groups, returned true.
+// The child ends without returning to the test.
+bool asNobody(const std::function<bool()>& work);
+
 // The space above and below the ink of a text drawn by a graphics item: the item's area of its
 // scene (or the item alone, when it is in none) is rendered, and rows count as ink where a pixel inside `columns` (item coordinates) passes `isInk`.
 // {-1, -1} when nothing is inked. Rendered at the device pixel ratio, and counted in its pixels.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// Folders of the user's own that the program keeps its data, its log and its single-instance
+// guard in. What these report goes to the caller, never to the log: the log's own folder is made
+// here too.
+class OwnFolder
+{
+public:
+    // The folder that could not be made or written, which may be a parent of the one asked for,
+    // and why in the system's words.
+    struct Failure
+    {
+        QString folder;
+        QString reason;
+    };
+
+    // Makes the folder where it is missing, with its missing parents, each open to the user alone
+    // (0700); an existing one is kept as it is. True when it is then a folder the user may write in.
+    static bool make(const QString& p_Path, Failure* p_pFailure = nullptr);
+    // Closes a folder of the user's own to everybody else (its group and others lose their
+    // rights), through a handle of the folder. False when it cannot be opened or changed; another
+    // user's folder is left as it is.
+    static bool closeToOthers(const QString& p_Path);
+    // Whether the folder is the user's alone: owned by the user, with no rights for its group or
+    // others. Looked at through a handle opened without following a link at the name, so that a
+    // link, a file or another user's folder put there is never taken for it. p_pWhy says why not,
+    // in English for the log.
+    static bool isPrivate(const QString& p_Path, QString* p_pWhy = nullptr);
+};

@@ -1,0 +1,207 @@
+// Where the program's data goes: beside the program where the user may write there, else in the
+// user's own folders; folders made there are the user's alone.
+#include "BuiltApplication.h"
+#include "MessageCapture.h"
+#include "TestSupport.h"
+
+#include "core/Log.h"
+#include "core/SandBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+int modeOf(const QString& path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+// Restores the process's file creation mask when it goes.
+class UmaskScope
+{
+public:
+    explicit UmaskScope(mode_t mask) : m_previous(::umask(mask)) {}
+    ~UmaskScope() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
+} // namespace
+
+class TestSandBox : public QObject
+{
+    Q_OBJECT
+private slots:
+    // What stands beside the program decides, for the whole run: data folders of the user's own,
+    // or none yet in a folder the user may write, keep the data there; anything else sends it to
+    // the user's own folders, and the log says why, naming what was in the way.
+    void besideTheProgramWhereTheUserMayWrite_data()
+    {
+        QTest::addColumn<QString>("layout"); // what the program's folder holds
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<QString>("named"); // the data folder that the log names; empty: none
+        QTest::newRow("nothing yet") << "" << true << "";
+        QTest::newRow("the user's own data folders") << "own" << true << "";
+        QTest::newRow("another user's settings folder") << "others config" << false << "config";
+        QTest::newRow("another user's log folder") << "others log" << false << "log";
+        QTest::newRow("a file at the temporary folder's name") << "file temp" << false << "temp";
+        QTest::newRow("a link at the firmware folder's name to another user's") << "link firmware" << false << "firmware";
+    }
+    void besideTheProgramWhereTheUserMayWrite()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, beside);
+        QFETCH(QString, named);
+        if (layout.startsWith(QLatin1String("others")) || layout.startsWith(QLatin1String("link")))
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+        QTemporaryDir program;
+        QTemporaryDir elsewhere;
+        if (layout == QLatin1String("own")) {
+            for (const char* name : {"config", "log", "temp", "firmware"})
+                QVERIFY(QDir(program.path()).mkdir(QLatin1String(name)));
+        } else if (layout.startsWith(QLatin1String("others "))) {
+            const QString folder = program.filePath(layout.mid(7));
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody) == 0);
+            QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7777)));
+        } else if (layout == QLatin1String("file temp")) {
+            QVERIFY(QuorinTest::writeFile(program.filePath(QStringLiteral("temp")), "in the way"));
+        } else if (layout == QLatin1String("link firmware")) {
+            QVERIFY(::chown(QFile::encodeName(elsewhere.path()).constData(), kNobody, kNobody) == 0);
+            QVERIFY(QFile::link(elsewhere.path(), program.filePath(QStringLiteral("firmware"))));
+        }
+
+        // The user's folders in a temporary folder, and the sandbox as it was after.
+        QuorinTest::UserFoldersScope users;
+        const QStringList before = QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        SandBox::settle(program.path());
+        QCOMPARE(SandBoxPath, program.path());
+        QCOMPARE(SandBox::inUserFolders(), !beside);
+        // Deciding makes nothing.
+        QCOMPARE(QDir(program.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        if (beside) {
+            QCOMPARE(SandBox::path(SandBox::Folder::Config), program.filePath(QStringLiteral("config")));
+            QCOMPARE(SandBox::path(SandBox::Folder::Log), program.filePath(QStringLiteral("log")));
+            QCOMPARE(SandBox::path(SandBox::Folder::Temp), program.filePath(QStringLiteral("temp")));
+            QCOMPARE(SandBox::path(SandBox::Folder::Firmware), program.filePath(QStringLiteral("firmware")));
+        } else {
+            for (SandBox::Folder folder : {SandBox::Folder::Config, SandBox::Folder::Log, SandBox::Folder::Temp,
+                                           SandBox::Folder::Firmware})
+                QVERIFY2(SandBox::path(folder).startsWith(users.home() + QLatin1Char('/')), qPrintable(SandBox::path(folder)));
+            const QString log = QuorinTest::applicationLog(QFileInfo(SandBox::path(SandBox::Folder::Log)).path());
+            // The scope's own start is in the log too.
+            const QStringList lines = log.split(QLatin1Char('\n'))
+                                          .filter(QStringLiteral("the data goes to the user's own folders"))
+                                          .filter(program.path() + QLatin1Char('/'));
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().contains(program.filePath(named) + QLatin1Char(' ')), qPrintable(lines.first()));
+        }
+    }
+
+    // The user's own folders are the platform's: the configuration folder for the settings, the
+    // cache for the program and firmware files, the state folder for the log, each under the
+    // application's name; from the XDG variables where they are set, else under the home folder.
+    void userFoldersAreThePlatforms_data()
+    {
+        QTest::addColumn<bool>("fromVariables");
+        QTest::newRow("XDG variables") << true;
+        QTest::newRow("home folder") << false;
+    }
+    void userFoldersAreThePlatforms()
+    {
+        QFETCH(bool, fromVariables);
+        QTemporaryDir home;
+        QTemporaryDir program;
+        QVERIFY(QuorinTest::writeFile(program.filePath(QStringLiteral("log")), "in the way"));
+        const char* const names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
+        QList<QByteArray> saved;
+        for (const char* name : names)
+            saved << qgetenv(name);
+        const QString previous = SandBoxPath;
+        const auto restore = qScopeGuard([&] {
+            for (int i = 0; i < 4; ++i) {
+                if (saved[i].isNull())
+                    qunsetenv(names[i]);
+                else
+                    qputenv(names[i], saved[i]);
+            }
+            SandBox::settle(previous);
+        });
+        qputenv("HOME", QFile::encodeName(home.path()));
+        for (int i = 1; i < 4; ++i) {
+            if (fromVariables)
+                qputenv(names[i], QFile::encodeName(home.filePath(QString::fromLatin1(names[i]))));
+            else
+                qunsetenv(names[i]);
+        }
+        SandBox::settle(program.path());
+        QVERIFY(SandBox::inUserFolders());
+        const QString application = QCoreApplication::applicationName();
+        const QString config = fromVariables ? home.filePath(QStringLiteral("XDG_CONFIG_HOME")) : home.filePath(QStringLiteral(".config"));
+        const QString cache = fromVariables ? home.filePath(QStringLiteral("XDG_CACHE_HOME")) : home.filePath(QStringLiteral(".cache"));
+        const QString state = fromVariables ? home.filePath(QStringLiteral("XDG_STATE_HOME")) : home.filePath(QStringLiteral(".local/state"));
+        QCOMPARE(SandBox::path(SandBox::Folder::Config), config + QLatin1Char('/') + application);
+        QCOMPARE(SandBox::path(SandBox::Folder::Temp), cache + QLatin1Char('/') + application + QStringLiteral("/temp"));
+        QCOMPARE(SandBox::path(SandBox::Folder::Firmware), cache + QLatin1Char('/') + application + QStringLiteral("/firmware"));
+        QCOMPARE(SandBox::path(SandBox::Folder::Log), state + QLatin1Char('/') + application + QStringLiteral("/log"));
+        // The adb tool is still looked for beside the program.
+        QCOMPARE(SandBoxPath, program.path());
+
+        // The first record makes the log's folders, each the user's alone, whatever the mask.
+        UmaskScope mask(0);
+        WRITE_LOG(-1, QStringLiteral("in the user's folders"));
+        const QString logFolder = SandBox::path(SandBox::Folder::Log);
+        QCOMPARE(modeOf(logFolder), 0700);
+        QCOMPARE(modeOf(QFileInfo(logFolder).path()), 0700);
+        QCOMPARE(modeOf(state), 0700);
+        QByteArray records;
+        const QStringList files = QDir(logFolder).entryList(QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& file : files) {
+            records += QuorinTest::fileContents(logFolder + QLatin1Char('/') + file);
+            QCOMPARE(modeOf(logFolder + QLatin1Char('/') + file), 0600);
+        }
+        QVERIFY(records.contains("in the user's folders"));
+    }
+
+    // Folders made for the data, with the parents they need, are the user's alone; one there
+    // already is kept as it is. One that cannot be made fails naming the folder in the way, in
+    // the message and in the log.
+    void makingADataFolder()
+    {
+        QuorinTest::UserFoldersScope users;
+        UmaskScope mask(022);
+        QVERIFY(SandBox::make(SandBox::Folder::Firmware, QStringLiteral("R0/download"), nullptr));
+        const QString firmware = SandBox::path(SandBox::Folder::Firmware);
+        for (const QString& folder : {users.home() + QStringLiteral("/cache"), QFileInfo(firmware).path(), firmware,
+                                      firmware + QStringLiteral("/R0"), firmware + QStringLiteral("/R0/download")})
+            QCOMPARE(modeOf(folder), 0700);
+        QVERIFY(QFile::setPermissions(firmware, QFile::Permissions(0x7755)));
+        QString why = QStringLiteral("untouched");
+        QVERIFY(SandBox::make(SandBox::Folder::Firmware, &why));
+        QCOMPARE(modeOf(firmware), 0755);
+        QCOMPARE(why, QStringLiteral("untouched"));
+
+        // A file where the settings folder's parent should be.
+        QVERIFY(QuorinTest::writeFile(users.home() + QStringLiteral("/config"), "in the way"));
+        MessageCapture log;
+        QVERIFY(!SandBox::make(SandBox::Folder::Config, &why));
+        const QString blocker = users.home() + QStringLiteral("/config");
+        QCOMPARE(why, SandBox::tr("无法创建或写入文件夹 %1：%2").arg(blocker, qt_error_string(ENOTDIR)));
+        QVERIFY(!log.messages().filter(QStringLiteral("the folder %1 cannot be made or written").arg(blocker)).isEmpty());
+    }
+};
+
+QUORIN_TEST_MAIN(TestSandBox)
+#include "tst_sandbox.moc"
