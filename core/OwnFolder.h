@@ -17,15 +17,15 @@ public:
     };
 
     // Makes the folder where it is missing, with its missing parents, each open to the user alone
-    // (0700); an existing one is kept as it is. True when it is then a folder the user may write in.
+    // (0700), walking to it one name at a time (PathWalk); an existing one is kept as it is. True
+    // when it is then a folder the user may write in.
     static bool make(const QString& p_Path, Failure* p_pFailure = nullptr);
     // Closes a folder of the user's own to everybody else (its group and others lose their
-    // rights), through a handle of the folder. False when it cannot be opened or changed; another
+    // rights), through a handle of the folder reached through PathWalk. False when it cannot be opened or changed; another
     // user's folder is left as it is.
     static bool closeToOthers(const QString& p_Path);
     // Whether the folder is the user's alone: owned by the user, with no rights for its group or
-    // others. Looked at through a handle opened without following a link at the name, so that a
-    // link, a file or another user's folder put there is never taken for it. p_pWhy says why not,
-    // in English for the log.
+    // others. Reached through PathWalk, so that no link of another user on the way or at the name
+    // leads to it, and looked at through its handle. p_pWhy says why not, in English for the log.
     static bool isPrivate(const QString& p_Path, QString* p_pWhy = nullptr);
 };

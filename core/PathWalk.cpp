@@ -58,7 +58,8 @@ void replaceHandle(int* p_pHandle, int p_New)
 
 } // namespace
 
-PathWalk::PathWalk(const QString& p_Path)
+PathWalk::PathWalk(const QString& p_Path, Target p_Target)
+    : m_target(p_Target)
 {
     if (!walk(p_Path))
         replaceHandle(&m_folder, -1);
@@ -105,14 +106,17 @@ bool PathWalk::walk(const QString& p_Path)
     }
     if (m_folder < 0)
         return failAt(errno, QByteArray());
-    if (l_Left.isEmpty())
+    const bool l_ToFile = m_target == Target::FileFolder;
+    if (l_Left.isEmpty() && l_ToFile)
         return failAt(EISDIR, QByteArray());
     bool l_Followed = false;
     while (!l_Left.isEmpty()) {
         const QByteArray l_Name = l_Left.takeFirst();
-        const bool l_Last = l_Left.isEmpty();
+        // The file's own name, where the walk goes to a file's folder; every name is a folder's
+        // where it goes to a folder.
+        const bool l_FileName = l_ToFile && l_Left.isEmpty();
         if (l_Name == "." || l_Name == "..") {
-            if (l_Last)
+            if (l_FileName)
                 return failAt(EISDIR, QByteArray());
             if (l_Name == "..") {
                 const int l_Up = ::openat(m_folder, "..", kFolderFlags);
@@ -124,28 +128,32 @@ bool PathWalk::walk(const QString& p_Path)
             }
             continue;
         }
-        if (!l_Last) {
-            const int l_Next = ::openat(m_folder, l_Name.constData(), kFolderFlags | O_NOFOLLOW);
+        if (!l_FileName) {
+            int l_Next = ::openat(m_folder, l_Name.constData(), kFolderFlags | O_NOFOLLOW);
+            if (l_Next < 0 && errno == ENOENT && m_target == Target::MadeFolder)
+                l_Next = makeFolder(l_Name);
             if (l_Next >= 0) {
                 replaceHandle(&m_folder, l_Next);
                 m_folderNames.append(l_Name);
                 continue;
             }
             // A link, or what is no folder.
+            if (m_error != 0)
+                return false;
             if (errno != ENOTDIR && errno != ELOOP)
                 return failAt(errno, l_Name);
         }
         const int l_Entry = ::openat(m_folder, l_Name.constData(), kEntryFlags);
-        if (l_Entry < 0 && !(l_Last && errno == ENOENT))
+        if (l_Entry < 0 && !(l_FileName && errno == ENOENT))
             return failAt(errno, l_Name);
         struct stat l_Status;
         const bool l_Link = l_Entry >= 0 && ::fstat(l_Entry, &l_Status) == 0 && S_ISLNK(l_Status.st_mode);
         if (!l_Link) {
             if (l_Entry >= 0)
                 ::close(l_Entry);
-            if (!l_Last)
+            if (!l_FileName)
                 return failAt(ENOTDIR, l_Name);
-            // The file's own name; nothing may stand there yet.
+            // Nothing may stand there yet.
             m_name = l_Name;
             break;
         }
@@ -157,8 +165,28 @@ bool PathWalk::walk(const QString& p_Path)
     }
     m_folderPath = currentPath();
     if (l_Followed)
-        m_filePath = pathOf(m_name);
+        m_filePath = l_ToFile ? pathOf(m_name) : m_folderPath;
     return true;
+}
+
+int PathWalk::makeFolder(const QByteArray& p_Name)
+{
+    if (::mkdirat(m_folder, p_Name.constData(), 0700) != 0 && errno != EEXIST) {
+        failAt(errno, p_Name);
+        return -1;
+    }
+    // What stands there now is walked into only where it is a folder of this process's user:
+    // another user's put there meanwhile is theirs.
+    const int l_Made = ::openat(m_folder, p_Name.constData(), kFolderFlags | O_NOFOLLOW);
+    struct stat l_Status;
+    if (l_Made >= 0 && (::fstat(l_Made, &l_Status) != 0 || l_Status.st_uid != ::geteuid())) {
+        ::close(l_Made);
+        failAt(EEXIST, p_Name);
+        return -1;
+    }
+    if (l_Made < 0)
+        failAt(errno, p_Name);
+    return l_Made;
 }
 
 bool PathWalk::follow(int p_Link, const QByteArray& p_Name, QList<QByteArray>* p_pLeft)
@@ -190,6 +218,7 @@ bool PathWalk::follow(int p_Link, const QByteArray& p_Name, QList<QByteArray>* p
                          .arg(QFile::decodeName(l_Target))
                          .arg(l_Folder.st_uid));
         m_error = 0;
+        m_failedPath = l_Where;
         m_errorString = tr("%1 是用户 %2 的链接，指向 %3。它既不属于你，也不属于它所在文件夹的所有者：没有跟随它，也没有写入任何文件。")
                             .arg(VisibleText::escapeControls(l_Where), VisibleText::escapeControls(userName(l_Link.st_uid)),
                                  VisibleText::escapeControls(QFile::decodeName(l_Target)));
@@ -211,8 +240,9 @@ bool PathWalk::follow(int p_Link, const QByteArray& p_Name, QList<QByteArray>* p
 bool PathWalk::failAt(int p_Error, const QByteArray& p_Name)
 {
     m_error = p_Error;
+    m_failedPath = p_Name.isEmpty() ? currentPath() : pathOf(p_Name);
     const QString l_File = VisibleText::escapeControls(m_filePath);
-    const QString l_At = VisibleText::escapeControls(p_Name.isEmpty() ? currentPath() : pathOf(p_Name));
+    const QString l_At = VisibleText::escapeControls(m_failedPath);
     switch (p_Error) {
     case ENOENT:
         m_errorString = tr("要写入 %1 的文件夹 %2 不存在。").arg(l_File, l_At);

@@ -18,25 +18,30 @@ public:
     // Links followed from the start of the path to the file, at most, as the system allows.
     static constexpr int kMaxLinks = 40;
 
-    // Walks the path to the folder of the file it names, the file's own name followed where it is
-    // a link the rule lets through.
-    explicit PathWalk(const QString& p_Path);
+    enum class Target {
+        FileFolder, // the folder of the file the path names, the file's own name followed where it
+                    // is a link the rule lets through
+        Folder,     // the folder the path names
+        MadeFolder, // the same, its missing folders made, the user's alone (0700)
+    };
+    explicit PathWalk(const QString& p_Path, Target p_Target = Target::FileFolder);
     ~PathWalk();
     PathWalk(const PathWalk&) = delete;
     PathWalk& operator=(const PathWalk&) = delete;
 
     bool ok() const { return m_folder >= 0; }
-    // A handle on the file's folder for acting on names in it (O_PATH where the system has it), and
-    // the file's name there. The handle stays the walk's unless taken.
+    // A handle on the file's folder (or the folder walked to) for acting on names in it (O_PATH
+    // where the system has it), and the file's name there. The handle stays the walk's unless taken.
     int folder() const { return m_folder; }
     int takeFolder();
     QByteArray name() const { return m_name; }
     // Where the file is: the path given where no link was followed, else the folders walked.
     QString filePath() const { return m_filePath; }
     QString folderPath() const { return m_folderPath; }
-    // The error the walk stopped on (0 where a link was refused), and the reason in words that name
-    // the folder or the link.
+    // The error the walk stopped on (0 where a link was refused), where it stopped, and the reason
+    // in words that name the folder or the link.
     int error() const { return m_error; }
+    QString failedPath() const { return m_failedPath; }
     QString errorString() const { return m_errorString; }
 
 private:
@@ -44,10 +49,13 @@ private:
     // Follows the link open at the handle, standing at p_Name in the current folder: its target's
     // names go before those left. False where it may not be followed or cannot be read.
     bool follow(int p_Link, const QByteArray& p_Name, QList<QByteArray>* p_pLeft);
+    // Makes the folder of that name in the current one: a handle on it, or -1 with the failure.
+    int makeFolder(const QByteArray& p_Name);
     bool failAt(int p_Error, const QByteArray& p_Name);
     QString currentPath() const;
     QString pathOf(const QByteArray& p_Name) const;
 
+    Target m_target;
     int m_folder = -1;
     QByteArray m_name;
     QList<QByteArray> m_folderNames;
@@ -55,5 +63,6 @@ private:
     QString m_filePath;
     QString m_folderPath;
     int m_error = 0;
+    QString m_failedPath;
     QString m_errorString;
 };

@@ -1,6 +1,9 @@
 #include "core/RegularFile.h"
 
+#include "core/PathWalk.h"
+
 #include <cerrno>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,15 +33,25 @@ RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode,
     const bool l_Appends = p_Mode & QIODevice::WriteOnly;
     // Non-blocking, so that opening a named pipe returns at once; the file's own kind decides.
     const int l_Flags = O_CLOEXEC | O_NONBLOCK | (l_Appends ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY);
+    // A file appended to is reached as every file written is, one name at a time through folder
+    // handles (PathWalk); a file read is opened by its path.
+    std::unique_ptr<PathWalk> l_Walk;
+    if (l_Appends) {
+        l_Walk = std::make_unique<PathWalk>(l_Path);
+        if (!l_Walk->ok())
+            return l_Refuse(Result::Failed, l_Walk->errorString());
+    }
+    const int l_Folder = l_Walk ? l_Walk->folder() : AT_FDCWD;
+    const QByteArray l_Name = l_Walk ? l_Walk->name() : QFile::encodeName(l_Path);
     int l_Handle;
     do {
-        l_Handle = ::open(QFile::encodeName(l_Path).constData(), l_Flags, mode_t(p_CreateMode));
+        l_Handle = ::openat(l_Folder, l_Name.constData(), l_Flags | (l_Walk ? O_NOFOLLOW : 0), mode_t(p_CreateMode));
     } while (l_Handle < 0 && errno == EINTR);
     struct stat l_Status;
     if (l_Handle < 0) {
         const int l_Error = errno;
         // A socket is not opened at all (ENXIO), nor a named pipe for writing while nobody reads it.
-        if (::stat(QFile::encodeName(l_Path).constData(), &l_Status) == 0 && isSpecial(l_Status.st_mode))
+        if (::fstatat(l_Folder, l_Name.constData(), &l_Status, 0) == 0 && isSpecial(l_Status.st_mode))
             return l_Refuse(Result::NotRegular, l_NotRegular);
         return l_Refuse(Result::Failed, qt_error_string(l_Error));
     }
