@@ -43,7 +43,6 @@ ConnectorWifi::~ConnectorWifi()
 
 void ConnectorWifi::initializeHandle()
 {
-    addHandle(0xA002, this, &ConnectorWifi::sendFileErrorHandle);
     addHandle(0xA004, this, &ConnectorWifi::heartbeatHandle);
     addHandle(0xA0FF, this, &ConnectorWifi::broadcastWifiResponseHandle);
 }
@@ -267,19 +266,9 @@ void ConnectorWifi::heartbeatHandle(QByteArray* frame)
     emit onVersionCompatibleParse(true);
 }
 
-void ConnectorWifi::sendFileErrorHandle(QByteArray*)
+void ConnectorWifi::askAgain()
 {
-    const char* const reply = "rejection (0xA002)";
-    if (!atStage({Requesting, Sending, Finishing}, reply) || !answersLastRequest(reply))
-        return;
-    if (m_nNakCount >= NakLimit) {
-        qCDebug(lcLink) << "file" << m_strFileName << "refused" << m_nNakCount + 1 << "times";
-        failTransfer();
-        return;
-    }
-    ++m_nNakCount;
     qCDebug(lcLink) << "file" << m_strFileName << "refused, asking again:" << m_nNakCount;
-    stopPackages();
     startSendFile();
 }
 

@@ -69,7 +69,8 @@ private:
     // Where the link's UDP sockets bind: loopback when every discovery target is loopback.
     QHostAddress localAddress() const;
 
-    void sendFileErrorHandle(QByteArray* frame);
+    // A refused request or package: the file is asked for again.
+    void askAgain() override;
     void heartbeatHandle(QByteArray* frame);
     void broadcastWifiResponseHandle(QByteArray* frame);
 
