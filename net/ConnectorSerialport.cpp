@@ -74,6 +74,8 @@ const SizeLimit kSizeLimits[] = {
 };
 constexpr int kUncheckedFileType = 3;
 
+constexpr unsigned int kRejectionWord = 0xA002;
+
 struct HandlerRow
 {
     unsigned int word;
@@ -81,7 +83,7 @@ struct HandlerRow
 };
 const HandlerRow kHandlerRows[] = {
     {0xA001, &ConnectorSerialport::continueSendFileHandle},
-    {0xA002, &ConnectorSerialport::sendFileErrorHandle},
+    {kRejectionWord, &ConnectorSerialport::sendFileErrorHandle},
     {0xA003, &ConnectorSerialport::sendFileSuccessHandle},
     {0xA004, &ConnectorSerialport::datagramBeatHandle},
     {0xA006, &ConnectorSerialport::heartbeatHandle},
@@ -118,6 +120,8 @@ ConnectorSerialport::ConnectorSerialport(Attribute_t attributes, LinkSettings se
     connect(&m_watchdogTimer, &QTimer::timeout, this, &ConnectorSerialport::onHeartbeatTimeout);
     m_confirmationTimer.setSingleShot(true);
     connect(&m_confirmationTimer, &QTimer::timeout, this, &ConnectorSerialport::onConfirmationTimeout);
+    m_rejectionRepeatTimer.setSingleShot(true);
+    connect(&m_rejectionRepeatTimer, &QTimer::timeout, this, &ConnectorSerialport::onRejectionRepeatTimeout);
     connect(&m_comreader, &QSerialPort::readyRead, this, &ConnectorSerialport::readyReadSlot);
     connect(&m_comreader, &QSerialPort::errorOccurred, this, &ConnectorSerialport::onSerialPortError);
 }
@@ -349,7 +353,13 @@ void ConnectorSerialport::readyReadSlot()
 
 void ConnectorSerialport::parseData(const QByteArray& data)
 {
-    const QList<QByteArray> frames = m_stream.feed(data);
+    QList<QByteArray> frames = m_stream.feed(data);
+    // A rejection said twice in one read goes to its handler twice, as one said in two reads
+    // does: the rejection filter tells a repeat from the rejection of what was sent since.
+    for (const QByteArray& repeat : m_stream.repeats()) {
+        if (((byteAt(repeat, 5) << 8) | byteAt(repeat, 6)) == kRejectionWord)
+            frames.insert(frames.indexOf(repeat) + 1, repeat);
+    }
     m_rejects.takeFrom(m_stream);
     if (frames.isEmpty())
         return;
@@ -555,6 +565,7 @@ void ConnectorSerialport::continueSendFileHandle(QByteArray*)
     qCDebug(lcLink) << "SerialPortControl::parseData command 0x01";
     if (!atStage({Requesting}, "go-ahead (0xA001)"))
         return;
+    robotAnswered();
     m_requestTimer.stop();
     m_transferStage = Sending;
     sendDatagram();
@@ -600,6 +611,7 @@ void ConnectorSerialport::datagramBeatHandle(QByteArray*)
     qCDebug(lcLinkTrace) << "SerialPortControl::parseData command 0x04";
     if (!atStage({Sending}, "package acknowledgement (0xA004)"))
         return;
+    robotAnswered();
     m_packageTimer.stop();
     if (m_nCurrentPackage < dataList.size() - 1) {
         ++m_nCurrentPackage;
@@ -614,6 +626,27 @@ void ConnectorSerialport::sendFileErrorHandle(QByteArray*)
     qCDebug(lcLink) << "SerialPortControl::parseData command 0x02";
     if (!atStage({Requesting, Sending}, "rejection (0xA002)"))
         return;
+    if (m_rejections.rejected() == RejectionFilter::Held) {
+        m_rejectionRepeatTimer.start(m_settings.rejectionRepeatWaitMs);
+        qCDebug(lcLink) << "rejection (0xA002) of package" << m_nCurrentPackage
+                        << "may repeat the one answered before: held until the robot answers again, at most"
+                        << m_settings.rejectionRepeatWaitMs << "ms";
+        return;
+    }
+    m_rejectionRepeatTimer.stop();
+    answerRejection();
+}
+
+void ConnectorSerialport::onRejectionRepeatTimeout()
+{
+    if (!m_rejections.takeHeld())
+        return;
+    qCDebug(lcLink) << "no answer of the robot since the rejection held: it rejected package" << m_nCurrentPackage;
+    answerRejection();
+}
+
+void ConnectorSerialport::answerRejection()
+{
     m_requestTimer.stop();
     m_packageTimer.stop();
     // A rejected request is answered with the first package, as a rejected package is with itself.
@@ -624,6 +657,14 @@ void ConnectorSerialport::sendFileErrorHandle(QByteArray*)
     } else {
         transferFailed(tr("发送文件失败"));
     }
+}
+
+void ConnectorSerialport::robotAnswered()
+{
+    if (m_rejections.holding())
+        qCDebug(lcLink) << "the rejection held repeated the one answered before: dropped";
+    m_rejections.answered();
+    m_rejectionRepeatTimer.stop();
 }
 
 void ConnectorSerialport::sendFinished()
@@ -642,6 +683,7 @@ void ConnectorSerialport::sendFileSuccessHandle(QByteArray*)
     qCDebug(lcLink) << "SerialPortControl::parseData command 0x03";
     if (!atStage({Finishing}, "confirmation (0xA003)"))
         return;
+    robotAnswered();
     endTransfer();
     emit onSendFileSuccess();
 }
@@ -667,6 +709,12 @@ void ConnectorSerialport::onRequestTimeout()
 
 void ConnectorSerialport::onPackageTimeout()
 {
+    // The robot's answer did not come: a rejection held was that answer.
+    if (m_rejections.takeHeld()) {
+        m_rejectionRepeatTimer.stop();
+        answerRejection();
+        return;
+    }
     int& count = m_packageResendCounts[m_nCurrentPackage];
     if (count <= kResendLimit) {
         ++count;
@@ -685,8 +733,9 @@ void ConnectorSerialport::transferFailed(const QString& message)
 
 bool ConnectorSerialport::endTransfer()
 {
-    for (QTimer* timer : {&m_requestTimer, &m_packageTimer, &m_confirmationTimer})
+    for (QTimer* timer : {&m_requestTimer, &m_packageTimer, &m_confirmationTimer, &m_rejectionRepeatTimer})
         timer->stop();
+    m_rejections.reset();
     m_nCurrentPackage = 0;
     dataList.clear();
     return std::exchange(m_transferStage, NoTransfer) != NoTransfer;

@@ -3,6 +3,7 @@
 #include "net/Connector.h"
 #include "net/Functor.h"
 #include "net/RejectReport.h"
+#include "net/RejectionFilter.h"
 #include "net/SerialFrameStream.h"
 #include "net/SerialportHelper.h"
 
@@ -93,6 +94,8 @@ public slots:
     void onHeartbeatTimeout();
     // The robot has not confirmed a file whose finished frame went out.
     void onConfirmationTimeout();
+    // No answer of the robot since a rejection was held: it was the answer.
+    void onRejectionRepeatTimeout();
 
 private slots:
     void dispatchPending();
@@ -115,6 +118,11 @@ private:
     void onHeartBeatTimerTimeout();
     void onRealTimeRequestTimeout();
 
+    // A rejection answers the request or package in hand: the package goes again, or the
+    // transfer fails at the limit.
+    void answerRejection();
+    // The robot answered the request or package in hand otherwise than with a rejection.
+    void robotAnswered();
     // Ends a transfer that failed: heartbeat and watchdog resume, then the message.
     void transferFailed(const QString& message);
     // Ends the transfer under way without a report; true when there was one.
@@ -137,6 +145,8 @@ private:
     QTimer m_watchdogTimer;
     QTimer m_realTimeRequestTimer;
     QTimer m_confirmationTimer;
+    QTimer m_rejectionRepeatTimer; // runs while a rejection is held
+    RejectionFilter m_rejections;
     QMap<int, int> m_packageResendCounts; // by package index
     int m_nCurrentPackage = 0;
     int m_nRequestResendCount = 0;

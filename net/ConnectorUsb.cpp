@@ -35,7 +35,6 @@ ConnectorUsb::~ConnectorUsb() = default;
 
 void ConnectorUsb::initializeHandle()
 {
-    addHandle(0xA002, this, &ConnectorUsb::sendFileErrorHandle);
     addHandle(0xA004, this, &ConnectorUsb::heartbeatHandle);
     addHandle(0xA00A, this, &ConnectorUsb::saveJsonofVerCode);
     addHandle(0xA0FF, this, &ConnectorUsb::broadcastWifiResponseHandle);
@@ -275,18 +274,8 @@ void ConnectorUsb::broadcastWifiResponseHandle(QByteArray* frame)
     }
 }
 
-void ConnectorUsb::sendFileErrorHandle(QByteArray*)
+void ConnectorUsb::askAgain()
 {
-    const char* const reply = "rejection (0xA002)";
-    if (!atStage({Requesting, Sending, Finishing}, reply) || !answersLastRequest(reply))
-        return;
-    if (m_nNakCount >= NakLimit) {
-        qCDebug(lcLink) << "file" << m_strFileName << "refused" << m_nNakCount + 1 << "times";
-        failTransfer();
-        return;
-    }
-    ++m_nNakCount;
-    stopPackages();
     // A refused request (no package yet) is asked again; a refused package is sent again.
     if (m_packages.isEmpty()) {
         qCDebug(lcLink) << "file request refused, asking again:" << m_nNakCount;

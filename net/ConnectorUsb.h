@@ -63,7 +63,8 @@ private:
     bool forwarded(AdbProcess* process, AdbProcess::Outcome outcome);
 
     void broadcastWifiResponseHandle(QByteArray* frame);
-    void sendFileErrorHandle(QByteArray* frame);
+    // A refused request is asked for again, a refused package sent again.
+    void askAgain() override;
     void heartbeatHandle(QByteArray* frame);
     void saveJsonofVerCode(QByteArray* frame);
 

@@ -43,19 +43,24 @@ ConnectorWifi::~ConnectorWifi()
 
 void ConnectorWifi::initializeHandle()
 {
-    addHandle(0xA002, this, &ConnectorWifi::sendFileErrorHandle);
     addHandle(0xA004, this, &ConnectorWifi::heartbeatHandle);
     addHandle(0xA0FF, this, &ConnectorWifi::broadcastWifiResponseHandle);
 }
 
-void ConnectorWifi::bindListeningSocket()
+QString ConnectorWifi::bindListeningSocket()
 {
-    if (m_pUdpSocket->bind(localAddress(), m_settings.pcUdpPort))
-        qCDebug(lcLink) << "udpSocket->bind successful " << m_pUdpSocket->localAddress() << m_settings.pcUdpPort;
-    else
-        WRITE_LOG(1, QStringLiteral("UDP port %1 not bound, no robot reply can arrive: %2")
-                         .arg(m_settings.pcUdpPort)
-                         .arg(m_pUdpSocket->errorString()));
+    const quint16 port = m_settings.pcUdpPort;
+    if (m_pUdpSocket->bind(localAddress(), port)) {
+        qCDebug(lcLink) << "udpSocket->bind successful " << m_pUdpSocket->localAddress() << port;
+        return QString();
+    }
+    WRITE_LOG(1, QStringLiteral("UDP port %1 not bound, no robot reply can arrive: %2")
+                     .arg(port)
+                     .arg(m_pUdpSocket->errorString()));
+    // Most often another copy of the program holds it, perhaps one of another user.
+    if (m_pUdpSocket->error() == QAbstractSocket::AddressInUseError)
+        return tr("UDP 端口 %1 已被另一个程序占用（也许是另一位用户正在运行的本程序），收不到机器人的应答").arg(port);
+    return tr("无法使用 UDP 端口 %1：%2").arg(port).arg(m_pUdpSocket->errorString());
 }
 
 void ConnectorWifi::closeConnections()
@@ -110,8 +115,14 @@ void ConnectorWifi::linkToRobot()
     m_bLinkEnded = false;
     m_bConnected = false;
     m_nCoreboxVersion = 0;
-    if (m_pUdpSocket->state() != QAbstractSocket::BoundState)
-        bindListeningSocket();
+    if (m_pUdpSocket->state() != QAbstractSocket::BoundState) {
+        // No robot's answer could arrive: discovery would only run into its time-out.
+        const QString reason = bindListeningSocket();
+        if (!reason.isEmpty()) {
+            emit onConnectErrorMessage(1, reason);
+            return;
+        }
+    }
     getBroadcastNetworkList();
     startBroadcast();
 }
@@ -267,19 +278,9 @@ void ConnectorWifi::heartbeatHandle(QByteArray* frame)
     emit onVersionCompatibleParse(true);
 }
 
-void ConnectorWifi::sendFileErrorHandle(QByteArray*)
+void ConnectorWifi::askAgain()
 {
-    const char* const reply = "rejection (0xA002)";
-    if (!atStage({Requesting, Sending, Finishing}, reply) || !answersLastRequest(reply))
-        return;
-    if (m_nNakCount >= NakLimit) {
-        qCDebug(lcLink) << "file" << m_strFileName << "refused" << m_nNakCount + 1 << "times";
-        failTransfer();
-        return;
-    }
-    ++m_nNakCount;
     qCDebug(lcLink) << "file" << m_strFileName << "refused, asking again:" << m_nNakCount;
-    stopPackages();
     startSendFile();
 }
 

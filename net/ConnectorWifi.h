@@ -62,14 +62,16 @@ protected:
 
 private:
     void initializeHandle();
-    // Binds the socket on which the robot's datagrams arrive; a failure is logged.
-    void bindListeningSocket();
+    // Binds the socket on which the robot's datagrams arrive. A failure is logged, and its reason
+    // for the user returned (empty once bound).
+    QString bindListeningSocket();
     quint16 commandPort() const override;
     quint16 filePort() const override;
     // Where the link's UDP sockets bind: loopback when every discovery target is loopback.
     QHostAddress localAddress() const;
 
-    void sendFileErrorHandle(QByteArray* frame);
+    // A refused request or package: the file is asked for again.
+    void askAgain() override;
     void heartbeatHandle(QByteArray* frame);
     void broadcastWifiResponseHandle(QByteArray* frame);
 

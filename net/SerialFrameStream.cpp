@@ -17,11 +17,14 @@ bool SerialFrameStream::sumMatches(const QByteArray& frame)
 QList<QByteArray> SerialFrameStream::feed(const QByteArray& bytes)
 {
     QList<QByteArray> frames;
+    m_repeats.clear();
     for (const QByteArray& frame : m_cutter.feed(bytes)) {
-        if (frames.contains(frame))
+        if (frames.contains(frame)) {
             qCDebug(lcLink) << "serial stream: repeated frame dropped";
-        else
+            m_repeats.append(frame);
+        } else {
             frames.append(frame);
+        }
     }
     return frames;
 }

@@ -30,6 +30,8 @@ public:
     // Bytes kept for a frame not yet whole (never more than MaxFrameSize).
     const QByteArray& pending() const { return m_cutter.pending(); }
 
+    // The repeats that the last feed left out, in stream order.
+    const QList<QByteArray>& repeats() const { return m_repeats; }
     // Bytes skipped since the last call.
     int takeSkippedBytes() { return m_cutter.takeSkippedBytes(); }
     // Frame headers given up since the last call (FrameCutter::takeRejectedHeaders).
@@ -40,6 +42,7 @@ public:
 
 private:
     FrameCutter m_cutter;
+    QList<QByteArray> m_repeats;
 };
 
 } // namespace Net

@@ -67,6 +67,7 @@ TcpConnector::TcpConnector(Attribute_t attributes, LinkSettings settings, QObjec
 {
     addHandle(0xA000, this, &TcpConnector::broadcastResponseHandle);
     addHandle(0xA001, this, &TcpConnector::continueSendFileHandle);
+    addHandle(0xA002, this, &TcpConnector::sendFileErrorHandle);
     addHandle(0xA003, this, &TcpConnector::sendFileSuccessHandle);
 
     connect(m_pCommandSocket, &QTcpSocket::connected, this, &TcpConnector::onCommandConnected);
@@ -75,6 +76,8 @@ TcpConnector::TcpConnector(Attribute_t attributes, LinkSettings settings, QObjec
     connect(m_pHeartbeatTimer, &QTimer::timeout, this, &TcpConnector::onHeartbeatTimeout);
     m_pTransferTimer->setSingleShot(true);
     connect(m_pTransferTimer, &QTimer::timeout, this, &TcpConnector::onTransferTimeout);
+    m_pRejectionRepeatTimer->setSingleShot(true);
+    connect(m_pRejectionRepeatTimer, &QTimer::timeout, this, &TcpConnector::onRejectionRepeatTimeout);
     connect(m_pFileSocket, &QTcpSocket::connected, this, &TcpConnector::onFileTcpConnected);
     connect(m_pFileSocket, &QTcpSocket::stateChanged, this, &TcpConnector::onFileTcpStateChanged);
     connect(m_pFileSocket, &QTcpSocket::readyRead, this, &TcpConnector::onFileTcpReadyRead);
@@ -92,6 +95,7 @@ TcpConnector::~TcpConnector()
     retire(m_pFileSocket);
     m_pHeartbeatTimer->stop();
     m_pTransferTimer->stop();
+    m_pRejectionRepeatTimer->stop();
 }
 
 void TcpConnector::uninitializeHandle()
@@ -154,7 +158,7 @@ void TcpConnector::receive(const QList<QByteArray>& frames, const QAbstractSocke
     if (frames.isEmpty())
         return;
     for (const QByteArray& frame : frames)
-        m_pending.append({frame, from, ++m_nFramesReceived});
+        m_pending.append({frame, from});
     if (m_bDispatchScheduled)
         return;
     m_bDispatchScheduled = true;
@@ -166,8 +170,7 @@ void TcpConnector::dispatchPending()
     m_bDispatchScheduled = false;
     const QPointer<TcpConnector> alive(this);
     while (!m_pending.isEmpty()) {
-        const PendingFrame pending = m_pending.takeFirst();
-        dispatch(pending.frame, pending.number);
+        parseData(m_pending.takeFirst().frame);
         if (!alive)
             return;
     }
@@ -190,12 +193,6 @@ void TcpConnector::abortSocket(QAbstractSocket* socket)
 
 void TcpConnector::parseData(QByteArray data)
 {
-    dispatch(std::move(data), ++m_nFramesReceived);
-}
-
-void TcpConnector::dispatch(QByteArray data, quint64 number)
-{
-    m_nFrameInHand = number;
     if (data.size() < 7 || quint8(data.at(0)) != 0xAA || quint8(data.at(1)) != 0x55) {
         qCDebug(lcLink) << "not a robot frame, dropped:" << &data;
         return;
@@ -443,8 +440,6 @@ void TcpConnector::startTCPSend()
 
 void TcpConnector::startSendFile()
 {
-    // What came before this request cannot answer it.
-    m_nRequestFence = m_nFramesReceived;
     QByteArray* request = Protocol::startSendFileRequest(m_nRequestKind, m_nFileType, m_strFilePath, m_strFileName);
     qCDebug(lcLink) << "filesendtcpSocket state" << m_pFileSocket->state() << m_nRequestKind << m_nFileType
                     << m_strFilePath << m_strFileName;
@@ -459,6 +454,7 @@ void TcpConnector::continueSendFileHandle(QByteArray*)
     // A late or repeated go-ahead must not send the file again.
     if (!atStage({Requesting}, "go-ahead (0xA001)"))
         return;
+    robotAnswered();
     stopPackages();
     m_transferStage = Sending;
     m_pTransferTimer->start(m_settings.fileReplyTimeoutMs);
@@ -545,6 +541,8 @@ bool TcpConnector::endTransfer()
 {
     stopPackages();
     m_pTransferTimer->stop();
+    m_pRejectionRepeatTimer->stop();
+    m_rejections.reset();
     m_nPackageIndex = 0;
     m_packages.clear();
     m_fileBytes.clear();
@@ -553,6 +551,12 @@ bool TcpConnector::endTransfer()
 
 void TcpConnector::onTransferTimeout()
 {
+    // The robot's answer did not come: a rejection held was that answer.
+    if (m_rejections.takeHeld()) {
+        m_pRejectionRepeatTimer->stop();
+        answerRejection();
+        return;
+    }
     const TransferStage stage = m_transferStage;
     const bool cancelled = m_bCanceled;
     if (!endTransfer())
@@ -569,16 +573,53 @@ void TcpConnector::sendFileSuccessHandle(QByteArray*)
 {
     if (!atStage({Finishing}, "completion (0xA003)"))
         return;
+    robotAnswered();
     endTransfer();
     emit onSendFileSuccess();
 }
 
-bool TcpConnector::answersLastRequest(const char* reply) const
+void TcpConnector::sendFileErrorHandle(QByteArray*)
 {
-    if (m_nFrameInHand > m_nRequestFence)
-        return true;
-    qCDebug(lcLink) << reply << "came before the last file request went out: it answers an earlier one, ignored";
-    return false;
+    if (!atStage({Requesting, Sending, Finishing}, "rejection (0xA002)"))
+        return;
+    if (m_rejections.rejected() == RejectionFilter::Held) {
+        const int waitMs = m_settings.rejectionRepeatWaitMs;
+        qCDebug(lcLink) << "rejection (0xA002) of" << m_strFileName
+                        << "may repeat the one answered before: held until the robot answers again, at most" << waitMs
+                        << "ms";
+        m_pRejectionRepeatTimer->start(waitMs);
+        return;
+    }
+    m_pRejectionRepeatTimer->stop();
+    answerRejection();
+}
+
+void TcpConnector::onRejectionRepeatTimeout()
+{
+    if (!m_rejections.takeHeld())
+        return;
+    qCDebug(lcLink) << "no answer of the robot since the rejection held: it rejected the last request";
+    answerRejection();
+}
+
+void TcpConnector::answerRejection()
+{
+    if (m_nNakCount >= NakLimit) {
+        qCDebug(lcLink) << "file" << m_strFileName << "refused" << m_nNakCount + 1 << "times";
+        failTransfer();
+        return;
+    }
+    ++m_nNakCount;
+    stopPackages();
+    askAgain();
+}
+
+void TcpConnector::robotAnswered()
+{
+    if (m_rejections.holding())
+        qCDebug(lcLink) << "the rejection held repeated the one answered before: dropped";
+    m_rejections.answered();
+    m_pRejectionRepeatTimer->stop();
 }
 
 void TcpConnector::failTransfer()

@@ -3,6 +3,7 @@
 #include "net/Connector.h"
 #include "net/Functor.h"
 #include "net/RejectReport.h"
+#include "net/RejectionFilter.h"
 #include "net/TcpFrameReassembler.h"
 
 #include <QAbstractSocket>
@@ -33,7 +34,8 @@ public:
     static constexpr int PackageFrameSize = 16384;
     static constexpr int ConnectWaitMs = 1000;
     static constexpr int PackageWriteWaitMs = 30000;
-    // Rejections of one upload answered by a retry; the next one ends it.
+    // Rejections of one upload answered by a retry, counted by what they reject (RejectionFilter),
+    // not by their frames; the next one ends it.
     static constexpr int NakLimit = 6;
 
     TcpConnector(Attribute_t attributes, LinkSettings settings, QObject* parent = nullptr);
@@ -54,7 +56,7 @@ public:
     QTcpSocket* fileSocket() const { return m_pFileSocket; }
     QTimer* heartbeatTimer() const { return m_pHeartbeatTimer; }
     // Runs while the upload waits for the robot: for the go-ahead, between packages, for the
-    // completion reply. When it runs out the upload has failed.
+    // completion reply. When it runs out the upload has failed, unless a rejection is held.
     QTimer* transferTimer() const { return m_pTransferTimer; }
 
 public slots:
@@ -137,13 +139,12 @@ protected:
 
     void broadcastResponseHandle(QByteArray* frame);
     void continueSendFileHandle(QByteArray* frame);
+    void sendFileErrorHandle(QByteArray* frame);
     void sendFileSuccessHandle(QByteArray* frame);
     // The retries are used up: no more packages, the transfer failed.
     void failTransfer();
-    // Whether the reply in hand came in after the last file request went out. One that came
-    // before answers an earlier request (a robot that rejects one request twice) and is logged:
-    // the request it would have asked again for is out already.
-    bool answersLastRequest(const char* reply) const;
+    // What the link sends for a rejection that answers the request in hand, within the limit.
+    virtual void askAgain() = 0;
 
     QString m_strHost;
     QTcpSocket* m_pCommandSocket;
@@ -169,8 +170,11 @@ private:
     class PackageEvent;
 
     void read(QTcpSocket* socket, TcpFrameReassembler& frames, RejectReport& rejects, const char* name);
-    // Hands one frame on under the number it was received as.
-    void dispatch(QByteArray data, quint64 number);
+    void onRejectionRepeatTimeout();
+    // A rejection answers the request in hand: the link asks again, or gives up at the limit.
+    void answerRejection();
+    // The robot answered the request in hand otherwise than with a rejection.
+    void robotAnswered();
 
     QMap<unsigned int, FunctorBase*> m_handles;
     TcpFrameReassembler m_commandFrames;
@@ -181,15 +185,12 @@ private:
     {
         QByteArray frame;
         const QAbstractSocket* from;
-        quint64 number;
     };
     QList<PendingFrame> m_pending;
     bool m_bDispatchScheduled = false;
-    // Frames received are numbered in the order they came: the last number given, the number of
-    // the frame in hand, and the last number given when the last file request went out.
-    quint64 m_nFramesReceived = 0;
-    quint64 m_nFrameInHand = 0;
-    quint64 m_nRequestFence = 0;
+    RejectionFilter m_rejections;
+    // Runs while a rejection that may repeat the one answered before is held.
+    QTimer* m_pRejectionRepeatTimer = new QTimer(this);
     // Counts package loops; a posted package event of an earlier loop is dropped.
     int m_nPackageLoop = 0;
 };

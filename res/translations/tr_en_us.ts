@@ -822,6 +822,14 @@
         <source>发送文件超时</source>
         <translation>File-sending timeout</translation>
     </message>
+    <message>
+        <source>UDP 端口 %1 已被另一个程序占用（也许是另一位用户正在运行的本程序），收不到机器人的应答</source>
+        <translation>UDP port %1 is in use by another program (perhaps this program, run by another user): the robot&apos;s answers cannot arrive</translation>
+    </message>
+    <message>
+        <source>无法使用 UDP 端口 %1：%2</source>
+        <translation>UDP port %1 cannot be used: %2</translation>
+    </message>
 </context>
 <context>
     <name>PathWalk</name>

@@ -822,6 +822,14 @@
         <source>发送文件超时</source>
         <translation>傳送檔案逾時</translation>
     </message>
+    <message>
+        <source>UDP 端口 %1 已被另一个程序占用（也许是另一位用户正在运行的本程序），收不到机器人的应答</source>
+        <translation>UDP 埠 %1 已被另一個程式佔用（也許是另一位使用者正在執行的本程式），收不到機器人的回應</translation>
+    </message>
+    <message>
+        <source>无法使用 UDP 端口 %1：%2</source>
+        <translation>無法使用 UDP 埠 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>PathWalk</name>

@@ -525,6 +525,12 @@ private slots:
         QTest::newRow("a dropped queue waits for the next link")
             << QStringList{"queue", "unlink", "file"}
             << QStringList{"queue", "under way", "unlink", lost, "file", "refused"} << QStringList{"a"};
+        // The queue's wait for a link ends with it: a link coming up (again) goes on with nothing.
+        QTest::newRow("a single file after a cancelled, interrupted queue, the link up again")
+            << QStringList{"queue", "unlink", "cancel", "create", "file", "connected", "connected", "ok"}
+            << QStringList{"queue", "under way", "unlink", lost, "cancel", "over", "create", "file", "under way",
+                           "connected", "connected", "ok", "over", "success"}
+            << QStringList{"a", "p"};
     }
     void transferState()
     {

@@ -246,6 +246,38 @@ private slots:
         QCOMPARE(texts(fileErrors), QStringList{"1 Cannot read the file: /no/such/file"});
     }
 
+    // Another program holds the editor's UDP port (another user's copy of it, say): linking says
+    // so at once, naming the port, in the user's language, and sends no discovery. Once the port
+    // is free the link comes up.
+    void udpPortInUse()
+    {
+        RobotSimulator* sim = startSim();
+        QVERIFY(sim);
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress(QHostAddress::LocalHost), m_settings.pcUdpPort));
+        ConnectorWifi* link = makeLink();
+        QSignalSpy errors(link, &Net::Connector::onConnectErrorMessage);
+        link->linkToRobot();
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/res/translations/tr_en_us.qm")));
+        QCoreApplication::installTranslator(&english);
+        link->linkToRobot();
+        QCoreApplication::removeTranslator(&english);
+        const quint16 port = m_settings.pcUdpPort;
+        QCOMPARE(texts(errors),
+                 (QStringList{QStringLiteral("1 UDP 端口 %1 已被另一个程序占用（也许是另一位用户正在运行的本程序），收不到机器人的应答").arg(port),
+                              QStringLiteral("1 UDP port %1 is in use by another program (perhaps this program, run by "
+                                             "another user): the robot's answers cannot arrive")
+                                  .arg(port)}));
+        QCOMPARE(link->broadcastCount(), 0);
+        QVERIFY(!link->broadcastTimer()->isActive());
+        QVERIFY(!link->m_bConnected);
+
+        other.close();
+        QVERIFY(linkUp(link));
+        QCOMPARE(errors.size(), 2);
+    }
+
     void discoveryReplies_data()
     {
         QTest::addColumn<bool>("busy");

@@ -32,9 +32,13 @@ namespace {
 
 constexpr int kWait = 10000;
 constexpr quint16 kRequest = 0x0101;
+constexpr quint16 kPackage = 0x0103;
 constexpr quint16 kFinished = 0x0104;
 const QString kLost = QStringLiteral("1 连接已断开");
 const QString kTimedOut = QStringLiteral("1 发送文件超时");
+const QString kSendFailed = QStringLiteral("1 发送文件失败");
+// Every link asks again (sends a package again) for this many rejections of one upload.
+constexpr int kRejectionsAnswered = 6;
 
 ConnectorInstance* facade()
 {
@@ -47,6 +51,14 @@ const char* kindName(Net::CONNECT_TYPE kind)
 }
 
 const Net::CONNECT_TYPE kKinds[] = {Net::CONNECT_WIFI, Net::CONNECT_USB, Net::CONNECT_SERIAL};
+
+// The links and what their robot rejects (packages, else requests) in the tests of rejections. The
+// serial link answers a rejection with a package, never with a request; the simulated robot over
+// Wi-Fi rejects the finished frame of a file whose package it rejected as well.
+QList<QPair<Net::CONNECT_TYPE, bool>> rejectingLinks()
+{
+    return {{Net::CONNECT_WIFI, false}, {Net::CONNECT_USB, false}, {Net::CONNECT_USB, true}, {Net::CONNECT_SERIAL, true}};
+}
 
 // The frames that switch a robot's devices off, under session ids from 100 on.
 QList<QByteArray> switchOffFrames()
@@ -530,33 +542,83 @@ private slots:
     void doubledRejection_data()
     {
         QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("packages");
+        QTest::addColumn<QString>("timing");
         QTest::addColumn<int>("rejected");
-        // The serial link answers a rejection with a package, never with a request.
-        for (const Net::CONNECT_TYPE kind : {Net::CONNECT_WIFI, Net::CONNECT_USB}) {
-            QTest::addRow("%s, one request rejected twice", kindName(kind)) << kind << 1;
-            QTest::addRow("%s, two requests rejected twice each", kindName(kind)) << kind << 2;
+        for (const auto& link : rejectingLinks()) {
+            const char* kind = kindName(link.first);
+            const char* what = link.second ? "packages" : "requests";
+            for (const char* timing : {"one read", "a heartbeat between", "two reads", "two reads, a heartbeat between"})
+                QTest::addRow("%s, two %s rejected twice, %s", kind, what, timing) << link.first << link.second << QString::fromLatin1(timing) << 2;
+            QTest::addRow("%s, six %s rejected twice", kind, what) << link.first << link.second << QStringLiteral("two reads") << kRejectionsAnswered;
+            QTest::addRow("%s, seven %s rejected twice", kind, what) << link.first << link.second << QStringLiteral("two reads") << kRejectionsAnswered + 1;
         }
     }
-    // A robot that says each rejection twice at once: each rejected request is asked again once,
-    // not once for each time it was said, and the file arrives whole.
+    // A robot that says each rejection twice, its frames in one read or two, with a heartbeat
+    // between them or none (in two reads the second comes after what the link sent for the
+    // first): each rejected request is asked for again once (a rejected package sent again once),
+    // the file arrives whole, and the limit counts what was rejected, not the frames saying so.
+    // Only the robot's next answer tells a repeat: the links' waits are beyond reach.
     void doubledRejection()
     {
         QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, packages);
+        QFETCH(QString, timing);
         QFETCH(int, rejected);
-        RobotSimulator::Options options =
-            QuorinTest::simulatorOptions(kind == Net::CONNECT_WIFI ? RobotSimulator::Wifi : RobotSimulator::Usb);
-        options.rejectRequests = rejected;
+        m_rig = std::make_unique<FacadeLinkRig>(kind);
+        m_rig->shortOnly(0);
+        RobotSimulator::Options options = m_rig->robotOptions();
+        (packages ? options.rejectPackages : options.rejectRequests) = rejected;
         options.rejectionCopies = 2;
-        QVERIFY(linkUp(kind, 0, &options));
+        options.repeatAfterNextFrame = timing.startsWith(QLatin1String("two reads"));
+        options.heartbeatBeforeRepeat = timing.endsWith(QLatin1String("a heartbeat between"));
+        QString error;
+        QVERIFY2(m_rig->link(options, &error), qPrintable(error));
         RobotSimulator* robot = m_rig->robot();
         QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
         QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
-        const QString path = m_rig->file("program.bin", 3000);
+        const QString path = m_rig->file("program.bin", 100);
         facade()->sendFile(path, 4, "program", false);
+        QTRY_VERIFY_WITH_TIMEOUT(fileDone.size() + fileErrors.size() > 0, kWait);
+        const bool refused = rejected > kRejectionsAnswered;
+        const int asked = refused ? rejected : rejected + 1;
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), packages ? 1 : asked);
+        QCOMPARE(robot->receivedWithWord(kPackage).size(), packages ? asked : (refused ? 0 : 1));
+        QCOMPARE(texts(fileErrors), refused ? QStringList{kSendFailed} : QStringList{});
+        QCOMPARE(fileDone.size(), refused ? 0 : 1);
+        const QString name = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("program");
+        QCOMPARE(robot->files().value(name), refused ? QByteArray() : QuorinTest::fileContents(path));
+        QVERIFY(facade()->getConnector()->m_bConnected);
+    }
+
+    void rejectionsInARow_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("packages");
+        for (const auto& link : rejectingLinks())
+            QTest::addRow("%s, %s", kindName(link.first), link.second ? "packages" : "requests") << link.first << link.second;
+    }
+    // A robot that says each rejection once and rejects what the link sends for it too: the
+    // second rejection may have repeated the first until the link's wait for the robot's answer
+    // runs out (its wait for a repeat beyond reach); then it is answered, once, and the file goes.
+    void rejectionsInARow()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, packages);
+        m_rig = std::make_unique<FacadeLinkRig>(kind);
+        m_rig->shortOnly(FacadeLinkRig::FileReplies | FacadeLinkRig::SerialResends);
+        RobotSimulator::Options options = m_rig->robotOptions();
+        (packages ? options.rejectPackages : options.rejectRequests) = 2;
+        QString error;
+        QVERIFY2(m_rig->link(options, &error), qPrintable(error));
+        RobotSimulator* robot = m_rig->robot();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        facade()->sendFile(m_rig->file("program.bin", 100), 4, "program", false);
         QVERIFY(fileDone.wait(kWait));
         QVERIFY(fileErrors.isEmpty());
-        QCOMPARE(robot->receivedWithWord(kRequest).size(), rejected + 1);
-        QCOMPARE(robot->files().value(QStringLiteral("program")), QuorinTest::fileContents(path));
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), packages ? 1 : 3);
+        QCOMPARE(robot->receivedWithWord(kPackage).size(), packages ? 3 : 1);
     }
 
     // The log names an upload that timed out by its file as the file is named, also where the

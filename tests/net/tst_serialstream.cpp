@@ -173,6 +173,18 @@ private slots:
         QVERIFY(stream.pending().size() <= SerialFrameStream::MaxFrameSize);
     }
 
+    // What a read left out as repeats is told until the next read.
+    void repeatsLeftOut()
+    {
+        const QByteArray rejection = frame(0xA002);
+        const QByteArray next = frame(0xF126, QByteArray::fromHex("01000302"));
+        SerialFrameStream stream;
+        QCOMPARE(stream.feed(rejection + next + rejection + rejection), (Frames{rejection, next}));
+        QCOMPARE(stream.repeats(), (Frames{rejection, rejection}));
+        QCOMPARE(stream.feed(next), Frames{next});
+        QVERIFY(stream.repeats().isEmpty());
+    }
+
     void rejectedHeadersAreCounted_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -53,6 +53,7 @@ public:
         Watchdog = 0x1, // WatchdogMs, on every link
         FileReplies = 0x2, // FileReplyTimeoutMs
         SerialResends = 0x4, // the serial link's waits before a request or package goes again, as shipped
+        RejectionRepeats = 0x8, // every link's wait for the robot's answer with a rejection held, as shipped
     };
     // Before link: only the limits given (a combination of Limit) short, the others beyond reach;
     // over serial the heartbeat is then as shipped unless the watchdog is short.
@@ -82,7 +83,7 @@ private:
     void onRobotThread(const std::function<void()>& function);
 
     Net::CONNECT_TYPE m_kind;
-    int m_shortened = Watchdog | FileReplies | SerialResends;
+    int m_shortened = Watchdog | FileReplies | SerialResends | RejectionRepeats;
     Net::LinkSettings m_previousSettings;
     std::unique_ptr<QuorinTest::SandboxScope> m_sandbox;
     std::unique_ptr<AdbStandIn> m_adb;

@@ -86,6 +86,7 @@ struct RobotSimulator::Stream
     QList<QByteArray> outbox;
     bool waiting = false; // a split frame's second piece is due
     QByteArray held; // a frame held back to go out with the next one
+    QList<QByteArray> repeats; // copies of a rejection due before the next frame received is taken
     QTimer* holdTimer = nullptr;
 };
 
@@ -463,6 +464,14 @@ void RobotSimulator::handleFrame(const QString& channel, const QByteArray& frame
     recordFrame(channel, frame);
     m_received.append({channel, frame});
     emit frameReceived(channel, frame);
+    if (stream && !stream->repeats.isEmpty()) {
+        const QList<QByteArray> repeats = std::exchange(stream->repeats, {});
+        for (const QByteArray& repeat : repeats) {
+            if (m_options.heartbeatBeforeRepeat)
+                sendHeartbeat();
+            writeStream(stream, repeat);
+        }
+    }
 
     const quint8 command = quint8(frame.at(5));
     const quint8 sub = quint8(frame.at(6));
@@ -548,8 +557,21 @@ void RobotSimulator::handleFileFrame(quint8 sub, const QByteArray& frame, Stream
         const int delayMs = word == 0xA003 ? m_options.fileConfirmationDelayMs : m_options.fileReplyDelayMs;
         const int copies = word == 0xA002 ? qMax(1, m_options.rejectionCopies) : 1;
         const auto send = [this, stream, word, payload, copies] {
-            for (int i = 0; i < copies; ++i)
-                reply(stream, QHostAddress(), 0, nullptr, word, payload);
+            if (!stream)
+                return;
+            const QByteArray bytes = RobotSimulator::frame(quint8(m_options.robotType), word, payload);
+            QByteArray write = bytes;
+            for (int i = 1; i < copies; ++i) {
+                if (m_options.repeatAfterNextFrame) {
+                    stream->repeats.append(bytes);
+                } else if (m_options.heartbeatBeforeRepeat) {
+                    writeStream(stream, std::exchange(write, bytes));
+                    sendHeartbeat();
+                } else {
+                    write += bytes;
+                }
+            }
+            writeStream(stream, write);
         };
         if (delayMs <= 0) {
             send();

@@ -96,9 +96,16 @@ public:
         // Answer this many file packages with a rejection first. Over USB the robot then waits for
         // the package again: a finished frame that comes before it is not answered.
         int rejectPackages = 0;
-        // Each rejection is sent this many times in a row, at once: a robot that rejects one
-        // request or package twice.
+        // Each rejection is sent this many times in a row: a robot that rejects one request or
+        // package twice. The copies go at once, in one write.
         int rejectionCopies = 1;
+        // The copies after the first wait for the next frame of the app on that connection (what
+        // it sent for the first copy) and go just before the robot takes it: they arrive in a
+        // later read than the first, after the app's answer to it.
+        bool repeatAfterNextFrame = false;
+        // A heartbeat goes before each copy after the first (on the command connections, or the
+        // serial port), each copy in a write of its own.
+        bool heartbeatBeforeRepeat = false;
         int ignorePackages = 0; // take no notice of this many file packages first: no data kept, no answer
         bool splitFrames = false; // write each frame in two pieces, apart in time
         int splitAt = 0; // where the first piece ends (bytes); 0 cuts frames in half

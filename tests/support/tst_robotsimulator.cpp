@@ -418,6 +418,53 @@ private slots:
         QCOMPARE(sim->files().value(QStringLiteral("ProgramA")), contents);
     }
 
+    void rejectionRepeated_data()
+    {
+        QTest::addColumn<bool>("afterNextFrame");
+        QTest::addColumn<bool>("heartbeat");
+        QTest::newRow("at once") << false << false;
+        QTest::newRow("at once, a heartbeat between") << false << true;
+        QTest::newRow("after the next frame") << true << false;
+        QTest::newRow("after the next frame, a heartbeat between") << true << true;
+    }
+    // A rejection said twice: both copies in one write, or the second held until the app's next
+    // frame on that connection and sent before the robot answers it, a heartbeat on the command
+    // connection before it when asked.
+    void rejectionRepeated()
+    {
+        QFETCH(bool, afterNextFrame);
+        QFETCH(bool, heartbeat);
+        RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Wifi);
+        options.heartbeatMs = 0;
+        options.rejectRequests = 1;
+        options.rejectionCopies = 2;
+        options.repeatAfterNextFrame = afterNextFrame;
+        options.heartbeatBeforeRepeat = heartbeat;
+        RobotSimulator* sim = startSim(options);
+        auto command = connectTo(sim->commandPort());
+        auto file = connectTo(sim->filePort());
+        QTRY_COMPARE(sim->connectionCount(), 2);
+        FrameReader commands(command.get());
+        FrameReader files(file.get());
+        const QString path = m_dir.filePath(QStringLiteral("repeated.bin"));
+        QuorinTest::writeFile(path, "program");
+        const QByteArray request = takeFrame(Net::Protocol::startSendFileRequest(3, 4, path, QStringLiteral("ProgramA")));
+        file->write(request);
+        const QByteArray rejection = files.next();
+        QCOMPARE(wordOf(rejection), quint16(0xA002));
+        if (afterNextFrame)
+            QCOMPARE(files.lastRead(), rejection);
+        else if (!heartbeat)
+            QCOMPARE(files.lastRead(), rejection + rejection);
+        if (afterNextFrame)
+            file->write(request);
+        QCOMPARE(files.next(), rejection);
+        if (heartbeat)
+            QCOMPARE(wordOf(commands.next()), quint16(0xA004));
+        if (afterNextFrame)
+            QCOMPARE(wordOf(files.next()), quint16(0xA001));
+    }
+
     void fileExistence()
     {
         RobotSimulator::Options options = QuorinTest::simulatorOptions(RobotSimulator::Usb);

@@ -50,6 +50,7 @@
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QUdpSocket>
 #include <QUndoStack>
 #include <QtEndian>
 #include <QtTest>
@@ -227,6 +228,24 @@ private slots:
         for (int kind = 0; kind < 4; ++kind)
             QCOMPARE(last.at(kind).frame, QuorinTest::takeFrame(Net::Protocol::CloseDevice(int(first) + kind, kind)));
         QCOMPARE(commands.at(commands.size() - 5).word(), ledWord);
+    }
+
+    // Another program holds the editor's UDP port (another user's copy of it, say): the hotspot
+    // link tells the user so, naming the port, where it used to wait for a time-out; the top bar
+    // stays unlinked and no discovery goes out.
+    void hotspotPortInUse()
+    {
+        const quint16 port = m_sim->options().pcUdpPort;
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress(QHostAddress::LocalHost), port));
+        TopView* top = m_widget->topView();
+        DialogPresser user(&linkOverWifi, 20000);
+        QTest::mouseClick(top->m_pLinkButton, Qt::LeftButton);
+        QVERIFY(user.handled() > 0);
+        QTRY_COMPARE(toasts(), QStringList{QStringLiteral("UDP 端口 %1 已被另一个程序占用（也许是另一位用户正在运行的本程序），收不到机器人的应答").arg(port)});
+        QVERIFY(!m_widget->m_pConnectorDialog);
+        QCOMPARE(top->m_pLinkStack->currentIndex(), 1);
+        QCOMPARE(m_sim->receivedWithWord(0x0001).size(), 0);
     }
 
     void linkLostDuringARun_data()
