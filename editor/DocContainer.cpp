@@ -18,6 +18,7 @@
 #include "project/encodeBin.h"
 #include "widgets/DownloadDialog.h"
 #include "widgets/MessageDialog.h"
+#include "widgets/QuestionFit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -577,6 +578,7 @@ bool DocContainer::confirm(const Prompt& p_Exec, const QString& p_Title, const Q
     box.button(QMessageBox::Yes)->setText(p_YesText);
     box.button(p_Refusal)->setText(tr("取消"));
     box.setDefaultButton(p_Refusal);
+    QuestionFit::fit(box);
     return p_Exec(box) == QMessageBox::Yes;
 }
 
@@ -597,6 +599,7 @@ bool DocContainer::closeDocument(int index)
         box.button(QMessageBox::Discard)->setText(tr("放弃"));
         box.button(QMessageBox::Cancel)->setText(tr("取消"));
         box.setDefaultButton(QMessageBox::Save);
+        QuestionFit::fit(box);
         const int answer = m_execClosePrompt(box);
         // Closing after a save that wrote nothing would lose the edits.
         if (answer == QMessageBox::Save) {
@@ -876,6 +879,7 @@ bool DocContainer::askDownloadLeavingOut(DocumentView* p_pView, const import::en
                     + l_Lines.join(QLatin1Char('\n')));
         box.setStandardButtons(QMessageBox::Ok);
         box.button(QMessageBox::Ok)->setText(tr("确定"));
+        QuestionFit::fit(box);
         m_execDownloadPrompt(box);
         return false;
     }

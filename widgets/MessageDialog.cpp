@@ -2,6 +2,7 @@
 
 #include "widgets/DesktopCompositing.h"
 #include "widgets/PanelShape.h"
+#include "widgets/TextLines.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -10,10 +11,14 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QTextBoundaryFinder>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWheelEvent>
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -51,40 +56,17 @@ QRect screenAreaAt(const QPoint& point)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-// The text as a label of the width shows it: every piece that no line may break (a file name, a
-// path part) and that is wider than the width gets a break opportunity (a zero-width space)
-// between each two of its characters, so that it wraps where it must and shows whole.
-QString wrappableText(const QString& text, const QFontMetrics& metrics, int width)
+// A label for the text, or a part of it.
+QLabel* textLabel(QWidget* parent)
 {
-    const QChar breakHere(0x200B);
-    QString shown;
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-    int start = 0;
-    while (start < text.size()) {
-        int end = breaks.toNextBoundary();
-        if (end <= start)
-            end = text.size();
-        const QString piece = text.mid(start, end - start);
-        int wordEnd = piece.size();
-        while (wordEnd > 0 && piece.at(wordEnd - 1).isSpace())
-            --wordEnd;
-        const QString word = piece.left(wordEnd);
-        if (metrics.horizontalAdvance(word) > width) {
-            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
-            int from = 0;
-            for (int to = characters.toNextBoundary(); to > from; to = characters.toNextBoundary()) {
-                if (from > 0)
-                    shown += breakHere;
-                shown += word.midRef(from, to - from);
-                from = to;
-            }
-            shown += piece.midRef(wordEnd);
-        } else {
-            shown += piece;
-        }
-        start = end;
-    }
-    return shown;
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("MessageDialog-text"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->ensurePolished();
+    return label;
 }
 
 // The box picture drawn at the size, its corners and edges as they are and its middle stretched;
@@ -102,7 +84,10 @@ QPixmap boxPicture(const QSize& size, qreal ratio)
     if (source.isNull())
         return picture;
     QPainter painter(&picture);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The middle and the edges are of one colour along the box: only corners drawn at another
+    // scale than their own pixels (a screen of one and a half pixels a unit) need smoothing, which
+    // costs a screen-sized box tens of milliseconds.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !qFuzzyCompare(kPictureEdge * ratio, qreal(edge)));
     qDrawBorderPixmap(&painter, QRect(QPoint(0, 0), size), QMargins(kPictureEdge, kPictureEdge, kPictureEdge, kPictureEdge),
                       source, source.rect(), QMargins(edge, edge, edge, edge));
     return picture;
@@ -170,14 +155,23 @@ void MessageDialog::setMymessage(QPixmap icon, QString text)
     m_pIconLabel->hide();
 
     m_text = text;
-    m_pTextLabel = new QLabel(m_pContainer);
-    m_pTextLabel->setObjectName(QStringLiteral("MessageDialog-text"));
-    m_pTextLabel->setWordWrap(true);
-    m_pTextLabel->setTextFormat(Qt::PlainText);
-    m_pTextLabel->setAlignment(Qt::AlignCenter);
-    m_pTextLabel->raise();
-    m_pTextLabel->setAttribute(Qt::WA_TranslucentBackground);
-    m_pTextLabel->ensurePolished();
+    // The text's place, which it scrolls in where the screen cannot hold it, with a scroll bar in
+    // the box's margin then.
+    m_pTextClip = new QWidget(m_pContainer);
+    m_pTextClip->setAttribute(Qt::WA_TranslucentBackground);
+    m_pTextParts = new QWidget(m_pTextClip);
+    m_pTextParts->setAttribute(Qt::WA_TranslucentBackground);
+    m_pTextLabel = textLabel(m_pTextParts);
+    m_pScrollBar = new QScrollBar(Qt::Vertical, m_pContainer);
+    m_pScrollBar->setFocusPolicy(Qt::NoFocus);
+    m_pScrollBar->hide();
+    connect(m_pScrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        m_pTextParts->move(0, -value);
+        showMoreText();
+    });
+    m_lines.clear();
+    m_shownLines.reset();
+    m_fitFound = false;
     placeOverHost();
 }
 
@@ -232,48 +226,163 @@ void MessageDialog::placeOverHost()
     // Within the window where the text fits there; a window too small for it leaves the box the
     // screen's area. A short text keeps the least box, even over a smaller window.
     const QSize window = over.intersected(area).size();
-    QSize box = boxSizeWithin(window);
-    if (box.height() > qMax(kBoxHeight, window.height()))
-        box = boxSizeWithin(area.size());
-    layOutBox(box);
-    m_homeBox = homeBox(area, over, box);
+    if (!m_fitFound || window != m_fitWindow || area.size() != m_fitArea) {
+        m_fit = boxFor(window, area.size(), [this](int width, int limit) {
+            if (!m_pTextLabel || m_text.isEmpty())
+                return 0;
+            TextLines& lines = linesAt(width);
+            lines.layOutTo(limit);
+            return int(std::ceil(lines.height()));
+        });
+        m_fitWindow = window;
+        m_fitArea = area.size();
+        m_fitFound = true;
+        layOutBox(m_fit);
+        // The label's own measure has the last word: where it takes more than the lines did, the
+        // text scrolls by that much rather than leave the box.
+        if (m_pTextLabel && !m_fit.scrolls
+            && m_pTextLabel->heightForWidth(m_pTextLabel->width()) > m_fit.size.height() - 2 * kTextInsetVertical)
+            m_fit.scrolls = true;
+    }
+    layOutBox(m_fit);
+    m_homeBox = homeBox(area, over, m_fit.size);
     placeBox();
 }
 
-int MessageDialog::textHeightAt(int p_boxWidth)
+TextLines& MessageDialog::linesAt(int p_width)
 {
-    if (!m_pTextLabel)
-        return 0;
-    const int width = p_boxWidth - 2 * kTextInset;
-    m_pTextLabel->setText(wrappableText(m_text, m_pTextLabel->fontMetrics(), width));
-    return m_pTextLabel->heightForWidth(width);
+    std::shared_ptr<TextLines>& lines = m_lines[p_width];
+    if (!lines)
+        lines = std::make_shared<TextLines>(m_text, m_pTextLabel->font(), p_width);
+    return *lines;
 }
 
-QSize MessageDialog::boxSizeWithin(const QSize& p_room)
+MessageDialog::BoxFit MessageDialog::boxWithin(const QSize& room, const TextHeight& textHeight)
 {
-    int width = kBoxWidth;
-    for (;;) {
-        const int height = qMax(kBoxHeight, textHeightAt(width) + 2 * kTextInsetVertical);
-        // Wider only while that makes it lower: the least box stands even in a lower room.
-        if (height <= qMax(p_room.height(), kBoxHeight) || width >= p_room.width())
-            return QSize(width, height);
-        width = qMin(width + kWidthStep, p_room.width());
+    // The least box stands even in a lower room.
+    const int tallest = qMax(room.height(), kBoxHeight);
+    const int limit = tallest - 2 * kTextInsetVertical;
+    auto heightAt = [&](int boxWidth) { return textHeight(boxWidth - 2 * kTextInset, limit); };
+    auto boxOf = [](int boxWidth, int height) {
+        return BoxFit{QSize(boxWidth, qMax(kBoxHeight, height + 2 * kTextInsetVertical)), false};
+    };
+    const int least = heightAt(kBoxWidth);
+    if (least <= limit)
+        return boxOf(kBoxWidth, least);
+    const int widest = qMax(kBoxWidth, room.width());
+    const int steps = (widest - kBoxWidth + kWidthStep - 1) / kWidthStep;
+    auto widthOf = [&](int step) { return qMin(kBoxWidth + step * kWidthStep, widest); };
+    int fitting = steps;
+    int fittingHeight = steps > 0 ? heightAt(widest) : least;
+    if (fittingHeight > limit)
+        return BoxFit{QSize(widest, tallest), true};
+    // The least width that holds the text: a wider box never takes more lines.
+    int failing = 0;
+    while (fitting - failing > 1) {
+        const int middle = failing + (fitting - failing) / 2;
+        const int height = heightAt(widthOf(middle));
+        if (height <= limit) {
+            fitting = middle;
+            fittingHeight = height;
+        } else {
+            failing = middle;
+        }
     }
+    return boxOf(widthOf(fitting), fittingHeight);
 }
 
-void MessageDialog::layOutBox(const QSize& p_box)
+MessageDialog::BoxFit MessageDialog::boxFor(const QSize& window, const QSize& area, const TextHeight& textHeight)
 {
-    const bool resized = m_pContainer->size() != p_box || m_pBackgroundLabel->pixmap(Qt::ReturnByValue).isNull();
-    m_pContainer->setGeometry(QRect(QPoint(0, 0), p_box));
-    m_pBackgroundLabel->setGeometry(QRect(QPoint(0, 0), p_box));
+    const BoxFit inWindow = boxWithin(window, textHeight);
+    if (!inWindow.scrolls)
+        return inWindow;
+    return boxWithin(area, textHeight);
+}
+
+void MessageDialog::layOutBox(const BoxFit& p_fit)
+{
+    const QSize box = p_fit.size;
+    const bool resized = m_pContainer->size() != box || m_pBackgroundLabel->pixmap(Qt::ReturnByValue).isNull();
+    m_pContainer->setGeometry(QRect(QPoint(0, 0), box));
+    m_pBackgroundLabel->setGeometry(QRect(QPoint(0, 0), box));
     if (resized)
-        m_pBackgroundLabel->setPixmap(boxPicture(p_box, devicePixelRatioF()));
-    if (m_pTextLabel) {
-        m_pTextLabel->setGeometry(kTextInset, 0, p_box.width() - 2 * kTextInset, p_box.height());
-        textHeightAt(p_box.width());
-    }
+        m_pBackgroundLabel->setPixmap(boxPicture(box, devicePixelRatioF()));
     if (resized && isVisible())
         shapeForDesktop(DesktopCompositing::active());
+    if (!m_pTextLabel)
+        return;
+
+    // A scrolling text has its scroll bar beside it, in the box's margin where that is wide enough.
+    const int bar = p_fit.scrolls ? m_pScrollBar->sizeHint().width() : 0;
+    const int width = box.width() - 2 * kTextInset - qMax(0, bar - kTextInset / 2);
+    if (p_fit.scrolls) {
+        const int height = box.height() - 2 * kTextInsetVertical;
+        m_pTextClip->setGeometry(kTextInset, kTextInsetVertical, width, height);
+        m_pScrollBar->setGeometry(kTextInset + width, kTextInsetVertical, bar, height);
+        m_pScrollBar->setPageStep(height);
+        m_pScrollBar->setSingleStep(m_pTextLabel->fontMetrics().lineSpacing());
+    } else {
+        m_pTextClip->setGeometry(kTextInset, 0, width, box.height());
+    }
+    m_pScrollBar->setVisible(p_fit.scrolls);
+    TextLines& lines = linesAt(width);
+    if (!p_fit.scrolls) {
+        // The whole text, centred in the box.
+        m_pTextLabel->setGeometry(0, 0, width, box.height());
+        m_pTextParts->resize(width, box.height());
+    }
+    if (m_shownLines.get() == &lines && m_shownScrolling == p_fit.scrolls)
+        return;
+
+    m_shownLines = m_lines.value(width);
+    m_shownScrolling = p_fit.scrolls;
+    qDeleteAll(m_moreText);
+    m_moreText.clear();
+    m_shownEnd = 0;
+    m_shownHeight = 0;
+    {
+        const QSignalBlocker still(m_pScrollBar);
+        m_pScrollBar->setRange(0, 0);
+    }
+    m_pTextParts->move(0, 0);
+    if (p_fit.scrolls) {
+        showMoreText();
+        return;
+    }
+    lines.layOutTo(std::numeric_limits<qreal>::max());
+    m_pTextLabel->setText(lines.shown(0, lines.end()));
+    m_shownEnd = lines.end();
+}
+
+void MessageDialog::showMoreText()
+{
+    if (!m_shownLines || !m_fit.scrolls)
+        return;
+    TextLines& lines = *m_shownLines;
+    const int page = qMax(1, m_pTextClip->height());
+    const int wanted = m_pScrollBar->value() + 3 * page;
+    const int width = lines.width();
+    while (m_shownHeight < wanted && m_shownEnd < m_text.size()) {
+        // A part of about a page: its label lays out no more than that when it is painted.
+        lines.layOutTo(lines.height() + page);
+        const int to = lines.settledEnd();
+        if (to <= m_shownEnd)
+            continue;
+        QLabel* label = m_pTextLabel;
+        if (m_shownEnd > 0) {
+            label = textLabel(m_pTextParts);
+            m_moreText.append(label);
+        }
+        label->setText(lines.shown(m_shownEnd, to));
+        const int height = label->heightForWidth(width);
+        label->setGeometry(0, m_shownHeight, width, height);
+        label->show();
+        m_shownHeight += height;
+        m_shownEnd = to;
+    }
+    m_pTextParts->resize(width, m_shownHeight);
+    const QSignalBlocker still(m_pScrollBar);
+    m_pScrollBar->setRange(0, qMax(0, m_shownHeight - page));
 }
 
 QRect MessageDialog::homeBox(const QRect& area, const QRect& over, const QSize& box)
@@ -370,11 +479,24 @@ bool MessageDialog::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     }
     if (event->type() == QEvent::MouseButtonPress) {
-        // A lasting toast goes when it is clicked, and only then.
-        if (boxOnScreen().contains(static_cast<QMouseEvent*>(event)->globalPos()) == m_lasting)
+        // A lasting toast goes when it is clicked, and only then; a press on the scroll bar of a
+        // scrolling text scrolls it.
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPos();
+        const bool onBar = m_pScrollBar && m_pScrollBar->isVisible()
+                           && QRect(m_pScrollBar->mapToGlobal(QPoint(0, 0)), m_pScrollBar->size()).contains(at);
+        if (boxOnScreen().contains(at) == m_lasting && !onBar)
             close();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void MessageDialog::wheelEvent(QWheelEvent* event)
+{
+    // Over the text (whose labels pass the wheel on) as over the bar.
+    if (m_pScrollBar && m_pScrollBar->isVisible())
+        QCoreApplication::sendEvent(m_pScrollBar, event);
+    else
+        QDialog::wheelEvent(event);
 }
 
 void MessageDialog::showEvent(QShowEvent* event)

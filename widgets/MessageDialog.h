@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QPixmap>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 class QLabel;
 class QPropertyAnimation;
+class QScrollBar;
+class TextLines;
 
 // The short-lived message: a white box with a centred, word-wrapped text over the main window. It
 // is a notice, never the active window: shown without activating, it never takes the keyboard
@@ -16,7 +22,9 @@ class QPropertyAnimation;
 // closes it. Reached through information() and warning(); nobody keeps a pointer to it.
 // The box holds its whole text: a longer one makes it taller, up to the window's height, then
 // wider, up to its width (a window too small for the text leaves it the screen's available area);
-// a word too wide for a line (a long file name) wraps between any two of its characters.
+// a word too wide for a line (a long file name) wraps between any two of its characters. A text
+// that the area cannot hold either scrolls in a box of the area's size; it is laid out a few
+// pages at a time as it is scrolled, so that however long it is, showing it stays quick.
 // Toasts on screen together never cover each other: a new box takes the first free place below
 // the middle of its window (then above it); with no place free it waits, unshown, until one is.
 // At most MostWaiting toasts wait: a newer one takes the place of the oldest waiting one.
@@ -75,6 +83,23 @@ public:
     // step higher at a time while it does.
     static QList<int> stackOffsets(const QRect& area, const QRect& home, int step);
 
+    // The size of a box for a text, and whether the text scrolls in it.
+    struct BoxFit
+    {
+        QSize size;
+        bool scrolls = false;
+    };
+    // The height a text takes in lines of the width; where that is more than `limit`, any height
+    // over it.
+    using TextHeight = std::function<int(int width, int limit)>;
+    // The box over a window of the size, in a screen of the available area: the least box where
+    // that holds the text; else as tall as the window, then wider, up to the window's width; where
+    // the window cannot hold the text (or is lower than the least box), the same within the area;
+    // where the area cannot either, as large as the area, the text scrolling.
+    static BoxFit boxFor(const QSize& window, const QSize& area, const TextHeight& textHeight);
+    // The same within one room.
+    static BoxFit boxWithin(const QSize& room, const TextHeight& textHeight);
+
 public slots:
     void Destory();
 
@@ -82,6 +107,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // The window the box is centred over.
@@ -89,13 +115,12 @@ private:
     // Sizes the box for its text and centres its home place over the host window, within the
     // host's screen.
     void placeOverHost();
-    // The height the text takes in a box of the width, the label showing it so.
-    int textHeightAt(int p_boxWidth);
-    // The box that holds the whole text: the least, else up to as tall as the room, else wider,
-    // up to the room's width.
-    QSize boxSizeWithin(const QSize& p_room);
+    // The text's lines at the width, laid out as far as they have been.
+    TextLines& linesAt(int p_width);
     // Gives the box, its picture (and the window's shape) and the text that size.
-    void layOutBox(const QSize& p_box);
+    void layOutBox(const BoxFit& p_fit);
+    // Lays out and shows more of a scrolling text, down to two pages below what shows.
+    void showMoreText();
     // Puts the window (the box) at the home place moved by the stacking offset.
     void placeBox();
     // Moves the box (and its text) to the first free place; false when there is none.
@@ -106,7 +131,25 @@ private:
     QWidget* m_pContainer = nullptr;
     QLabel* m_pBackgroundLabel = nullptr;
     QLabel* m_pIconLabel = nullptr;
+    // The text, or the first part of a scrolling one; the parts after it follow it as they are
+    // laid out.
     QLabel* m_pTextLabel = nullptr;
+    QWidget* m_pTextClip = nullptr;
+    QWidget* m_pTextParts = nullptr;
+    QScrollBar* m_pScrollBar = nullptr;
+    QList<QLabel*> m_moreText;
+    // The text's lines at each width the box has tried, as far as they have been laid out.
+    QHash<int, std::shared_ptr<TextLines>> m_lines;
+    // The lines shown, where those shown end in the text and the height they take.
+    std::shared_ptr<TextLines> m_shownLines;
+    bool m_shownScrolling = false;
+    int m_shownEnd = 0;
+    int m_shownHeight = 0;
+    // The box for the window and area sizes it was found for.
+    BoxFit m_fit;
+    QSize m_fitWindow;
+    QSize m_fitArea;
+    bool m_fitFound = false;
     int m_style;
     QPropertyAnimation* m_pFade = nullptr;
     // The box's place in the middle of the host window, in screen coordinates.

@@ -94,8 +94,10 @@ void addLastingMessageTable()
 
 QString shownText(const MessageDialog* toast)
 {
-    const auto* label = toast->findChild<QLabel*>(QStringLiteral("MessageDialog-text"));
-    return label ? QString(label->text()).remove(QChar(0x200B)) : QString();
+    QString text;
+    for (const QLabel* part : toast->findChildren<QLabel*>(QStringLiteral("MessageDialog-text")))
+        text += part->text();
+    return text.remove(QChar(QChar::LineSeparator));
 }
 
 QString wholeTextProblem(const MessageDialog* toast, const QRect& room)
@@ -121,7 +123,10 @@ QString wholeTextProblem(const MessageDialog* toast, const QRect& room)
         return QStringLiteral("needs %1 in %2: %3").arg(needed).arg(text.height()).arg(label->text());
     QTextOption option(Qt::AlignCenter);
     option.setWrapMode(QTextOption::WordWrap);
-    qreal height = 0;
+    // Lines placed as a label places them: each on a whole pixel, the font's leading (which may
+    // be negative) between them.
+    const qreal leading = QFontMetricsF(label->font()).leading();
+    qreal height = -leading;
     QStringList lines;
     const QStringList paragraphs = label->text().split(QLatin1Char('\n'));
     for (const QString& paragraph : paragraphs) {
@@ -130,7 +135,7 @@ QString wholeTextProblem(const MessageDialog* toast, const QRect& room)
         part.beginLayout();
         for (QTextLine line = part.createLine(); line.isValid(); line = part.createLine()) {
             line.setLineWidth(text.width());
-            height += line.height();
+            height = std::ceil(height + leading) + line.ascent() + line.descent();
             lines << paragraph.mid(line.textStart(), line.textLength());
             if (line.naturalTextWidth() > text.width())
                 return QStringLiteral("the line \"%1\" is %2 wide in %3")

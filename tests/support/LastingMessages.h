@@ -23,7 +23,8 @@ void checkLastingMessageShowsWhole();
 // width.
 QString wholeTextProblem(const MessageDialog* toast, const QRect& room);
 
-// The text a toast's label shows, without the break opportunities it adds.
+// The text a toast's labels show (a scrolling text's parts so far, one after the other), without
+// the line ends it adds.
 QString shownText(const MessageDialog* toast);
 
 } // namespace QuorinTest

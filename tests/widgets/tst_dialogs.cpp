@@ -1,5 +1,6 @@
 #include "DialogPresser.h"
 #include "FocusStops.h"
+#include "LongNameQuestions.h"
 #include "OffscreenWindowWarnings.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 #include "core/LanguageChanger.h"
 #include "widgets/MessageDialog.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/QuestionFit.h"
 #include "widgets/ScreenFit.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -380,6 +383,68 @@ private slots:
         QFETCH(QSize, wished);
         QFETCH(QRect, placed);
         QCOMPARE(ScreenFit::centred(area, wished), placed);
+    }
+
+    // How wide a question of a name wider than any line is made, on screens of other widths: as
+    // wide as the box may grow, a frame's room left on either side; wider than the width at which
+    // it starts to wrap its text.
+    void questionWidthFollowsTheScreen_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("width");
+        QTest::newRow("800") << 800 << 780;
+        QTest::newRow("800 at scale 2") << 400 << 380;
+        QTest::newRow("1024") << 1024 << 1004;
+        QTest::newRow("1366") << 1366 << 866;
+        QTest::newRow("1440") << 1440 << 940;
+        QTest::newRow("1920") << 1920 << 980;
+        QTest::newRow("1920 at scale 2") << 960 << 940;
+        QTest::newRow("a tiny screen") << 30 << 16;
+    }
+    void questionWidthFollowsTheScreen()
+    {
+        QFETCH(int, available);
+        QFETCH(int, width);
+        QCOMPARE(ScreenFit::questionWidth(available), width);
+        QVERIFY(width > qMin(available / 2, 500));
+        QVERIFY(width <= available);
+    }
+
+    // A question whose text has a word wider than the box may grow takes the width it may, its
+    // lines cut between two characters of the word; one without such a word is left as it is.
+    void questionTextFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("a long name") << QStringLiteral("Robotics_Club_Spring_Competition_Final_Round_").repeated(6) << true;
+        QTest::newRow("a short name") << QStringLiteral("lesson.sb2") << false;
+        QTest::newRow("a long name of Thai and emoji")
+            << QStringLiteral("ไทย") + QStringLiteral("😀👨‍👩‍👧").repeated(40) << true;
+    }
+    void questionTextFitsTheScreen()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QString text = QStringLiteral("文件 %1 已经存在。").arg(name);
+        const QString details = QStringLiteral("要替换它吗？ ") + name;
+        QMessageBox box;
+        box.setIcon(QMessageBox::Warning);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(text);
+        box.setInformativeText(details);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        QuestionFit::fit(box);
+        QCOMPARE(box.text() != text, cut);
+        QCOMPARE(QString(box.text()).remove(QChar(QChar::LineSeparator)), text);
+        QCOMPARE(QString(box.informativeText()).remove(QChar(QChar::LineSeparator)), details);
+        box.show();
+        const QString problem = QuorinTest::wholeQuestionProblem(box, area);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        if (cut)
+            QCOMPARE(box.width(), ScreenFit::questionWidth(area.width()));
+        else
+            QVERIFY(box.width() < ScreenFit::questionWidth(area.width()));
     }
 
     void aboutBoxShowsNameAndVersion_data()

@@ -2,8 +2,10 @@
 #include "OffscreenWindowWarnings.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
+#include "ToastTextChecks.h"
 
 #include "widgets/MessageDialog.h"
+#include "widgets/TextLines.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextLayout>
 
@@ -535,16 +538,22 @@ private slots:
     void boxGrowsWithinTheWindow_data()
     {
         QTest::addColumn<QRect>("window");
+        QTest::addColumn<int>("lines");
         QTest::addColumn<bool>("wider");
         QTest::addColumn<bool>("inWindow");
         const int line = QFontMetrics(QApplication::font()).lineSpacing();
-        QTest::newRow("the screen") << QRect(0, 0, 800, 600) << false << true;
-        QTest::newRow("a low window") << QRect(0, 100, 800, 9 * line) << true << true;
-        QTest::newRow("a small window") << QRect(100, 100, 300, 100) << false << false;
+        QTest::newRow("the screen") << QRect(0, 0, 800, 600) << 12 << false << true;
+        QTest::newRow("a low window") << QRect(0, 100, 800, 9 * line) << 12 << true << true;
+        QTest::newRow("a small window") << QRect(100, 100, 300, 100) << 12 << false << false;
+        // Lower than the screen only in a wider box: the box takes the screen's width, not the
+        // window's.
+        QTest::newRow("a small window, a text higher than the screen")
+            << QRect(100, 100, 300, 100) << 600 / line + 3 << true << false;
     }
     void boxGrowsWithinTheWindow()
     {
         QFETCH(QRect, window);
+        QFETCH(int, lines);
         QFETCH(bool, wider);
         QFETCH(bool, inWindow);
         const QuorinTest::CompositingScope desktop(false);
@@ -555,7 +564,7 @@ private slots:
         const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        const QString text = textOfLines(12, 320);
+        const QString text = textOfLines(lines, 320);
         MessageDialog::lastingWarning(text, &main);
         QPointer<MessageDialog> toast = main.findChild<MessageDialog*>();
         QVERIFY(toast);
@@ -563,18 +572,101 @@ private slots:
         const QRect box = toast->boxOnScreen();
         QVERIFY2(box.height() > 80, qPrintable(QString::number(box.height())));
         QCOMPARE(box.width() > 360, wider);
+        QVERIFY(!toast->findChild<QScrollBar*>()->isVisible());
         QString problem = QuorinTest::wholeTextProblem(toast, inWindow ? main.geometry() : area);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         problem = QuorinTest::cutToPanelProblem(toast, toast->findChild<QLabel*>(QStringLiteral("MessageDialog-box")));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
+        // Over the whole area the least width holds the shorter text again; the longer one keeps
+        // the width the area gave it.
         main.setGeometry(area);
-        QTRY_COMPARE(toast->boxOnScreen().width(), 360);
+        QTRY_COMPARE(toast->boxOnScreen().width(), lines > 12 ? box.width() : 360);
         problem = QuorinTest::wholeTextProblem(toast, main.geometry());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         problem = QuorinTest::cutToPanelProblem(toast, toast->findChild<QLabel*>(QStringLiteral("MessageDialog-box")));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
+
+    // The box's size, apart from any font: a text of that many characters 8 pixels wide in lines
+    // of 20 pixels, over windows and in screen areas of other sizes. It is the least box that
+    // holds the text, taller first, then wider in steps of 40, within the window; where the
+    // window cannot hold it, within the area; where the area cannot, the area's size, scrolling.
+    void boxSizeFollowsTheRoom_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<bool>("scrolls");
+        const QSize laptop(1366, 768);
+        QTest::newRow("a short text") << laptop << laptop << 20 << QSize(360, 80) << false;
+        QTest::newRow("taller") << laptop << laptop << 400 << QSize(360, 220) << false;
+        QTest::newRow("as tall as the window, then wider") << laptop << laptop << 2000 << QSize(480, 760) << false;
+        QTest::newRow("a short text over a smaller window") << QSize(200, 50) << laptop << 20 << QSize(360, 80) << false;
+        // At 360 the text is higher than the area, at the window's width too: the area's width.
+        QTest::newRow("a window smaller than the text") << QSize(500, 200) << laptop << 3000 << QSize(720, 740)
+                                                        << false;
+        QTest::newRow("more than the area holds") << laptop << laptop << 60000 << QSize(1366, 768) << true;
+        QTest::newRow("a 4,060-character path at scale 2") << QSize(720, 439) << QSize(720, 439) << 4060
+                                                           << QSize(720, 439) << true;
+        QTest::newRow("a full-hd screen") << QSize(1920, 1080) << QSize(1920, 1080) << 9000 << QSize(1400, 1080)
+                                          << false;
+    }
+    void boxSizeFollowsTheRoom()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QSize, area);
+        QFETCH(int, characters);
+        QFETCH(QSize, box);
+        QFETCH(bool, scrolls);
+        int asked = 0;
+        const auto textHeight = [&](int width, int) {
+            ++asked;
+            return 20 * ((characters * 8 + width - 1) / width);
+        };
+        const MessageDialog::BoxFit fit = MessageDialog::boxFor(window, area, textHeight);
+        QCOMPARE(fit.size, box);
+        QCOMPARE(fit.scrolls, scrolls);
+        QVERIFY(fit.size.width() <= qMax(360, area.width()) && fit.size.height() <= area.height());
+        // Found without trying every width.
+        QVERIFY2(asked <= 16, qPrintable(QString::number(asked)));
+    }
+
+    // The places between whole characters, in texts that mix scripts whose breaking Qt tailors
+    // with others: no surrogate pair, letter and its marks, emoji sequence or flag is parted.
+    void characterBoundariesOfMixedScripts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("bounds");
+        QTest::newRow("Latin") << QStringLiteral("ab") << QList<int>{1, 2};
+        QTest::newRow("Thai, then emoji, a skin tone, a flag and a mark")
+            << QStringLiteral("ข้าว😀👍🏽🇹🇭e\u0301") << QList<int>{2, 3, 4, 6, 10, 14, 16};
+        QTest::newRow("emoji before Thai") << QStringLiteral("😀😀ไทย😀") << QList<int>{2, 4, 5, 6, 7, 9};
+        QTest::newRow("a family after Thai") << QStringLiteral("ไ👨‍👩‍👧") << QList<int>{1, 9};
+        QTest::newRow("Myanmar, then emoji") << QStringLiteral("မြ😀") << QList<int>{2, 4};
+        QTest::newRow("Devanagari, then a flag") << QStringLiteral("कि🇮🇳") << QList<int>{2, 6};
+    }
+    void characterBoundariesOfMixedScripts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, bounds);
+        QCOMPARE(TextLines::characterBoundaries(text, 0, text.size()).toList(), bounds);
+        for (const int bound : bounds)
+            QVERIFY(QuorinTest::startsWholeCharacter(text, bound));
+    }
+
+    // Thai followed by emoji and other long words: no line starts inside a character, every line
+    // fits the box (tst_messagedialog2x: the same at scale 2).
+    void mixedScriptsWrapWhole_data() { QuorinTest::addMixedScriptTable(); }
+    void mixedScriptsWrapWhole() { QuorinTest::checkMixedScriptsWrapWhole(); }
+
+    // A text that the screen's available area cannot hold scrolls in a box of the area's size,
+    // laid out as it is scrolled (tst_messagedialog2x: the same at scale 2).
+    void largeTextsScrollWhole_data() { QuorinTest::addLargeTextTable(); }
+    void largeTextsScrollWhole() { QuorinTest::checkLargeTextScrollsWhole(); }
+
+    void nameJustWiderThanALineShowsWhole() { QuorinTest::checkNameJustWiderThanALine(); }
 
     // A toast is a notice: while it shows, the window that had the keyboard stays active, its
     // focus widget keeps the focus, and keys and shortcuts sent to the focused window (as the

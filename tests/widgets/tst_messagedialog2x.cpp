@@ -2,6 +2,7 @@
 #include "OffscreenWindowWarnings.h"
 #include "PanelShapeCheck.h"
 #include "TestSupport.h"
+#include "ToastTextChecks.h"
 
 #include "widgets/MessageDialog.h"
 
@@ -26,6 +27,15 @@ private slots:
     // with long project names in the three languages (tst_messagedialog: the same at scale 1).
     void lastingMessagesShowWhole_data() { QuorinTest::addLastingMessageTable(); }
     void lastingMessagesShowWhole() { QuorinTest::checkLastingMessageShowsWhole(); }
+
+    // Thai followed by emoji and other long words wrap between whole characters, every line within
+    // the box; texts larger than the screen scroll within it; a name just wider than a line shows
+    // whole (tst_messagedialog: the same at scale 1).
+    void mixedScriptsWrapWhole_data() { QuorinTest::addMixedScriptTable(); }
+    void mixedScriptsWrapWhole() { QuorinTest::checkMixedScriptsWrapWhole(); }
+    void largeTextsScrollWhole_data() { QuorinTest::addLargeTextTable(); }
+    void largeTextsScrollWhole() { QuorinTest::checkLargeTextScrollsWhole(); }
+    void nameJustWiderThanALineShowsWhole() { QuorinTest::checkNameJustWiderThanALine(); }
 
     // Where the desktop does not composite, a box grown for its text is cut to its picture in
     // whole units, the rounded corners of the taller box left out and no device pixel that the
