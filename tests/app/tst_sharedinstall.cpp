@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using QuorinTest::waitFor;
+
 namespace {
 
 // A process run as nobody:nogroup, without other groups.
@@ -36,18 +38,6 @@ struct stat statusOf(const QString& path)
     status.st_uid = uid_t(-1);
     ::lstat(QFile::encodeName(path).constData(), &status);
     return status;
-}
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
 }
 
 void stop(QProcess& process)
@@ -148,14 +138,7 @@ private slots:
         QVERIFY(second.waitForFinished(kGenerousMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        QByteArray firstOutput;
-        QVERIFY2(waitFor(
-                     [&] {
-                         firstOutput += first.readAllStandardError();
-                         return firstOutput.contains("SingleApplication::newLocalSocketConnection raise");
-                     },
-                     kGenerousMs),
-                 "nobody's first copy was not raised");
+        QVERIFY2(QuorinTest::raisedBySecondStart(first, kGenerousMs), "nobody's first copy was not raised");
         QVERIFY(!root.readAllStandardError().contains("SingleApplication::newLocalSocketConnection raise"));
         QCOMPARE(root.state(), QProcess::Running);
         QCOMPARE(first.state(), QProcess::Running);

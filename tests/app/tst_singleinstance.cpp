@@ -25,6 +25,8 @@
 
 #include <memory>
 
+using QuorinTest::waitFor;
+
 namespace {
 
 using QuorinTest::applicationLog;
@@ -83,18 +85,6 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_saved;
 };
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
-
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -144,14 +134,7 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        QByteArray firstOutput;
-        QVERIFY2(waitFor(
-                     [&] {
-                         firstOutput += first.readAllStandardError();
-                         return firstOutput.contains("SingleApplication::newLocalSocketConnection raise");
-                     },
-                     kGenerousMs),
-                 "the first instance was not raised");
+        QVERIFY2(QuorinTest::raisedBySecondStart(first, kGenerousMs), "the first instance was not raised");
         // The second process wrote no record of its own.
         QCOMPARE(applicationLog(m_dir.path()).count(QStringLiteral(" main MainWindow::show end")), 1);
 

@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTest>
 
 namespace QuorinTest {
 
@@ -31,6 +34,29 @@ QString applicationLog(const QString& folder)
             text += QString::fromUtf8(file.readAll());
     }
     return text;
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+bool raisedBySecondStart(QProcess& first, int timeoutMs)
+{
+    QByteArray output;
+    return waitFor(
+        [&] {
+            output += first.readAllStandardError();
+            return output.contains("SingleApplication::newLocalSocketConnection raise");
+        },
+        timeoutMs);
 }
 
 } // namespace QuorinTest

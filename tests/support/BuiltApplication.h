@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QProcess;
+
 // The built application run as a process of its own, from a private copy whose folder is its
 // sandbox.
 namespace QuorinTest {
@@ -16,5 +20,11 @@ QString privateApplicationCopy(const QString& application, const QString& folder
 
 // The text of the log files that the application wrote in its sandbox folder, in name order.
 QString applicationLog(const QString& folder);
+
+// Whether the condition comes true before the time is up, asked again while events are handled.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+
+// Whether the running application says, before the time is up, that a second start raised it.
+bool raisedBySecondStart(QProcess& first, int timeoutMs);
 
 } // namespace QuorinTest

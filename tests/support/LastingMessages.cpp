@@ -16,6 +16,22 @@
 
 namespace QuorinTest {
 
+ToastWindow::ToastWindow()
+{
+    setGeometry(area());
+    MessageDialog::setDefaultParent(this);
+}
+
+ToastWindow::~ToastWindow()
+{
+    MessageDialog::setDefaultParent(nullptr);
+}
+
+QRect ToastWindow::area()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
 namespace {
 
 const char* const kKinds[] = {"kept file", "other program's file", "kept folder", "fewer rights",
@@ -164,11 +180,7 @@ void checkLastingMessageShowsWhole()
     const QString text = messageOf(message, project, &names);
     QVERIFY2(text.contains(names.first()), qPrintable(text));
 
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QWidget window;
-    window.setGeometry(area);
-    MessageDialog::setDefaultParent(&window);
-    const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+    ToastWindow window;
     MessageDialog::lastingWarning(text, &window);
     auto* toast = window.findChild<MessageDialog*>();
     QVERIFY(toast);

@@ -2,10 +2,21 @@
 
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 class MessageDialog;
 
 namespace QuorinTest {
+
+// A main window over the screen's available area, the parent toasts take while it lives.
+class ToastWindow : public QWidget
+{
+public:
+    ToastWindow();
+    ~ToastWindow() override;
+    // The screen's available area, which the window covers.
+    static QRect area();
+};
 
 // The messages of a save that stay on the screen until they are clicked, worded as the editor
 // words them, for a long project name: the columns "language" (LanguageChanger::eLanguage),

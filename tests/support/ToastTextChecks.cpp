@@ -176,11 +176,8 @@ void addMixedScriptTable()
 void checkMixedScriptsWrapWhole()
 {
     QFETCH(QString, text);
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QWidget window;
-    window.setGeometry(area);
-    MessageDialog::setDefaultParent(&window);
-    const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+    const QRect area = ToastWindow::area();
+    ToastWindow window;
     MessageDialog::lastingWarning(text, &window);
     auto* toast = window.findChild<MessageDialog*>();
     QVERIFY(toast);
@@ -216,11 +213,8 @@ void addLargeTextTable()
 void checkLargeTextScrollsWhole()
 {
     QFETCH(QString, text);
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QWidget window;
-    window.setGeometry(area);
-    MessageDialog::setDefaultParent(&window);
-    const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+    const QRect area = ToastWindow::area();
+    ToastWindow window;
     window.show();
     MessageDialog::lastingWarning(text, &window);
     QPointer<MessageDialog> toast = window.findChild<MessageDialog*>();
@@ -269,11 +263,8 @@ void checkLargeTextScrollsWhole()
 
 void checkNameJustWiderThanALine()
 {
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QWidget window;
-    window.setGeometry(area);
-    MessageDialog::setDefaultParent(&window);
-    const auto reset = qScopeGuard([] { MessageDialog::setDefaultParent(nullptr); });
+    const QRect area = ToastWindow::area();
+    ToastWindow window;
 
     // The widest name the least box's line holds, and that name with one more character.
     const QFontMetrics metrics(QApplication::font());
