@@ -12,13 +12,16 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <memory>
 
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <sys/acl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +151,25 @@ QStringList keptFiles(const QTemporaryDir& dir, const QString& stem, const QStri
 bool noLeftoversToRemove(const QTemporaryDir& dir, const QString& name)
 {
     return temporaryFiles(dir, name).isEmpty();
+}
+
+// Sets or clears the immutable flag of the file; false, with errno, where the file system or the
+// process may not.
+bool setImmutable(const QString& path, bool immutable)
+{
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    const int error = errno;
+    ::close(handle);
+    errno = error;
+    return done;
 }
 
 const uid_t kNobody = 65534;
@@ -350,7 +372,10 @@ private slots:
     // Of what stands at a name of the file's saves, a later save removes only the folder of an
     // ended save of its own user, as such a save leaves it (its owner's alone, mode 0700), with
     // what it holds: never a file, another user's folder, a folder left holding another program's
-    // file (mode 0500), a link, or the folder of a save still going on.
+    // file (mode 0500), a link, or the folder of a save still going on. A process ends as it
+    // leaves its lock: one of this process's own id that it does not hold is an earlier life's,
+    // while one of a process still running stays, held or not. A folder that holds nothing goes
+    // without a mark where it is private as a save makes or leaves it (01700 or 0700).
     void onlyThisUsersEndedLeftoversAreRemoved_data()
     {
         QTest::addColumn<QString>("what");
@@ -359,6 +384,8 @@ private slots:
         // What no save puts in its folder leaves the folder as it is.
         QTest::newRow("folder of an ended save, holding a folder") << "folder holding a folder" << false;
         QTest::newRow("folder of an ended save, holding another's") << "folder holding notes" << false;
+        QTest::newRow("folder of an ended save, a FIFO as its temporary file") << "folder holding a FIFO as new" << false;
+        QTest::newRow("folder of an ended save, a link as its temporary file") << "folder holding a link as new" << false;
         // Renamed by another user who may rename in the file's folder: the user's own folder, or a
         // save's under another save's name, tells itself apart by the mark a save writes.
         QTest::newRow("folder of the user's own, renamed as a leftover") << "renamed folder" << false;
@@ -372,6 +399,13 @@ private slots:
         QTest::newRow("folder open to its group") << "shared folder" << false;
         QTest::newRow("link named as a leftover") << "link" << false;
         QTest::newRow("folder of a save still going on") << "going" << false;
+        QTest::newRow("folder of this process's id, not held") << "this process's folder" << true;
+        QTest::newRow("folder of a process still running, not held") << "running folder" << false;
+        QTest::newRow("empty folder of a process still running, as made") << "running empty folder" << false;
+        QTest::newRow("empty folder of an ended save") << "empty folder" << true;
+        QTest::newRow("empty folder of an ended save, as made") << "empty sticky folder" << true;
+        QTest::newRow("empty folder open to all") << "empty open folder" << false;
+        QTest::newRow("empty folder of another user") << "another user's empty folder" << false;
     }
     void onlyThisUsersEndedLeftoversAreRemoved()
     {
@@ -383,29 +417,57 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("doc.sb2"));
         QVERIFY(writeFile(path, kOld));
-        // A process that has ended.
-        const pid_t ended = fork();
-        if (ended == 0)
-            _exit(0);
-        QVERIFY(ended > 0 && waitpid(ended, nullptr, 0) == ended);
-        QString leftover = dir.filePath(AtomicFile::temporaryPrefix(QStringLiteral("doc.sb2")) + QString::number(ended)
+        // The process the leftover names: one that has ended, this one, or one that runs until
+        // the test ends it.
+        pid_t owner = ::getpid();
+        if (what.startsWith(QLatin1String("running"))) {
+            owner = fork();
+            if (owner == 0) {
+                ::pause();
+                _exit(0);
+            }
+        } else if (!what.startsWith(QLatin1String("this process's"))) {
+            owner = fork();
+            if (owner == 0)
+                _exit(0);
+            QVERIFY(owner > 0 && waitpid(owner, nullptr, 0) == owner);
+        }
+        const auto endRunning = qScopeGuard([&] {
+            if (what.startsWith(QLatin1String("running")) && owner > 0 && ::kill(owner, SIGKILL) == 0)
+                waitpid(owner, nullptr, 0);
+        });
+        QVERIFY(owner > 0);
+        QString leftover = dir.filePath(AtomicFile::temporaryPrefix(QStringLiteral("doc.sb2")) + QString::number(owner)
                                         + QStringLiteral("-abcdefgh"));
         QByteArray name = QFile::encodeName(leftover);
         std::unique_ptr<AtomicFile> going;
         QString kept = leftover;
+        // Whether the leftover's temporary file holds "left over".
+        bool leftOverNew = true;
         if (what == QLatin1String("going")) {
             going = std::make_unique<AtomicFile>(path);
             QVERIFY(going->open());
             QVERIFY(going->write("going"));
             kept = saveFolderOf(going->temporaryName());
+            leftOverNew = false;
         } else if (what.endsWith(QLatin1String("file"))) {
             QVERIFY(writeFile(leftover, "left over"));
         } else if (what == QLatin1String("link")) {
             QVERIFY(::symlink(QFile::encodeName(path).constData(), name.constData()) == 0);
+            leftOverNew = false;
         } else if (what == QLatin1String("renamed folder")) {
             QVERIFY(::mkdir(name.constData(), 0700) == 0);
             QVERIFY(writeFile(leftover + QStringLiteral("/new"), "left over"));
             QVERIFY(writeFile(leftover + QStringLiteral("/mark"), "notes"));
+        } else if (what.contains(QLatin1String("empty"))) {
+            const int mode = what.contains(QLatin1String("sticky")) || what.startsWith(QLatin1String("running")) ? 01700
+                : what.contains(QLatin1String("open"))                                                          ? 0755
+                                                                                                                 : 0700;
+            QVERIFY(::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), mode_t(mode)) == 0);
+            leftOverNew = false;
+        } else if (what == QLatin1String("this process's folder") || what == QLatin1String("running folder")) {
+            QVERIFY(madeAsSavesFolder(leftover));
+            leftOverNew = false;
         } else {
             // What a killed save leaves, under the name of its own ended process.
             QVERIFY(killedSave(path, "left over"));
@@ -418,6 +480,13 @@ private slots:
                 QVERIFY(writeFile(leftover + QStringLiteral("/new.d/inner"), "left over"));
             if (what == QLatin1String("folder holding notes"))
                 QVERIFY(writeFile(leftover + QStringLiteral("/notes"), "left over"));
+            if (what.endsWith(QLatin1String("as new"))) {
+                const QByteArray temporary = QFile::encodeName(leftover + QStringLiteral("/new"));
+                QVERIFY(::unlink(temporary.constData()) == 0);
+                QVERIFY(what.contains(QLatin1String("FIFO")) ? ::mkfifo(temporary.constData(), 0600) == 0
+                                                             : ::symlink(QFile::encodeName(path).constData(), temporary.constData()) == 0);
+                leftOverNew = false;
+            }
             const int mode = what == QLatin1String("holding folder") ? 0500
                 : what == QLatin1String("shared folder")           ? 0750
                 : what == QLatin1String("set-group-id folder")     ? 02700
@@ -427,14 +496,19 @@ private slots:
         }
         if (otherUser)
             QVERIFY(::lchown(name.constData(), kNobody, kNoGroup) == 0);
+        // Anything taken out of a folder, or a folder's mode changed, shows in the folder's times.
+        const FileIdentity keptBefore = FileIdentity::ofEntry(kept);
 
         QVERIFY(AtomicFile::writeWhole(path, "saved"));
         QCOMPARE(fileContents(path), QByteArray("saved"));
         const QString keptName = QFileInfo(kept).fileName();
         QCOMPARE(entries(dir), removed ? QStringList{"doc.sb2"} : (QStringList{keptName, "doc.sb2"}));
-        if (!removed && what != QLatin1String("going") && what != QLatin1String("link"))
-            QCOMPARE(fileContents(what.endsWith(QLatin1String("file")) ? leftover : leftover + QStringLiteral("/new")),
-                     QByteArray("left over"));
+        if (!removed) {
+            QVERIFY(FileIdentity::ofEntry(kept) == keptBefore);
+            if (leftOverNew)
+                QCOMPARE(fileContents(what.endsWith(QLatin1String("file")) ? leftover : leftover + QStringLiteral("/new")),
+                         QByteArray("left over"));
+        }
         if (going)
             QVERIFY(going->commit());
         ::chmod(name.constData(), 0700);
@@ -564,26 +638,42 @@ private slots:
                  (QStringList{"file.bin", "via.bin"}));
     }
 
-    // Right after the save made its folder, a program of the saver's own moves it aside and puts
-    // at its name an empty folder of the saver's, private as a save's, or a link to one: the save
-    // takes neither for its own. It fails as changed by another program, and that folder stays as
-    // it was, its default ACL and all.
-    void saversOwnFolderSwappedIn_data()
+    // Right after the save made its folder, a program moves it aside and puts at its name a folder
+    // that is not the one made, or a link to one: the saver's own, empty and private as a save's,
+    // empty, sticky and open to all, or sticky and private as the save made its own but holding a
+    // file; or another user's, empty, sticky and private. The save takes none for its own: it fails
+    // as changed by another program, and that folder stays as it was, its mode, default ACL and
+    // all.
+    void foldersSwappedIn_data()
     {
-        QTest::addColumn<bool>("link");
-        QTest::newRow("folder") << false;
-        QTest::newRow("link to a folder") << true;
+        QTest::addColumn<QString>("what");
+        QTest::newRow("the saver's private folder") << "private";
+        QTest::newRow("a link to the saver's folder") << "link";
+        QTest::newRow("the saver's folder open to all, sticky") << "open to all";
+        QTest::newRow("the saver's folder as made, holding a file") << "holding a file";
+        QTest::newRow("another user's folder as made") << "another user's";
     }
-    void saversOwnFolderSwappedIn()
+    void foldersSwappedIn()
     {
-        QFETCH(bool, link);
+        QFETCH(QString, what);
+        const bool link = what == QLatin1String("link");
+        const bool otherUser = what == QLatin1String("another user's");
+        if (otherUser && ::geteuid() != 0)
+            QSKIP("giving folders to another user needs root");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("file.bin"));
         QVERIFY(writeFile(path, kOld));
         const QString own = dir.filePath(QStringLiteral("own"));
-        QVERIFY(::mkdir(QFile::encodeName(own).constData(), 0700) == 0);
+        const QByteArray ownName = QFile::encodeName(own);
+        const int mode = what == QLatin1String("open to all") ? 01777 : what == QLatin1String("private") || link ? 0700 : 01700;
+        QVERIFY(::mkdir(ownName.constData(), 0700) == 0 && ::chmod(ownName.constData(), mode_t(mode)) == 0);
+        if (what == QLatin1String("holding a file"))
+            QVERIFY(writeFile(own + QStringLiteral("/notes"), "notes"));
+        if (otherUser)
+            QVERIFY(::chown(ownName.constData(), kNobody, kNoGroup) == 0);
         const bool withAcl = setAcl(own, "u::rwx,g::---,o::---", ACL_TYPE_DEFAULT);
         const QString ownRights = rightsOf(own);
+        const QStringList ownEntries = QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         const QString moved = dir.filePath(QStringLiteral("moved"));
         QString swapped;
         AtomicFile::setStepHook([&](AtomicFile::Step at, const QString& folder) {
@@ -593,9 +683,9 @@ private slots:
             const QByteArray name = QFile::encodeName(folder);
             QVERIFY(::rename(name.constData(), QFile::encodeName(moved).constData()) == 0);
             if (link)
-                QVERIFY(::symlink(QFile::encodeName(own).constData(), name.constData()) == 0);
+                QVERIFY(::symlink(ownName.constData(), name.constData()) == 0);
             else
-                QVERIFY(::rename(QFile::encodeName(own).constData(), name.constData()) == 0);
+                QVERIFY(::rename(ownName.constData(), name.constData()) == 0);
         });
         const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
         AtomicFile file(path);
@@ -605,8 +695,9 @@ private slots:
         const QString ownNow = link ? own : swapped;
         QVERIFY2(QFileInfo(ownNow).isDir() && !QFileInfo(ownNow).isSymLink(), qPrintable(ownNow));
         QCOMPARE(rightsOf(ownNow), ownRights);
+        QCOMPARE(modeOf(ownNow), mode);
         QVERIFY(!withAcl || ownRights.contains(QLatin1String("default")));
-        QVERIFY(QDir(ownNow).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+        QCOMPARE(QDir(ownNow).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), ownEntries);
         if (link)
             QVERIFY(QFileInfo(swapped).isSymLink());
     }
@@ -1288,25 +1379,35 @@ private slots:
     // replaces: another user who renames a file of their own over the name as the save begins
     // lends it nothing, neither its owner, its bits nor its ACL, and cannot read what is written;
     // a copy of the same rights (as a sync tool puts back) keeps them exactly. Without such a file
-    // named, the file at the name lends its rights.
+    // named, the file at the name lends its rights; one renamed over it once the save began gives
+    // it no more than both gave.
     void rightsComeFromTheFileRead_data()
     {
-        QTest::addColumn<QString>("atName"); // "own", "their own", "their own, with an ACL", "a copy"
+        QTest::addColumn<QString>("atName"); // "own", "their own", "their own, with an ACL", "a copy", "other bits"
         QTest::addColumn<bool>("naming");
+        QTest::addColumn<bool>("begun"); // renamed over the name once the save began
         QTest::addColumn<QString>("saved");
-        QTest::newRow("the file read at the name") << "own" << true << "0:0 0640 [user::rw-,group::r--,other::---]";
-        QTest::newRow("another user's file at the name") << "their own" << true << "0:0 0640 [user::rw-,group::r--,other::---]";
+        QTest::addColumn<bool>("narrower");
+        QTest::newRow("the file read at the name") << "own" << true << false << "0:0 0640 [user::rw-,group::r--,other::---]" << false;
+        QTest::newRow("another user's file at the name")
+            << "their own" << true << false << "0:0 0640 [user::rw-,group::r--,other::---]" << true;
         QTest::newRow("another user's file at the name, with an ACL")
-            << "their own, with an ACL" << true << "0:0 0640 [user::rw-,group::r--,other::---]";
-        QTest::newRow("a copy with the same rights") << "a copy" << true << "0:0 0640 [user::rw-,group::r--,other::---]";
+            << "their own, with an ACL" << true << false << "0:0 0640 [user::rw-,group::r--,other::---]" << true;
+        QTest::newRow("a copy with the same rights") << "a copy" << true << false << "0:0 0640 [user::rw-,group::r--,other::---]" << false;
         QTest::newRow("another user's file, none named")
-            << "their own" << false << "65534:65534 0666 [user::rw-,group::rw-,other::rw-]";
+            << "their own" << false << false << "65534:65534 0666 [user::rw-,group::rw-,other::rw-]" << false;
+        // Its group may read the file found, others the one renamed over it: neither may read the
+        // file saved.
+        QTest::newRow("a file of other bits renamed over once begun, none named")
+            << "other bits" << false << true << "0:0 0600 [user::rw-,group::---,other::---]" << true;
     }
     void rightsComeFromTheFileRead()
     {
         QFETCH(QString, atName);
         QFETCH(bool, naming);
+        QFETCH(bool, begun);
         QFETCH(QString, saved);
+        QFETCH(bool, narrower);
         if (::geteuid() != 0)
             QSKIP("giving files to another user needs root");
         QTemporaryDir dir;
@@ -1314,53 +1415,68 @@ private slots:
         QVERIFY(writeFile(path, kOld));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
         const FileIdentity own = FileIdentity::of(path);
+        const QString theirs = dir.filePath(QStringLiteral("theirs.bin"));
+        const QByteArray name = QFile::encodeName(theirs);
         if (atName != QLatin1String("own")) {
-            const QString theirs = dir.filePath(QStringLiteral("theirs.bin"));
-            const QByteArray name = QFile::encodeName(theirs);
             QVERIFY(writeFile(theirs, atName == QLatin1String("a copy") ? kOld : QByteArray("another user's")));
             if (atName == QLatin1String("a copy")) {
                 QVERIFY(::chmod(name.constData(), 0640) == 0);
+            } else if (atName == QLatin1String("other bits")) {
+                QVERIFY(::chmod(name.constData(), 0604) == 0);
             } else {
                 QVERIFY(::chown(name.constData(), kNobody, kNoGroup) == 0 && ::chmod(name.constData(), 0666) == 0);
                 if (atName.endsWith(QLatin1String("ACL")) && !setAcl(theirs, "u::rw-,u:daemon:rw-,g::rw-,m::rw-,o::rw-"))
                     QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
             }
-            QVERIFY(std::rename(name.constData(), QFile::encodeName(path).constData()) == 0);
+            if (!begun)
+                QVERIFY(std::rename(name.constData(), QFile::encodeName(path).constData()) == 0);
         }
+        bool renamed = false;
+        AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
+            if (begun && at == AtomicFile::Step::Created)
+                renamed = std::rename(name.constData(), QFile::encodeName(path).constData()) == 0;
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
         AtomicFile file(path);
         QVERIFY(naming ? file.open(own, FileRights()) : file.open());
+        QCOMPARE(renamed, begun);
         // Before the first byte.
-        QCOMPARE(rightsOf(file.temporaryName()), saved);
+        if (!begun)
+            QCOMPARE(rightsOf(file.temporaryName()), saved);
         QVERIFY(file.write("new"));
-        QVERIFY2(file.commit(FileIdentity::of(path)), qPrintable(file.errorString()));
+        QVERIFY2(naming ? file.commit(FileIdentity::of(path)) : file.commit(), qPrintable(file.errorString()));
         QCOMPARE(fileContents(path), QByteArray("new"));
         QCOMPARE(rightsOf(path), saved);
         // Fewer rights than the file replaced gave: said.
-        QCOMPARE(file.notice().isEmpty(), atName == QLatin1String("own") || atName == QLatin1String("a copy") || !naming);
+        QCOMPARE(file.notice(), narrower ? AtomicFile::tr("无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。") : QString());
     }
 
     // The rights of the file replaced, changed while the save writes, are taken: its permissions,
     // its ACL, its owner and group. Changed once the save last compared them, right before the
     // rename, they fail it, and the file stays as it is, even where only its ACL changed (which
     // changes no time that a rename leaves alone); a change of the time of its last status change
-    // alone (as a new name for it makes) does not.
+    // alone (as a new name for it makes) does not. Where the names cannot be exchanged, the old
+    // file's second name shows the change of its ACL, which its name alone does not.
     void rightsChangedWhileSaved_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("beforeTheRename");
+        QTest::addColumn<bool>("exchange");
         QTest::addColumn<bool>("committed");
-        QTest::newRow("permissions") << "permissions" << false << true;
-        QTest::newRow("ACL") << "acl" << false << true;
-        QTest::newRow("owner and group") << "owner and group" << false << true;
-        QTest::newRow("permissions, right before the rename") << "permissions" << true << false;
-        QTest::newRow("owner and group, right before the rename") << "owner and group" << true << false;
-        QTest::newRow("ACL, right before the rename") << "acl" << true << false;
-        QTest::newRow("status time alone, right before the rename") << "status time" << true << true;
+        QTest::newRow("permissions") << "permissions" << false << true << true;
+        QTest::newRow("ACL") << "acl" << false << true << true;
+        QTest::newRow("owner and group") << "owner and group" << false << true << true;
+        QTest::newRow("permissions, right before the rename") << "permissions" << true << true << false;
+        QTest::newRow("owner and group, right before the rename") << "owner and group" << true << true << false;
+        QTest::newRow("ACL, right before the rename") << "acl" << true << true << false;
+        QTest::newRow("ACL, right before the rename, no exchange") << "acl" << true << false << false;
+        QTest::newRow("status time alone, right before the rename") << "status time" << true << true << true;
     }
     void rightsChangedWhileSaved()
     {
         QFETCH(QString, change);
         QFETCH(bool, beforeTheRename);
+        QFETCH(bool, exchange);
         QFETCH(bool, committed);
         if (change == QLatin1String("owner and group") && ::geteuid() != 0)
             QSKIP("giving files to other users and groups needs root");
@@ -1390,7 +1506,13 @@ private slots:
                 changedRights = rightsOf(path);
             }
         });
-        const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
+        AtomicFile::setRefusalHook([exchange](AtomicFile::Operation operation) {
+            return operation == AtomicFile::Operation::Exchange && !exchange ? EINVAL : 0;
+        });
+        const auto unhook = qScopeGuard([] {
+            AtomicFile::setStepHook(nullptr);
+            AtomicFile::setRefusalHook(nullptr);
+        });
         AtomicFile file(path);
         QVERIFY(file.open(expected, FileRights()));
         QVERIFY(file.write("new"));
@@ -1461,16 +1583,19 @@ private slots:
     }
 
     // Without a file expected, what stands at the name at the save's last look is replaced as
-    // found, a file that another program renamed there before it among them; a folder never is.
-    // What another program puts there after that look stays there, and the save fails.
+    // found, a file that another program renamed there before it among them; a folder never is,
+    // nor is a link put there once the save began, which stays as it was, the file it leads to
+    // untouched. What another program puts there after that look stays there, and the save fails.
     void commitWithoutExpectation_data()
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<bool>("beforeTheLook");
         QTest::newRow("another file, before the last look") << "file" << true;
         QTest::newRow("a folder, before the last look") << "folder" << true;
+        QTest::newRow("a link, before the last look") << "link" << true;
         QTest::newRow("another file, after the last look") << "file" << false;
         QTest::newRow("a folder, after the last look") << "folder" << false;
+        QTest::newRow("a link, after the last look") << "link" << false;
     }
     void commitWithoutExpectation()
     {
@@ -1478,9 +1603,21 @@ private slots:
         QFETCH(bool, beforeTheLook);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("file.bin"));
+        const QString target = dir.filePath(QStringLiteral("target.bin"));
         QVERIFY(writeFile(path, kOld));
+        QVERIFY(writeFile(target, "the link's target"));
+        const FileIdentity targetBefore = FileIdentity::ofEntry(target);
         const bool folder = what == QLatin1String("folder");
+        const bool link = what == QLatin1String("link");
+        FileIdentity linkPut;
         const auto act = [&] {
+            if (link) {
+                const QString staged = dir.filePath(QStringLiteral("staged"));
+                const bool put = ::symlink("target.bin", QFile::encodeName(staged).constData()) == 0
+                    && std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) == 0;
+                linkPut = FileIdentity::ofEntry(path);
+                return put;
+            }
             return folder ? QFile::remove(path) && writeFile(dir.filePath(QStringLiteral("file.bin/inner")), "inner")
                           : QuorinTest::renameOver(path, "another program's");
         };
@@ -1495,18 +1632,23 @@ private slots:
         QVERIFY(file.write("new"));
         if (beforeTheLook)
             acted = act();
-        const bool replaced = beforeTheLook && !folder;
+        const bool replaced = beforeTheLook && what == QLatin1String("file");
         QCOMPARE(file.commit(), replaced);
         QVERIFY(acted);
         if (replaced)
             QCOMPARE(fileContents(path), QByteArray("new"));
         else if (folder)
             QCOMPARE(fileContents(dir.filePath(QStringLiteral("file.bin/inner"))), QByteArray("inner"));
+        else if (link)
+            QVERIFY(FileIdentity::ofEntry(path).isLink() && FileIdentity::ofEntry(path).sameFile(linkPut)
+                    && QFileInfo(path).symLinkTarget() == target);
         else
             QCOMPARE(fileContents(path), QByteArray("another program's"));
         if (!replaced)
-            QCOMPARE(file.errorString(), beforeTheLook ? QuorinTest::errorText("file.bin", EISDIR) : changedText());
-        QCOMPARE(entries(dir), QStringList{"file.bin"});
+            QCOMPARE(file.errorString(), beforeTheLook && folder ? QuorinTest::errorText("file.bin", EISDIR) : changedText());
+        QVERIFY(FileIdentity::ofEntry(target) == targetBefore);
+        QCOMPARE(fileContents(target), QByteArray("the link's target"));
+        QCOMPARE(entries(dir), (QStringList{"file.bin", "target.bin"}));
     }
 
     // A write-protected file in a folder open to writing is not replaced: the save fails with the
@@ -1527,6 +1669,42 @@ private slots:
         }
         QVERIFY(!written);
         QCOMPARE(reason, AtomicFile::tr("你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。").arg("file.bin"));
+        QCOMPARE(fileContents(path), kOld);
+        QCOMPARE(entries(dir), QStringList{"file.bin"});
+    }
+
+    // An immutable file (which not even root may write, rename or remove) is not replaced, made
+    // so before the save, once it began, or right before the replace: the save fails saying the
+    // saver may not write it, not with the system's bare refusal, and the file stays as it was.
+    void immutableFileIsRefused_data()
+    {
+        QTest::addColumn<int>("step"); // -1: before the save; else the AtomicFile::Step
+        QTest::newRow("before the save") << -1;
+        QTest::newRow("once the save began") << int(AtomicFile::Step::Created);
+        QTest::newRow("right before the replace") << int(AtomicFile::Step::Replacing);
+    }
+    void immutableFileIsRefused()
+    {
+        QFETCH(int, step);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        QVERIFY(writeFile(path, kOld));
+        if (!setImmutable(path, true))
+            QSKIP(qPrintable(QStringLiteral("no immutable files here: ") + qt_error_string(errno)));
+        const auto mutableAgain = qScopeGuard([&] { setImmutable(path, false); });
+        QVERIFY(setImmutable(path, step < 0));
+        const FileIdentity before = FileIdentity::ofEntry(path);
+        bool acted = step < 0;
+        AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
+            if (int(at) == step)
+                acted = setImmutable(path, true);
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
+        QString reason;
+        QVERIFY(!AtomicFile::writeWhole(path, "new", &reason));
+        QVERIFY(acted);
+        QCOMPARE(reason, AtomicFile::tr("你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。").arg("file.bin"));
+        QVERIFY(FileIdentity::ofEntry(path).sameContent(before));
         QCOMPARE(fileContents(path), kOld);
         QCOMPARE(entries(dir), QStringList{"file.bin"});
     }

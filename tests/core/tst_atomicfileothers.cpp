@@ -1,6 +1,7 @@
 // Saves while another user, or another program of the saver's, acts on the names of the file's
 // folder at the file-system calls of the save.
 #include "SaveTestSupport.h"
+#include "SyscallTracer.h"
 #include "TestSupport.h"
 
 #include "core/AtomicFile.h"
@@ -654,6 +655,50 @@ bool nobodyMayOpen(const QString& path, int access)
         return handle >= 0;
     });
 }
+
+// As inEndedProcess, with the work's process traced: onCall, in this process, is told the number
+// of each system call the work is about to make, and may act on the file system meanwhile.
+bool inTracedProcess(const std::function<SaveReport()>& work, const std::function<void(long number)>& onCall,
+                     SaveReport* report, QString* error)
+{
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return false;
+    const SyscallTracer::Outcome outcome = SyscallTracer::run(
+        [&] {
+            QByteArray bytes;
+            QDataStream stream(&bytes, QIODevice::WriteOnly);
+            stream << work();
+            // Far less than a pipe holds: written whole while nobody reads.
+            return ::write(channel[1], bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : 1;
+        },
+        [&](int, long number) {
+            onCall(number);
+            return SyscallTracer::Decision{};
+        });
+    ::close(channel[1]);
+    QByteArray bytes;
+    char piece[4096];
+    ssize_t count = 0;
+    while ((count = ::read(channel[0], piece, sizeof piece)) > 0)
+        bytes.append(piece, int(count));
+    ::close(channel[0]);
+    *error = outcome.error;
+    if (!outcome.error.isEmpty() || !outcome.exited || outcome.exitCode != 0)
+        return false;
+    QDataStream stream(bytes);
+    stream >> *report;
+    return stream.status() == QDataStream::Ok;
+}
+
+// When another acts on the file while it is saved: once the save began, right before the file is
+// put in place (the exchange or the rename), or right after the save gave the old file its second
+// name (the hard link, with the save traced).
+enum class Moment { Begun, BeforeThePlace, AfterTheHardLink };
+// What another does: renames its private file over the name; takes the saver's right to write the
+// file away through its ACL, its bits the same; renames a file of its own, which the saver may
+// write, over the name.
+enum class Blow { TheirPrivateFile, WriteTakenAway, OtherFile };
 } // namespace
 
 class TestAtomicFileOthers : public QObject
@@ -1041,25 +1086,33 @@ private slots:
     }
 
     // A user who is not the file's owner saves it while another user acts: in a sticky folder
-    // (where only a file's owner may replace it) the save is refused before anything is written,
-    // saying why and that Save As keeps the work; where another user puts a folder of theirs at
-    // the name right before the exchange (which cannot move it), the save fails as changed by
-    // another program. Either way the file, or their folder, stays as it was.
+    // (where only a file's owner, the folder's owner or root may replace it) the save of anyone
+    // else is refused before anything is written, saying why and that Save As keeps the work, while
+    // the folder's owner and root save; where another user puts a folder of theirs at the name
+    // right before the exchange (which cannot move it), the save fails as changed by another
+    // program. Either way the file, or their folder, stays as it was.
     void colleagueMeetsTheFolderRules_data()
     {
         QTest::addColumn<bool>("sticky");
-        QTest::newRow("sticky folder") << true;
-        QTest::newRow("their folder before the exchange") << false;
+        QTest::addColumn<int>("saver");
+        QTest::addColumn<uint>("folderOwner");
+        QTest::newRow("sticky folder") << true << int(Saver::Colleague) << 0u;
+        QTest::newRow("sticky folder of the saver's own") << true << int(Saver::Colleague) << uint(kColleague);
+        QTest::newRow("sticky folder, root saving") << true << int(Saver::Root) << uint(kNobody);
+        QTest::newRow("their folder before the exchange") << false << int(Saver::Colleague) << 0u;
     }
     void colleagueMeetsTheFolderRules()
     {
         QFETCH(bool, sticky);
+        QFETCH(int, saver);
+        QFETCH(uint, folderOwner);
         if (::geteuid() != 0)
             QSKIP("acting as other users needs root");
         QTemporaryDir shared;
         QVERIFY(shared.isValid());
         const QString path = shared.filePath(kFileName);
         QVERIFY(::chmod(encoded(shared.path()).constData(), sticky ? 01777 : 0777) == 0);
+        QVERIFY(::chown(encoded(shared.path()).constData(), folderOwner, folderOwner == 0 ? 0 : kNoGroup) == 0);
         QVERIFY(writeFile(path, kOld));
         QVERIFY(::chown(encoded(path).constData(), kAuthor, kClass) == 0 && ::chmod(encoded(path).constData(), 0664) == 0);
         const QByteArray name = encoded(path);
@@ -1068,7 +1121,7 @@ private slots:
         QVERIFY(inEndedProcess(
             [&] {
                 SaveReport made;
-                if (!becomeSaver(Saver::Colleague))
+                if (!becomeSaver(Saver(saver)))
                     return made;
                 AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
                     ++made.reached;
@@ -1082,6 +1135,13 @@ private slots:
                 return made;
             },
             &report));
+        const bool refused = sticky && saver == int(Saver::Colleague) && folderOwner != kColleague;
+        if (sticky && !refused) {
+            QVERIFY2(report.committed, qPrintable(report.error));
+            QCOMPARE(fileContents(path), QByteArray("ours"));
+            QCOMPARE(entries(shared.path()), QStringList{kFileName});
+            return;
+        }
         QVERIFY(!report.committed);
         if (sticky) {
             QCOMPARE(report.reached, 0);
@@ -1097,6 +1157,179 @@ private slots:
             QCOMPARE(fileContents(QFile::decodeName(moved)), kOld);
             QCOMPARE(entries(shared.path()), (QStringList{kFileName, kTheirMoved}));
         }
+    }
+
+    // Each check that keeps a save from replacing a file it may not, or one it did not find, is
+    // the only one that stands between the save and the harm at some moment, another user's act
+    // coming right after the check before it: the question whether the saver may write the file
+    // found, asked again as the commit begins (where the file, once exchanged, would not go back),
+    // asked of the file taken out by the exchange, and asked right before the rename where the
+    // names cannot be exchanged, by name or, where it has one, of the old file's second name, which
+    // no other user can change (a file the saver may write, put at the name for that question
+    // alone, does not answer it); and the look at the name right before that rename, once the old
+    // file has its second name. A file renamed over the name, or whose ACL takes the saver's right
+    // to write it away (its bits the same, as the name alone shows them), stays at the name as it
+    // is, the save refused or failing as changed. The file is written whole where it lends its
+    // rights (a change of its ACL then shows as another program's); saved over after the Overwrite
+    // question otherwise.
+    void eachLastCheckStandsAlone_data()
+    {
+        QTest::addColumn<int>("saver");
+        QTest::addColumn<int>("moment");
+        QTest::addColumn<int>("blow");
+        QTest::addColumn<int>("road");
+        QTest::addColumn<bool>("exchangeBackFails");
+        QTest::newRow("their private file renamed over once begun, the exchange back failing")
+            << int(Saver::Colleague) << int(Moment::Begun) << int(Blow::TheirPrivateFile) << int(Road::Exchange) << true;
+        QTest::newRow("the right to write taken away before the exchange")
+            << int(Saver::Colleague) << int(Moment::BeforeThePlace) << int(Blow::WriteTakenAway) << int(Road::Exchange) << false;
+        QTest::newRow("the right to write taken away before the rename, no hard links")
+            << int(Saver::Colleague) << int(Moment::BeforeThePlace) << int(Blow::WriteTakenAway) << int(Road::NoExchangeNoLinks)
+            << false;
+        QTest::newRow("the right to write taken away after the hard link, another file at the name for the question")
+            << int(Saver::Colleague) << int(Moment::AfterTheHardLink) << int(Blow::WriteTakenAway) << int(Road::NoExchange) << false;
+        QTest::newRow("another file renamed over the name after the hard link")
+            << int(Saver::Root) << int(Moment::AfterTheHardLink) << int(Blow::OtherFile) << int(Road::NoExchange) << false;
+    }
+    void eachLastCheckStandsAlone()
+    {
+        QFETCH(int, saver);
+        QFETCH(int, moment);
+        QFETCH(int, blow);
+        QFETCH(int, road);
+        QFETCH(bool, exchangeBackFails);
+        if (::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        const Moment when = Moment(moment);
+        const Blow what = Blow(blow);
+        const bool traced = when == Moment::AfterTheHardLink;
+        if (traced && !SyscallTracer::unavailable().isEmpty())
+            QSKIP(qPrintable(SyscallTracer::unavailable()));
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid() && ::chmod(encoded(shared.path()).constData(), 0777) == 0);
+        const QString path = shared.filePath(kFileName);
+        const QByteArray name = encoded(path);
+        // Another user's file that the colleague may write through a named entry of its ACL; the
+        // entry changed, its bits stay 0664.
+        const auto colleagueMay = [](const char* rights) {
+            return QByteArray("u::rw-,u:") + QByteArray::number(kColleague) + ':' + rights + ",g::r--,m::rw-,o::r--";
+        };
+        QVERIFY(writeFile(path, kOld) && ::chown(name.constData(), kNobody, kNoGroup) == 0);
+        if (!QuorinTest::setAcl(path, colleagueMay("rw-")))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        const QByteArray staging = encoded(shared.filePath(kTheirStaging));
+        if (what != Blow::WriteTakenAway) {
+            QVERIFY(writeFile(QFile::decodeName(staging), kTheirs));
+            if (what == Blow::TheirPrivateFile)
+                QVERIFY(::chown(staging.constData(), kNobody, kNoGroup) == 0 && ::chmod(staging.constData(), 0600) == 0);
+        }
+        const FileIdentity original = FileIdentity::ofEntry(path);
+        const FileIdentity theirs = FileIdentity::ofEntry(QFile::decodeName(staging));
+        const auto act = [&] {
+            if (what == Blow::WriteTakenAway)
+                return QuorinTest::setAcl(path, colleagueMay("r--")) && modeOf(path) == 0664;
+            return ::rename(staging.constData(), name.constData()) == 0;
+        };
+        const bool overwrite = what == Blow::WriteTakenAway;
+
+        const auto save = [&] {
+            SaveReport made;
+            if (!becomeSaver(Saver(saver)))
+                return made;
+            int exchanges = 0;
+            AtomicFile::setRefusalHook([&](AtomicFile::Operation operation) {
+                if (operation == AtomicFile::Operation::Exchange && exchangeBackFails && exchanges++ > 0)
+                    return EIO;
+                return refusal(Road(road), operation);
+            });
+            AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
+                const bool now = (when == Moment::Begun && at == AtomicFile::Step::Created)
+                    || (when == Moment::BeforeThePlace && at == AtomicFile::Step::Replacing);
+                if (now && made.reached++ == 0)
+                    made.acted = asNobody(act);
+            });
+            // Over a file the document never read, after the Overwrite question; or written whole.
+            const FileIdentity found = FileIdentity::of(path);
+            AtomicFile file(path);
+            if (overwrite)
+                made.committed = file.open(FileIdentity(), FileRights()) && file.write("ours") && file.commit(found);
+            else
+                made.committed = file.open() && file.write("ours") && file.commit();
+            made.error = file.errorString();
+            return made;
+        };
+        SaveReport report;
+        if (traced) {
+            // Right after the old file's second name is made in the save's folder; where the right
+            // to write is taken away, a file the saver may write then stands at the name while the
+            // save asks whether it may write the old file, and the old file is back right after.
+            const QString aside = shared.filePath(kTheirMoved);
+            const QString writable = shared.filePath(kTheirStaging);
+            if (what == Blow::WriteTakenAway) {
+                QVERIFY(writeFile(writable, kTheirs) && ::chown(encoded(writable).constData(), kNobody, kNoGroup) == 0);
+                QVERIFY(QuorinTest::setAcl(writable, colleagueMay("rw-")));
+            }
+            enum { AwaitingLink, AfterLink, Acted, Swapped, Done, Failed } stage = AwaitingLink;
+            const QByteArray asideName = encoded(aside);
+            const QRegularExpression saveFolder(QStringLiteral("^") + QRegularExpression::escape(AtomicFile::temporaryPrefix(kFileName)));
+            const auto onCall = [&](long number) {
+                const QString call = SyscallTracer::nameOf(number);
+                if (stage == AfterLink) {
+                    for (const QString& folder : entries(shared.path()).filter(saveFolder)) {
+                        if (FileIdentity::ofEntry(shared.filePath(folder) + QStringLiteral("/old")).exists())
+                            stage = act() ? Acted : Failed;
+                    }
+                } else if (stage == Acted && what == Blow::WriteTakenAway && call.startsWith(QLatin1String("faccessat"))) {
+                    stage = ::rename(name.constData(), asideName.constData()) == 0
+                            && ::rename(encoded(writable).constData(), name.constData()) == 0
+                        ? Swapped
+                        : Failed;
+                    return;
+                } else if (stage == Swapped) {
+                    stage = ::rename(asideName.constData(), name.constData()) == 0 ? Done : Failed;
+                }
+                if (stage == AwaitingLink || stage == AfterLink)
+                    stage = call == QLatin1String("linkat") || call == QLatin1String("link") ? AfterLink : AwaitingLink;
+            };
+            QString tracerError;
+            QVERIFY2(inTracedProcess(save, onCall, &report, &tracerError), qPrintable(tracerError));
+            report.acted = what == Blow::WriteTakenAway ? stage == Done : stage == Acted;
+        } else {
+            QVERIFY(inEndedProcess(save, &report));
+        }
+        const QString outcome = QStringLiteral("%1; error \"%2\"; the folder holds %3")
+                                    .arg(report.committed ? "saved" : "not saved", report.error,
+                                         entries(shared.path()).join(QLatin1String(", ")));
+        QVERIFY2(report.acted, qPrintable(outcome));
+        QVERIFY2(!report.committed, qPrintable(outcome));
+        const FileIdentity atName = FileIdentity::ofEntry(path);
+        if (what == Blow::OtherFile) {
+            // The old file, which the act took from its name, kept under a name the message gives.
+            const QStringList kept = keptFiles(shared.path());
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(report.error, oldKeptText(kept.first()));
+            QCOMPARE(fileContents(shared.filePath(kept.first())), kOld);
+            QVERIFY(atName.sameFile(theirs));
+            QCOMPARE(fileContents(path), kTheirs);
+            QCOMPARE(entries(shared.path()), (QStringList{kept.first(), kFileName}));
+            return;
+        }
+        const QString refusal = AtomicFile::tr("你没有写入 %1 的权限：文件没有被替换。用“另存为”保存到其他名称可以保留你的工作。").arg(kFileName);
+        QCOMPARE(atName.owner(), quint32(kNobody));
+        QVERIFY(atName.sameFile(what == Blow::TheirPrivateFile ? theirs : original));
+        QCOMPARE(fileContents(path), what == Blow::TheirPrivateFile ? kTheirs : kOld);
+        // Moved off its name and back after its second name was made, the old file may keep that
+        // name beside it as well, which the message then gives; nothing else is kept.
+        const QStringList kept = keptFiles(shared.path());
+        const bool movedBack = traced && what == Blow::WriteTakenAway;
+        QVERIFY2(kept.isEmpty() || (movedBack && kept.size() == 1), qPrintable(outcome));
+        for (const QString& keptName : kept)
+            QVERIFY2(FileIdentity::ofEntry(shared.filePath(keptName)).sameFile(original) && report.error.contains(keptName),
+                     qPrintable(outcome));
+        QVERIFY2(kept.isEmpty() ? report.error == refusal : report.error.startsWith(refusal + QLatin1Char('\n')), qPrintable(outcome));
+        QStringList expected = QStringList{kFileName} + kept;
+        expected.sort();
+        QCOMPARE(entries(shared.path()), expected);
     }
 
     // The exchange fails with ENOENT where the file was removed right before it: the save writes
