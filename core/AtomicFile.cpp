@@ -581,8 +581,10 @@ int AtomicFile::moveWithoutReplacing(int fromFolder, const QByteArray& from, int
 
 QString AtomicFile::dropSecondName(const QByteArray& name, const FileIdentity& identity)
 {
+    // A name of the file made by the save, where the file has another: removing it loses nothing,
+    // whatever changed of the file's status since.
     const FileIdentity there = FileIdentity::ofEntryAt(saveFolder(), name);
-    if (there.links() > 1 && there == identity && ::unlinkat(saveFolder(), name.constData(), 0) == 0)
+    if (there.links() > 1 && there.sameFile(identity) && ::unlinkat(saveFolder(), name.constData(), 0) == 0)
         return QString();
     // Its only name: the file another program took out of the place is not lost.
     return settle(name);

@@ -751,25 +751,32 @@ private slots:
     }
 
     // Where the names cannot be exchanged, a plain rename that fails leaves the old file at its
-    // name and nothing else behind, the old file's second name dropped; the reason is the system's.
+    // name and nothing else behind, the old file's second name dropped, even where the file's
+    // status changed since that name was made (its mode set again); the reason is the system's.
     void plainRenameFails_data()
     {
         QTest::addColumn<bool>("links");
-        QTest::newRow("second name") << true;
-        QTest::newRow("no links") << false;
+        QTest::addColumn<bool>("touched");
+        QTest::newRow("second name") << true << false;
+        QTest::newRow("second name, the file's status changed since") << true << true;
+        QTest::newRow("no links") << false << false;
     }
     void plainRenameFails()
     {
         QFETCH(bool, links);
+        QFETCH(bool, touched);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("file.bin"));
         QVERIFY(writeFile(path, kOld));
         const FileIdentity before = FileIdentity::ofEntry(path);
-        AtomicFile::setRefusalHook([links](AtomicFile::Operation operation) {
+        AtomicFile::setRefusalHook([links, touched, &path](AtomicFile::Operation operation) {
             switch (operation) {
             case AtomicFile::Operation::Exchange: return EINVAL;
             case AtomicFile::Operation::HardLink: return links ? 0 : EPERM;
-            case AtomicFile::Operation::Rename: return EIO;
+            case AtomicFile::Operation::Rename:
+                if (touched)
+                    ::chmod(QFile::encodeName(path).constData(), mode_t(modeOf(path)));
+                return EIO;
             default: return 0;
             }
         });

@@ -397,42 +397,7 @@ QDataStream& operator>>(QDataStream& stream, SaveReport& report)
         >> report.theirs.movedSaveFolder;
 }
 
-// Runs the work in a process of its own, which then ends (as the program that saved does), and
-// gives what the work reported; false where the process did not end by itself.
-bool inEndedProcess(const std::function<SaveReport()>& work, SaveReport* report)
-{
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0)
-        return false;
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        QByteArray bytes;
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream << work();
-        qint64 sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t count = ::write(channel[1], bytes.constData() + sent, size_t(bytes.size() - sent));
-            if (count <= 0)
-                _exit(1);
-            sent += count;
-        }
-        _exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray bytes;
-    char piece[4096];
-    ssize_t count = 0;
-    while ((count = ::read(channel[0], piece, sizeof piece)) > 0)
-        bytes.append(piece, int(count));
-    ::close(channel[0]);
-    int status = 0;
-    if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    QDataStream stream(bytes);
-    stream >> *report;
-    return stream.status() == QDataStream::Ok;
-}
+using QuorinTest::inEndedProcess;
 
 // The act as nobody, on the shared folder and the save's folder at that path (empty for none),
 // or the temporary file at that path where it stands beside the file.

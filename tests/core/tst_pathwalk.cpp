@@ -80,47 +80,40 @@ struct Outcome
     QString shownFile;
 };
 
+QDataStream& operator<<(QDataStream& stream, const Outcome& outcome)
+{
+    return stream << outcome.saved << outcome.error << outcome.shownFile;
+}
+
+QDataStream& operator>>(QDataStream& stream, Outcome& outcome)
+{
+    return stream >> outcome.saved >> outcome.error >> outcome.shownFile;
+}
+
 // The save of the bytes on the road, in a process of its own as root or as the colleague, who is
 // neither the owner of the file nor of its folders.
 bool saveAs(bool root, Road road, const QString& path, const FileIdentity& read, const QByteArray& bytes, Outcome* outcome)
 {
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0)
-        return false;
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        const gid_t groups[] = {kClass};
-        if (!root && (::setgroups(1, groups) != 0 || ::setgid(kClass) != 0 || ::setuid(kColleague) != 0))
-            _exit(2);
-        Outcome made;
-        AtomicFile file(path);
-        const FileIdentity expected = road == Road::AsRead ? read : road == Road::Overwrite ? FileIdentity::of(path) : FileIdentity();
-        if (road == Road::Whole) {
-            made.saved = AtomicFile::writeWhole(path, bytes, &made.error);
-        } else {
-            made.saved = file.open(expected, FileRights()) && file.write(bytes) && file.commit(expected);
-            made.error = file.errorString();
-        }
-        made.shownFile = road == Road::Whole ? QString() : file.fileName();
-        QByteArray report;
-        QDataStream stream(&report, QIODevice::WriteOnly);
-        stream << made.saved << made.error << made.shownFile;
-        _exit(::write(channel[1], report.constData(), size_t(report.size())) == report.size() ? 0 : 3);
-    }
-    ::close(channel[1]);
-    QByteArray report;
-    char piece[4096];
-    ssize_t count = 0;
-    while ((count = ::read(channel[0], piece, sizeof piece)) > 0)
-        report.append(piece, int(count));
-    ::close(channel[0]);
-    int status = 0;
-    if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    QDataStream stream(report);
-    stream >> outcome->saved >> outcome->error >> outcome->shownFile;
-    return stream.status() == QDataStream::Ok;
+    return QuorinTest::inEndedProcess(
+        [&] {
+            Outcome made;
+            const gid_t groups[] = {kClass};
+            if (!root && (::setgroups(1, groups) != 0 || ::setgid(kClass) != 0 || ::setuid(kColleague) != 0)) {
+                made.error = QStringLiteral("cannot become the colleague");
+                return made;
+            }
+            AtomicFile file(path);
+            const FileIdentity expected = road == Road::AsRead ? read : road == Road::Overwrite ? FileIdentity::of(path) : FileIdentity();
+            if (road == Road::Whole) {
+                made.saved = AtomicFile::writeWhole(path, bytes, &made.error);
+            } else {
+                made.saved = file.open(expected, FileRights()) && file.write(bytes) && file.commit(expected);
+                made.error = file.errorString();
+            }
+            made.shownFile = road == Road::Whole ? QString() : file.fileName();
+            return made;
+        },
+        outcome);
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 #include <cerrno>
 
 #include <acl/libacl.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace QuorinTest {
 
@@ -106,6 +109,35 @@ QString linkRefusalText(const QString& linkPath, const QString& owner, const QSt
 {
     return PathWalk::tr("%1 是用户 %2 的链接，指向 %3。它既不属于你，也不属于它所在文件夹的所有者：没有跟随它，也没有写入任何文件。")
         .arg(linkPath, owner, target);
+}
+
+bool bytesFromEndedProcess(const std::function<QByteArray()>& work, QByteArray* bytes)
+{
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const QByteArray made = work();
+        qint64 sent = 0;
+        while (sent < made.size()) {
+            const ssize_t count = ::write(channel[1], made.constData() + sent, size_t(made.size() - sent));
+            if (count <= 0)
+                _exit(1);
+            sent += count;
+        }
+        _exit(0);
+    }
+    ::close(channel[1]);
+    bytes->clear();
+    char piece[4096];
+    ssize_t count = 0;
+    while ((count = ::read(channel[0], piece, sizeof piece)) > 0)
+        bytes->append(piece, int(count));
+    ::close(channel[0]);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace QuorinTest

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QString>
 #include <QVector>
+
+#include <functional>
 
 #include <sys/acl.h>
 
@@ -38,5 +41,27 @@ QString writtenAnewText(const QString& fileName);
 // The refusal of a link that neither the saver nor the folder's owner owns: where the link really
 // is, its owner's name and number, and its target as written.
 QString linkRefusalText(const QString& linkPath, const QString& owner, const QString& target);
+
+// Runs the work in a process of its own, which then ends (as a program that saved does), and gives
+// the bytes it returned; false where the process did not end by itself.
+bool bytesFromEndedProcess(const std::function<QByteArray()>& work, QByteArray* bytes);
+
+// The same for what the work returns, of a type QDataStream carries.
+template <typename Result, typename Work>
+bool inEndedProcess(const Work& work, Result* result)
+{
+    QByteArray bytes;
+    const auto encoded = [&work] {
+        QByteArray made;
+        QDataStream stream(&made, QIODevice::WriteOnly);
+        stream << work();
+        return made;
+    };
+    if (!bytesFromEndedProcess(encoded, &bytes))
+        return false;
+    QDataStream stream(bytes);
+    stream >> *result;
+    return stream.status() == QDataStream::Ok;
+}
 
 } // namespace QuorinTest
