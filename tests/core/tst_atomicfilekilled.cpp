@@ -80,6 +80,9 @@ struct Report
 // what it said is written to `report` (where given) once it is done.
 int save(const QString& path, const FileIdentity& own, Road road, const QString& report)
 {
+    // The test process's message handler writes the child's messages into the test's log: a call
+    // failed there would fail the test's own output, not the save.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     AtomicFile::setRefusalHook([road](AtomicFile::Operation operation) { return refusal(road, operation); });
     Report made;
     {
@@ -88,6 +91,8 @@ int save(const QString& path, const FileIdentity& own, Road road, const QString&
         made.error = file.errorString();
         made.notice = file.notice();
     }
+    // Tells the tracer that the save is over: what follows is the test's own.
+    ::syscall(SYS_getppid);
     if (!report.isEmpty()) {
         QByteArray bytes;
         QDataStream stream(&bytes, QIODevice::WriteOnly);
@@ -128,8 +133,24 @@ QStringList keptIn(const QString& text)
     return kept;
 }
 
-// The calls of an undisturbed save on the road: their numbers, in order.
-QList<long> callsOfASave(Road road)
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The calls a test makes fail. The sanitizers' runtime checks memory by writing it into a pipe of
+// its own, and stops the process where that write fails: in their build, writes are left alone.
+bool failable(long number)
+{
+    return SyscallTracer::actsOnFiles(number) && !(kSanitized && number == SYS_write);
+}
+
+// The calls that act on files of an undisturbed save on the road: their numbers, in order. Other
+// calls (of memory, say) may come and go between runs, as a sanitizer's allocator makes them.
+QList<long> fileCallsOfASave(Road road)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(kFileName);
@@ -138,8 +159,10 @@ QList<long> callsOfASave(Road road)
     QList<long> calls;
     const FileIdentity own = FileIdentity::of(path);
     SyscallTracer::run([&] { return save(path, own, road, QString()); },
-                       [&calls](int, long number) {
-                           calls << number;
+                       [&calls, over = false](int, long number) mutable {
+                           over = over || number == SYS_getppid;
+                           if (!over && failable(number))
+                               calls << number;
                            return SyscallTracer::Decision();
                        });
     return calls;
@@ -211,24 +234,34 @@ private slots:
     {
         QFETCH(int, road);
         const Road theRoad = Road(road);
-        const QList<long> calls = callsOfASave(theRoad);
+        const QList<long> calls = fileCallsOfASave(theRoad);
         QVERIFY(calls.size() > 20);
         QTemporaryDir reports;
         const QString reportPath = reports.filePath(QStringLiteral("report"));
         const QString changed = QuorinTest::changedText();
         for (int index = 1; index <= calls.size(); ++index) {
-            if (!SyscallTracer::actsOnFiles(calls.at(index - 1)))
-                continue;
             QTemporaryDir dir;
             const QString path = dir.filePath(kFileName);
             if (theRoad != Road::AsNew)
                 QVERIFY(writeFile(path, kOld));
             QFile::remove(reportPath);
             const FileIdentity own = FileIdentity::of(path);
+            int fileCalls = 0;
+            long failed = -1;
+            bool over = false;
             const SyscallTracer::Outcome outcome = SyscallTracer::run(
                 [&] { return save(path, own, theRoad, reportPath); },
-                [index](int at, long) { return SyscallTracer::Decision{at == index ? SyscallTracer::Action::Fail : SyscallTracer::Action::Go, EIO}; });
-            const QString at = QStringLiteral("%1 failed (call %2)").arg(SyscallTracer::nameOf(calls.at(index - 1))).arg(index);
+                [&](int, long number) {
+                    over = over || number == SYS_getppid;
+                    if (over || !failable(number) || ++fileCalls != index)
+                        return SyscallTracer::Decision();
+                    failed = number;
+                    return SyscallTracer::Decision{SyscallTracer::Action::Fail, EIO};
+                });
+            // A save whose failure made it shorter may end before the index: nothing failed then.
+            if (failed < 0)
+                continue;
+            const QString at = QStringLiteral("%1 failed (file call %2)").arg(SyscallTracer::nameOf(failed)).arg(index);
             QVERIFY2(outcome.exited && outcome.exitCode <= 1, qPrintable(at));
             const Report report = readReport(reportPath);
             const QString said = at + QStringLiteral(": ") + report.error + QStringLiteral(" / ") + report.notice;
