@@ -1,5 +1,6 @@
 #include "core/PathWalk.h"
 
+#include "core/FolderEntries.h"
 #include "core/Log.h"
 #include "core/VisibleText.h"
 
@@ -17,12 +18,10 @@
 namespace {
 
 #ifdef O_PATH
-// Handles for acting on names in a folder, and on a link itself, that read nothing.
+// A handle for acting on names in a folder, which reads nothing.
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-constexpr int kEntryFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 #else
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-constexpr int kEntryFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 #endif
 
 // The names of a path, empty ones (of "//" or a leading "/") left out; a path that ends in "/"
@@ -143,7 +142,7 @@ bool PathWalk::walk(const QString& p_Path)
             if (errno != ENOTDIR && errno != ELOOP)
                 return failAt(errno, l_Name);
         }
-        const int l_Entry = ::openat(m_folder, l_Name.constData(), kEntryFlags);
+        const int l_Entry = FolderEntries::openEntry(m_folder, l_Name);
         if (l_Entry < 0 && !(l_FileName && errno == ENOENT))
             return failAt(errno, l_Name);
         struct stat l_Status;

@@ -120,8 +120,6 @@ ConnectorSerialport::ConnectorSerialport(Attribute_t attributes, LinkSettings se
     connect(&m_watchdogTimer, &QTimer::timeout, this, &ConnectorSerialport::onHeartbeatTimeout);
     m_confirmationTimer.setSingleShot(true);
     connect(&m_confirmationTimer, &QTimer::timeout, this, &ConnectorSerialport::onConfirmationTimeout);
-    m_rejectionRepeatTimer.setSingleShot(true);
-    connect(&m_rejectionRepeatTimer, &QTimer::timeout, this, &ConnectorSerialport::onRejectionRepeatTimeout);
     connect(&m_comreader, &QSerialPort::readyRead, this, &ConnectorSerialport::readyReadSlot);
     connect(&m_comreader, &QSerialPort::errorOccurred, this, &ConnectorSerialport::onSerialPortError);
 }
@@ -565,7 +563,7 @@ void ConnectorSerialport::continueSendFileHandle(QByteArray*)
     qCDebug(lcLink) << "SerialPortControl::parseData command 0x01";
     if (!atStage({Requesting}, "go-ahead (0xA001)"))
         return;
-    robotAnswered();
+    m_rejections.answered();
     m_requestTimer.stop();
     m_transferStage = Sending;
     sendDatagram();
@@ -611,7 +609,7 @@ void ConnectorSerialport::datagramBeatHandle(QByteArray*)
     qCDebug(lcLinkTrace) << "SerialPortControl::parseData command 0x04";
     if (!atStage({Sending}, "package acknowledgement (0xA004)"))
         return;
-    robotAnswered();
+    m_rejections.answered();
     m_packageTimer.stop();
     if (m_nCurrentPackage < dataList.size() - 1) {
         ++m_nCurrentPackage;
@@ -626,23 +624,8 @@ void ConnectorSerialport::sendFileErrorHandle(QByteArray*)
     qCDebug(lcLink) << "SerialPortControl::parseData command 0x02";
     if (!atStage({Requesting, Sending}, "rejection (0xA002)"))
         return;
-    if (m_rejections.rejected() == RejectionFilter::Held) {
-        m_rejectionRepeatTimer.start(m_settings.rejectionRepeatWaitMs);
-        qCDebug(lcLink) << "rejection (0xA002) of package" << m_nCurrentPackage
-                        << "may repeat the one answered before: held until the robot answers again, at most"
-                        << m_settings.rejectionRepeatWaitMs << "ms";
-        return;
-    }
-    m_rejectionRepeatTimer.stop();
-    answerRejection();
-}
-
-void ConnectorSerialport::onRejectionRepeatTimeout()
-{
-    if (!m_rejections.takeHeld())
-        return;
-    qCDebug(lcLink) << "no answer of the robot since the rejection held: it rejected package" << m_nCurrentPackage;
-    answerRejection();
+    if (m_rejections.rejected(m_settings.rejectionRepeatWaitMs) == RejectionFilter::Answer)
+        answerRejection();
 }
 
 void ConnectorSerialport::answerRejection()
@@ -657,14 +640,6 @@ void ConnectorSerialport::answerRejection()
     } else {
         transferFailed(tr("发送文件失败"));
     }
-}
-
-void ConnectorSerialport::robotAnswered()
-{
-    if (m_rejections.holding())
-        qCDebug(lcLink) << "the rejection held repeated the one answered before: dropped";
-    m_rejections.answered();
-    m_rejectionRepeatTimer.stop();
 }
 
 void ConnectorSerialport::sendFinished()
@@ -683,7 +658,7 @@ void ConnectorSerialport::sendFileSuccessHandle(QByteArray*)
     qCDebug(lcLink) << "SerialPortControl::parseData command 0x03";
     if (!atStage({Finishing}, "confirmation (0xA003)"))
         return;
-    robotAnswered();
+    m_rejections.answered();
     endTransfer();
     emit onSendFileSuccess();
 }
@@ -711,7 +686,6 @@ void ConnectorSerialport::onPackageTimeout()
 {
     // The robot's answer did not come: a rejection held was that answer.
     if (m_rejections.takeHeld()) {
-        m_rejectionRepeatTimer.stop();
         answerRejection();
         return;
     }
@@ -733,7 +707,7 @@ void ConnectorSerialport::transferFailed(const QString& message)
 
 bool ConnectorSerialport::endTransfer()
 {
-    for (QTimer* timer : {&m_requestTimer, &m_packageTimer, &m_confirmationTimer, &m_rejectionRepeatTimer})
+    for (QTimer* timer : {&m_requestTimer, &m_packageTimer, &m_confirmationTimer})
         timer->stop();
     m_rejections.reset();
     m_nCurrentPackage = 0;

@@ -94,8 +94,6 @@ public slots:
     void onHeartbeatTimeout();
     // The robot has not confirmed a file whose finished frame went out.
     void onConfirmationTimeout();
-    // No answer of the robot since a rejection was held: it was the answer.
-    void onRejectionRepeatTimeout();
 
 private slots:
     void dispatchPending();
@@ -121,8 +119,6 @@ private:
     // A rejection answers the request or package in hand: the package goes again, or the
     // transfer fails at the limit.
     void answerRejection();
-    // The robot answered the request or package in hand otherwise than with a rejection.
-    void robotAnswered();
     // Ends a transfer that failed: heartbeat and watchdog resume, then the message.
     void transferFailed(const QString& message);
     // Ends the transfer under way without a report; true when there was one.
@@ -145,8 +141,7 @@ private:
     QTimer m_watchdogTimer;
     QTimer m_realTimeRequestTimer;
     QTimer m_confirmationTimer;
-    QTimer m_rejectionRepeatTimer; // runs while a rejection is held
-    RejectionFilter m_rejections;
+    RejectionFilter m_rejections{[this] { answerRejection(); }};
     QMap<int, int> m_packageResendCounts; // by package index
     int m_nCurrentPackage = 0;
     int m_nRequestResendCount = 0;

@@ -1,13 +1,34 @@
 #include "net/RejectionFilter.h"
 
+#include "core/LogCategories.h"
+
+#include <utility>
+
 namespace Net {
 
-RejectionFilter::Verdict RejectionFilter::rejected()
+RejectionFilter::RejectionFilter(std::function<void()> answerHeld)
+    : m_answerHeld(std::move(answerHeld))
+{
+    m_wait.setSingleShot(true);
+    QObject::connect(&m_wait, &QTimer::timeout, [this] {
+        if (!takeHeld())
+            return;
+        qCDebug(lcLink) << "no answer of the robot since the rejection held: it answers the request in hand";
+        m_answerHeld();
+    });
+}
+
+RejectionFilter::Verdict RejectionFilter::rejected(int waitMs)
 {
     if (m_bRepeatMayCome && !m_bHeld) {
         m_bHeld = true;
+        m_wait.start(waitMs);
+        qCDebug(lcLink) << "rejection (0xA002) may repeat the one answered before: held until the robot answers again, "
+                           "at most"
+                        << waitMs << "ms";
         return Held;
     }
+    m_wait.stop();
     // Of a held rejection and this one, one repeats the rejection answered before and the other
     // answers the request in hand; what is sent now may be rejected and repeated in turn.
     m_bHeld = false;
@@ -17,12 +38,16 @@ RejectionFilter::Verdict RejectionFilter::rejected()
 
 void RejectionFilter::answered()
 {
+    if (m_bHeld)
+        qCDebug(lcLink) << "the rejection held repeated the one answered before: dropped";
+    m_wait.stop();
     m_bHeld = false;
     m_bRepeatMayCome = false;
 }
 
 bool RejectionFilter::takeHeld()
 {
+    m_wait.stop();
     if (!m_bHeld)
         return false;
     m_bHeld = false;
@@ -32,6 +57,7 @@ bool RejectionFilter::takeHeld()
 
 void RejectionFilter::reset()
 {
+    m_wait.stop();
     m_bHeld = false;
     m_bRepeatMayCome = false;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QTimer>
+
+#include <functional>
+
 namespace Net {
 
 // Tells which of the robot's rejections (0xA002) answer the file request or package in hand. A
@@ -15,17 +19,21 @@ namespace Net {
 class RejectionFilter
 {
 public:
+    // `answerHeld` is called when the wait for the robot's answer runs out with a rejection held:
+    // that rejection then answers the request in hand.
+    explicit RejectionFilter(std::function<void()> answerHeld);
+
     enum Verdict {
         Answer, // it answers the request in hand: ask again (or give up at the limit)
         Held, // it may repeat the one answered before: wait for the robot's next answer
     };
 
-    // A rejection came.
-    Verdict rejected();
+    // A rejection came; one held is waited on for `waitMs` at most.
+    Verdict rejected(int waitMs);
     // The robot answered the request in hand otherwise: a rejection held was a repeat.
     void answered();
-    // The wait for the robot's answer ran out: true when a rejection was held, which then answers
-    // the request in hand.
+    // The link's own wait for the robot's answer ran out: true when a rejection was held, which
+    // then answers the request in hand.
     bool takeHeld();
     bool holding() const { return m_bHeld; }
     // A transfer begins or ends.
@@ -35,6 +43,9 @@ private:
     // A rejection was answered and the robot has not answered since: it may still repeat it.
     bool m_bRepeatMayCome = false;
     bool m_bHeld = false;
+    // Runs while a rejection is held.
+    QTimer m_wait;
+    std::function<void()> m_answerHeld;
 };
 
 } // namespace Net

@@ -76,8 +76,6 @@ TcpConnector::TcpConnector(Attribute_t attributes, LinkSettings settings, QObjec
     connect(m_pHeartbeatTimer, &QTimer::timeout, this, &TcpConnector::onHeartbeatTimeout);
     m_pTransferTimer->setSingleShot(true);
     connect(m_pTransferTimer, &QTimer::timeout, this, &TcpConnector::onTransferTimeout);
-    m_pRejectionRepeatTimer->setSingleShot(true);
-    connect(m_pRejectionRepeatTimer, &QTimer::timeout, this, &TcpConnector::onRejectionRepeatTimeout);
     connect(m_pFileSocket, &QTcpSocket::connected, this, &TcpConnector::onFileTcpConnected);
     connect(m_pFileSocket, &QTcpSocket::stateChanged, this, &TcpConnector::onFileTcpStateChanged);
     connect(m_pFileSocket, &QTcpSocket::readyRead, this, &TcpConnector::onFileTcpReadyRead);
@@ -95,7 +93,6 @@ TcpConnector::~TcpConnector()
     retire(m_pFileSocket);
     m_pHeartbeatTimer->stop();
     m_pTransferTimer->stop();
-    m_pRejectionRepeatTimer->stop();
 }
 
 void TcpConnector::uninitializeHandle()
@@ -454,7 +451,7 @@ void TcpConnector::continueSendFileHandle(QByteArray*)
     // A late or repeated go-ahead must not send the file again.
     if (!atStage({Requesting}, "go-ahead (0xA001)"))
         return;
-    robotAnswered();
+    m_rejections.answered();
     stopPackages();
     m_transferStage = Sending;
     m_pTransferTimer->start(m_settings.fileReplyTimeoutMs);
@@ -541,7 +538,6 @@ bool TcpConnector::endTransfer()
 {
     stopPackages();
     m_pTransferTimer->stop();
-    m_pRejectionRepeatTimer->stop();
     m_rejections.reset();
     m_nPackageIndex = 0;
     m_packages.clear();
@@ -553,7 +549,6 @@ void TcpConnector::onTransferTimeout()
 {
     // The robot's answer did not come: a rejection held was that answer.
     if (m_rejections.takeHeld()) {
-        m_pRejectionRepeatTimer->stop();
         answerRejection();
         return;
     }
@@ -573,7 +568,7 @@ void TcpConnector::sendFileSuccessHandle(QByteArray*)
 {
     if (!atStage({Finishing}, "completion (0xA003)"))
         return;
-    robotAnswered();
+    m_rejections.answered();
     endTransfer();
     emit onSendFileSuccess();
 }
@@ -582,24 +577,8 @@ void TcpConnector::sendFileErrorHandle(QByteArray*)
 {
     if (!atStage({Requesting, Sending, Finishing}, "rejection (0xA002)"))
         return;
-    if (m_rejections.rejected() == RejectionFilter::Held) {
-        const int waitMs = m_settings.rejectionRepeatWaitMs;
-        qCDebug(lcLink) << "rejection (0xA002) of" << m_strFileName
-                        << "may repeat the one answered before: held until the robot answers again, at most" << waitMs
-                        << "ms";
-        m_pRejectionRepeatTimer->start(waitMs);
-        return;
-    }
-    m_pRejectionRepeatTimer->stop();
-    answerRejection();
-}
-
-void TcpConnector::onRejectionRepeatTimeout()
-{
-    if (!m_rejections.takeHeld())
-        return;
-    qCDebug(lcLink) << "no answer of the robot since the rejection held: it rejected the last request";
-    answerRejection();
+    if (m_rejections.rejected(m_settings.rejectionRepeatWaitMs) == RejectionFilter::Answer)
+        answerRejection();
 }
 
 void TcpConnector::answerRejection()
@@ -614,13 +593,6 @@ void TcpConnector::answerRejection()
     askAgain();
 }
 
-void TcpConnector::robotAnswered()
-{
-    if (m_rejections.holding())
-        qCDebug(lcLink) << "the rejection held repeated the one answered before: dropped";
-    m_rejections.answered();
-    m_pRejectionRepeatTimer->stop();
-}
 
 void TcpConnector::failTransfer()
 {

@@ -170,11 +170,8 @@ private:
     class PackageEvent;
 
     void read(QTcpSocket* socket, TcpFrameReassembler& frames, RejectReport& rejects, const char* name);
-    void onRejectionRepeatTimeout();
     // A rejection answers the request in hand: the link asks again, or gives up at the limit.
     void answerRejection();
-    // The robot answered the request in hand otherwise than with a rejection.
-    void robotAnswered();
 
     QMap<unsigned int, FunctorBase*> m_handles;
     TcpFrameReassembler m_commandFrames;
@@ -188,9 +185,7 @@ private:
     };
     QList<PendingFrame> m_pending;
     bool m_bDispatchScheduled = false;
-    RejectionFilter m_rejections;
-    // Runs while a rejection that may repeat the one answered before is held.
-    QTimer* m_pRejectionRepeatTimer = new QTimer(this);
+    RejectionFilter m_rejections{[this] { answerRejection(); }};
     // Counts package loops; a posted package event of an earlier loop is dropped.
     int m_nPackageLoop = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "widgets/DesktopCompositing.h"
 #include "widgets/PanelShape.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/TextLines.h"
 
 #include <QApplication>
@@ -46,14 +47,6 @@ QList<QPointer<MessageDialog>> s_waiting;
 void dropGone(QList<QPointer<MessageDialog>>& toasts)
 {
     toasts.removeAll(QPointer<MessageDialog>());
-}
-
-QRect screenAreaAt(const QPoint& point)
-{
-    const QScreen* screen = QGuiApplication::screenAt(point);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
 }
 
 // A label for the text, or a part of it.
@@ -419,7 +412,7 @@ bool MessageDialog::takeFreePlace()
         return std::none_of(s_shown.cbegin(), s_shown.cend(),
                             [&box](const QPointer<MessageDialog>& t) { return t->boxOnScreen().intersects(box); });
     };
-    for (const int offset : stackOffsets(screenAreaAt(home.center()), home, home.height() + StackGap)) {
+    for (const int offset : stackOffsets(ScreenFit::availableAreaAt(home.center()), home, home.height() + StackGap)) {
         if (isFree(home.translated(0, offset))) {
             m_stackOffset = offset;
             placeBox();
