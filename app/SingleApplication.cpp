@@ -14,8 +14,6 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
-#include <cerrno>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,8 +63,8 @@ bool someoneAnswers(const QString& serverName)
 // where not, the log says why.
 bool usableGuardFolder(const QString& folder, bool make)
 {
-    struct stat status;
-    if (make && ::lstat(QFile::encodeName(folder).constData(), &status) != 0 && errno == ENOENT)
+    // Made where missing; whatever stands there already is only looked at.
+    if (make)
         OwnFolder::make(folder);
     QString why;
     if (OwnFolder::isPrivate(folder, &why))
