@@ -277,7 +277,7 @@ bool ProjectIO::writeArchive(const QString& p_Path, const QString& p_JsonName, c
         && l_Zip.Close();
     if (!l_Ok) {
         m_errorString = l_Zip.errorString();
-        WRITE_LOG(1, QStringLiteral("ProjectIO: could not save %1").arg(p_Path));
+        WRITE_LOG(1, QStringLiteral("ProjectIO: could not save %1: %2").arg(p_Path, m_errorString));
     }
     m_notice = l_Zip.notice();
     m_kept = l_Zip.keptFile();
