@@ -82,6 +82,8 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     m_notice.clear();
     m_kept.clear();
     m_strays.clear();
+    m_unread.clear();
+    m_unreadError = 0;
     m_ownGiven = own != nullptr;
     m_own = own ? *own : FileIdentity();
     m_ownRights = ownRights.isValid() || !m_own.exists() ? ownRights
@@ -107,9 +109,13 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
         return fail(EISDIR);
     }
     if (found.isRegular()) {
+        // Rights that cannot be read are not taken for none: the save stops there.
         m_sourceRights = FileRights::of(present);
-        if (m_sourceRights.isValid())
-            m_rightsSource = found;
+        if (!m_sourceRights.isValid()) {
+            ::close(present);
+            return fail(m_sourceRights.readError());
+        }
+        m_rightsSource = found;
     }
     if (present >= 0)
         ::close(present);
@@ -203,7 +209,7 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
         m_givenRights = FileRights::of(m_handle);
     }
     if (error == 0 && !m_givenRights.isValid())
-        error = EIO;
+        error = m_givenRights.readError();
     if (error == 0)
         error = lookAtWritten();
     if (error != 0) {
@@ -229,6 +235,8 @@ int AtomicFile::writeAnew()
     WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is gone; the file written anew is its saver's alone").arg(m_finalPath));
     int error = FileRights::makeFilePrivate(m_handle);
     m_givenRights = FileRights::of(m_handle);
+    if (error == 0 && !m_givenRights.isValid())
+        error = m_givenRights.readError();
     if (error == 0)
         error = lookAtWritten();
     if (!m_writtenAnew)
@@ -248,11 +256,19 @@ QString AtomicFile::refusalToReplace(int folder, const QByteArray& name, const F
 {
     const uid_t saver = ::geteuid();
     // In a sticky folder only the owner of a file, or of the folder, may rename over it.
-    struct stat folderStatus;
-    if (saver != 0 && found.owner() != quint32(saver) && ::fstat(m_folder, &folderStatus) == 0
-        && (folderStatus.st_mode & S_ISVTX) && folderStatus.st_uid != saver)
-        return stickyRefusal();
-    return found.isLink() || found.isFolder() || FolderEntries::writable(folder, name) ? QString() : notWritableRefusal();
+    if (saver != 0 && found.owner() != quint32(saver)) {
+        struct stat folderStatus;
+        if (::fstat(m_folder, &folderStatus) != 0)
+            return errorText(errno);
+        if ((folderStatus.st_mode & S_ISVTX) && folderStatus.st_uid != saver)
+            return stickyRefusal();
+    }
+    if (found.isLink() || found.isFolder())
+        return QString();
+    int error = 0;
+    if (FolderEntries::writable(folder, name, &error))
+        return QString();
+    return error != 0 ? errorText(error) : notWritableRefusal();
 }
 
 QString AtomicFile::stickyRefusal() const
@@ -307,6 +323,11 @@ bool AtomicFile::sync()
     return true;
 }
 
+FileIdentity AtomicFile::present() const
+{
+    return isOpen() ? FileIdentity::ofEntryAt(m_folder, m_name) : FileIdentity();
+}
+
 bool AtomicFile::commit()
 {
     return commitChecked(nullptr);
@@ -323,6 +344,8 @@ bool AtomicFile::commitChecked(const FileIdentity* expected)
         return false;
     m_kept.clear();
     m_strays.clear();
+    m_unread.clear();
+    m_unreadError = 0;
     if (m_failed || (!m_synced && !sync())) {
         discard();
         return false;
@@ -367,7 +390,7 @@ bool AtomicFile::commitChecked(const FileIdentity* expected)
         return false;
     }
     const FileRights rightsNow = FileRights::of(m_handle, false);
-    int temporaryError = rightsNow.isValid() ? 0 : EIO;
+    int temporaryError = rightsNow.readError();
     const bool unchanged = rightsNow == m_givenRights && isWrittenFile(saveFolder(), m_temporaryName, false, &temporaryError);
     if (temporaryError != 0) {
         discard();
@@ -407,9 +430,7 @@ bool AtomicFile::failPlacing(int error, const FileIdentity& found, const QString
     }
     const QString refusal = error == EPERM || error == EACCES ? refusalToReplace(m_folder, m_name, found) : QString();
     discard();
-    if (!kept.isEmpty())
-        m_kept = kept;
-    return refusal.isEmpty() ? fail(error) : failWith(refusal);
+    return failKeeping(refusal.isEmpty() ? errorText(error) : refusal, kept, oldKeptNotice(kept));
 }
 
 bool AtomicFile::takeRights(int found)
@@ -419,11 +440,16 @@ bool AtomicFile::takeRights(int found)
         return fail(now.readError());
     if (!now.isRegular() || !m_rightsSource.exists())
         return true;
-    if (now.sameFile(m_rightsSource) && FileRights::of(found, false) == m_sourceRights)
-        return true;
+    if (now.sameFile(m_rightsSource)) {
+        const FileRights rightsNow = FileRights::of(found, false);
+        if (!rightsNow.isValid())
+            return fail(rightsNow.readError());
+        if (rightsNow == m_sourceRights)
+            return true;
+    }
     const FileRights replaced = FileRights::of(found);
     if (!replaced.isValid())
-        return true;
+        return fail(replaced.readError());
     const FileRights own = m_own.sameFile(now) ? replaced : m_ownRights;
     if (!own.isValid())
         return true;
@@ -477,13 +503,19 @@ bool AtomicFile::placeWithoutExchange(const FileIdentity& wanted)
         error = linkAt(m_folder, m_name, saveFolder(), second, &secondIdentity);
     }
     int lookError = 0;
+    if (error != 0 && error != kChanged && secondIdentity.exists()) {
+        // Linked, but the second name could not be looked at: dropped where it shows that file
+        // with another name, else kept.
+        const QString kept = dropSecondName(second, secondIdentity);
+        discard();
+        return failKeeping(errorText(error), kept, unreadKeptNotice(kept, error));
+    }
     if (error == 0 || error == kChanged) {
         if (error == kChanged || !isReplacedFile(second, wanted, &lookError)) {
             const QString kept = dropSecondName(second, secondIdentity);
             if (lookError != 0) {
                 discard();
-                m_kept = kept;
-                return fail(lookError);
+                return failKeeping(errorText(lookError), kept, unreadKeptNotice(kept, lookError));
             }
             // Another program's file, not the old one.
             WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was replaced by another program while it was saved").arg(m_finalPath));
@@ -506,8 +538,7 @@ bool AtomicFile::placeWithoutExchange(const FileIdentity& wanted)
         const QString kept = second.isEmpty() ? QString() : dropSecondName(second, secondIdentity);
         if (atName.readError() != 0) {
             discard();
-            m_kept = kept;
-            return fail(atName.readError());
+            return failKeeping(errorText(atName.readError()), kept, oldKeptNotice(kept));
         }
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 was changed by another program while it was saved").arg(m_finalPath));
         return failChanged(kept, true);
@@ -519,9 +550,7 @@ bool AtomicFile::placeWithoutExchange(const FileIdentity& wanted)
     if (!refusal.isEmpty()) {
         const QString kept = second.isEmpty() ? QString() : dropSecondName(second, secondIdentity);
         discard();
-        if (!kept.isEmpty())
-            m_kept = kept;
-        return failWith(refusal);
+        return failKeeping(refusal, kept, oldKeptNotice(kept));
     }
     error = SaveHooks::refused(Operation::Rename);
     if (error == 0 && ::renameat(saveFolder(), m_temporaryName.constData(), m_folder, m_name.constData()) != 0)
@@ -547,8 +576,9 @@ int AtomicFile::linkAt(int fromFolder, const QByteArray& from, int toFolder, con
     if (::linkat(fromFolder, from.constData(), toFolder, to.constData(), 0) != 0)
         return errno;
     const FileIdentity linked = FileIdentity::ofEntryAt(toFolder, to);
+    // Another program's file at `to` is none of the save's.
     if (made)
-        *made = linked;
+        *made = linked.readError() != 0 ? before : linked.sameFile(before) ? linked : FileIdentity();
     if (linked.readError() != 0)
         return linked.readError();
     return linked.sameFile(before) ? 0 : kChanged;
@@ -586,7 +616,8 @@ QString AtomicFile::dropSecondName(const QByteArray& name, const FileIdentity& i
     const FileIdentity there = FileIdentity::ofEntryAt(saveFolder(), name);
     if (there.links() > 1 && there.sameFile(identity) && ::unlinkat(saveFolder(), name.constData(), 0) == 0)
         return QString();
-    // Its only name: the file another program took out of the place is not lost.
+    // Its only name, or one that could not be looked at: the file taken out of the place is not
+    // lost.
     return settle(name);
 }
 
@@ -618,17 +649,33 @@ bool AtomicFile::afterRename(Placement how, const FileIdentity& wanted, const QB
     const bool oldAsExpected = oldName.isEmpty() || isReplacedFile(oldName, oldWanted, &oldError);
     // Asked again of the file taken out, where no other user can change it: one the saver may
     // not write goes back to its place.
-    const bool oldWritable = how != Placement::Exchanged || !oldAsExpected || FolderEntries::writable(saveFolder(), oldName);
+    int writableError = 0;
+    const bool oldWritable =
+        how != Placement::Exchanged || !oldAsExpected || FolderEntries::writable(saveFolder(), oldName, &writableError);
     // An error of the file system while looking is no sign of another program.
-    const int lookError = readError != 0 ? readError : nameError != 0 ? nameError : oldError;
+    const int lookError = readError != 0 ? readError
+        : nameError != 0                 ? nameError
+        : oldError != 0                  ? oldError
+                                         : writableError;
 
     if (lookError == 0 && bytesWritten && ownAtName && oldAsExpected && oldWritable) {
-        const FileIdentity old = FileIdentity::ofEntryAt(saveFolder(), oldName);
+        const FileIdentity old = oldName.isEmpty() ? FileIdentity() : FileIdentity::ofEntryAt(saveFolder(), oldName);
         SaveHooks::reach(Step::Removing, m_temporaryPath);
         if (!oldName.isEmpty()) {
-            const bool stillOld = FileIdentity::ofEntryAt(saveFolder(), oldName) == old;
+            const FileIdentity now = FileIdentity::ofEntryAt(saveFolder(), oldName);
+            const int oldLookError = old.readError() != 0 ? old.readError() : now.readError();
+            const bool stillOld = oldLookError == 0 && now == old;
             if (!(stillOld && ::unlinkat(saveFolder(), oldName.constData(), 0) == 0)) {
                 const QString kept = settle(oldName);
+                if (oldLookError != 0) {
+                    // The file is in place, whole; the old one, which could not be looked at again,
+                    // is kept rather than removed unseen.
+                    m_temporaryPath.clear();
+                    closeHandles();
+                    failWith(errorText(oldLookError) + (kept.isEmpty() ? QString() : QLatin1Char('\n') + oldKeptNotice(kept)));
+                    m_kept = kept;
+                    return false;
+                }
                 if (!kept.isEmpty()) {
                     m_kept = kept;
                     addNotice(stillOld ? oldKeptNotice(kept) : keptNotice(kept));
@@ -637,10 +684,10 @@ bool AtomicFile::afterRename(Placement how, const FileIdentity& wanted, const QB
         }
         m_temporaryPath.clear();
         closeHandles();
-        for (const QString& stray : qAsConst(m_strays))
-            addNotice(keptNotice(stray));
+        for (const QString& notice : strayNotices(m_kept))
+            addNotice(notice);
         if (m_kept.isEmpty())
-            m_kept = m_strays.value(0);
+            m_kept = firstStray();
         return true;
     }
 
@@ -662,10 +709,13 @@ bool AtomicFile::afterRename(Placement how, const FileIdentity& wanted, const QB
     const bool undone = undoError == 0;
     QString kept;
     bool keptOld = false;
+    int settleError = 0;
     if (undone) {
-        kept = settle(m_temporaryName);
+        kept = settle(m_temporaryName, &settleError);
     } else if (!oldName.isEmpty()) {
-        keptOld = how == Placement::Renamed || oldError != 0 || FileIdentity::ofEntryAt(saveFolder(), oldName).sameAfterRename(wanted);
+        // The old file unless something else was seen there.
+        const FileIdentity there = FileIdentity::ofEntryAt(saveFolder(), oldName);
+        keptOld = how == Placement::Renamed || oldError != 0 || there.readError() != 0 || there.sameAfterRename(wanted);
         kept = settle(oldName);
     }
     WRITE_LOG(1, QStringLiteral("AtomicFile: %1: %2 after it was put in place; %3%4")
@@ -675,32 +725,35 @@ bool AtomicFile::afterRename(Placement how, const FileIdentity& wanted, const QB
                           kept.isEmpty() ? QString() : QStringLiteral(", a file is kept as ") + kept));
     m_temporaryPath.clear();
     closeHandles();
-    const QString keptText = kept.isEmpty() ? QString() : QLatin1Char('\n') + (keptOld ? oldKeptNotice(kept) : keptNotice(kept));
-    if (lookError != 0) {
-        failWith(errorText(lookError) + keptText);
-        m_kept = kept;
-        return false;
-    }
+    const QString keptText = keptOld   ? oldKeptNotice(kept)
+        : settleError != 0               ? unreadKeptNotice(kept, settleError)
+                                         : keptNotice(kept);
+    if (lookError != 0)
+        return failKeeping(errorText(lookError), kept, keptText);
     if (!oldWritable && undone && kept.isEmpty())
         return failWith(notWritableRefusal());
     // Not put back for an error of the file system: the file written stays in its place.
-    if (!oldWritable && undoError > 0 && undoError != EEXIST && undoError != ENOENT) {
-        failWith(notWritableRefusal() + QLatin1Char('\n')
-                 + tr("无法把原来的文件放回 %1：%2").arg(shownFile(), qt_error_string(undoError)) + keptText);
-        m_kept = kept;
-        return false;
-    }
+    if (!oldWritable && undoError > 0 && undoError != EEXIST && undoError != ENOENT)
+        return failKeeping(notWritableRefusal() + QLatin1Char('\n')
+                               + tr("无法把原来的文件放回 %1：%2").arg(shownFile(), qt_error_string(undoError)),
+                           kept, keptText);
+    // What was kept for an error of the file system is told as that.
+    if (settleError != 0 && !keptOld)
+        return failKeeping(changedText(), kept, keptText);
     return failChanged(kept, keptOld);
 }
 
-QString AtomicFile::settle(const QByteArray& name)
+QString AtomicFile::settle(const QByteArray& name, int* lookError)
 {
     const FileIdentity there = FileIdentity::ofEntryAt(saveFolder(), name);
     if (!there.exists() && there.readError() == 0)
         return QString();
-    if (there.isRegular() && there.sameFile(m_ownFile) && isWrittenFile(saveFolder(), name, true)
+    int writtenError = 0;
+    if (there.isRegular() && there.sameFile(m_ownFile) && isWrittenFile(saveFolder(), name, true, &writtenError)
         && ::unlinkat(saveFolder(), name.constData(), 0) == 0)
         return QString();
+    if (lookError)
+        *lookError = there.readError() != 0 ? there.readError() : writtenError;
     const FileIdentity atName = FileIdentity::ofEntryAt(m_folder, m_name);
     if (!atName.exists() && atName.readError() == 0 && moveWithoutReplacing(saveFolder(), name, m_folder, m_name) == 0) {
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is back at %2").arg(pathInSaveFolder(name), m_finalPath));
@@ -740,7 +793,12 @@ void AtomicFile::removeSaveFolder()
     if (!m_saveFolder.isOpen())
         return;
     releaseFile();
-    m_saveFolder.remove(m_ownFile, [this](const QByteArray& name) { return keepAside(name); }, &m_strays);
+    SaveFolder::Kept kept;
+    m_saveFolder.remove(m_ownFile, [this](const QByteArray& name) { return keepAside(name); }, &kept);
+    m_strays += kept.strays;
+    m_unread += kept.unread;
+    if (m_unreadError == 0)
+        m_unreadError = kept.error;
 }
 
 void AtomicFile::releaseFile()
@@ -764,13 +822,13 @@ void AtomicFile::discard()
         m_kept = keepAside(m_temporaryName);
     m_temporaryPath.clear();
     closeHandles();
-    if (m_kept.isEmpty())
-        m_kept = m_strays.value(0);
     m_notice.clear();
-    for (const QString& kept : QStringList(m_kept) + m_strays) {
-        if (!kept.isEmpty() && !m_notice.contains(keptNotice(kept)))
-            addNotice(keptNotice(kept));
-    }
+    if (!m_kept.isEmpty())
+        addNotice(keptNotice(m_kept));
+    for (const QString& notice : strayNotices(m_kept))
+        addNotice(notice);
+    if (m_kept.isEmpty())
+        m_kept = firstStray();
 }
 
 bool AtomicFile::isWrittenFile(int folder, const QByteArray& name, bool moved, int* error) const
@@ -806,7 +864,7 @@ bool AtomicFile::isReplacedFile(const QByteArray& name, const FileIdentity& want
     if (error && opened.readError() != 0)
         *error = opened.readError();
     else if (error && !rights.isValid())
-        *error = EIO;
+        *error = rights.readError();
     ::close(handle);
     return same;
 }
@@ -857,10 +915,20 @@ bool AtomicFile::failWith(const QString& reason)
     m_failed = true;
     m_errorString = reason;
     m_notice.clear();
-    for (const QString& kept : QStringList(m_kept) + m_strays) {
-        if (!kept.isEmpty() && !m_errorString.contains(keptNotice(kept)))
-            m_errorString += QLatin1Char('\n') + keptNotice(kept);
+    if (!m_kept.isEmpty() && !m_errorString.contains(shownName(m_kept)))
+        m_errorString += QLatin1Char('\n') + keptNotice(m_kept);
+    for (const QString& notice : strayNotices(m_kept)) {
+        if (!m_errorString.contains(notice))
+            m_errorString += QLatin1Char('\n') + notice;
     }
+    return false;
+}
+
+bool AtomicFile::failKeeping(const QString& reason, const QString& kept, const QString& keptText)
+{
+    failWith(kept.isEmpty() ? reason : reason + QLatin1Char('\n') + keptText);
+    if (!kept.isEmpty())
+        m_kept = kept;
     return false;
 }
 
@@ -876,16 +944,38 @@ bool AtomicFile::failChanged(const QString& kept, bool keptOld)
     m_failed = true;
     m_notice.clear();
     const QString shown = shownName(keptName);
-    m_errorString = keptName.isEmpty() ? tr("文件在保存时被其他程序修改了")
+    m_errorString = keptName.isEmpty() ? changedText()
         : keptOld                      ? tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。").arg(shown)
                                        : tr("文件在保存时被其他程序修改了。其他程序的文件保留为 %1。").arg(shown);
-    for (const QString& stray : qAsConst(m_strays)) {
-        if (stray != keptName)
-            m_errorString += QLatin1Char('\n') + keptNotice(stray);
-    }
+    for (const QString& notice : strayNotices(keptName))
+        m_errorString += QLatin1Char('\n') + notice;
     if (m_kept.isEmpty())
-        m_kept = m_strays.value(0);
+        m_kept = firstStray();
     return false;
+}
+
+QString AtomicFile::changedText() const
+{
+    return tr("文件在保存时被其他程序修改了");
+}
+
+QStringList AtomicFile::strayNotices(const QString& except) const
+{
+    QStringList notices;
+    for (const QString& stray : m_strays) {
+        if (stray != except)
+            notices << keptNotice(stray);
+    }
+    for (const QString& unread : m_unread) {
+        if (unread != except)
+            notices << unreadKeptNotice(unread, m_unreadError);
+    }
+    return notices;
+}
+
+QString AtomicFile::firstStray() const
+{
+    return m_strays.isEmpty() ? m_unread.value(0) : m_strays.first();
 }
 
 QString AtomicFile::shownFile() const
@@ -906,6 +996,11 @@ QString AtomicFile::rightsNotice() const
 QString AtomicFile::keptNotice(const QString& kept) const
 {
     return tr("保存时发现其他程序的文件，已保留为 %1。").arg(shownName(kept));
+}
+
+QString AtomicFile::unreadKeptNotice(const QString& kept, int error) const
+{
+    return tr("保存时无法查看的文件已保留为 %1：%2").arg(shownName(kept), qt_error_string(error));
 }
 
 QString AtomicFile::oldKeptNotice(const QString& kept) const

@@ -66,6 +66,11 @@ public:
     FileIdentity written() const { return isOpen() ? m_writtenIdentity : FileIdentity(); }
     // The rights the file saved holds, after a commit that succeeded.
     FileRights writtenRights() const { return m_givenRights; }
+    // What stands at the file's name now, in the folder the save reached (a link not followed):
+    // what commit() would replace. Absent while no file is open.
+    FileIdentity present() const;
+    // An error of the file system, naming the file.
+    QString errorText(int error) const;
     // Puts the new file in place (after sync(), when it was not called since the last write).
     // False, with the old file kept, when any step since open() failed, or when another program
     // changed the temporary file or put something else in the file's place meanwhile. The file
@@ -133,6 +138,8 @@ private:
     int writeAnew();
     bool fail(int error);
     bool failWith(const QString& reason);
+    // Fails with the reason, and, where a file was kept, with `keptText`, which says where.
+    bool failKeeping(const QString& reason, const QString& kept, const QString& keptText);
     // The rename or exchange that puts the file in place failed: the file stays. A change of what
     // stands at the name fails the save as another program's; `kept` is where the old file's
     // second name was kept.
@@ -156,7 +163,9 @@ private:
     // A hard link at `to` of what stands at `from`: 0 where `to` is shown to be that file by its
     // number, ENOTSUP where the file system's numbers cannot tell (no link is made then), kChanged
     // where something else stands at a name a moment later (both stay), or the error. `made`
-    // receives what stands at `to` right after the link.
+    // receives the file linked, as `to` shows it right after the link, or as `from` showed it
+    // where `to` could not be looked at then; absent where `to` shows another file, or no link
+    // was made.
     int linkAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to, FileIdentity* made = nullptr);
     // Moves what stands at `from` to `to`, where nothing may stand: in one step where the file
     // system can, else by a hard link and the old name's removal, else by a plain rename once
@@ -167,8 +176,9 @@ private:
     QString dropSecondName(const QByteArray& name, const FileIdentity& identity);
     // What stands at the name in the save's folder once the save is done with it: its own file as
     // written is removed; anything else goes back to the file's name where that is empty, else
-    // it is kept under a name of its own beside the file, which is given.
-    QString settle(const QByteArray& name);
+    // it is kept under a name of its own beside the file, which is given. Where it was kept as it
+    // could not be looked at, `lookError` receives why.
+    QString settle(const QByteArray& name, int* lookError = nullptr);
     // Moves what stands at the name in the save's folder to a free name beside the file; where it
     // cannot, leaves it where no later save takes it for a leftover. The name it is kept under.
     QString keepAside(const QByteArray& name);
@@ -189,9 +199,14 @@ private:
     QString folderPath() const;
     // The file's name as messages show it.
     QString shownFile() const;
-    // An error of the file system, naming the file.
-    QString errorText(int error) const;
     QString rightsNotice() const;
+    QString changedText() const;
+    // The notices of what the save's folder held at its end that the save did not put there, kept
+    // aside: another program's files, and files that could not be looked at; but `except`.
+    QStringList strayNotices(const QString& except) const;
+    QString firstStray() const;
+    // A file kept aside as it could not be looked at, and why.
+    QString unreadKeptNotice(const QString& kept, int error) const;
     // The notice that another program's file, or the old file, was kept under that name.
     QString keptNotice(const QString& kept) const;
     QString oldKeptNotice(const QString& kept) const;
@@ -233,6 +248,9 @@ private:
     QString m_errorString;
     QString m_notice;
     QString m_kept;
-    // Where what another program put in the save's folder was kept.
+    // Where what another program put in the save's folder was kept; and what could not be looked
+    // at there, with the first error met.
     QStringList m_strays;
+    QStringList m_unread;
+    int m_unreadError = 0;
 };

@@ -82,24 +82,28 @@ int FileRights::refusedAclWrite()
 
 FileRights FileRights::of(int p_Handle, bool p_WithAccess)
 {
+    const auto l_Unread = [](const char* p_What, int p_Error) {
+        WRITE_LOG(1, QStringLiteral("FileRights: %1 cannot be read: %2").arg(QLatin1String(p_What), qt_error_string(p_Error)));
+        FileRights l_Unknown;
+        l_Unknown.m_readError = p_Error;
+        return l_Unknown;
+    };
     FileRights l_Rights;
     struct stat l_Status;
     if (::fstat(p_Handle, &l_Status) != 0)
-        return l_Rights;
-    const int l_Error = readAcl(p_Handle, &l_Rights.m_acl);
-    if (l_Error != 0) {
-        WRITE_LOG(1, QStringLiteral("FileRights: the ACL cannot be read: %1").arg(qt_error_string(l_Error)));
-        return FileRights();
+        return l_Unread("the status", errno);
+    if (const int l_Error = readAcl(p_Handle, &l_Rights.m_acl))
+        return l_Unread("the ACL", l_Error);
+    if (p_WithAccess) {
+        if (const int l_Error = accessTo(p_Handle, &l_Rights.m_ownRequests))
+            return l_Unread("what this process may do", l_Error);
+        for (const quint32 l_Right : {4u, 2u, 1u})
+            l_Rights.m_ownAccess |= l_Rights.m_ownRequests.grants(l_Right) ? l_Right : 0;
     }
     l_Rights.m_valid = true;
     l_Rights.m_owner = quint32(l_Status.st_uid);
     l_Rights.m_group = quint32(l_Status.st_gid);
     l_Rights.m_permissions = quint32(l_Status.st_mode & 07777);
-    if (p_WithAccess) {
-        l_Rights.m_ownRequests = accessTo(p_Handle);
-        for (const quint32 l_Right : {4u, 2u, 1u})
-            l_Rights.m_ownAccess |= l_Rights.m_ownRequests.grants(l_Right) ? l_Right : 0;
-    }
     return l_Rights;
 }
 
@@ -195,7 +199,7 @@ int FileRights::give(int p_Handle, const FileRights& p_Own, const FileRights& p_
     }
     *p_pGiven = of(p_Handle);
     if (!p_pGiven->isValid())
-        return EIO;
+        return p_pGiven->readError();
     const std::optional<AccessList> l_Given =
         AccessList::from(p_pGiven->m_owner, p_pGiven->m_group, p_pGiven->m_permissions, p_pGiven->m_acl);
     const bool l_Exact = p_pGiven->m_owner == p_Replaced.m_owner && p_pGiven->m_group == p_Replaced.m_group

@@ -16,14 +16,19 @@ class FileRights
 public:
     // The rights of the file open at the handle. The handle may be one opened for the file's path
     // alone: the ACL is read without reading the file, as a saver who may write a file but not
-    // read it must. Invalid when they cannot be read. Without p_WithAccess, what this process may do
-    // with it is not asked (ownAccess() is none), for rights that are only compared.
+    // read it must. Invalid when they cannot be read, readError() then telling why. Without
+    // p_WithAccess, what this process may do with it is not asked (ownAccess() is none), for
+    // rights that are only compared.
     static FileRights of(int p_Handle, bool p_WithAccess = true);
     // As far as a file's status tells them: its owner, group and bits, without an ACL; what this
     // process may do is told by the bits.
     static FileRights ofStatus(quint32 p_Owner, quint32 p_Group, quint32 p_Mode);
 
+    // Read: false for rights never read (unknown), and for rights that could not be read.
     bool isValid() const { return m_valid; }
+    // Why of() could not read them (the status, the ACL or what this process may do): 0 where it
+    // did, and for rights never read.
+    int readError() const { return m_readError; }
     quint32 owner() const { return m_owner; }
     quint32 group() const { return m_group; }
     // Read, write and execute bits, and the set-user-id, set-group-id and sticky bits.
@@ -76,10 +81,12 @@ private:
     // Sets the access ACL of the file open at the handle: the text given, or, empty, the one the
     // bits make (which drops any other). 0, or the error; ENOTSUP where the file system keeps none.
     static int writeAcl(int p_Handle, const QByteArray& p_Acl, quint32 p_Permissions);
-    // The requests this process may make of the file open at the handle.
-    static AccessRequests accessTo(int p_Handle);
+    // The requests this process may make of the file open at the handle: 0, or the error that kept
+    // the system from telling.
+    static int accessTo(int p_Handle, AccessRequests* p_pGranted);
 
     bool m_valid = false;
+    int m_readError = 0;
     quint32 m_owner = 0;
     quint32 m_group = 0;
     quint32 m_permissions = 0;

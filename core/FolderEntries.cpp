@@ -90,9 +90,14 @@ bool FolderEntries::cannotLink(int error)
     return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
 }
 
-bool FolderEntries::writable(int folder, const QByteArray& name)
+bool FolderEntries::writable(int folder, const QByteArray& name, int* error)
 {
-    return ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EPERM);
+    *error = 0;
+    if (::faccessat(folder, name.constData(), W_OK, AT_EACCESS) == 0)
+        return true;
+    if (errno != EACCES && errno != EPERM)
+        *error = errno;
+    return false;
 }
 
 QString FolderEntries::randomLetters()

@@ -29,9 +29,9 @@ public:
     static bool cannotLink(int error);
 
     // Whether this process may write the file at the name, as opening it would tell: asked with the
-    // rights it writes with, which are not always those access(2) checks. Any other failure to tell
-    // shows in the steps that follow.
-    static bool writable(int folder, const QByteArray& name);
+    // rights it writes with, which are not always those access(2) checks. Where the system cannot
+    // tell (an I/O error), false with that error in `error`, which is 0 otherwise.
+    static bool writable(int folder, const QByteArray& name, int* error);
 
     // Letters from the system's source of randomness at each call: no other program can tell the
     // names to come from those it saw, nor does a process started by fork() repeat its parent's.

@@ -314,8 +314,7 @@ void SaveFolder::hold()
         ::fchmod(m_handle, kHoldingMode);
 }
 
-void SaveFolder::remove(const FileIdentity& own, const std::function<QString(const QByteArray&)>& keepAside,
-                        QStringList* strays)
+void SaveFolder::remove(const FileIdentity& own, const std::function<QString(const QByteArray&)>& keepAside, Kept* kept)
 {
     if (m_handle < 0)
         return;
@@ -345,8 +344,14 @@ void SaveFolder::remove(const FileIdentity& own, const std::function<QString(con
             if (there.isRegular() && (there.sameFile(own) || there.sameFile(m_mark))
                 && ::unlinkat(m_handle, name.constData(), 0) == 0)
                 continue;
-            if (strays)
-                strays->append(keepAside(name));
+            const QString keptAt = keepAside(name);
+            if (there.readError() == 0) {
+                kept->strays.append(keptAt);
+            } else {
+                kept->unread.append(keptAt);
+                if (kept->error == 0)
+                    kept->error = there.readError();
+            }
         }
         error = removeIt();
     }

@@ -50,10 +50,19 @@ public:
     // no later save takes it for a leftover.
     void hold();
 
-    // Removes the folder where its name still leads to it. Its mark goes first, then what the save
-    // left in it (the file `own`); anything else is another program's, handed to `keepAside`, which
-    // moves it out of the folder and returns where it is kept (added to `strays`).
-    void remove(const FileIdentity& own, const std::function<QString(const QByteArray&)>& keepAside, QStringList* strays);
+    // What remove() handed to `keepAside`, by where it is kept: another program's files, and those
+    // that could not be looked at, with the first error met.
+    struct Kept
+    {
+        QStringList strays;
+        QStringList unread;
+        int error = 0;
+    };
+    // Removes the folder where its name still leads to it. What the save left in it (the file
+    // `own`) goes first, then its mark; anything else is another program's, and anything that
+    // cannot be looked at may be, both handed to `keepAside`, which moves it out of the folder
+    // and returns where it is kept.
+    void remove(const FileIdentity& own, const std::function<QString(const QByteArray&)>& keepAside, Kept* kept);
 
     // Removes the folders of this file's saves by this user that no process holds (their lock is
     // free, the process they name has ended): each holding the mark its save wrote, with what a save

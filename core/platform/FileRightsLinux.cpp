@@ -64,17 +64,20 @@ int FileRights::writeAcl(int p_Handle, const QByteArray& p_Acl, quint32 p_Permis
     return l_Error;
 }
 
-AccessRequests FileRights::accessTo(int p_Handle)
+int FileRights::accessTo(int p_Handle, AccessRequests* p_pGranted)
 {
     static_assert(R_OK == 4 && W_OK == 2 && X_OK == 1, "the access modes are the rights");
     const QByteArray l_Name = nameOf(p_Handle);
     // Asking for nothing is always granted.
-    AccessRequests l_Granted = AccessRequests::upTo(0);
+    *p_pGranted = AccessRequests::upTo(0);
     for (int l_Request = 1; l_Request <= 7; ++l_Request) {
         if (::faccessat(AT_FDCWD, l_Name.constData(), l_Request, AT_EACCESS) == 0)
-            l_Granted |= AccessRequests::upTo(quint32(l_Request));
+            *p_pGranted |= AccessRequests::upTo(quint32(l_Request));
+        // A refusal answers; any other failure (an I/O error) tells nothing.
+        else if (errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY)
+            return errno;
     }
-    return l_Granted;
+    return 0;
 }
 
 int FileRights::makeFolderPrivate(int p_Folder)

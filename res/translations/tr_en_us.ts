@@ -89,6 +89,10 @@
         <source>无法把原来的文件放回 %1：%2</source>
         <translation>The original file could not be put back at %1: %2</translation>
     </message>
+    <message>
+        <source>保存时无法查看的文件已保留为 %1：%2</source>
+        <translation>A file that could not be looked at during the save is kept as %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>BaseDialog</name>

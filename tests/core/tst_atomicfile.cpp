@@ -22,6 +22,7 @@
 #include <linux/fs.h>
 #include <sys/acl.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,17 +107,23 @@ bool actOnName(const QString& action, const QString& path, const QString& oldFil
     return false;
 }
 
-// A folder at the path as a save makes its own: its owner's alone, holding a temporary file and
-// the mark that names the folder and tells which it is on the disk.
-bool madeAsSavesFolder(const QString& folder)
+// The folder at the path filled as a save fills its own: a temporary file, and the mark that names
+// the folder and tells which it is on the disk.
+bool fillAsSavesFolder(const QString& folder)
 {
     const QByteArray name = QFile::encodeName(folder);
     struct stat status;
-    if (::mkdir(name.constData(), 0700) != 0 || ::stat(name.constData(), &status) != 0)
+    if (::stat(name.constData(), &status) != 0)
         return false;
     const QByteArray mark = QFile::encodeName(QFileInfo(folder).fileName()) + '\n' + QByteArray::number(quint64(status.st_dev))
         + ':' + QByteArray::number(quint64(status.st_ino)) + '\n';
     return QuorinTest::writeFile(folder + QStringLiteral("/new"), "made") && QuorinTest::writeFile(folder + QStringLiteral("/mark"), mark);
+}
+
+// A folder at the path as a save makes its own: its owner's alone, filled as a save fills it.
+bool madeAsSavesFolder(const QString& folder)
+{
+    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 && fillAsSavesFolder(folder);
 }
 
 enum class Saved { Not, Plainly, WithNotice };
@@ -512,6 +519,36 @@ private slots:
         if (going)
             QVERIFY(going->commit());
         ::chmod(name.constData(), 0700);
+    }
+
+    // A folder at the name of an ended save's leftover that is the root of another file system (a
+    // mount point of the user's), holding what a save leaves in its folder, is no save's: nothing
+    // in it is removed.
+    void leftoverOnAnotherMountStays()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a file system needs root");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.sb2"));
+        QVERIFY(writeFile(path, kOld));
+        const pid_t ended = fork();
+        if (ended == 0)
+            _exit(0);
+        QVERIFY(ended > 0 && waitpid(ended, nullptr, 0) == ended);
+        const QString leftover = dir.filePath(AtomicFile::temporaryPrefix(QStringLiteral("doc.sb2")) + QString::number(ended)
+                                              + QStringLiteral("-abcdefgh"));
+        const QByteArray name = QFile::encodeName(leftover);
+        QVERIFY(::mkdir(name.constData(), 0700) == 0);
+        if (::mount("tmpfs", name.constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+            QSKIP(qPrintable(QStringLiteral("no file system can be mounted here: %1").arg(qt_error_string(errno))));
+        const auto unmount = qScopeGuard([&name] { ::umount2(name.constData(), MNT_DETACH); });
+        QVERIFY(fillAsSavesFolder(leftover));
+        QCOMPARE(modeOf(leftover), 0700);
+
+        QVERIFY(AtomicFile::writeWhole(path, "saved"));
+        QCOMPARE(fileContents(path), QByteArray("saved"));
+        QCOMPARE(QDir(leftover).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), (QStringList{"mark", "new"}));
+        QCOMPARE(fileContents(leftover + QStringLiteral("/new")), QByteArray("made"));
     }
 
     // The temporary file of a file that exists is made its owner's alone, and is given the old

@@ -123,6 +123,23 @@ bool saveLater(const QString& path)
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The old file's rights: read and write for its owner, read for its group and others, and read and
+// write for one more user through its ACL.
+const QByteArray kOldAcl = "u::rw-,u:4242:rw-,g::r--,m::rw-,o::r--";
+
+// Writes the old file with its rights; false where the file system keeps no ACL.
+bool writeOld(const QString& path)
+{
+    return writeFile(path, kOld) && QuorinTest::setAcl(path, kOldAcl);
+}
+
+// Whether a message of the save speaks of another program: only where something else was seen at a
+// name, which no test here does.
+bool speaksOfAnotherProgram(const QString& text)
+{
+    return text.contains(QStringLiteral("其他程序"));
+}
+
 // The names of files kept beside the file, as a message names them.
 QStringList keptIn(const QString& text)
 {
@@ -155,7 +172,7 @@ QList<long> fileCallsOfASave(Road road)
     QTemporaryDir dir;
     const QString path = dir.filePath(kFileName);
     if (road != Road::AsNew)
-        writeFile(path, kOld);
+        writeOld(path);
     QList<long> calls;
     const FileIdentity own = FileIdentity::of(path);
     SyscallTracer::run([&] { return save(path, own, road, QString()); },
@@ -238,12 +255,12 @@ private slots:
         QVERIFY(calls.size() > 20);
         QTemporaryDir reports;
         const QString reportPath = reports.filePath(QStringLiteral("report"));
-        const QString changed = QuorinTest::changedText();
         for (int index = 1; index <= calls.size(); ++index) {
             QTemporaryDir dir;
             const QString path = dir.filePath(kFileName);
             if (theRoad != Road::AsNew)
-                QVERIFY(writeFile(path, kOld));
+                QVERIFY(writeOld(path));
+            const QString oldRights = QuorinTest::rightsOf(path);
             QFile::remove(reportPath);
             const FileIdentity own = FileIdentity::of(path);
             int fileCalls = 0;
@@ -265,13 +282,23 @@ private slots:
             QVERIFY2(outcome.exited && outcome.exitCode <= 1, qPrintable(at));
             const Report report = readReport(reportPath);
             const QString said = at + QStringLiteral(": ") + report.error + QStringLiteral(" / ") + report.notice;
-            QVERIFY2(!report.error.startsWith(changed), qPrintable(said));
+            QVERIFY2(!speaksOfAnotherProgram(report.error) && !speaksOfAnotherProgram(report.notice), qPrintable(said));
             QVERIFY2(report.saved || !report.error.isEmpty(), qPrintable(said));
             const QByteArray atName = QFileInfo::exists(path) ? fileContents(path) : QByteArray();
             if (report.saved)
                 QVERIFY2(atName == kNew, qPrintable(said));
             else
                 QVERIFY2(atName == kNew || atName == (theRoad == Road::AsNew ? QByteArray() : kOld), qPrintable(said));
+            // Bytes the disk did not take are never put in place.
+            if (failed == SYS_fsync || failed == SYS_fdatasync)
+                QVERIFY2(!report.saved && atName == (theRoad == Road::AsNew ? QByteArray() : kOld), qPrintable(said));
+            // Nobody loses a right unsaid: the file saved keeps the old file's rights, or the notice
+            // says that it gives fewer; the old file left in place keeps its own.
+            if (report.saved && theRoad != Road::AsNew)
+                QVERIFY2(QuorinTest::rightsOf(path) == oldRights || report.notice.contains(QuorinTest::fewerRightsText()),
+                         qPrintable(said + QStringLiteral("; rights ") + QuorinTest::rightsOf(path)));
+            if (atName == kOld)
+                QVERIFY2(QuorinTest::rightsOf(path) == oldRights, qPrintable(said + QStringLiteral("; rights ") + QuorinTest::rightsOf(path)));
             const QStringList kept = keptIn(report.error + report.notice);
             // The old bytes are never lost: at the name, or kept where the message says; but for a
             // file system without exchange or links, where the plain rename that puts the file in
@@ -290,16 +317,46 @@ private slots:
         }
     }
 
+    // Every read of an ACL fails, as on a failing disk: the file's rights are not taken for none.
+    // The save fails with that error, naming the file, and the file keeps its bytes and rights.
+    void unreadableRights()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        QVERIFY(writeOld(path));
+        const QString oldRights = QuorinTest::rightsOf(path);
+        QTemporaryDir reports;
+        const QString reportPath = reports.filePath(QStringLiteral("report"));
+        const FileIdentity own = FileIdentity::of(path);
+        int failed = 0;
+        const SyscallTracer::Outcome outcome = SyscallTracer::run(
+            [&] { return save(path, own, Road::Exchange, reportPath); }, [&](int, long number) {
+                const bool aclRead = number == SYS_getxattr || number == SYS_lgetxattr || number == SYS_fgetxattr;
+                failed += aclRead ? 1 : 0;
+                return SyscallTracer::Decision{aclRead ? SyscallTracer::Action::Fail : SyscallTracer::Action::Go, EIO};
+            });
+        QVERIFY(failed > 0);
+        QVERIFY(outcome.exited);
+        const Report report = readReport(reportPath);
+        QVERIFY(!report.saved);
+        QCOMPARE(report.error, QuorinTest::errorText(kFileName, EIO));
+        QCOMPARE(fileContents(path), kOld);
+        QCOMPARE(QuorinTest::rightsOf(path), oldRights);
+        QVERIFY(saveLater(path));
+        QCOMPARE(entries(dir.path()), QStringList{kFileName});
+    }
+
     // The save's own folder, once made, cannot be opened or looked at: the save fails with the
     // error the file system gave, naming the file, and the next save leaves nothing of it.
     void freshFolderUnreadable_data()
     {
-        QTest::addColumn<int>("after"); // the call failed: the n-th after the folder was made
+        QTest::addColumn<int>("after"); // the call failed: the n-th after the folder was made; 0 for its listing
         QTest::addColumn<int>("error");
         for (const int error : {EIO, ENOSPC, EROFS}) {
             QTest::addRow("opening it, %s", qPrintable(qt_error_string(error))) << 1 << error;
             QTest::addRow("looking at it, %s", qPrintable(qt_error_string(error))) << 2 << error;
         }
+        QTest::addRow("listing it, %s", qPrintable(qt_error_string(EIO))) << 0 << EIO;
     }
     void freshFolderUnreadable()
     {
@@ -311,15 +368,19 @@ private slots:
         QTemporaryDir reports;
         const QString reportPath = reports.filePath(QStringLiteral("report"));
         int made = 0;
+        bool listed = false;
         const FileIdentity own = FileIdentity::of(path);
         const SyscallTracer::Outcome outcome = SyscallTracer::run([&] { return save(path, own, Road::Exchange, reportPath); },
                            [&](int at, long number) {
                                if ((number == SYS_mkdirat || number == SYS_mkdir) && made == 0)
                                    made = at;
-                               const bool fails = made > 0 && at == made + after;
+                               bool fails = made > 0 && after > 0 && at == made + after;
+                               if (made > 0 && after == 0 && !listed && number == SYS_getdents64)
+                                   fails = listed = true;
                                return SyscallTracer::Decision{fails ? SyscallTracer::Action::Fail : SyscallTracer::Action::Go, error};
                            });
         QVERIFY(made > 0);
+        QVERIFY(after > 0 || listed);
         QVERIFY(outcome.exited);
         const Report report = readReport(reportPath);
         QVERIFY(!report.saved);
@@ -331,17 +392,21 @@ private slots:
 
     // Where the file system renames without flags, the save moves its file to the name by a hard
     // link, or links the old file to a second name first. Another program of the saver's own that
-    // renames its file, which has another name, over the name right after that link: the save
-    // fails, saying so, and removes no name of that program's file; the old file is not lost.
+    // renames its file, which has another name, over the name (or over that second name, in the
+    // save's folder) right after that link: the save fails, saying so, and removes no name of that
+    // program's file; the old file is not lost.
     void anotherProgramsFileRightAfterTheLink_data()
     {
         QTest::addColumn<bool>("overFile");
-        QTest::newRow("a new file") << false;
-        QTest::newRow("over a file") << true;
+        QTest::addColumn<bool>("overSecondName");
+        QTest::newRow("a new file") << false << false;
+        QTest::newRow("over a file") << true << false;
+        QTest::newRow("over a file, over its second name") << true << true;
     }
     void anotherProgramsFileRightAfterTheLink()
     {
         QFETCH(bool, overFile);
+        QFETCH(bool, overSecondName);
         // The last hard link of an undisturbed save: the one that takes the name, or that gives the
         // old file its second name.
         QTemporaryDir dry;
@@ -373,27 +438,45 @@ private slots:
         const QString reportPath = reports.filePath(QStringLiteral("report"));
         bool acted = false;
         const FileIdentity own = FileIdentity::of(path);
+        const FileIdentity oldFile = FileIdentity::ofEntry(path);
         SyscallTracer::run(
             [&] { return save(path, own, Road::NoFlags, reportPath); },
             [&](int at, long) {
-                if (at == lastLink + 1)
-                    acted = ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()) == 0;
+                if (at != lastLink + 1)
+                    return SyscallTracer::Decision();
+                QString target = path;
+                if (overSecondName) {
+                    const QStringList folders =
+                        QDir(dir.path()).entryList({AtomicFile::temporaryPrefix(kFileName) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
+                    target = folders.size() == 1 ? dir.filePath(folders.first() + QStringLiteral("/old")) : QString();
+                }
+                acted = !target.isEmpty() && ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(target).constData()) == 0;
                 return SyscallTracer::Decision();
             });
         QVERIFY(acted);
         const Report report = readReport(reportPath);
         QVERIFY2(!report.saved, qPrintable(report.notice));
-        QVERIFY(FileIdentity::ofEntry(path).sameFile(theirFile));
         QVERIFY(FileIdentity::ofEntry(theirOther).sameFile(theirFile));
-        QCOMPARE(FileIdentity::ofEntry(path).links(), quint64(2));
+        QCOMPARE(FileIdentity::ofEntry(theirOther).links(), quint64(2));
         QStringList expected{kFileName, QStringLiteral("their-other.sb2")};
-        if (overFile) {
+        if (overSecondName) {
+            // Their file kept beside the file under a name the message gives; the old file at its name.
+            const QStringList kept = keptIn(report.error);
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(report.error, QuorinTest::othersKeptText(kept.first()));
+            QVERIFY(FileIdentity::ofEntry(dir.filePath(kept.first())).sameFile(theirFile));
+            QVERIFY(FileIdentity::ofEntry(path).sameFile(oldFile));
+            QCOMPARE(fileContents(path), kOld);
+            expected << kept.first();
+        } else if (overFile) {
+            QVERIFY(FileIdentity::ofEntry(path).sameFile(theirFile));
             const QStringList kept = keptIn(report.error);
             QCOMPARE(kept.size(), 1);
             QCOMPARE(report.error, QuorinTest::oldKeptText(kept.first()));
             QCOMPARE(fileContents(dir.filePath(kept.first())), kOld);
             expected << kept.first();
         } else {
+            QVERIFY(FileIdentity::ofEntry(path).sameFile(theirFile));
             QCOMPARE(report.error, QuorinTest::changedText());
         }
         expected.sort();

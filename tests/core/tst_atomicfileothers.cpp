@@ -1297,24 +1297,31 @@ private slots:
         QCOMPARE(entries(shared.path()), expected);
     }
 
-    // The exchange fails with ENOENT where the file was removed right before it: the save writes
-    // its file as a new one. Refused with ENOENT while the file still stands, it fails with that
-    // reason and the file stays.
+    // The exchange fails with ENOENT where the file was removed right before it, and the commit
+    // finds none where it was removed before: the save writes its file as a new one. Refused with
+    // ENOENT while the file still stands, it fails with that reason and the file stays.
     void exchangeFindsNoFile_data()
     {
         QTest::addColumn<int>("road");
         QTest::addColumn<bool>("removed");
+        QTest::addColumn<bool>("beforeCommit");
         for (const Road road : {Road::Exchange, Road::NoFolder}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, removed").arg(roadName(road)))) << int(road) << true;
-            QTest::newRow(qPrintable(QStringLiteral("%1, refused while it stands").arg(roadName(road)))) << int(road) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, removed").arg(roadName(road)))) << int(road) << true << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, removed before the commit").arg(roadName(road))))
+                << int(road) << true << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, refused while it stands").arg(roadName(road))))
+                << int(road) << false << false;
         }
     }
     void exchangeFindsNoFile()
     {
         QFETCH(int, road);
         QFETCH(bool, removed);
+        QFETCH(bool, beforeCommit);
         Scene scene;
         QVERIFY(scene.prepare(true));
+        // A colleague may write it too: the file written anew gives nobody but the saver a right.
+        QVERIFY(QuorinTest::setAcl(scene.path, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::r--"));
         const FileIdentity expected = FileIdentity::of(scene.path);
         bool acted = false;
         AtomicFile::setRefusalHook([&](AtomicFile::Operation operation) {
@@ -1323,7 +1330,7 @@ private slots:
             return refusal(Road(road), operation);
         });
         AtomicFile::setStepHook([&](AtomicFile::Step at, const QString&) {
-            if (at == AtomicFile::Step::Replacing && removed)
+            if (at == AtomicFile::Step::Replacing && removed && !beforeCommit)
                 acted = QFile::remove(scene.path);
         });
         const auto unhook = qScopeGuard([] {
@@ -1333,6 +1340,8 @@ private slots:
         AtomicFile file(scene.path);
         QVERIFY(file.open(expected, FileRights()));
         QVERIFY(file.write("new"));
+        if (beforeCommit)
+            acted = QFile::remove(scene.path);
         const bool committed = file.commit(expected);
         QCOMPARE(acted, removed);
         QVERIFY2(committed == removed, qPrintable(file.errorString()));
@@ -1341,7 +1350,8 @@ private slots:
             QCOMPARE(fileContents(scene.path), QByteArray("new"));
             // Written anew where the file was gone: the saver's alone, and the notice says so.
             QCOMPARE(file.notice(), QuorinTest::writtenAnewText(kFileName));
-            QCOMPARE(modeOf(scene.path), 0600);
+            QCOMPARE(QuorinTest::rightsOf(scene.path),
+                     QStringLiteral("%1:%2 0600 [user::rw-,group::---,other::---]").arg(::geteuid()).arg(::getegid()));
         } else {
             QCOMPARE(file.errorString(), QuorinTest::errorText(kFileName, ENOENT));
             QVERIFY(FileIdentity::ofEntry(scene.path) == expected);

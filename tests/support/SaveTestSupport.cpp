@@ -99,6 +99,11 @@ QString errorText(const QString& fileName, int error)
     return AtomicFile::tr("写入 %1 时出错：%2").arg(fileName, qt_error_string(error));
 }
 
+QString fewerRightsText()
+{
+    return AtomicFile::tr("无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。");
+}
+
 QString writtenAnewText(const QString& fileName)
 {
     return AtomicFile::tr("保存时 %1 已经不在了，所以重新写入了它：现在只有你可以读写它。如果其他人也需要它，请重新给他们权限。")

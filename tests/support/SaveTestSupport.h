@@ -36,6 +36,8 @@ QString oldKeptText(const QString& kept);
 QString othersKeptText(const QString& kept);
 // The failure of a save for an error of the file system, naming the file.
 QString errorText(const QString& fileName, int error);
+// The notice of a save whose file gives fewer rights than the file it replaced.
+QString fewerRightsText();
 // The notice of a file written anew where the file expected was gone, now the saver's alone.
 QString writtenAnewText(const QString& fileName);
 // The refusal of a link that neither the saver nor the folder's owner owns: where the link really
