@@ -465,15 +465,20 @@ bool DocContainer::saveOver(DocumentView* p_pView, const QString& p_Path, FileFi
     // The file read, written or chosen bounds the rights of the file saved, with the file it
     // replaces; not one that another program put at the path since.
     const FileFingerprint own = p_Expected;
-    if (!askOverwriteChanged(p_Path, p_Expected))
+    QString refusal;
+    if (!askOverwriteChanged(p_Path, p_Expected, &refusal)) {
+        if (!refusal.isEmpty())
+            MessageDialog::information(tr("保存文件失败：%1").arg(refusal), nullptr);
         return false;
+    }
     // Writing a large project takes a while: another program's save may land meanwhile.
     return saveAsDocument(
-        p_pView, p_Path, [this, &p_Path, &p_Expected] { return askOverwriteChanged(p_Path, p_Expected); }, &own);
+        p_pView, p_Path, [this, &p_Path, &p_Expected, &refusal] { return askOverwriteChanged(p_Path, p_Expected, &refusal); },
+        &own, &refusal);
 }
 
 bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std::function<bool()>& p_Check,
-                                  const FileFingerprint* p_pOwn)
+                                  const FileFingerprint* p_pOwn, const QString* p_pRefusal)
 {
     DocumentView::SaveReport report;
     bool declined = false;
@@ -495,7 +500,10 @@ bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std
             MessageDialog::information(p_Text, nullptr);
     };
     if (declined) {
-        if (!report.notice.isEmpty())
+        if (p_pRefusal && !p_pRefusal->isEmpty())
+            show(false, tr("保存文件失败：%1").arg(*p_pRefusal)
+                            + (report.notice.isEmpty() ? QString() : QLatin1Char('\n') + report.notice));
+        else if (!report.notice.isEmpty())
             show(true, report.notice);
         return false;
     }
@@ -523,12 +531,17 @@ QString DocContainer::askSavePath(const QString& p_Proposal, DocumentView* p_pVi
         MessageDialog::warning(tr("文件 %1 已在另一个标签页中打开，请先关闭它。").arg(shownNameOf(path)), nullptr);
         return QString();
     }
-    // The answer covers the file as it is now, or the absence of one.
+    // The answer covers the file as it is now, or the absence of one, reached as the save will
+    // reach it: where it cannot be, the first word names why (a link of another user's).
     const FileFingerprint now = FileFingerprint::of(path);
-    const QFileInfo target(path);
-    if (target.exists() && !target.isDir()) {
+    if (!now.wayError().isEmpty()) {
+        MessageDialog::information(tr("保存文件失败：%1").arg(now.wayError()), nullptr);
+        return QString();
+    }
+    const FileIdentity target = now.identity();
+    if (now.exists() && !target.isFolder()) {
         // A named pipe, a socket or a device is not taken for a file that exists.
-        const QString what = target.isFile() ? tr("文件 %1 已经存在。") : tr("%1 不是一个普通文件。");
+        const QString what = target.exists() && !target.isRegular() ? tr("%1 不是一个普通文件。") : tr("文件 %1 已经存在。");
         if (!confirmSave(m_execReplacePrompt, what.arg(shownNameOf(path)), tr("要替换它吗？"), tr("替换"),
                          QMessageBox::No))
             return QString();
@@ -538,9 +551,15 @@ QString DocContainer::askSavePath(const QString& p_Proposal, DocumentView* p_pVi
     return path;
 }
 
-bool DocContainer::askOverwriteChanged(const QString& p_Path, FileFingerprint& p_Expected)
+bool DocContainer::askOverwriteChanged(const QString& p_Path, FileFingerprint& p_Expected, QString* p_pRefusal)
 {
     const FileFingerprint now = FileFingerprint::of(p_Path);
+    p_pRefusal->clear();
+    if (!now.wayError().isEmpty()) {
+        qCInfo(lcEditor) << "not compared:" << p_Path << now.wayError();
+        *p_pRefusal = now.wayError();
+        return false;
+    }
     // A file removed meanwhile does not count: the save simply writes it again.
     if (!now.exists() || now.sameAs(p_Expected))
         return true;

@@ -112,11 +112,12 @@ public:
     bool saveDocument(DocumentView* p_pView);
     // Writes the document to the path with a toast saying how it went; p_Check is asked right
     // before the file is replaced, and its refusal writes nothing and shows nothing but where a
-    // file in its way was kept. p_pOwn (if given) is the file that bounds the rights of the file
-    // saved (DocumentView::save).
+    // file in its way was kept, and the reason it left in p_pRefusal (if given), as a failure.
+    // p_pOwn (if given) is the file that bounds the rights of the file saved
+    // (DocumentView::save).
     bool saveAsDocument(DocumentView* p_pView, QString path,
                         const std::function<bool()>& p_Check = std::function<bool()>(),
-                        const FileFingerprint* p_pOwn = nullptr);
+                        const FileFingerprint* p_pOwn = nullptr, const QString* p_pRefusal = nullptr);
     // Writes the document to the path when the file there is as p_Expected says (what the
     // document read or wrote, or what the file was when chosen as its destination) or the user
     // agrees to overwrite it: compared before the project is written and again right before the
@@ -132,8 +133,9 @@ public:
     // Before a save replaces the file at the path: when the file is not as p_Expected says,
     // another program changed it: asks whether to overwrite it, or, when it cannot be read, says
     // so and asks the same. The file asked about becomes p_Expected. False when the user
-    // cancelled.
-    bool askOverwriteChanged(const QString& p_Path, FileFingerprint& p_Expected);
+    // cancelled, and, with the reason in p_pRefusal, where the way to the file cannot be walked
+    // as a save walks it (a link of another user on it): nothing is asked then.
+    bool askOverwriteChanged(const QString& p_Path, FileFingerprint& p_Expected, QString* p_pRefusal);
     // A question before a save replaces a file, answered through p_Exec: Yes (titled p_YesText)
     // or the refusal, which is the default. True for Yes.
     bool confirmSave(const Prompt& p_Exec, const QString& p_Text, const QString& p_Details, const QString& p_YesText,

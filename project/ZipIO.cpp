@@ -556,22 +556,38 @@ bool ZipIO::Close()
 
 bool ZipIO::replaceAllowed(const QByteArray& p_Archive, FileIdentity& p_Checked)
 {
+    // What stands at the name is looked at where the save will replace it: in the folder it
+    // reached. A look that fails is told as the error it is.
+    const auto l_LookedAt = [this](const FileIdentity& p_Present) {
+        if (p_Present.readError() == 0)
+            return true;
+        m_errorString = m_file->errorText(p_Present.readError());
+        WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was: %2").arg(m_path, m_errorString));
+        return false;
+    };
     if (!m_replaceCheck) {
-        p_Checked = FileIdentity::of(m_path);
+        p_Checked = m_file->present();
+        if (!l_LookedAt(p_Checked))
+            return false;
         reachStep(FileStep::Checked, m_path);
         return true;
     }
     for (int l_Round = 0; l_Round < MaxReplaceChecks; ++l_Round) {
         // The check reads the file and may ask the user meanwhile: another program may rename a
-        // new file over the path or write into it while it does. Unless the path still leads to
+        // new file over the path or write into it while it does. Unless the name still leads to
         // the file as it was before the check began, the check looks again.
-        const FileIdentity l_Before = FileIdentity::of(m_path);
+        const FileIdentity l_Before = m_file->present();
+        if (!l_LookedAt(l_Before))
+            return false;
         if (!m_replaceCheck(p_Archive, m_file->written())) {
             m_declined = true;
             WRITE_LOG(1, QStringLiteral("ZipIO: %1 left as it was, as asked").arg(m_path));
             return false;
         }
-        if (FileIdentity::of(m_path) == l_Before) {
+        const FileIdentity l_After = m_file->present();
+        if (!l_LookedAt(l_After))
+            return false;
+        if (l_After == l_Before) {
             p_Checked = l_Before;
             reachStep(FileStep::Checked, m_path);
             return true;
@@ -641,8 +657,11 @@ bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure
     }
     reachStep(FileStep::Read, p_Path);
     // Taken of the bytes read, a rewrite of the file during or after the read cannot pass for them.
-    if (p_pRead)
+    // A built-in resource is no file on the disk: neither which file nor its rights are known.
+    if (p_pRead && l_File.handle() >= 0)
         *p_pRead = FileFingerprint::ofBytes(l_Archive, FileIdentity::ofHandle(l_File.handle()), FileRights::of(l_File.handle()));
+    else if (p_pRead)
+        *p_pRead = FileFingerprint::ofBytes(l_Archive, FileIdentity());
     if (l_Archive.isEmpty())
         return l_Fail(ReadFailure::EmptyFile, QStringLiteral("%1 is empty").arg(p_Path));
     return readArchive(l_Archive, p_Entries, p_pFailure);

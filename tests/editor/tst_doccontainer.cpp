@@ -2965,6 +2965,78 @@ private slots:
         QCOMPARE(stackAt(path), QPointF(40, 50));
     }
 
+    // Another user puts a link of theirs in place of a folder on the way to the document's file:
+    // before Save, while the save writes its file, or on the way Save As is given. The first word
+    // the user gets names that link and its owner: no question is asked about the file it leads
+    // to, which is never read, and nothing is written.
+    void anotherUsersLinkOnTheWayIsNamedFirst_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("before Save") << "before";
+        QTest::newRow("while the save writes") << "while";
+        QTest::newRow("on the way of Save As") << "save as";
+    }
+    void anotherUsersLinkOnTheWayIsNamedFirst()
+    {
+        QFETCH(QString, when);
+        if (::geteuid() != 0)
+            QSKIP("giving a link to another user needs root");
+        const QString shared = m_dir->filePath(QStringLiteral("shared"));
+        const QString theirs = m_dir->filePath(QStringLiteral("theirs"));
+        QVERIFY(QDir().mkpath(shared + QStringLiteral("/proj")) && QDir().mkpath(theirs));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0777) == 0);
+        const QString path = projectFile(QStringLiteral("shared/proj/lesson.sb2"), kTypeT5);
+        QVERIFY(!path.isEmpty());
+        const QByteArray ours = QuorinTest::fileContents(path);
+        QVERIFY(QuorinTest::writeFile(theirs + QStringLiteral("/lesson.sb2"), "their project"));
+        DocumentView* view = openChosen(path);
+        QCOMPARE(view->m_path, path);
+        placeStack(view, 40, 50);
+
+        // As another user who may write the shared folder would: the folder moved away, their link
+        // in its place.
+        const QString link = shared + QStringLiteral("/proj");
+        bool put = false;
+        const auto putLink = [&] {
+            put = QFile::rename(link, shared + QStringLiteral("/moved"))
+                && ::symlink(QFile::encodeName(theirs).constData(), QFile::encodeName(link).constData()) == 0
+                && ::lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0;
+        };
+        int readAfter = 0;
+        FileFingerprint::setReadHook([&](const QString&) { readAfter += put ? 1 : 0; });
+        ZipIO::setFileStepHook([&](ZipIO::FileStep at, const QString&) {
+            if (at == ZipIO::FileStep::ArchiveWritten && when == QLatin1String("while") && !put)
+                putLink();
+        });
+        const auto unhook = qScopeGuard([] {
+            FileFingerprint::setReadHook(FileFingerprint::ReadHook());
+            ZipIO::setFileStepHook(ZipIO::FileStepHook());
+        });
+        QStringList questions;
+        m_docs->m_execOverwritePrompt = m_docs->m_execReplacePrompt = [&](QMessageBox& box) {
+            questions << box.text();
+            return int(QMessageBox::Yes);
+        };
+        if (when != QLatin1String("while"))
+            putLink();
+        clearToasts();
+        if (when == QLatin1String("save as")) {
+            m_saveAnswers << path;
+            top()->m_pSaveAsAction->trigger();
+        } else {
+            top()->m_pSaveAction->trigger();
+        }
+        QVERIFY(put);
+        QCOMPARE(questions, QStringList());
+        QCOMPARE(readAfter, 0);
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1")
+                                           .arg(QuorinTest::linkRefusalText(link, QStringLiteral("nobody (65534)"), theirs))});
+        QCOMPARE(files(), (QMap<QString, QByteArray>{{QStringLiteral("shared/moved/lesson.sb2"), ours},
+                                                     {QStringLiteral("theirs/lesson.sb2"), "their project"}}));
+        QVERIFY(view->IsModified());
+        QCOMPARE(view->m_path, path);
+    }
+
     // A read that fails in the middle of the file that a save compares (after its first piece)
     // tells that the file cannot be read, with the system's reason; it is never taken for a file
     // cut short by another program. Cancel keeps the file and the edits.
