@@ -296,13 +296,17 @@ bool SaveFolder::linksKeepNumbers()
     if (!m_mark.exists() || ::fstat(m_handle, &status) != 0
         || ::linkat(m_handle, kMarkName.constData(), m_handle, kProbeName.constData(), 0) != 0)
         return false;
-    const bool kept = FileIdentity::ofEntryAt(m_handle, kProbeName).sameFile(m_mark);
+    const FileIdentity probe = FileIdentity::ofEntryAt(m_handle, kProbeName);
+    const bool kept = probe.sameFile(m_mark);
     // The name is the save's own, made in its own folder a moment ago; where its number does not
     // tell, the mark's bytes do.
     if (kept || holds(m_handle, kProbeName, status, markOf(m_name, status)))
         ::unlinkat(m_handle, kProbeName.constData(), 0);
     m_linksKeepNumbers = kept ? 1 : 0;
-    if (!kept)
+    if (probe.readError() != 0)
+        WRITE_LOG(1, QStringLiteral("SaveFolder: a hard link in %1 cannot be looked at (%2): the save makes none")
+                         .arg(m_path, qt_error_string(probe.readError())));
+    else if (!kept)
         WRITE_LOG(1, QStringLiteral("SaveFolder: a hard link in %1 shows another number than its file: the save makes none")
                          .arg(m_path));
     return kept;
@@ -367,12 +371,21 @@ void SaveFolder::remove(const FileIdentity& own, const std::function<QString(con
 
 void SaveFolder::removeLeftovers(int fileFolder, const QString& folderPath, const QString& fileName)
 {
+    // What cannot be looked at stays, for a later save to remove.
+    const auto notLooked = [&folderPath](int error) {
+        WRITE_LOG(1, QStringLiteral("SaveFolder: leftovers in %1 stay: the folder cannot be looked at (%2)")
+                         .arg(folderPath, qt_error_string(error)));
+    };
     struct stat folderStatus;
     if (::fstat(fileFolder, &folderStatus) != 0)
-        return;
+        return notLooked(errno);
     const QString start = prefix(fileName);
     const QByteArray encodedStart = encoded(start);
-    for (const QByteArray& name : FolderEntries::names(fileFolder)) {
+    int listError = 0;
+    const QList<QByteArray> names = FolderEntries::names(fileFolder, &listError);
+    if (listError != 0)
+        return notLooked(listError);
+    for (const QByteArray& name : names) {
         if (!name.startsWith(encodedStart))
             continue;
         // A file is never taken for a leftover: where the file's folder stood in for a save's

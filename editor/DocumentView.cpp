@@ -12,7 +12,6 @@
 #include "runtime/Executor.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QUndoStack>
@@ -111,10 +110,11 @@ bool DocumentView::loadProject(QString p_Path)
 {
     m_loadError = ProjectLoadError();
     ScratchStage* l_pStage = nullptr;
-    const QFileInfo l_File(p_Path);
-    if (l_File.isDir()) {
+    // A status that cannot be read is no sign that nothing is there: the read tells why.
+    const FileIdentity l_File = FileIdentity::of(p_Path);
+    if (l_File.isFolder()) {
         m_loadError.kind = ProjectLoadError::Folder;
-    } else if (!l_File.exists()) {
+    } else if (!l_File.exists() && l_File.readError() == 0) {
         m_loadError.kind = ProjectLoadError::NoFile;
     } else {
         ProjectIO l_IO(nullptr, nullptr);
