@@ -110,11 +110,13 @@ bool DocumentView::loadProject(QString p_Path)
 {
     m_loadError = ProjectLoadError();
     ScratchStage* l_pStage = nullptr;
-    // A status that cannot be read is no sign that nothing is there: the read tells why.
-    const FileIdentity l_File = FileIdentity::of(p_Path);
+    // A status that cannot be read is no sign that nothing is there: the read tells why. A built-in
+    // resource has none.
+    const bool l_Resource = p_Path.startsWith(QLatin1Char(':'));
+    const FileIdentity l_File = l_Resource ? FileIdentity() : FileIdentity::of(p_Path);
     if (l_File.isFolder()) {
         m_loadError.kind = ProjectLoadError::Folder;
-    } else if (!l_File.exists() && l_File.readError() == 0) {
+    } else if (!l_Resource && !l_File.exists() && l_File.readError() == 0) {
         m_loadError.kind = ProjectLoadError::NoFile;
     } else {
         ProjectIO l_IO(nullptr, nullptr);
