@@ -8,10 +8,11 @@
 // sets it; tests point it at a temporary folder.
 extern QString SandBoxPath;
 
-// Where the program keeps what it writes. Beside the program where the user may write there: the
-// data folders there the user's own, or missing in a folder the user may write. Otherwise, as on an
-// install that root made for every user, in the user's own folders: the settings in the
-// configuration folder, the program and firmware files in the cache, the log in the state folder.
+// Where the program keeps what it writes. Beside the program where no other user may change the
+// program's folder (the user's or root's, written by neither its group nor others) and the user
+// may write there: the data folders there the user's own, or missing. Otherwise, as on an install
+// that root made for every user, in the user's own folders: the settings in the configuration
+// folder, the program and firmware files in the cache, the log in the state folder.
 class SandBox
 {
     Q_DECLARE_TR_FUNCTIONS(SandBox)
@@ -32,6 +33,9 @@ public:
     static bool make(Folder p_Folder, const QString& p_Below, QString* p_pWhy);
     // What the user is told of a folder that cannot be made or written, and why.
     static QString folderProblem(const QString& p_Folder, const QString& p_Reason);
+    // The user's cache folder under the application's name, by the same rules as the data
+    // folders there (XDG_CACHE_HOME where it is absolute, else ~/.cache).
+    static QString userCacheFolder();
 
 private:
     // Why the data cannot stay beside the program; empty when it can.

@@ -2,6 +2,7 @@
 // user's own folders; folders made there are the user's alone.
 #include "BuiltApplication.h"
 #include "MessageCapture.h"
+#include "SaveTestSupport.h"
 #include "TestSupport.h"
 
 #include "core/Log.h"
@@ -111,24 +112,30 @@ private slots:
 
     // The user's own folders are the platform's: the configuration folder for the settings, the
     // cache for the program and firmware files, the state folder for the log, each under the
-    // application's name; from the XDG variables where they are set, else under the home folder.
+    // application's name; from the XDG variables where they are set to absolute paths, else (unset,
+    // or relative, which the XDG rules ask to ignore) under the home folder. Nothing is made where
+    // a relative value would lead from the working folder.
     void userFoldersAreThePlatforms_data()
     {
-        QTest::addColumn<bool>("fromVariables");
-        QTest::newRow("XDG variables") << true;
-        QTest::newRow("home folder") << false;
+        QTest::addColumn<QString>("variables"); // absolute, relative or unset
+        QTest::newRow("XDG variables") << "absolute";
+        QTest::newRow("relative XDG variables") << "relative";
+        QTest::newRow("home folder") << "unset";
     }
     void userFoldersAreThePlatforms()
     {
-        QFETCH(bool, fromVariables);
+        QFETCH(QString, variables);
+        const bool fromVariables = variables == QLatin1String("absolute");
         QTemporaryDir home;
         QTemporaryDir program;
+        QTemporaryDir working;
         QVERIFY(QuorinTest::writeFile(program.filePath(QStringLiteral("log")), "in the way"));
         const char* const names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
         QList<QByteArray> saved;
         for (const char* name : names)
             saved << qgetenv(name);
         const QString previous = SandBoxPath;
+        const QString previousFolder = QDir::currentPath();
         const auto restore = qScopeGuard([&] {
             for (int i = 0; i < 4; ++i) {
                 if (saved[i].isNull())
@@ -137,11 +144,15 @@ private slots:
                     qputenv(names[i], saved[i]);
             }
             SandBox::settle(previous);
+            QDir::setCurrent(previousFolder);
         });
+        QVERIFY(QDir::setCurrent(working.path()));
         qputenv("HOME", QFile::encodeName(home.path()));
         for (int i = 1; i < 4; ++i) {
             if (fromVariables)
                 qputenv(names[i], QFile::encodeName(home.filePath(QString::fromLatin1(names[i]))));
+            else if (variables == QLatin1String("relative"))
+                qputenv(names[i], names[i]);
             else
                 qunsetenv(names[i]);
         }
@@ -173,6 +184,13 @@ private slots:
             QCOMPARE(modeOf(logFolder + QLatin1Char('/') + file), 0600);
         }
         QVERIFY(records.contains("in the user's folders"));
+        QVERIFY(SandBox::make(SandBox::Folder::Temp));
+        QVERIFY(SandBox::make(SandBox::Folder::Firmware));
+        QVERIFY(SandBox::make(SandBox::Folder::Config));
+        QCOMPARE(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        if (variables == QLatin1String("relative"))
+            QVERIFY(records.contains("relative values ignored: XDG_CONFIG_HOME=XDG_CONFIG_HOME, XDG_STATE_HOME=XDG_STATE_HOME, "
+                                     "XDG_CACHE_HOME=XDG_CACHE_HOME"));
     }
 
     // Folders made for the data, with the parents they need, are the user's alone; one there
@@ -200,6 +218,70 @@ private slots:
         const QString blocker = users.home() + QStringLiteral("/config");
         QCOMPARE(why, SandBox::tr("无法创建或写入文件夹 %1：%2").arg(blocker, qt_error_string(ENOTDIR)));
         QVERIFY(!log.messages().filter(QStringLiteral("the folder %1 cannot be made or written").arg(blocker)).isEmpty());
+    }
+
+    // The data stays beside the program only where no other user may change the program's folder:
+    // the user's or root's, written by neither its group nor others, sticky or not. A folder every
+    // user may write (a lab's shared program folder) sends each user's data to that user's own
+    // folders, the log naming the program's folder, though the user may write there.
+    void besideOnlyWhereNoOtherUserMayChangeTheProgramsFolder_data()
+    {
+        QTest::addColumn<bool>("asNobody"); // else as root
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("named"); // how the log names the program's folder; empty: beside
+        const int nobody = int(QuorinTest::kNobody);
+        const QString open = QStringLiteral("other users may change %1 (mode %2)");
+        QTest::newRow("nobody's own, 0755") << true << nobody << 0755 << "";
+        QTest::newRow("nobody's own, 0777") << true << nobody << 0777 << open.arg("{program}", "0777");
+        QTest::newRow("root's, 0777, for nobody") << true << 0 << 0777 << open.arg("{program}", "0777");
+        QTest::newRow("root's, sticky 01777, for nobody") << true << 0 << 01777 << open.arg("{program}", "1777");
+        QTest::newRow("root's, its group writes, for nobody") << true << 0 << 0775 << open.arg("{program}", "0775");
+        QTest::newRow("root's own, 0755") << false << 0 << 0755 << "";
+        QTest::newRow("root's own, 0777") << false << 0 << 0777 << open.arg("{program}", "0777");
+        QTest::newRow("root's own, 0757") << false << 0 << 0757 << open.arg("{program}", "0757");
+        QTest::newRow("nobody's 0755, for root") << false << nobody << 0755 << QStringLiteral("{program} belongs to user %1").arg(nobody);
+    }
+    void besideOnlyWhereNoOtherUserMayChangeTheProgramsFolder()
+    {
+        QFETCH(bool, asNobody);
+        QFETCH(int, owner);
+        QFETCH(int, mode);
+        QFETCH(QString, named);
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        QTemporaryDir top;
+        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+        const QString program = top.filePath(QStringLiteral("program"));
+        const QString home = top.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkdir(program) && QDir().mkdir(home));
+        QVERIFY(::chown(QFile::encodeName(program).constData(), uid_t(owner), QuorinTest::kNoGroup) == 0);
+        QVERIFY(::chmod(QFile::encodeName(program).constData(), mode_t(mode)) == 0);
+        QVERIFY(::chown(QFile::encodeName(home).constData(), asNobody ? QuorinTest::kNobody : 0, asNobody ? QuorinTest::kNoGroup : 0) == 0);
+
+        // What the run decided: where the settings go, and what the log of the user's folders says.
+        QStringList decided;
+        QVERIFY(QuorinTest::inEndedProcess(
+            [&] {
+                if (asNobody && !QuorinTest::becomeNobody())
+                    return QStringList{QStringLiteral("cannot become nobody")};
+                qputenv("HOME", QFile::encodeName(home));
+                for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+                    qunsetenv(name);
+                SandBox::settle(program);
+                return QStringList{SandBox::path(SandBox::Folder::Config),
+                                   QuorinTest::applicationLog(QFileInfo(SandBox::path(SandBox::Folder::Log)).path())};
+            },
+            &decided));
+        QCOMPARE(decided.size(), 2);
+        if (named.isEmpty()) {
+            QCOMPARE(decided.first(), program + QStringLiteral("/config"));
+            return;
+        }
+        QCOMPARE(decided.first(), home + QStringLiteral("/.config/") + QCoreApplication::applicationName());
+        const QStringList lines = decided.last().split(QLatin1Char('\n')).filter(QStringLiteral("the data goes to the user's own folders"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QString(named).replace(QStringLiteral("{program}"), program)), qPrintable(lines.first()));
     }
 };
 
