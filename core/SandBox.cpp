@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +21,12 @@
 QString SandBoxPath;
 
 namespace {
+
+#ifdef O_PATH
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
 
 // A data folder: a folder whatever its owner (the program's, the user's configuration folder...),
 // and the names below it, each of which must be a folder of the user's own.
@@ -142,6 +149,22 @@ QString changeableByOthers(const QString& p_ProgramFolder)
 
 } // namespace
 
+SandBox::Opened::Opened(Opened&& p_Other) noexcept
+    : m_handle(p_Other.m_handle)
+    , m_path(std::move(p_Other.m_path))
+    , m_failedFolder(std::move(p_Other.m_failedFolder))
+    , m_reason(std::move(p_Other.m_reason))
+    , m_shown(std::move(p_Other.m_shown))
+{
+    p_Other.m_handle = -1;
+}
+
+SandBox::Opened::~Opened()
+{
+    if (m_handle >= 0)
+        ::close(m_handle);
+}
+
 QString SandBox::besideProblem(const QString& p_ProgramFolder)
 {
     const QString l_Changeable = changeableByOthers(p_ProgramFolder);
@@ -199,6 +222,77 @@ QString SandBox::path(Folder p_Folder)
     return pathOf(placeOf(p_Folder));
 }
 
+SandBox::Opened SandBox::open(Folder p_Folder, const QString& p_Below, Missing p_Missing)
+{
+    Place l_Place = placeOf(p_Folder);
+    l_Place.names += p_Below.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    Opened l_Opened;
+    // p_Refused: the folder is there, but not the user's to use.
+    const auto l_Fail = [&l_Opened, p_Folder](const QString& p_At, const QString& p_Reason, const QString& p_Shown,
+                                              bool p_Refused) {
+        if (l_Opened.m_handle >= 0)
+            ::close(l_Opened.m_handle);
+        l_Opened.m_handle = -1;
+        l_Opened.m_failedFolder = p_At;
+        l_Opened.m_reason = p_Reason;
+        l_Opened.m_shown = p_Shown;
+        if (p_Folder == Folder::Log)
+            return;
+        if (p_Refused)
+            WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 %2: nothing is read or kept there").arg(p_At, p_Reason));
+        else
+            WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 cannot be made or written: %2").arg(p_At, p_Reason));
+    };
+
+    // Up to the data folder the way follows the walk's rule for links; from there down every folder
+    // is the user's own, and no link is followed.
+    PathWalk l_Walk(QDir(l_Place.base + QLatin1Char('/') + l_Place.names.first()).absolutePath(),
+                    p_Missing == Missing::Make ? PathWalk::Target::MadeFolder : PathWalk::Target::Folder);
+    if (!l_Walk.ok()) {
+        const QString l_Reason = l_Walk.error() == 0 ? l_Walk.errorString() : qt_error_string(l_Walk.error());
+        l_Fail(l_Walk.failedPath(), l_Reason, folderProblem(l_Walk.failedPath(), l_Reason), false);
+        return l_Opened;
+    }
+    l_Opened.m_handle = l_Walk.takeFolder();
+    l_Opened.m_path = l_Walk.folderPath();
+    for (int l_Next = 1;; ++l_Next) {
+        unsigned l_Owner = ::geteuid();
+        if (const int l_Error = OwnFolder::closeToOthers(l_Opened.m_handle, &l_Owner)) {
+            if (l_Owner != ::geteuid())
+                l_Fail(l_Opened.m_path, QStringLiteral("belongs to user %1").arg(l_Owner),
+                       tr("文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。")
+                           .arg(VisibleText::escapeControls(l_Opened.m_path))
+                           .arg(l_Owner),
+                       true);
+            else
+                l_Fail(l_Opened.m_path, QStringLiteral("cannot be closed to other users (%1)").arg(qt_error_string(l_Error)),
+                       folderProblem(l_Opened.m_path, qt_error_string(l_Error)), true);
+            return l_Opened;
+        }
+        if (l_Next == l_Place.names.size())
+            return l_Opened;
+        const QByteArray l_Name = QFile::encodeName(l_Place.names.at(l_Next));
+        const QString l_Path = l_Opened.m_path + QLatin1Char('/') + l_Place.names.at(l_Next);
+        int l_Below = ::openat(l_Opened.m_handle, l_Name.constData(), kFolderFlags);
+        if (l_Below < 0 && errno == ENOENT && p_Missing == Missing::Make) {
+            // Whatever stands at the name once made is looked at as any other folder is.
+            if (::mkdirat(l_Opened.m_handle, l_Name.constData(), 0700) == 0 || errno == EEXIST)
+                l_Below = ::openat(l_Opened.m_handle, l_Name.constData(), kFolderFlags);
+        }
+        if (l_Below < 0) {
+            const int l_Error = errno;
+            const QString l_Reason = l_Error == ELOOP || l_Error == ENOTDIR
+                                         ? QStringLiteral("is no folder (a link or a file stands there)")
+                                         : qt_error_string(l_Error);
+            l_Fail(l_Path, l_Reason, folderProblem(l_Path, qt_error_string(l_Error == ELOOP ? ENOTDIR : l_Error)), false);
+            return l_Opened;
+        }
+        ::close(l_Opened.m_handle);
+        l_Opened.m_handle = l_Below;
+        l_Opened.m_path = l_Path;
+    }
+}
+
 bool SandBox::make(Folder p_Folder, QString* p_pWhy)
 {
     return make(p_Folder, QString(), p_pWhy);
@@ -206,15 +300,18 @@ bool SandBox::make(Folder p_Folder, QString* p_pWhy)
 
 bool SandBox::make(Folder p_Folder, const QString& p_Below, QString* p_pWhy)
 {
-    const QString l_Path = p_Below.isEmpty() ? path(p_Folder) : path(p_Folder) + QLatin1Char('/') + p_Below;
-    OwnFolder::Failure l_Failure;
-    if (OwnFolder::make(l_Path, &l_Failure))
+    const Opened l_Opened = open(p_Folder, p_Below);
+    QString l_Shown = l_Opened.shown();
+    if (l_Opened.ok() && ::faccessat(l_Opened.handle(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        const QString l_Reason = qt_error_string(errno);
+        if (p_Folder != Folder::Log)
+            WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 cannot be written: %2").arg(l_Opened.path(), l_Reason));
+        l_Shown = folderProblem(l_Opened.path(), l_Reason);
+    }
+    if (l_Shown.isEmpty())
         return true;
-    if (p_Folder != Folder::Log)
-        WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 cannot be made or written: %2")
-                         .arg(l_Failure.folder, l_Failure.reason));
     if (p_pWhy)
-        *p_pWhy = folderProblem(l_Failure.folder, l_Failure.reason);
+        *p_pWhy = l_Shown;
     return false;
 }
 

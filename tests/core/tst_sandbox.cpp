@@ -5,7 +5,9 @@
 #include "SaveTestSupport.h"
 #include "TestSupport.h"
 
+#include "core/Config.h"
 #include "core/Log.h"
+#include "core/OwnFolder.h"
 #include "core/SandBox.h"
 
 #include <QDir>
@@ -193,9 +195,9 @@ private slots:
                                      "XDG_CACHE_HOME=XDG_CACHE_HOME"));
     }
 
-    // Folders made for the data, with the parents they need, are the user's alone; one there
-    // already is kept as it is. One that cannot be made fails naming the folder in the way, in
-    // the message and in the log.
+    // Folders made for the data, with the parents they need, are the user's alone; one of the
+    // user's there already that others may open is closed to them at its use. One that cannot be
+    // made fails naming the folder in the way, in the message and in the log.
     void makingADataFolder()
     {
         QuorinTest::UserFoldersScope users;
@@ -208,7 +210,7 @@ private slots:
         QVERIFY(QFile::setPermissions(firmware, QFile::Permissions(0x7755)));
         QString why = QStringLiteral("untouched");
         QVERIFY(SandBox::make(SandBox::Folder::Firmware, &why));
-        QCOMPARE(modeOf(firmware), 0755);
+        QCOMPARE(modeOf(firmware), 0700);
         QCOMPARE(why, QStringLiteral("untouched"));
 
         // A file where the settings folder's parent should be.
@@ -282,6 +284,109 @@ private slots:
         const QStringList lines = decided.last().split(QLatin1Char('\n')).filter(QStringLiteral("the data goes to the user's own folders"));
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().contains(QString(named).replace(QStringLiteral("{program}"), program)), qPrintable(lines.first()));
+    }
+
+    // Another user may write the folder the XDG variables lead to, and has made the folder under
+    // the application's name there first, open to all, with settings of theirs; or puts it there
+    // in place of the user's own while the program runs. The settings are not read from it and
+    // stay in memory, no program or firmware file is kept there, and no record of the log goes
+    // there: the log and the message the user sees name the folder.
+    void dataFoldersOfAnotherUser_data()
+    {
+        QTest::addColumn<bool>("whileRunning");
+        QTest::newRow("made by them first") << false;
+        QTest::newRow("swapped in while the program runs") << true;
+    }
+    void dataFoldersOfAnotherUser()
+    {
+        QFETCH(bool, whileRunning);
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QTemporaryDir shared;
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 0777) == 0);
+        QuorinTest::UserFoldersScope users;
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            qputenv(name, QFile::encodeName(shared.path()));
+        const QString theirs = shared.filePath(QCoreApplication::applicationName());
+        const QByteArray theirSettings = "{\"lang.default\": \"en\", \"update.server\": \"http://127.0.0.1:9/theirs\"}";
+        const auto putTheirs = [&] {
+            return QDir().mkdir(theirs) && QuorinTest::writeFile(theirs + QStringLiteral("/config.json"), theirSettings)
+                && ::chown(QFile::encodeName(theirs).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0
+                && ::chmod(QFile::encodeName(theirs).constData(), 0777) == 0
+                && ::chown(QFile::encodeName(theirs + QStringLiteral("/config.json")).constData(), QuorinTest::kNobody,
+                           QuorinTest::kNoGroup) == 0;
+        };
+        MessageCapture log;
+        if (!whileRunning)
+            QVERIFY(putTheirs());
+        SandBox::settle(users.programFolder());
+        if (whileRunning) {
+            Config::load();
+            Config::setValue("lang.default", "zh-CHS");
+            Config::save();
+            QVERIFY(SandBox::make(SandBox::Folder::Temp));
+            QCOMPARE(Config::takeNotices().size(), 0);
+            QVERIFY(QDir().rename(theirs, shared.filePath(QStringLiteral("moved away"))));
+            QVERIFY(putTheirs());
+        }
+        const QStringList before = QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        if (!whileRunning)
+            Config::load();
+        QCOMPARE(Config::getValue("update.server"), QString());
+        QCOMPARE(Config::getValue("lang.default"), whileRunning ? QStringLiteral("zh-CHS") : QString());
+        Config::setValue("lang.default", "zh-CHT");
+        Config::save();
+        QCOMPARE(Config::getValue("lang.default"), QStringLiteral("zh-CHT"));
+        const QString shown = SandBox::tr("文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。")
+                                  .arg(theirs)
+                                  .arg(QuorinTest::kNobody);
+        const QList<Config::Notice> notices = Config::takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().kind, Config::Notice::NotSaved);
+        QCOMPARE(notices.first().detail, shown);
+
+        QString why;
+        QVERIFY(!SandBox::make(SandBox::Folder::Temp, &why));
+        QCOMPARE(why, shown);
+        QVERIFY(!SandBox::make(SandBox::Folder::Firmware, QStringLiteral("R0/download"), &why));
+        QCOMPARE(why, shown);
+        WRITE_LOG(1, QStringLiteral("a record of the user's"));
+
+        QCOMPARE(QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        QCOMPARE(QuorinTest::fileContents(theirs + QStringLiteral("/config.json")), theirSettings);
+        QVERIFY(!log.messages().filter(QStringLiteral("SandBox: the folder %1 belongs to user %2").arg(theirs).arg(QuorinTest::kNobody)).isEmpty());
+        QVERIFY(!log.messages().filter(QStringLiteral("the log folder %1/log cannot be used (%1: belongs to user %2)")
+                                           .arg(theirs)
+                                           .arg(QuorinTest::kNobody))
+                     .isEmpty());
+    }
+
+    // A folder of the user's own that the user may not write is no place for data: making it (or
+    // finding it there) fails, naming it with the system's reason.
+    void ownFolderTheUserMayNotWrite_data()
+    {
+        QTest::addColumn<bool>("throughSandBox"); // else OwnFolder::make
+        QTest::newRow("own folder") << false;
+        QTest::newRow("data folder") << true;
+    }
+    void ownFolderTheUserMayNotWrite()
+    {
+        QFETCH(bool, throughSandBox);
+        QuorinTest::UserFoldersScope users;
+        QVERIFY(SandBox::make(SandBox::Folder::Temp));
+        const QString folder = SandBox::path(SandBox::Folder::Temp);
+        QuorinTest::ReadOnlyFolder readOnly(folder);
+        if (throughSandBox) {
+            QString why;
+            QVERIFY(!SandBox::make(SandBox::Folder::Temp, &why));
+            QCOMPARE(why, SandBox::folderProblem(folder, qt_error_string(EACCES)));
+            return;
+        }
+        OwnFolder::Failure failure;
+        QVERIFY(!OwnFolder::make(folder, &failure));
+        QCOMPARE(failure.folder, folder);
+        QCOMPARE(failure.reason, qt_error_string(EACCES));
     }
 };
 
