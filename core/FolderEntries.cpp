@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +94,16 @@ bool FolderEntries::cannotLink(int error)
 bool FolderEntries::writable(int folder, const QByteArray& name)
 {
     return ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EPERM);
+}
+
+int FolderEntries::removeOwnFile(int folder, const QByteArray& name)
+{
+    struct stat status;
+    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+        return EPERM;
+    return ::unlinkat(folder, name.constData(), 0) == 0 ? 0 : errno;
 }
 
 QString FolderEntries::randomLetters()
