@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/OwnFolder.h"
+#include "core/SandBox.h"
 
 #include <QAbstractSocket>
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QLocalSocket>
 #include <QFile>
 #include <QLockFile>
-#include <QStandardPaths>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -84,7 +84,7 @@ QString guardFolder()
     const QString temporary = QDir::tempPath() + QStringLiteral("/quorin-") + QString::number(::geteuid());
     if (usableGuardFolder(temporary, true))
         return temporary;
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString cache = SandBox::userCacheFolder();
     if (!cache.isEmpty() && usableGuardFolder(cache, true))
         return cache;
     return QString();

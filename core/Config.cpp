@@ -36,15 +36,19 @@ std::optional<QString> s_storedPassword;
 // The last password the store did not take.
 std::optional<QString> s_refusedPassword;
 
-// The object or array of a JSON file; a missing file reads as undefined. problem says why a file
-// that is there gave neither.
-QJsonValue readJsonFile(const QString& path, QString* problem)
+const QByteArray kConfigFileName = "config.json";
+const QByteArray kVersionFileName = "updateVerCode.json";
+
+// The object or array of the JSON file at the name in the settings folder; a missing file reads
+// as undefined. problem says why a file that is there gave neither.
+QJsonValue readJsonFile(const SandBox::Opened& folder, const QByteArray& name, QString* problem)
 {
-    QFile file(path);
-    if (!file.exists())
+    struct stat status;
+    if (::fstatat(folder.handle(), name.constData(), &status, 0) != 0 && errno == ENOENT)
         return QJsonValue(QJsonValue::Undefined);
+    QFile file(folder.path() + QLatin1Char('/') + QFile::decodeName(name));
     QString why;
-    if (RegularFile::open(file, QIODevice::ReadOnly, &why) != RegularFile::Result::Opened) {
+    if (RegularFile::open(file, folder.handle(), name, QIODevice::ReadOnly, &why) != RegularFile::Result::Opened) {
         *problem = QStringLiteral("cannot be read (%1)").arg(why);
         return QJsonValue(QJsonValue::Undefined);
     }
@@ -116,15 +120,13 @@ void Config::addNotice(const Notice& notice)
     emit noticeAdded();
 }
 
-void Config::setDamagedFileAside(const QString& reason, Notice::Kind kind)
+void Config::setDamagedFileAside(int folder, const QString& reason, Notice::Kind kind)
 {
     const QString path = configFilePath();
     const QString aside = damagedFilePath();
-    // The newest damaged file is the one kept.
-    if (QFileInfo::exists(aside))
-        QFile::remove(aside);
-    QFile file(path);
-    if (file.rename(aside)) {
+    // The newest damaged file is the one kept; the older one goes in the same step.
+    const QByteArray asideName = kConfigFileName + ".damaged";
+    if (::renameat(folder, kConfigFileName.constData(), folder, asideName.constData()) == 0) {
         WRITE_LOG(1, QStringLiteral("Config: %1 %2; it was moved to %3 and the settings start %4")
                          .arg(path, reason, aside,
                               kind == Notice::DamagedFileKept ? QStringLiteral("empty")
@@ -132,10 +134,11 @@ void Config::setDamagedFileAside(const QString& reason, Notice::Kind kind)
         addNotice({kind, aside, reason});
         return;
     }
+    const int error = errno;
     m_keepDamagedFile = true;
     WRITE_LOG(1, QStringLiteral("Config: %1 %2 and cannot be moved to %3 (%4); the settings start %5 and are not "
                                 "saved over it")
-                     .arg(path, reason, aside, file.errorString(),
+                     .arg(path, reason, aside, qt_error_string(error),
                           kind == Notice::DamagedFileKept ? QStringLiteral("empty") : QStringLiteral("with its texts only")));
     addNotice({kind, path, reason});
 }
@@ -165,7 +168,7 @@ void Config::setValue(QString key, QString value)
 
 QString Config::getJsonPath()
 {
-    const QString path = configFolder() + QStringLiteral("/updateVerCode.json");
+    const QString path = configFolder() + QLatin1Char('/') + QFile::decodeName(kVersionFileName);
     qCDebug(lcCore) << "configPath = " << path;
     return path;
 }
@@ -202,15 +205,29 @@ QString Config::configFolder()
 
 QString Config::configFilePath()
 {
-    return configFolder() + QStringLiteral("/config.json");
+    return configFolder() + QLatin1Char('/') + QFile::decodeName(kConfigFileName);
+}
+
+void Config::tellFolderRefusal(const QString& shown)
+{
+    // Told once while it stays the same: saves come at every start and language change.
+    if (shown == m_folderRefusalTold)
+        return;
+    m_folderRefusalTold = shown;
+    addNotice({Notice::NotSaved, configFilePath(), shown});
 }
 
 void Config::_load()
 {
-    SandBox::make(SandBox::Folder::Config);
     m_keepDamagedFile = false;
+    m_folderRefusalTold.clear();
+    // Settings are read only from a folder of the user's own: another user's file would choose the
+    // language and the update service. Where it is not, the settings start empty and stay in memory.
+    const SandBox::Opened folder = SandBox::open(SandBox::Folder::Config);
+    if (!folder.ok())
+        tellFolderRefusal(folder.shown());
     QString problem;
-    const QJsonValue file = readJsonFile(configFilePath(), &problem);
+    const QJsonValue file = folder.ok() ? readJsonFile(folder, kConfigFileName, &problem) : QJsonValue(QJsonValue::Undefined);
     if (problem.isEmpty() && !file.isUndefined() && !file.isObject())
         problem = QStringLiteral("holds no JSON object");
     const QJsonObject object = file.toObject();
@@ -234,7 +251,7 @@ void Config::_load()
     if (problem.isEmpty() && !notTexts.isEmpty())
         problem = QStringLiteral("holds values that are not texts (%1)").arg(notTexts.join(QStringLiteral(", ")));
     if (!problem.isEmpty())
-        setDamagedFileAside(problem, notTexts.isEmpty() ? Notice::DamagedFileKept : Notice::DamagedValuesDropped);
+        setDamagedFileAside(folder.handle(), problem, notTexts.isEmpty() ? Notice::DamagedFileKept : Notice::DamagedValuesDropped);
 
     // A password left in an old file is used as it is and moves to the store at the next save.
     // An empty text there is no password: the store is read, and the next save drops the value
@@ -314,6 +331,14 @@ bool Config::_save()
         storePassword(object);
 
     const QString path = configFilePath();
+    // The folder was made at the load: one gone since is not made again.
+    const SandBox::Opened folder = SandBox::open(SandBox::Folder::Config, QString(), SandBox::Missing::Fail);
+    if (!folder.ok()) {
+        WRITE_LOG(1, QStringLiteral("Config: %1 not written, the settings stay in memory: the folder %2 %3")
+                         .arg(path, folder.failedFolder(), folder.reason()));
+        tellFolderRefusal(folder.shown());
+        return false;
+    }
     if (m_keepDamagedFile) {
         WRITE_LOG(1, QStringLiteral("Config: %1 not written, the damaged file there is kept; the settings stay in memory")
                          .arg(path));
@@ -332,6 +357,7 @@ bool Config::_save()
         addNotice({Notice::NotSaved, path, errorText});
         return false;
     }
+    m_folderRefusalTold.clear();
     if (object.contains(PasswordKey))
         m_passwordInFile = object.value(PasswordKey).toString();
     else
@@ -348,10 +374,11 @@ QString Config::_getValue(QString& key)
 
 void Config::reloadFirmwareConfig()
 {
-    SandBox::make(SandBox::Folder::Config);
     const QString path = getJsonPath();
+    // Another user's list would choose what the robot is sent: none is read from a folder of theirs.
+    const SandBox::Opened folder = SandBox::open(SandBox::Folder::Config);
     QString problem;
-    const QJsonValue file = readJsonFile(path, &problem);
+    const QJsonValue file = folder.ok() ? readJsonFile(folder, kVersionFileName, &problem) : QJsonValue(QJsonValue::Undefined);
     if (!problem.isEmpty())
         WRITE_LOG(1, QStringLiteral("Config: %1 %2; it is read as empty").arg(path, problem));
     updateConfigValues(file.toObject());
@@ -383,8 +410,9 @@ bool Config::updateLocalConfig(const QJsonObject& versionList, QString* errorTex
     updateConfigValues(versionList);
     qCDebug(lcCore) << "new" << m_versionCodes;
     const QString path = getJsonPath();
-    QString reason;
-    if (!writeJsonFile(path, versionList, &reason)) {
+    const SandBox::Opened folder = SandBox::open(SandBox::Folder::Config, QString(), SandBox::Missing::Fail);
+    QString reason = folder.shown();
+    if (!folder.ok() || !writeJsonFile(path, versionList, &reason)) {
         qCDebug(lcCore) << "configPath = " << path << reason;
         WRITE_LOG(1, QStringLiteral("Config: %1 not written, it keeps its old content: %2").arg(path, reason));
         if (errorText)

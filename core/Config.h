@@ -29,7 +29,9 @@ public:
             // The settings file held values that are not texts and was set aside as above; its
             // texts are kept, the other values are back to their defaults.
             DamagedValuesDropped,
-            // A save wrote nothing: path is the settings file, detail the reason.
+            // A save wrote nothing: path is the settings file, detail the reason. Also told, once,
+            // of a settings folder that is not the user's own: nothing is read from it or saved in
+            // it, and the settings stay in memory.
             NotSaved,
         };
         Kind kind;
@@ -82,8 +84,11 @@ private:
     void storePassword(QJsonObject& fileObject);
     void readStoredPassword();
     void addNotice(const Notice& notice);
-    // Moves an unreadable settings file out of the way of the next save, and says so.
-    void setDamagedFileAside(const QString& reason, Notice::Kind kind);
+    // Moves an unreadable settings file, in the settings folder open at the handle, out of the way
+    // of the next save, and says so.
+    void setDamagedFileAside(int folder, const QString& reason, Notice::Kind kind);
+    // Tells of a settings folder that cannot be used, unless that was the last thing told of it.
+    void tellFolderRefusal(const QString& shown);
 
     QMap<QString, QString> m_values;
     QMap<QString, int> m_versionCodes;
@@ -97,4 +102,7 @@ private:
     QList<Notice> m_notices;
     // A damaged file that could not be set aside: it is not written over.
     bool m_keepDamagedFile = false;
+    // What the user was last told of a settings folder that cannot be used; empty since a load
+    // or a save that wrote the file.
+    QString m_folderRefusalTold;
 };

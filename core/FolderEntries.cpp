@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +99,16 @@ bool FolderEntries::writable(int folder, const QByteArray& name, int* error)
     if (errno != EACCES && errno != EPERM)
         *error = errno;
     return false;
+}
+
+int FolderEntries::removeOwnFile(int folder, const QByteArray& name)
+{
+    struct stat status;
+    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+        return EPERM;
+    return ::unlinkat(folder, name.constData(), 0) == 0 ? 0 : errno;
 }
 
 QString FolderEntries::randomLetters()

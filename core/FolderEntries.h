@@ -33,6 +33,10 @@ public:
     // tell (an I/O error), false with that error in `error`, which is 0 otherwise.
     static bool writable(int folder, const QByteArray& name, int* error);
 
+    // Removes the regular file of this process's user at the name, never what a link there leads
+    // to, a folder, or another user's file: 0, or the error (EPERM for what it leaves alone).
+    static int removeOwnFile(int folder, const QByteArray& name);
+
     // Letters from the system's source of randomness at each call: no other program can tell the
     // names to come from those it saw, nor does a process started by fork() repeat its parent's.
     static QString randomLetters();

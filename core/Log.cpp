@@ -1,7 +1,6 @@
 #include "core/Log.h"
 
 #include "core/LogCategories.h"
-#include "core/OwnFolder.h"
 #include "core/RegularFile.h"
 #include "core/SandBox.h"
 #include "core/VisibleText.h"
@@ -11,6 +10,9 @@
 #include <QTextStream>
 
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Log {
 
@@ -82,33 +84,54 @@ QString echoText(const QString& record)
 
 namespace {
 
-// The log names every file the user saves: its folder is the user's alone. It is made so the first
-// time a record goes there (or again after an open failed), and one of an earlier version that
-// others may read is closed to them. False when it cannot be made, which the debug output says
-// once for each folder.
-bool prepareLogFolder(const QString& p_Folder, bool p_Again)
+// Tells the debug output why records reach no file, once for each reason in a row.
+void tellOnce(const QString& p_Problem)
 {
     static QBasicMutex s_Mutex;
-    static QString s_Prepared;
     static QString s_Told;
-    QMutexLocker l_Lock(&s_Mutex);
-    if (p_Folder == s_Prepared && !p_Again)
-        return true;
-    s_Prepared.clear();
-    OwnFolder::Failure l_Failure;
-    if (!OwnFolder::make(p_Folder, &l_Failure)) {
-        if (s_Told != p_Folder) {
-            s_Told = p_Folder;
-            qCWarning(lcCore).noquote()
-                << QStringLiteral("the log folder %1 cannot be made or written (%2: %3): records reach the debug output only")
-                       .arg(VisibleText::escapeControls(p_Folder), VisibleText::escapeControls(l_Failure.folder),
-                            l_Failure.reason);
-        }
-        return false;
+    {
+        QMutexLocker l_Lock(&s_Mutex);
+        if (s_Told == p_Problem)
+            return;
+        s_Told = p_Problem;
     }
-    OwnFolder::closeToOthers(p_Folder);
-    s_Prepared = p_Folder;
-    return true;
+    qCWarning(lcCore).noquote() << QStringLiteral("%1: records reach the debug output only").arg(p_Problem);
+}
+
+// Appends the record to the hour's file. The log names every file the user saves: it goes only
+// into a file of the user's own, in a log folder of the user's own (SandBox), which every record
+// reaches anew; a folder made earlier that others may read is closed to them.
+void appendToFile(const QString& p_Record)
+{
+    const SandBox::Opened l_Folder = SandBox::open(SandBox::Folder::Log);
+    if (!l_Folder.ok()) {
+        tellOnce(QStringLiteral("the log folder %1 cannot be used (%2: %3)")
+                     .arg(VisibleText::escapeControls(SandBox::path(SandBox::Folder::Log)),
+                          VisibleText::escapeControls(l_Folder.failedFolder()), l_Folder.reason()));
+        return;
+    }
+    const QString l_Name = Log::fileNameFor(QDateTime::currentDateTime());
+    const QString l_Path = l_Folder.path() + QLatin1Char('/') + l_Name;
+    QFile l_File(l_Path);
+    QString l_Why;
+    // Something other than a file in the log's place (a named pipe) takes no record.
+    if (RegularFile::open(l_File, l_Folder.handle(), QFile::encodeName(l_Name), QIODevice::WriteOnly | QIODevice::Append,
+                          &l_Why, 0600)
+        == RegularFile::Result::Opened) {
+        struct stat l_Status;
+        if (::fstat(l_File.handle(), &l_Status) != 0)
+            l_Why = qt_error_string(errno);
+        else if (l_Status.st_uid != ::geteuid())
+            l_Why = QStringLiteral("it is a file of user %1").arg(l_Status.st_uid);
+        if (l_Why.isEmpty()) {
+            QTextStream l_Stream(&l_File);
+            l_Stream.setCodec("UTF-8");
+            l_Stream << p_Record << "\r\n";
+            l_Stream.flush();
+            return;
+        }
+    }
+    tellOnce(QStringLiteral("the log file %1 takes no record (%2)").arg(VisibleText::escapeControls(l_Path), l_Why));
 }
 
 } // namespace
@@ -133,23 +156,14 @@ void _WRITE_LOG_FILE_(const QLoggingCategory& echo, int level, QString file, QSt
     // Before start-up has set the sandbox there is no place for the file: debug output only.
     if (SandBoxPath.isEmpty())
         return;
-
-    const QString folder = SandBox::path(SandBox::Folder::Log);
-    QFile logFile(folder + QLatin1Char('/') + Log::fileNameFor(QDateTime::currentDateTime()));
-    RegularFile::Result opened = RegularFile::Result::Failed;
-    for (int attempt = 0; attempt < 2 && opened == RegularFile::Result::Failed; ++attempt) {
-        if (!prepareLogFolder(folder, attempt > 0))
-            return;
-        opened = RegularFile::open(logFile, QIODevice::WriteOnly | QIODevice::Append, nullptr, 0600);
-    }
-    // Something other than a file in the log's place (a named pipe) takes no record.
-    if (opened != RegularFile::Result::Opened)
+    // A record made on the way to the file (the walk refusing another user's link) reaches the
+    // debug output alone.
+    static thread_local bool s_appending = false;
+    if (s_appending)
         return;
-    QTextStream stream(&logFile);
-    stream.setCodec("UTF-8");
-    stream << record << "\r\n";
-    stream.flush();
-    logFile.close();
+    s_appending = true;
+    appendToFile(record);
+    s_appending = false;
 }
 
 QDebug operator<<(QDebug debug, const QByteArray* bytes)

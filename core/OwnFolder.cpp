@@ -31,15 +31,26 @@ bool OwnFolder::make(const QString& p_Path, Failure* p_pFailure)
 bool OwnFolder::closeToOthers(const QString& p_Path)
 {
     PathWalk l_Walk(p_Path, PathWalk::Target::Folder);
-    const int l_Handle = l_Walk.ok() ? ::openat(l_Walk.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    return l_Walk.ok() && closeToOthers(l_Walk.folder()) == 0;
+}
+
+int OwnFolder::closeToOthers(int p_Folder, unsigned* p_pOwner)
+{
+    // The walk's handle reads nothing and changes nothing: the folder is opened for its rights.
+    const int l_Handle = ::openat(p_Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (l_Handle < 0)
-        return false;
+        return errno;
     struct stat l_Status;
-    bool l_Closed = ::fstat(l_Handle, &l_Status) == 0 && l_Status.st_uid == ::geteuid();
-    if (l_Closed && (l_Status.st_mode & 077) != 0)
-        l_Closed = ::fchmod(l_Handle, l_Status.st_mode & 07700) == 0;
+    int l_Error = ::fstat(l_Handle, &l_Status) == 0 ? 0 : errno;
+    if (l_Error == 0 && l_Status.st_uid != ::geteuid()) {
+        if (p_pOwner)
+            *p_pOwner = l_Status.st_uid;
+        l_Error = EPERM;
+    }
+    if (l_Error == 0 && (l_Status.st_mode & 077) != 0 && ::fchmod(l_Handle, l_Status.st_mode & 07700) != 0)
+        l_Error = errno;
     ::close(l_Handle);
-    return l_Closed;
+    return l_Error;
 }
 
 bool OwnFolder::isPrivate(const QString& p_Path, QString* p_pWhy)

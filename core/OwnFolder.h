@@ -24,6 +24,10 @@ public:
     // rights), through a handle of the folder reached through PathWalk. False when it cannot be opened or changed; another
     // user's folder is left as it is.
     static bool closeToOthers(const QString& p_Path);
+    // The same for the folder open at the handle (a PathWalk handle will do): 0 where it is then
+    // the user's alone; EPERM where it is another user's, whose owner p_pOwner receives; else the
+    // error that kept it from being looked at or closed.
+    static int closeToOthers(int p_Folder, unsigned* p_pOwner = nullptr);
     // Whether the folder is the user's alone: owned by the user, with no rights for its group or
     // others. Reached through PathWalk, so that no link of another user on the way or at the name
     // leads to it, and looked at through its handle. p_pWhy says why not, in English for the log.

@@ -3,7 +3,6 @@
 #include "core/PathWalk.h"
 
 #include <cerrno>
-#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,37 +20,48 @@ bool isSpecial(mode_t p_Mode)
 
 RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode, QString* p_pWhy, int p_CreateMode)
 {
+    const QString l_Path = p_File.fileName();
+    if (l_Path.startsWith(QLatin1Char(':'))) {
+        if (p_File.open(p_Mode))
+            return Result::Opened;
+        if (p_pWhy)
+            *p_pWhy = p_File.errorString();
+        return Result::Failed;
+    }
+    // A file appended to is reached as every file written is, one name at a time through folder
+    // handles (PathWalk); a file read is opened by its path.
+    if (!(p_Mode & QIODevice::WriteOnly))
+        return open(p_File, AT_FDCWD, QFile::encodeName(l_Path), p_Mode, p_pWhy, p_CreateMode);
+    const PathWalk l_Walk(l_Path);
+    if (!l_Walk.ok()) {
+        if (p_pWhy)
+            *p_pWhy = l_Walk.errorString();
+        return Result::Failed;
+    }
+    return open(p_File, l_Walk.folder(), l_Walk.name(), p_Mode, p_pWhy, p_CreateMode);
+}
+
+RegularFile::Result RegularFile::open(QFile& p_File, int p_Folder, const QByteArray& p_Name, QIODevice::OpenMode p_Mode,
+                                      QString* p_pWhy, int p_CreateMode)
+{
     const auto l_Refuse = [p_pWhy](Result p_Result, const QString& p_Why) {
         if (p_pWhy)
             *p_pWhy = p_Why;
         return p_Result;
     };
     const QString l_NotRegular = QStringLiteral("not a regular file");
-    const QString l_Path = p_File.fileName();
-    if (l_Path.startsWith(QLatin1Char(':')))
-        return p_File.open(p_Mode) ? Result::Opened : l_Refuse(Result::Failed, p_File.errorString());
     const bool l_Appends = p_Mode & QIODevice::WriteOnly;
     // Non-blocking, so that opening a named pipe returns at once; the file's own kind decides.
-    const int l_Flags = O_CLOEXEC | O_NONBLOCK | (l_Appends ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY);
-    // A file appended to is reached as every file written is, one name at a time through folder
-    // handles (PathWalk); a file read is opened by its path.
-    std::unique_ptr<PathWalk> l_Walk;
-    if (l_Appends) {
-        l_Walk = std::make_unique<PathWalk>(l_Path);
-        if (!l_Walk->ok())
-            return l_Refuse(Result::Failed, l_Walk->errorString());
-    }
-    const int l_Folder = l_Walk ? l_Walk->folder() : AT_FDCWD;
-    const QByteArray l_Name = l_Walk ? l_Walk->name() : QFile::encodeName(l_Path);
+    const int l_Flags = O_CLOEXEC | O_NONBLOCK | (l_Appends ? O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW : O_RDONLY);
     int l_Handle;
     do {
-        l_Handle = ::openat(l_Folder, l_Name.constData(), l_Flags | (l_Walk ? O_NOFOLLOW : 0), mode_t(p_CreateMode));
+        l_Handle = ::openat(p_Folder, p_Name.constData(), l_Flags, mode_t(p_CreateMode));
     } while (l_Handle < 0 && errno == EINTR);
     struct stat l_Status;
     if (l_Handle < 0) {
         const int l_Error = errno;
         // A socket is not opened at all (ENXIO), nor a named pipe for writing while nobody reads it.
-        if (::fstatat(l_Folder, l_Name.constData(), &l_Status, 0) == 0 && isSpecial(l_Status.st_mode))
+        if (::fstatat(p_Folder, p_Name.constData(), &l_Status, 0) == 0 && isSpecial(l_Status.st_mode))
             return l_Refuse(Result::NotRegular, l_NotRegular);
         return l_Refuse(Result::Failed, qt_error_string(l_Error));
     }

@@ -16,4 +16,9 @@ public:
     // given) says why: in the system's words when Failed (a folder among the reasons), "not a
     // regular file" when NotRegular.
     static Result open(QFile& p_File, QIODevice::OpenMode p_Mode, QString* p_pWhy = nullptr, int p_CreateMode = 0666);
+    // The same for the file at p_Name in the folder open at p_Folder (a handle of PathWalk or
+    // SandBox), acting on that folder's entry: a link at the name is followed where the file is
+    // read, never where it is appended to. p_File names the file in messages only.
+    static Result open(QFile& p_File, int p_Folder, const QByteArray& p_Name, QIODevice::OpenMode p_Mode,
+                       QString* p_pWhy = nullptr, int p_CreateMode = 0666);
 };

@@ -2,13 +2,17 @@
 
 #include "core/Log.h"
 #include "core/OwnFolder.h"
+#include "core/PathWalk.h"
 #include "core/VisibleText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,10 +22,24 @@ QString SandBoxPath;
 
 namespace {
 
+#ifdef O_PATH
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
+// A data folder: a folder whatever its owner (the program's, the user's configuration folder...),
+// and the names below it, each of which must be a folder of the user's own.
+struct Place
+{
+    QString base;
+    QStringList names;
+};
+
 // By Folder.
 const char* const s_besideNames[] = {"config", "log", "temp", "firmware"};
 bool s_inUserFolders = false;
-QString s_userFolders[4];
+Place s_userPlaces[4];
 
 // 0 where the user may make files in the folder, else the error that says why not.
 int writeError(const QString& p_Folder)
@@ -29,27 +47,129 @@ int writeError(const QString& p_Folder)
     return ::faccessat(AT_FDCWD, QFile::encodeName(p_Folder).constData(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-// The user's folder for the program's log: its state folder where the platform has one.
-QString logFolder()
+// The names Qt puts the application's folders under.
+QStringList applicationNames()
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    const QString l_Set = qEnvironmentVariable("XDG_STATE_HOME");
-    QString l_Folder = QDir::isAbsolutePath(l_Set) ? l_Set : QDir::homePath() + QStringLiteral("/.local/state");
-    // Named as Qt names the application's other folders.
+    QStringList l_Names;
     for (const QString& l_Name : {QCoreApplication::organizationName(), QCoreApplication::applicationName()}) {
         if (!l_Name.isEmpty())
-            l_Folder += QLatin1Char('/') + l_Name;
+            l_Names << l_Name;
     }
-    return l_Folder + QStringLiteral("/log");
+    return l_Names;
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// The folder an XDG variable names where its value is absolute; else, as the XDG rules ask of an
+// unset or relative value, the default under the home folder. A relative value is added to
+// p_pIgnored.
+QString xdgFolder(const char* p_Variable, const QString& p_Default, QStringList* p_pIgnored)
+{
+    const QString l_Set = qEnvironmentVariable(p_Variable);
+    if (QDir::isAbsolutePath(l_Set))
+        return QDir::cleanPath(l_Set);
+    if (!l_Set.isEmpty() && p_pIgnored)
+        *p_pIgnored << QStringLiteral("%1=%2").arg(QLatin1String(p_Variable), l_Set);
+    return QDir::homePath() + p_Default;
+}
+
+Place userPlace(SandBox::Folder p_Folder, QStringList* p_pIgnored)
+{
+    switch (p_Folder) {
+    case SandBox::Folder::Config:
+        return {xdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.config"), p_pIgnored), applicationNames()};
+    case SandBox::Folder::Log:
+        return {xdgFolder("XDG_STATE_HOME", QStringLiteral("/.local/state"), p_pIgnored),
+                applicationNames() << QStringLiteral("log")};
+    case SandBox::Folder::Temp:
+        return {xdgFolder("XDG_CACHE_HOME", QStringLiteral("/.cache"), p_pIgnored),
+                applicationNames() << QStringLiteral("temp")};
+    case SandBox::Folder::Firmware:
+        return {xdgFolder("XDG_CACHE_HOME", QStringLiteral("/.cache"), p_pIgnored),
+                applicationNames() << QStringLiteral("firmware")};
+    }
+    return {};
+}
 #else
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/log");
+// The platform's place, its last name the folder of the user's own.
+Place placeOf(const QString& p_Location, const QString& p_Below = QString())
+{
+    const QFileInfo l_Location(p_Location);
+    Place l_Place{l_Location.path(), {l_Location.fileName()}};
+    if (!p_Below.isEmpty())
+        l_Place.names << p_Below;
+    return l_Place;
+}
+
+Place userPlace(SandBox::Folder p_Folder, QStringList*)
+{
+    switch (p_Folder) {
+    case SandBox::Folder::Config:
+        return placeOf(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    case SandBox::Folder::Log:
+        return placeOf(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), QStringLiteral("log"));
+    case SandBox::Folder::Temp:
+        return placeOf(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), QStringLiteral("temp"));
+    case SandBox::Folder::Firmware:
+        return placeOf(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), QStringLiteral("firmware"));
+    }
+    return {};
+}
 #endif
+
+QString pathOf(const Place& p_Place)
+{
+    return p_Place.base + QLatin1Char('/') + p_Place.names.join(QLatin1Char('/'));
+}
+
+Place placeOf(SandBox::Folder p_Folder)
+{
+    if (s_inUserFolders)
+        return s_userPlaces[int(p_Folder)];
+    return {SandBoxPath, {QLatin1String(s_besideNames[int(p_Folder)])}};
+}
+
+// Why other users may change the program's folder (put their own folders or links at the names of
+// the data folders, or take the user's away); empty where only the user or root may.
+QString changeableByOthers(const QString& p_ProgramFolder)
+{
+    PathWalk l_Walk(p_ProgramFolder, PathWalk::Target::Folder);
+    struct stat l_Status;
+    if (!l_Walk.ok() || ::fstat(l_Walk.folder(), &l_Status) != 0)
+        return QStringLiteral("%1 cannot be looked at (%2)")
+            .arg(p_ProgramFolder, l_Walk.ok() ? qt_error_string(errno)
+                                              : l_Walk.error() != 0 ? qt_error_string(l_Walk.error()) : l_Walk.errorString());
+    if (l_Status.st_uid != ::geteuid() && l_Status.st_uid != 0)
+        return QStringLiteral("%1 belongs to user %2").arg(p_ProgramFolder).arg(l_Status.st_uid);
+    if ((l_Status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("other users may change %1 (mode %2)")
+            .arg(p_ProgramFolder)
+            .arg(l_Status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return QString();
 }
 
 } // namespace
 
+SandBox::Opened::Opened(Opened&& p_Other) noexcept
+    : m_handle(p_Other.m_handle)
+    , m_path(std::move(p_Other.m_path))
+    , m_failedFolder(std::move(p_Other.m_failedFolder))
+    , m_reason(std::move(p_Other.m_reason))
+    , m_shown(std::move(p_Other.m_shown))
+{
+    p_Other.m_handle = -1;
+}
+
+SandBox::Opened::~Opened()
+{
+    if (m_handle >= 0)
+        ::close(m_handle);
+}
+
 QString SandBox::besideProblem(const QString& p_ProgramFolder)
 {
+    const QString l_Changeable = changeableByOthers(p_ProgramFolder);
+    if (!l_Changeable.isEmpty())
+        return l_Changeable;
     for (const char* l_Name : s_besideNames) {
         const QString l_Folder = p_ProgramFolder + QLatin1Char('/') + QLatin1String(l_Name);
         struct stat l_Status;
@@ -80,15 +200,16 @@ void SandBox::settle(const QString& p_ProgramFolder)
     s_inUserFolders = !l_Problem.isEmpty();
     if (!s_inUserFolders)
         return;
-    const QString l_Cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    s_userFolders[int(Folder::Config)] = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    s_userFolders[int(Folder::Log)] = logFolder();
-    s_userFolders[int(Folder::Temp)] = l_Cache + QStringLiteral("/temp");
-    s_userFolders[int(Folder::Firmware)] = l_Cache + QStringLiteral("/firmware");
+    QStringList l_Ignored;
+    for (Folder l_Folder : {Folder::Config, Folder::Log, Folder::Temp, Folder::Firmware})
+        s_userPlaces[int(l_Folder)] = userPlace(l_Folder, &l_Ignored);
+    l_Ignored.removeDuplicates();
     WRITE_LOG(-1, QStringLiteral("SandBox: %1; the data goes to the user's own folders: the settings to %2, the log to "
-                                 "%3, the program files to %4, the firmware to %5")
-                      .arg(l_Problem, path(Folder::Config), path(Folder::Log), path(Folder::Temp),
-                           path(Folder::Firmware)));
+                                 "%3, the program files to %4, the firmware to %5%6")
+                      .arg(l_Problem, path(Folder::Config), path(Folder::Log), path(Folder::Temp), path(Folder::Firmware),
+                           l_Ignored.isEmpty() ? QString()
+                                               : QStringLiteral(" (relative values ignored: %1)")
+                                                     .arg(l_Ignored.join(QStringLiteral(", ")))));
 }
 
 bool SandBox::inUserFolders()
@@ -98,9 +219,78 @@ bool SandBox::inUserFolders()
 
 QString SandBox::path(Folder p_Folder)
 {
-    if (s_inUserFolders)
-        return s_userFolders[int(p_Folder)];
-    return SandBoxPath + QLatin1Char('/') + QLatin1String(s_besideNames[int(p_Folder)]);
+    return pathOf(placeOf(p_Folder));
+}
+
+SandBox::Opened SandBox::open(Folder p_Folder, const QString& p_Below, Missing p_Missing)
+{
+    Place l_Place = placeOf(p_Folder);
+    l_Place.names += p_Below.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    Opened l_Opened;
+    // p_Refused: the folder is there, but not the user's to use.
+    const auto l_Fail = [&l_Opened, p_Folder](const QString& p_At, const QString& p_Reason, const QString& p_Shown,
+                                              bool p_Refused) {
+        if (l_Opened.m_handle >= 0)
+            ::close(l_Opened.m_handle);
+        l_Opened.m_handle = -1;
+        l_Opened.m_failedFolder = p_At;
+        l_Opened.m_reason = p_Reason;
+        l_Opened.m_shown = p_Shown;
+        if (p_Folder == Folder::Log)
+            return;
+        if (p_Refused)
+            WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 %2: nothing is read or kept there").arg(p_At, p_Reason));
+        else
+            WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 cannot be made or written: %2").arg(p_At, p_Reason));
+    };
+
+    // Up to the data folder the way follows the walk's rule for links; from there down every folder
+    // is the user's own, and no link is followed.
+    PathWalk l_Walk(QDir(l_Place.base + QLatin1Char('/') + l_Place.names.first()).absolutePath(),
+                    p_Missing == Missing::Make ? PathWalk::Target::MadeFolder : PathWalk::Target::Folder);
+    if (!l_Walk.ok()) {
+        const QString l_Reason = l_Walk.error() == 0 ? l_Walk.errorString() : qt_error_string(l_Walk.error());
+        l_Fail(l_Walk.failedPath(), l_Reason, folderProblem(l_Walk.failedPath(), l_Reason), false);
+        return l_Opened;
+    }
+    l_Opened.m_handle = l_Walk.takeFolder();
+    l_Opened.m_path = l_Walk.folderPath();
+    for (int l_Next = 1;; ++l_Next) {
+        unsigned l_Owner = ::geteuid();
+        if (const int l_Error = OwnFolder::closeToOthers(l_Opened.m_handle, &l_Owner)) {
+            if (l_Owner != ::geteuid())
+                l_Fail(l_Opened.m_path, QStringLiteral("belongs to user %1").arg(l_Owner),
+                       tr("文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。")
+                           .arg(VisibleText::escapeControls(l_Opened.m_path))
+                           .arg(l_Owner),
+                       true);
+            else
+                l_Fail(l_Opened.m_path, QStringLiteral("cannot be closed to other users (%1)").arg(qt_error_string(l_Error)),
+                       folderProblem(l_Opened.m_path, qt_error_string(l_Error)), true);
+            return l_Opened;
+        }
+        if (l_Next == l_Place.names.size())
+            return l_Opened;
+        const QByteArray l_Name = QFile::encodeName(l_Place.names.at(l_Next));
+        const QString l_Path = l_Opened.m_path + QLatin1Char('/') + l_Place.names.at(l_Next);
+        int l_Below = ::openat(l_Opened.m_handle, l_Name.constData(), kFolderFlags);
+        if (l_Below < 0 && errno == ENOENT && p_Missing == Missing::Make) {
+            // Whatever stands at the name once made is looked at as any other folder is.
+            if (::mkdirat(l_Opened.m_handle, l_Name.constData(), 0700) == 0 || errno == EEXIST)
+                l_Below = ::openat(l_Opened.m_handle, l_Name.constData(), kFolderFlags);
+        }
+        if (l_Below < 0) {
+            const int l_Error = errno;
+            const QString l_Reason = l_Error == ELOOP || l_Error == ENOTDIR
+                                         ? QStringLiteral("is no folder (a link or a file stands there)")
+                                         : qt_error_string(l_Error);
+            l_Fail(l_Path, l_Reason, folderProblem(l_Path, qt_error_string(l_Error == ELOOP ? ENOTDIR : l_Error)), false);
+            return l_Opened;
+        }
+        ::close(l_Opened.m_handle);
+        l_Opened.m_handle = l_Below;
+        l_Opened.m_path = l_Path;
+    }
 }
 
 bool SandBox::make(Folder p_Folder, QString* p_pWhy)
@@ -110,19 +300,32 @@ bool SandBox::make(Folder p_Folder, QString* p_pWhy)
 
 bool SandBox::make(Folder p_Folder, const QString& p_Below, QString* p_pWhy)
 {
-    const QString l_Path = p_Below.isEmpty() ? path(p_Folder) : path(p_Folder) + QLatin1Char('/') + p_Below;
-    OwnFolder::Failure l_Failure;
-    if (OwnFolder::make(l_Path, &l_Failure))
+    const Opened l_Opened = open(p_Folder, p_Below);
+    QString l_Shown = l_Opened.shown();
+    if (l_Opened.ok() && ::faccessat(l_Opened.handle(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        const QString l_Reason = qt_error_string(errno);
+        if (p_Folder != Folder::Log)
+            WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 cannot be written: %2").arg(l_Opened.path(), l_Reason));
+        l_Shown = folderProblem(l_Opened.path(), l_Reason);
+    }
+    if (l_Shown.isEmpty())
         return true;
-    if (p_Folder != Folder::Log)
-        WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 cannot be made or written: %2")
-                         .arg(l_Failure.folder, l_Failure.reason));
     if (p_pWhy)
-        *p_pWhy = folderProblem(l_Failure.folder, l_Failure.reason);
+        *p_pWhy = l_Shown;
     return false;
 }
 
 QString SandBox::folderProblem(const QString& p_Folder, const QString& p_Reason)
 {
     return tr("无法创建或写入文件夹 %1：%2").arg(VisibleText::escapeControls(p_Folder), p_Reason);
+}
+
+QString SandBox::userCacheFolder()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return xdgFolder("XDG_CACHE_HOME", QStringLiteral("/.cache"), nullptr) + QLatin1Char('/')
+           + applicationNames().join(QLatin1Char('/'));
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+#endif
 }

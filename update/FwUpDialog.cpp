@@ -4,6 +4,7 @@
 #include "core/CSS.h"
 #include "core/CommonHelper.h"
 #include "core/Config.h"
+#include "core/FolderEntries.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/ProjectType.h"
@@ -36,6 +37,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#include <cerrno>
 
 const int FwUpDialog::QueryTimeoutMs = 3000;
 const int FwUpDialog::DownloadAttempts = 3;
@@ -534,7 +537,12 @@ void FwUpDialog::onButtonClicked(int p_Index)
     if (p_Index != 1 || !needUpdate || getRobotFamily(type) != 1 || m_updateStarted)
         return;
     m_updateStarted = true;
-    clearApkDir();
+    QString why;
+    if (!clearApkDir(&why)) {
+        showFailure(tr("下载失败"));
+        showNote(why);
+        return;
+    }
     if (!isCoreZModel(type)) {
         downloadTarselApk(seriesOf(projectType()));
         return;
@@ -574,20 +582,29 @@ void FwUpDialog::runCloseSteps()
 
 // Downloads ---------------------------------------------------------------------------------------
 
-void FwUpDialog::clearApkDir()
+bool FwUpDialog::clearApkDir(QString* p_pWhy)
 {
-    const QString folder = downloadFolder(projectType());
-    QDir dir(folder);
-    if (!dir.exists()) {
-        SandBox::make(SandBox::Folder::Firmware, downloadsBelow(seriesOf(projectType()), isCoreZModel(projectType())),
-                      nullptr);
-        return;
+    const int type = projectType();
+    const SandBox::Opened folder = SandBox::open(SandBox::Folder::Firmware, downloadsBelow(seriesOf(type), isCoreZModel(type)));
+    if (!folder.ok()) {
+        *p_pWhy = folder.shown();
+        return false;
     }
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& file : files) {
-        if (!QFile::remove(file.absoluteFilePath()))
-            qCDebug(lcUpdate) << "fileInfo = ++++++++++++++++++++++ remove failed!!!!!!!!!!!!" << file.absoluteFilePath();
+    // Only the files the program put there go: a link, a folder or another user's file stays.
+    int error = 0;
+    const QList<QByteArray> names = FolderEntries::names(folder.handle(), &error);
+    if (error != 0)
+        WRITE_LOG(1, QStringLiteral("FwUpDialog: %1 cannot be listed, its old files stay: %2")
+                         .arg(folder.path(), qt_error_string(error)));
+    for (const QByteArray& name : names) {
+        const int removal = FolderEntries::removeOwnFile(folder.handle(), name);
+        if (removal != 0 && removal != ENOENT)
+            WRITE_LOG(removal == EPERM ? 0 : 1, QStringLiteral("FwUpDialog: %1/%2 not removed: %3")
+                                                    .arg(folder.path(), QFile::decodeName(name),
+                                                         removal == EPERM ? QStringLiteral("a link, a folder or another user's file")
+                                                                          : qt_error_string(removal)));
     }
+    return true;
 }
 
 void FwUpDialog::downloadApp(QString p_series, QString p_url)
@@ -602,8 +619,12 @@ void FwUpDialog::downloadApp(QString p_series, QString p_url)
     QString folder = seriesFolder(p_series);
     if (firmware)
         folder += QStringLiteral("download/");
-    // A folder that cannot be made is named in the log; the file's open then fails.
-    SandBox::make(SandBox::Folder::Firmware, downloadsBelow(p_series, firmware), nullptr);
+    QString why;
+    if (!SandBox::make(SandBox::Folder::Firmware, downloadsBelow(p_series, firmware), &why)) {
+        showFailure(tr("下载失败"));
+        showNote(why);
+        return;
+    }
     const QString destination = folder + fileName;
 
     dropDownload();
@@ -668,6 +689,16 @@ void FwUpDialog::dropDownload()
     }
 }
 
+void FwUpDialog::removeDownload(const QString& p_path)
+{
+    const SandBox::Opened folder =
+        SandBox::open(SandBox::Folder::Firmware, downloadsBelow(seriesDir, true), SandBox::Missing::Fail);
+    const int removal = folder.ok() ? FolderEntries::removeOwnFile(folder.handle(), QFile::encodeName(fileName)) : EPERM;
+    if (removal != 0)
+        WRITE_LOG(1, QStringLiteral("FwUpDialog: %1 not removed: %2")
+                         .arg(p_path, folder.ok() ? qt_error_string(removal) : folder.reason()));
+}
+
 bool FwUpDialog::firmwareMatches(const QString& p_path) const
 {
     bool sizeRead = false;
@@ -730,7 +761,7 @@ void FwUpDialog::replyCoreZDownload(QNetworkReply* reply)
     if (!firmwareMatches(path)) {
         WRITE_LOG(1, QStringLiteral("FwUpDialog: the downloaded firmware differs in size or CRC-32 from the offer; "
                                     "nothing is sent"));
-        QFile::remove(path);
+        removeDownload(path);
         showFailure(tr("校验失败"));
         return;
     }

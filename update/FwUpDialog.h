@@ -67,7 +67,9 @@ public:
     void parseCoreZJson(QByteArray p_json);
     void updateWidgetState();
 
-    void clearApkDir();
+    // Empties the download folder of the current project type of the files the program put there.
+    // False, with what the user is told, where the folder cannot be used.
+    bool clearApkDir(QString* p_pWhy);
     void downloadApp(QString p_series, QString p_url);
     void downloadTarselApk(QString p_series);
     // The robot's answer to the question about the version file.
@@ -117,6 +119,8 @@ protected:
     void askForVersionFile();
     // Whether the downloaded firmware has the size and CRC-32 that the service gave.
     bool firmwareMatches(const QString& p_path) const;
+    // Removes the downloaded firmware, at p_path, from its folder.
+    void removeDownload(const QString& p_path);
     // Ends the current download without its finishing slot being called.
     void dropDownload();
     // The common end of a download: what is left written, the file closed, the reply let go.

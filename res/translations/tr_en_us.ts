@@ -919,6 +919,10 @@
         <source>无法创建或写入文件夹 %1：%2</source>
         <translation>Could not make or write in the folder %1: %2</translation>
     </message>
+    <message>
+        <source>文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。</source>
+        <translation>The folder %1 belongs to user %2, not to you: the program neither reads nor keeps any data in it.</translation>
+    </message>
 </context>
 <context>
     <name>ScratchComment</name>

@@ -919,6 +919,10 @@
         <source>无法创建或写入文件夹 %1：%2</source>
         <translation>無法建立或寫入資料夾 %1：%2</translation>
     </message>
+    <message>
+        <source>文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。</source>
+        <translation>資料夾 %1 屬於使用者 %2，不是你的：程式不會在其中讀取或儲存任何資料。</translation>
+    </message>
 </context>
 <context>
     <name>ScratchComment</name>

@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,9 +24,7 @@ class NobodyProcess : public QProcess
 protected:
     void setupChildProcess() override
     {
-        const gid_t groups[] = {QuorinTest::kNoGroup};
-        if (::setgroups(1, groups) != 0 || ::setresgid(QuorinTest::kNoGroup, QuorinTest::kNoGroup, QuorinTest::kNoGroup) != 0
-            || ::setresuid(QuorinTest::kNobody, QuorinTest::kNobody, QuorinTest::kNobody) != 0)
+        if (!QuorinTest::becomeNobody())
             ::_exit(127);
     }
 };

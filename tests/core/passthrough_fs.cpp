@@ -3,13 +3,15 @@
 // ".fuse_hidden…" until its last handle closes, as on most FUSE mounts. It runs in the foreground
 // until unmounted.
 //
-//   passthrough_fs [--refuse-rename-flags] [--backing-inodes] BACKING MOUNTPOINT
+//   passthrough_fs [--refuse-rename-flags] [--backing-inodes] [--empty-links] BACKING MOUNTPOINT
 //
 // --refuse-rename-flags refuses every rename with flags (RENAME_NOREPLACE, RENAME_EXCHANGE) with
 // EINVAL, as file systems do that know none; otherwise they go to the backing folder as asked.
 // --backing-inodes shows the backing files' inode numbers (libfuse's use_ino), so that the names
 // of one file show one number; by default libfuse numbers each name it has looked up on its own,
 // hard links apart.
+// --empty-links shows every link with an empty target, which no system call makes but a damaged or
+// crafted file system can hold.
 #define FUSE_USE_VERSION 35
 
 #include <fuse.h>
@@ -32,6 +34,7 @@ namespace {
 std::string g_backing;
 bool g_refuseRenameFlags = false;
 bool g_backingInodes = false;
+bool g_emptyLinks = false;
 
 std::string backed(const char* path)
 {
@@ -56,7 +59,7 @@ int doReadlink(const char* path, char* buffer, size_t size)
     const ssize_t length = ::readlink(backed(path).c_str(), buffer, size - 1);
     if (length < 0)
         return -errno;
-    buffer[length] = '\0';
+    buffer[g_emptyLinks ? 0 : length] = '\0';
     return 0;
 }
 
@@ -244,11 +247,13 @@ int main(int argc, char** argv)
             g_refuseRenameFlags = true;
         else if (std::strcmp(argv[i], "--backing-inodes") == 0)
             g_backingInodes = true;
+        else if (std::strcmp(argv[i], "--empty-links") == 0)
+            g_emptyLinks = true;
         else
             positional.emplace_back(argv[i]);
     }
     if (positional.size() != 2) {
-        std::fprintf(stderr, "usage: %s [--refuse-rename-flags] [--backing-inodes] BACKING MOUNTPOINT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--refuse-rename-flags] [--backing-inodes] [--empty-links] BACKING MOUNTPOINT\n", argv[0]);
         return 2;
     }
     char* backing = ::realpath(positional[0].c_str(), nullptr);

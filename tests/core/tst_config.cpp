@@ -505,40 +505,51 @@ private slots:
         }
     }
 
-    // Where the user may not write the settings (a folder or a file of root's), the log and the
-    // message say so in the settings' own words, naming the folder or the file, and speak of no
-    // Save As, which is for projects.
+    // Where the user may not write the settings (a folder of the user's that the user may not
+    // write, or a file of root's), the log and the message say so in the settings' own words,
+    // naming the folder or the file, and speak of no Save As, which is for projects. A folder of
+    // root's is not the user's own: the settings are neither read from it nor saved there, which
+    // the user is told once.
     void settingsTheUserMayNotWrite_data()
     {
-        QTest::addColumn<bool>("folderRefused");
-        QTest::newRow("folder") << true;
-        QTest::newRow("file") << false;
+        QTest::addColumn<QString>("refused"); // "folder", "file" or "root's folder"
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("file") << "file";
+        QTest::newRow("root's folder") << "root's folder";
     }
     void settingsTheUserMayNotWrite()
     {
         if (::geteuid() != 0)
             QSKIP("acting as another user needs root");
-        QFETCH(bool, folderRefused);
+        QFETCH(QString, refused);
         QVERIFY(writeFile(Config::configFilePath(), kOldConfig));
         QVERIFY(QFile::setPermissions(SandBoxPath, QFile::Permissions(0x7755)));
-        QVERIFY(QFile::setPermissions(Config::configFolder(), QFile::Permissions(folderRefused ? 0x7755 : 0x7777)));
+        const bool rootsFolder = refused == QLatin1String("root's folder");
+        if (!rootsFolder)
+            QVERIFY(::chown(QFile::encodeName(Config::configFolder()).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+        QVERIFY(::chmod(QFile::encodeName(Config::configFolder()).constData(), refused == QLatin1String("folder") ? 0500 : 0755) == 0);
         QVERIFY(QFile::setPermissions(Config::configFilePath(), QFile::Permissions(0x6644)));
-        const QString refused = folderRefused ? Config::configFolder() : Config::configFilePath();
-        const QString shown = folderRefused ? SandBox::folderProblem(refused, qt_error_string(EACCES))
-                                            : Config::tr("没有写入 %1 的权限").arg(refused);
+        const QString folder = Config::configFolder();
+        const QString shown = refused == QLatin1String("folder")
+                                  ? SandBox::folderProblem(folder, qt_error_string(EACCES))
+                                  : refused == QLatin1String("file")
+                                        ? Config::tr("没有写入 %1 的权限").arg(Config::configFilePath())
+                                        : SandBox::tr("文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。").arg(folder).arg(0);
+        const QString logged = refused == QLatin1String("folder") ? QStringLiteral("the folder %1 cannot be written").arg(folder)
+                               : refused == QLatin1String("file") ? QStringLiteral("the user may not write it")
+                                                                  : QStringLiteral("the folder %1 belongs to user 0").arg(folder);
 
         static QStringList s_lines;
         const bool told = QuorinTest::asNobody([&] {
             qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) { s_lines << line; });
             Config::load();
+            const bool read = Config::getValue("ssid.id") == QLatin1String(rootsFolder ? "" : "robot-old");
             Config::setValue("ssid.id", "robot-new");
             Config::save();
             const QList<Config::Notice> notices = Config::takeNotices();
             const QStringList lines = s_lines.filter(QStringLiteral("not written"));
-            const bool ok = notices.size() == 1 && notices.first().kind == Config::Notice::NotSaved
-                            && notices.first().detail == shown && lines.size() == 1
-                            && lines.first().contains(folderRefused ? QStringLiteral("the folder %1 cannot be written").arg(refused)
-                                                                    : QStringLiteral("the user may not write it"))
+            const bool ok = read && notices.size() == 1 && notices.first().kind == Config::Notice::NotSaved
+                            && notices.first().detail == shown && lines.size() == 1 && lines.first().contains(logged)
                             && s_lines.filter(QStringLiteral("另存为")).isEmpty()
                             && s_lines.filter(QStringLiteral("Save As")).isEmpty()
                             && Config::getValue("ssid.id") == QLatin1String("robot-new");

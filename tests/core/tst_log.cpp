@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,6 +151,63 @@ private slots:
         const QStringList files = QDir(folder).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
         QCOMPARE(modeOf(folder + QLatin1Char('/') + files.first()), 0600);
+    }
+
+    // The program's folder is one every user may write (data forced beside it), and another user
+    // has put a folder of theirs, or a link of theirs to one, in the place of the log folder, with
+    // a file of the hour that anybody may write; or has left such a file in the user's own log
+    // folder while it was open to all. No record goes into their file, the record reaches the
+    // debug output, which names the folder or the file; the user's own folder is closed to others.
+    void anotherUsersLogGetsNoRecord_data()
+    {
+        QTest::addColumn<QString>("put"); // at log/
+        QTest::addColumn<QString>("named"); // what the debug output names, under the sandbox
+        QTest::newRow("their folder") << "their folder" << "log";
+        QTest::newRow("their link to their folder") << "their link" << "log";
+        QTest::newRow("their file in the user's open folder") << "their file" << "log/";
+    }
+    void anotherUsersLogGetsNoRecord()
+    {
+        QFETCH(QString, put);
+        QFETCH(QString, named);
+        if (::geteuid() != 0)
+            QSKIP("giving files to another user needs root");
+        QuorinTest::SandboxScope sandbox;
+        QTemporaryDir theirs;
+        QVERIFY(::chmod(QFile::encodeName(sandbox.path()).constData(), 0777) == 0);
+        const QString log = sandbox.filePath(QStringLiteral("log"));
+        const QString theirFolder = put == QLatin1String("their link") ? theirs.path() : log;
+        QVERIFY(QDir().mkpath(theirFolder));
+        QVERIFY(::chmod(QFile::encodeName(theirFolder).constData(), 0777) == 0);
+        if (put != QLatin1String("their file"))
+            QVERIFY(::chown(QFile::encodeName(theirFolder).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+        if (put == QLatin1String("their link")) {
+            QVERIFY(::symlink(QFile::encodeName(theirFolder).constData(), QFile::encodeName(log).constData()) == 0);
+            QVERIFY(::lchown(QFile::encodeName(log).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+        }
+        // The files of this hour and the next, whichever the record comes in.
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList theirFiles;
+        for (const QDateTime& hour : {now, now.addSecs(3600)}) {
+            theirFiles << theirFolder + QLatin1Char('/') + Log::fileNameFor(hour);
+            QVERIFY(QuorinTest::writeFile(theirFiles.last(), QByteArray()));
+            QVERIFY(::chown(QFile::encodeName(theirFiles.last()).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+            QVERIFY(::chmod(QFile::encodeName(theirFiles.last()).constData(), 0666) == 0);
+        }
+
+        MessageCapture capture;
+        _WRITE_LOG_FILE_(1, QStringLiteral("a.cpp"), QStringLiteral("1"), QStringLiteral("saved /home/t/lesson.sb2"));
+        for (const QString& file : theirFiles)
+            QCOMPARE(QuorinTest::fileContents(file), QByteArray());
+        QVERIFY(capture.contains(QStringLiteral("saved /home/t/lesson.sb2")));
+        const QStringList told = capture.messages().filter(QStringLiteral("records reach the debug output only"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(sandbox.filePath(named)), qPrintable(told.first()));
+        if (put == QLatin1String("their file")) {
+            struct stat status;
+            QVERIFY(::stat(QFile::encodeName(log).constData(), &status) == 0);
+            QCOMPARE(int(status.st_mode & 07777), 0700);
+        }
     }
 
     void recordBeforeSandboxGoesToDebugOutputOnly()

@@ -1,6 +1,8 @@
 // The way to a file that is saved: walked one name at a time as the system walks it, a link on the
 // way followed only where the saver or the owner of its folder made it.
+#include "PassthroughMount.h"
 #include "SaveTestSupport.h"
+#include "SyscallTracer.h"
 #include "TestSupport.h"
 
 #include "core/AtomicFile.h"
@@ -18,6 +20,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -300,6 +303,60 @@ private slots:
         QCOMPARE(fileContents(file), saved ? QByteArray("new") : kOld);
         if (!saved)
             QVERIFY2(error.endsWith(qt_error_string(ELOOP)), qPrintable(error));
+    }
+
+    // Another user's folder put at a name right after the walk found none there, before it makes
+    // its own (which then finds theirs): the walk does not go into it, fails naming it, and makes
+    // nothing in it.
+    void theirFolderAtANameBeingMade()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        const QString unavailable = SyscallTracer::unavailable();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        QTemporaryDir dir;
+        const QString made = dir.filePath(QStringLiteral("made"));
+        bool put = false;
+        const SyscallTracer::Outcome outcome = SyscallTracer::run(
+            [&made] {
+                const PathWalk walk(made + QStringLiteral("/deeper"), PathWalk::Target::MadeFolder);
+                return walk.ok() ? 1 : walk.error() == EEXIST && walk.failedPath() == made ? 0 : 2;
+            },
+            [&](int, long number) {
+                if (number == SYS_mkdirat && !put)
+                    put = ::mkdir(encoded(made).constData(), 0777) == 0 && giveTo(made, kNobody, kNoGroup, 0777);
+                return SyscallTracer::Decision();
+            });
+        QVERIFY(put);
+        QVERIFY2(outcome.exited, qPrintable(outcome.error));
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(entries(made), QStringList());
+    }
+
+    // A link whose target is empty (which a damaged or crafted file system can show) leads
+    // nowhere: the way through it fails as through a missing folder, and the folder the link
+    // stands in, where a walk that took it for no name at all would go on, gets nothing.
+    void emptyLinkTargetLeadsNowhere()
+    {
+        const QString unavailable = PassthroughMount::unavailable();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        QVERIFY2(!PassthroughMount::program().isEmpty(), "QUORIN_PASSTHROUGH_FS names no pass-through file system");
+        QTemporaryDir backing;
+        QTemporaryDir mountPoint;
+        QVERIFY(writeFile(backing.filePath(QStringLiteral("lessons/") + kFileName), kOld));
+        QVERIFY(makeLink(QStringLiteral("elsewhere"), backing.filePath(QStringLiteral("lessons/current"))));
+        PassthroughMount mount;
+        QString error;
+        QVERIFY2(mount.mount(backing.path(), mountPoint.path(), PassthroughMount::EmptyLinks, &error), qPrintable(error));
+        const QString lessons = QFileInfo(mountPoint.path()).canonicalFilePath() + QStringLiteral("/lessons");
+        const QString link = lessons + QStringLiteral("/current");
+
+        QVERIFY(!AtomicFile::writeWhole(link + QLatin1Char('/') + kFileName, "new", &error));
+        QCOMPARE(error, PathWalk::tr("要写入 %1 的文件夹 %2 不存在。").arg(link + QLatin1Char('/') + kFileName, link));
+        QCOMPARE(fileContents(lessons + QLatin1Char('/') + kFileName), kOld);
+        QCOMPARE(entries(lessons), (QStringList{QStringLiteral("current"), kFileName}));
     }
 
     // A way that cannot be walked names what stopped it and the file: a folder that is gone, a

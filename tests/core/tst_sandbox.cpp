@@ -2,9 +2,12 @@
 // user's own folders; folders made there are the user's alone.
 #include "BuiltApplication.h"
 #include "MessageCapture.h"
+#include "SaveTestSupport.h"
 #include "TestSupport.h"
 
+#include "core/Config.h"
 #include "core/Log.h"
+#include "core/OwnFolder.h"
 #include "core/SandBox.h"
 
 #include <QDir>
@@ -111,24 +114,30 @@ private slots:
 
     // The user's own folders are the platform's: the configuration folder for the settings, the
     // cache for the program and firmware files, the state folder for the log, each under the
-    // application's name; from the XDG variables where they are set, else under the home folder.
+    // application's name; from the XDG variables where they are set to absolute paths, else (unset,
+    // or relative, which the XDG rules ask to ignore) under the home folder. Nothing is made where
+    // a relative value would lead from the working folder.
     void userFoldersAreThePlatforms_data()
     {
-        QTest::addColumn<bool>("fromVariables");
-        QTest::newRow("XDG variables") << true;
-        QTest::newRow("home folder") << false;
+        QTest::addColumn<QString>("variables"); // absolute, relative or unset
+        QTest::newRow("XDG variables") << "absolute";
+        QTest::newRow("relative XDG variables") << "relative";
+        QTest::newRow("home folder") << "unset";
     }
     void userFoldersAreThePlatforms()
     {
-        QFETCH(bool, fromVariables);
+        QFETCH(QString, variables);
+        const bool fromVariables = variables == QLatin1String("absolute");
         QTemporaryDir home;
         QTemporaryDir program;
+        QTemporaryDir working;
         QVERIFY(QuorinTest::writeFile(program.filePath(QStringLiteral("log")), "in the way"));
         const char* const names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
         QList<QByteArray> saved;
         for (const char* name : names)
             saved << qgetenv(name);
         const QString previous = SandBoxPath;
+        const QString previousFolder = QDir::currentPath();
         const auto restore = qScopeGuard([&] {
             for (int i = 0; i < 4; ++i) {
                 if (saved[i].isNull())
@@ -137,11 +146,15 @@ private slots:
                     qputenv(names[i], saved[i]);
             }
             SandBox::settle(previous);
+            QDir::setCurrent(previousFolder);
         });
+        QVERIFY(QDir::setCurrent(working.path()));
         qputenv("HOME", QFile::encodeName(home.path()));
         for (int i = 1; i < 4; ++i) {
             if (fromVariables)
                 qputenv(names[i], QFile::encodeName(home.filePath(QString::fromLatin1(names[i]))));
+            else if (variables == QLatin1String("relative"))
+                qputenv(names[i], names[i]);
             else
                 qunsetenv(names[i]);
         }
@@ -173,11 +186,18 @@ private slots:
             QCOMPARE(modeOf(logFolder + QLatin1Char('/') + file), 0600);
         }
         QVERIFY(records.contains("in the user's folders"));
+        QVERIFY(SandBox::make(SandBox::Folder::Temp));
+        QVERIFY(SandBox::make(SandBox::Folder::Firmware));
+        QVERIFY(SandBox::make(SandBox::Folder::Config));
+        QCOMPARE(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        if (variables == QLatin1String("relative"))
+            QVERIFY(records.contains("relative values ignored: XDG_CONFIG_HOME=XDG_CONFIG_HOME, XDG_STATE_HOME=XDG_STATE_HOME, "
+                                     "XDG_CACHE_HOME=XDG_CACHE_HOME"));
     }
 
-    // Folders made for the data, with the parents they need, are the user's alone; one there
-    // already is kept as it is. One that cannot be made fails naming the folder in the way, in
-    // the message and in the log.
+    // Folders made for the data, with the parents they need, are the user's alone; one of the
+    // user's there already that others may open is closed to them at its use. One that cannot be
+    // made fails naming the folder in the way, in the message and in the log.
     void makingADataFolder()
     {
         QuorinTest::UserFoldersScope users;
@@ -190,7 +210,7 @@ private slots:
         QVERIFY(QFile::setPermissions(firmware, QFile::Permissions(0x7755)));
         QString why = QStringLiteral("untouched");
         QVERIFY(SandBox::make(SandBox::Folder::Firmware, &why));
-        QCOMPARE(modeOf(firmware), 0755);
+        QCOMPARE(modeOf(firmware), 0700);
         QCOMPARE(why, QStringLiteral("untouched"));
 
         // A file where the settings folder's parent should be.
@@ -200,6 +220,173 @@ private slots:
         const QString blocker = users.home() + QStringLiteral("/config");
         QCOMPARE(why, SandBox::tr("无法创建或写入文件夹 %1：%2").arg(blocker, qt_error_string(ENOTDIR)));
         QVERIFY(!log.messages().filter(QStringLiteral("the folder %1 cannot be made or written").arg(blocker)).isEmpty());
+    }
+
+    // The data stays beside the program only where no other user may change the program's folder:
+    // the user's or root's, written by neither its group nor others, sticky or not. A folder every
+    // user may write (a lab's shared program folder) sends each user's data to that user's own
+    // folders, the log naming the program's folder, though the user may write there.
+    void besideOnlyWhereNoOtherUserMayChangeTheProgramsFolder_data()
+    {
+        QTest::addColumn<bool>("asNobody"); // else as root
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("named"); // how the log names the program's folder; empty: beside
+        const int nobody = int(QuorinTest::kNobody);
+        const QString open = QStringLiteral("other users may change %1 (mode %2)");
+        QTest::newRow("nobody's own, 0755") << true << nobody << 0755 << "";
+        QTest::newRow("nobody's own, 0777") << true << nobody << 0777 << open.arg("{program}", "0777");
+        QTest::newRow("root's, 0777, for nobody") << true << 0 << 0777 << open.arg("{program}", "0777");
+        QTest::newRow("root's, sticky 01777, for nobody") << true << 0 << 01777 << open.arg("{program}", "1777");
+        QTest::newRow("root's, its group writes, for nobody") << true << 0 << 0775 << open.arg("{program}", "0775");
+        QTest::newRow("root's own, 0755") << false << 0 << 0755 << "";
+        QTest::newRow("root's own, 0777") << false << 0 << 0777 << open.arg("{program}", "0777");
+        QTest::newRow("root's own, 0757") << false << 0 << 0757 << open.arg("{program}", "0757");
+        QTest::newRow("nobody's 0755, for root") << false << nobody << 0755 << QStringLiteral("{program} belongs to user %1").arg(nobody);
+    }
+    void besideOnlyWhereNoOtherUserMayChangeTheProgramsFolder()
+    {
+        QFETCH(bool, asNobody);
+        QFETCH(int, owner);
+        QFETCH(int, mode);
+        QFETCH(QString, named);
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        QTemporaryDir top;
+        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+        const QString program = top.filePath(QStringLiteral("program"));
+        const QString home = top.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkdir(program) && QDir().mkdir(home));
+        QVERIFY(::chown(QFile::encodeName(program).constData(), uid_t(owner), QuorinTest::kNoGroup) == 0);
+        QVERIFY(::chmod(QFile::encodeName(program).constData(), mode_t(mode)) == 0);
+        QVERIFY(::chown(QFile::encodeName(home).constData(), asNobody ? QuorinTest::kNobody : 0, asNobody ? QuorinTest::kNoGroup : 0) == 0);
+
+        // What the run decided: where the settings go, and what the log of the user's folders says.
+        QStringList decided;
+        QVERIFY(QuorinTest::inEndedProcess(
+            [&] {
+                if (asNobody && !QuorinTest::becomeNobody())
+                    return QStringList{QStringLiteral("cannot become nobody")};
+                qputenv("HOME", QFile::encodeName(home));
+                for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+                    qunsetenv(name);
+                SandBox::settle(program);
+                return QStringList{SandBox::path(SandBox::Folder::Config),
+                                   QuorinTest::applicationLog(QFileInfo(SandBox::path(SandBox::Folder::Log)).path())};
+            },
+            &decided));
+        QCOMPARE(decided.size(), 2);
+        if (named.isEmpty()) {
+            QCOMPARE(decided.first(), program + QStringLiteral("/config"));
+            return;
+        }
+        QCOMPARE(decided.first(), home + QStringLiteral("/.config/") + QCoreApplication::applicationName());
+        const QStringList lines = decided.last().split(QLatin1Char('\n')).filter(QStringLiteral("the data goes to the user's own folders"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QString(named).replace(QStringLiteral("{program}"), program)), qPrintable(lines.first()));
+    }
+
+    // Another user may write the folder the XDG variables lead to, and has made the folder under
+    // the application's name there first, open to all, with settings of theirs; or puts it there
+    // in place of the user's own while the program runs. The settings are not read from it and
+    // stay in memory, no program or firmware file is kept there, and no record of the log goes
+    // there: the log and the message the user sees name the folder.
+    void dataFoldersOfAnotherUser_data()
+    {
+        QTest::addColumn<bool>("whileRunning");
+        QTest::newRow("made by them first") << false;
+        QTest::newRow("swapped in while the program runs") << true;
+    }
+    void dataFoldersOfAnotherUser()
+    {
+        QFETCH(bool, whileRunning);
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QTemporaryDir shared;
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 0777) == 0);
+        QuorinTest::UserFoldersScope users;
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            qputenv(name, QFile::encodeName(shared.path()));
+        const QString theirs = shared.filePath(QCoreApplication::applicationName());
+        const QByteArray theirSettings = "{\"lang.default\": \"en\", \"update.server\": \"http://127.0.0.1:9/theirs\"}";
+        const auto putTheirs = [&] {
+            return QDir().mkdir(theirs) && QuorinTest::writeFile(theirs + QStringLiteral("/config.json"), theirSettings)
+                && ::chown(QFile::encodeName(theirs).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0
+                && ::chmod(QFile::encodeName(theirs).constData(), 0777) == 0
+                && ::chown(QFile::encodeName(theirs + QStringLiteral("/config.json")).constData(), QuorinTest::kNobody,
+                           QuorinTest::kNoGroup) == 0;
+        };
+        MessageCapture log;
+        if (!whileRunning)
+            QVERIFY(putTheirs());
+        SandBox::settle(users.programFolder());
+        if (whileRunning) {
+            Config::load();
+            Config::setValue("lang.default", "zh-CHS");
+            Config::save();
+            QVERIFY(SandBox::make(SandBox::Folder::Temp));
+            QCOMPARE(Config::takeNotices().size(), 0);
+            QVERIFY(QDir().rename(theirs, shared.filePath(QStringLiteral("moved away"))));
+            QVERIFY(putTheirs());
+        }
+        const QStringList before = QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        if (!whileRunning)
+            Config::load();
+        QCOMPARE(Config::getValue("update.server"), QString());
+        QCOMPARE(Config::getValue("lang.default"), whileRunning ? QStringLiteral("zh-CHS") : QString());
+        Config::setValue("lang.default", "zh-CHT");
+        Config::save();
+        QCOMPARE(Config::getValue("lang.default"), QStringLiteral("zh-CHT"));
+        const QString shown = SandBox::tr("文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。")
+                                  .arg(theirs)
+                                  .arg(QuorinTest::kNobody);
+        const QList<Config::Notice> notices = Config::takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().kind, Config::Notice::NotSaved);
+        QCOMPARE(notices.first().detail, shown);
+
+        QString why;
+        QVERIFY(!SandBox::make(SandBox::Folder::Temp, &why));
+        QCOMPARE(why, shown);
+        QVERIFY(!SandBox::make(SandBox::Folder::Firmware, QStringLiteral("R0/download"), &why));
+        QCOMPARE(why, shown);
+        WRITE_LOG(1, QStringLiteral("a record of the user's"));
+
+        QCOMPARE(QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        QCOMPARE(QuorinTest::fileContents(theirs + QStringLiteral("/config.json")), theirSettings);
+        QVERIFY(!log.messages().filter(QStringLiteral("SandBox: the folder %1 belongs to user %2").arg(theirs).arg(QuorinTest::kNobody)).isEmpty());
+        QVERIFY(!log.messages().filter(QStringLiteral("the log folder %1/log cannot be used (%1: belongs to user %2)")
+                                           .arg(theirs)
+                                           .arg(QuorinTest::kNobody))
+                     .isEmpty());
+    }
+
+    // A folder of the user's own that the user may not write is no place for data: making it (or
+    // finding it there) fails, naming it with the system's reason.
+    void ownFolderTheUserMayNotWrite_data()
+    {
+        QTest::addColumn<bool>("throughSandBox"); // else OwnFolder::make
+        QTest::newRow("own folder") << false;
+        QTest::newRow("data folder") << true;
+    }
+    void ownFolderTheUserMayNotWrite()
+    {
+        QFETCH(bool, throughSandBox);
+        QuorinTest::UserFoldersScope users;
+        QVERIFY(SandBox::make(SandBox::Folder::Temp));
+        const QString folder = SandBox::path(SandBox::Folder::Temp);
+        QuorinTest::ReadOnlyFolder readOnly(folder);
+        if (throughSandBox) {
+            QString why;
+            QVERIFY(!SandBox::make(SandBox::Folder::Temp, &why));
+            QCOMPARE(why, SandBox::folderProblem(folder, qt_error_string(EACCES)));
+            return;
+        }
+        OwnFolder::Failure failure;
+        QVERIFY(!OwnFolder::make(folder, &failure));
+        QCOMPARE(failure.folder, folder);
+        QCOMPARE(failure.reason, qt_error_string(EACCES));
     }
 };
 

@@ -102,6 +102,8 @@ bool PassthroughMount::mount(const QString& backing, const QString& mountPoint, 
         arguments << QStringLiteral("--refuse-rename-flags");
     if (options & BackingInodes)
         arguments << QStringLiteral("--backing-inodes");
+    if (options & EmptyLinks)
+        arguments << QStringLiteral("--empty-links");
     arguments << backing << canonical;
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start(program(), arguments);

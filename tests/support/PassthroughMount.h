@@ -14,8 +14,9 @@ public:
     // What the file system does otherwise than libfuse's defaults and the backing folder do:
     // RefuseRenameFlags refuses renames with flags (no replace, exchange), as file systems that
     // know none do; BackingInodes shows the backing files' inode numbers (libfuse's use_ino), so
-    // that the names of one file show one number, where libfuse numbers each name on its own.
-    enum Option { RefuseRenameFlags = 0x1, BackingInodes = 0x2 };
+    // that the names of one file show one number, where libfuse numbers each name on its own;
+    // EmptyLinks shows every link with an empty target.
+    enum Option { RefuseRenameFlags = 0x1, BackingInodes = 0x2, EmptyLinks = 0x4 };
     Q_DECLARE_FLAGS(Options, Option)
 
     PassthroughMount() = default;

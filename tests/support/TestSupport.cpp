@@ -63,13 +63,18 @@ SandboxScope::~SandboxScope()
     SandBoxPath = m_previous;
 }
 
+bool becomeNobody()
+{
+    const gid_t groups[] = {kNoGroup};
+    return ::setgroups(1, groups) == 0 && ::setresgid(kNoGroup, kNoGroup, kNoGroup) == 0
+        && ::setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
 bool asNobody(const std::function<bool()>& work)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        const gid_t groups[] = {kNoGroup};
-        if (::setgroups(1, groups) != 0 || ::setresgid(kNoGroup, kNoGroup, kNoGroup) != 0
-            || ::setresuid(kNobody, kNobody, kNobody) != 0)
+        if (!becomeNobody())
             ::_exit(2);
         ::_exit(work() ? 0 : 1);
     }

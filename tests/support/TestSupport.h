@@ -59,6 +59,8 @@ private:
 // The user and group nobody:nogroup, which the tests that need another user act as (as root).
 constexpr unsigned kNobody = 65534;
 constexpr unsigned kNoGroup = 65534;
+// Makes the calling process nobody:nogroup without other groups, for good; false where it cannot.
+bool becomeNobody();
 // Whether the work, run in a child process as nobody:nogroup without other groups, returned true.
 // The child ends without returning to the test.
 bool asNobody(const std::function<bool()>& work);

@@ -11,11 +11,16 @@
 #include "net/ConnectorInstance.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <zlib.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -259,6 +264,87 @@ private slots:
         QCOMPARE(QDir(SandBoxPath + QStringLiteral("/firmware/R0/download")).entryList(QDir::Files | QDir::Hidden),
                  QStringList());
         QCOMPARE(requestsFor(path), fetched ? 1 : 0);
+    }
+
+    // Data forced beside a program whose folder every user may write. While the program runs,
+    // another user puts a link of theirs in the place of the user's firmware folder, or a folder of
+    // theirs, or a link in the user's firmware folder left open to all, whose robot model's entry
+    // leads to the user's documents. The update's first step, the clearing of the download folder,
+    // removes nothing of the user's: the update ends as failed, naming the folder, and nothing is
+    // fetched.
+    void clearingRemovesNothingOfTheUsers_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("put"); // at firmware/
+        QTest::addColumn<QString>("named"); // the folder the note names, under the sandbox
+        for (const int type : {27, 8}) {
+            const QString model = type == 8 ? QStringLiteral("R0") : QStringLiteral("R5");
+            const char* kind = type == 8 ? "firmware" : "applications";
+            QTest::addRow("%s, their link at the firmware folder", kind) << type << "their link" << "firmware";
+            QTest::addRow("%s, their folder at the firmware folder", kind) << type << "their folder" << "firmware";
+            QTest::addRow("%s, their link in the user's open firmware folder", kind)
+                << type << "link in the user's" << QStringLiteral("firmware/") + model;
+        }
+    }
+    void clearingRemovesNothingOfTheUsers()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, put);
+        QFETCH(QString, named);
+        if (::geteuid() != 0)
+            QSKIP("giving files to another user needs root");
+        QVERIFY(setUp(FwUpTestBed::FakeLink));
+        CommonHelper::getInstance()->setProjectType(type);
+        const QByteArray firmware = firmwareBytes();
+        m_server->setJson(kFirmwarePath, firmwareOffer("fw.bin", QString::number(firmware.size()), crcText(firmware)));
+        m_server->setFile(QStringLiteral("/stmfile/fw.bin"), firmware);
+        offerApplications({{"a.apk", "/apps/a", "aaaa"}});
+        QVERIFY(::chmod(QFile::encodeName(SandBoxPath).constData(), 0777) == 0);
+        QVERIFY(SandBox::make(SandBox::Folder::Firmware));
+
+        // The user's documents, where the model's entry leads: the download folder of the firmware
+        // is download/ below it.
+        QTemporaryDir documents;
+        const QMap<QString, QByteArray> documentFiles = {
+            {"essay.odt", "essay"}, {"photo.jpg", "photo"}, {"download/notes.txt", "notes"}, {"download/fw.bin", "mine"}};
+        for (auto it = documentFiles.constBegin(); it != documentFiles.constEnd(); ++it)
+            QVERIFY(QuorinTest::writeFile(documents.filePath(it.key()), it.value()));
+        const auto theirs = [](const QString& path) {
+            return ::lchown(QFile::encodeName(path).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0;
+        };
+        const auto linkTo = [&theirs](const QString& target, const QString& link) {
+            return QFile::link(target, link) && theirs(link);
+        };
+
+        FwUpDialogProbe dialog;
+        QVERIFY(dialog.check());
+        QVERIFY(dialog.needUpdate);
+        // Their act, while the dialog is open.
+        const QString folder = SandBoxPath + QStringLiteral("/firmware");
+        const QString model = folder + QStringLiteral("/") + (type == 8 ? QStringLiteral("R0") : QStringLiteral("R5"));
+        QTemporaryDir their;
+        QVERIFY(QDir().rename(folder, SandBoxPath + QStringLiteral("/firmware-moved")));
+        if (put == QLatin1String("their link")) {
+            QVERIFY(linkTo(their.path(), folder));
+            QVERIFY(linkTo(documents.path(), their.filePath(QFileInfo(model).fileName())));
+            QVERIFY(theirs(their.path()) && QFile::setPermissions(their.path(), QFile::Permissions(0x7777)));
+        } else {
+            QVERIFY(QDir().mkdir(folder) && QFile::setPermissions(folder, QFile::Permissions(0x7777)));
+            QVERIFY(put == QLatin1String("their folder") ? theirs(folder) : true);
+            QVERIFY(linkTo(documents.path(), model));
+        }
+
+        QVERIFY(dialog.press(QStringLiteral("马上升级")));
+        for (auto it = documentFiles.constBegin(); it != documentFiles.constEnd(); ++it)
+            QCOMPARE(QuorinTest::fileContents(documents.filePath(it.key())), it.value());
+        QCOMPARE(dialog.statusLabel->text(), FwUpDialog::firmwareText() + QStringLiteral("下载失败"));
+        // The folder named, whole: the text goes on after it with a blank or a colon.
+        const QRegularExpression namedFolder(QRegularExpression::escape(SandBoxPath + QLatin1Char('/') + named) + QStringLiteral("[ ：]"));
+        QVERIFY2(dialog.noteLabel->text().contains(namedFolder), qPrintable(dialog.noteLabel->text()));
+        QVERIFY(!dialog.noteLabel->isHidden());
+        QCOMPARE(dialog.buttonTexts(), QStringList{"关闭"});
+        QCOMPARE(requestsFor(QStringLiteral("/apps/a")) + requestsFor(QStringLiteral("/stmfile/fw.bin")), 0);
+        QVERIFY(link()->sentFiles.isEmpty());
     }
 
     // Applications --------------------------------------------------------------------------------
