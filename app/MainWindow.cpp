@@ -113,7 +113,7 @@ void MainWindow::showConfigNotices()
             MessageDialog::warning(tr("设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值").arg(path), this);
             break;
         case Config::Notice::NotSaved:
-            MessageDialog::warning(tr("设置无法保存：%1").arg(notice.detail), this);
+            MessageDialog::warning(tr("设置无法保存：%1").arg(notice.detailLater ? notice.detailLater() : notice.detail), this);
             break;
         }
     }

@@ -208,13 +208,14 @@ QString Config::configFilePath()
     return configFolder() + QLatin1Char('/') + QFile::decodeName(kConfigFileName);
 }
 
-void Config::tellFolderRefusal(const QString& shown)
+void Config::tellFolderRefusal(const SandBox::Opened& folder)
 {
     // Told once while it stays the same: saves come at every start and language change.
-    if (shown == m_folderRefusalTold)
+    const QString refusal = folder.failedFolder() + QLatin1Char('\n') + folder.reason();
+    if (refusal == m_folderRefusalTold)
         return;
-    m_folderRefusalTold = shown;
-    addNotice({Notice::NotSaved, configFilePath(), shown});
+    m_folderRefusalTold = refusal;
+    addNotice({Notice::NotSaved, configFilePath(), folder.shown(), folder.shownLater()});
 }
 
 void Config::_load()
@@ -225,7 +226,7 @@ void Config::_load()
     // language and the update service. Where it is not, the settings start empty and stay in memory.
     const SandBox::Opened folder = SandBox::open(SandBox::Folder::Config);
     if (!folder.ok())
-        tellFolderRefusal(folder.shown());
+        tellFolderRefusal(folder);
     QString problem;
     const QJsonValue file = folder.ok() ? readJsonFile(folder, kConfigFileName, &problem) : QJsonValue(QJsonValue::Undefined);
     if (problem.isEmpty() && !file.isUndefined() && !file.isObject())
@@ -336,7 +337,7 @@ bool Config::_save()
     if (!folder.ok()) {
         WRITE_LOG(1, QStringLiteral("Config: %1 not written, the settings stay in memory: the folder %2 %3")
                          .arg(path, folder.failedFolder(), folder.reason()));
-        tellFolderRefusal(folder.shown());
+        tellFolderRefusal(folder);
         return false;
     }
     if (m_keepDamagedFile) {

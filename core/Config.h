@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/SandBox.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class SecretStore;
@@ -37,6 +40,9 @@ public:
         Kind kind;
         QString path;
         QString detail;
+        // The detail made again in the interface's language when the notice is shown, where it
+        // can be (a notice taken at start comes before the language is set).
+        std::function<QString()> detailLater = {};
     };
 
     explicit Config(QObject* parent = nullptr);
@@ -88,7 +94,7 @@ private:
     // of the next save, and says so.
     void setDamagedFileAside(int folder, const QString& reason, Notice::Kind kind);
     // Tells of a settings folder that cannot be used, unless that was the last thing told of it.
-    void tellFolderRefusal(const QString& shown);
+    void tellFolderRefusal(const SandBox::Opened& folder);
 
     QMap<QString, QString> m_values;
     QMap<QString, int> m_versionCodes;

@@ -48,7 +48,6 @@ QString LanguageChanger::qtTranslationFile(int language)
 void LanguageChanger::setLanguage(eLanguage language)
 {
     m_language = language;
-    setDefaultLang(language);
 
     if (!m_pTranslator)
         m_pTranslator = new QTranslator(this);
@@ -71,6 +70,8 @@ void LanguageChanger::setLanguage(eLanguage language)
     if (!m_pTranslator->load(QStringLiteral(":/res/translations/") + translationFile(language)))
         qCDebug(lcCore) << "LanguageChanger: translation not loaded for" << language;
     QCoreApplication::installTranslator(m_pTranslator);
+    // Saved once the texts are the new language's: what the save has to tell is told in it.
+    setDefaultLang(language);
 
     qCDebug(lcCore) << "m_listeners.size " << m_listeners.size();
     emit listenersAboutToSwitch();

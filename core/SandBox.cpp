@@ -228,8 +228,8 @@ SandBox::Opened SandBox::open(Folder p_Folder, const QString& p_Below, Missing p
     l_Place.names += p_Below.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     Opened l_Opened;
     // p_Refused: the folder is there, but not the user's to use.
-    const auto l_Fail = [&l_Opened, p_Folder](const QString& p_At, const QString& p_Reason, const QString& p_Shown,
-                                              bool p_Refused) {
+    const auto l_Fail = [&l_Opened, p_Folder](const QString& p_At, const QString& p_Reason,
+                                              const std::function<QString()>& p_Shown, bool p_Refused) {
         if (l_Opened.m_handle >= 0)
             ::close(l_Opened.m_handle);
         l_Opened.m_handle = -1;
@@ -250,7 +250,10 @@ SandBox::Opened SandBox::open(Folder p_Folder, const QString& p_Below, Missing p
                     p_Missing == Missing::Make ? PathWalk::Target::MadeFolder : PathWalk::Target::Folder);
     if (!l_Walk.ok()) {
         const QString l_Reason = l_Walk.error() == 0 ? l_Walk.errorString() : qt_error_string(l_Walk.error());
-        l_Fail(l_Walk.failedPath(), l_Reason, folderProblem(l_Walk.failedPath(), l_Reason), false);
+        const QString l_At = l_Walk.failedPath();
+        // The walk's own words are the interface's when it stopped: made again, the walk would
+        // have to be walked again.
+        l_Fail(l_At, l_Reason, [l_At, l_Reason] { return folderProblem(l_At, l_Reason); }, false);
         return l_Opened;
     }
     l_Opened.m_handle = l_Walk.takeFolder();
@@ -260,13 +263,15 @@ SandBox::Opened SandBox::open(Folder p_Folder, const QString& p_Below, Missing p
         if (const int l_Error = OwnFolder::closeToOthers(l_Opened.m_handle, &l_Owner)) {
             if (l_Owner != ::geteuid())
                 l_Fail(l_Opened.m_path, QStringLiteral("belongs to user %1").arg(l_Owner),
-                       tr("文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。")
-                           .arg(VisibleText::escapeControls(l_Opened.m_path))
-                           .arg(l_Owner),
+                       [l_At = l_Opened.m_path, l_Owner] {
+                           return tr("文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。")
+                               .arg(VisibleText::escapeControls(l_At))
+                               .arg(l_Owner);
+                       },
                        true);
             else
                 l_Fail(l_Opened.m_path, QStringLiteral("cannot be closed to other users (%1)").arg(qt_error_string(l_Error)),
-                       folderProblem(l_Opened.m_path, qt_error_string(l_Error)), true);
+                       [l_At = l_Opened.m_path, l_Error] { return folderProblem(l_At, qt_error_string(l_Error)); }, true);
             return l_Opened;
         }
         if (l_Next == l_Place.names.size())
@@ -284,7 +289,9 @@ SandBox::Opened SandBox::open(Folder p_Folder, const QString& p_Below, Missing p
             const QString l_Reason = l_Error == ELOOP || l_Error == ENOTDIR
                                          ? QStringLiteral("is no folder (a link or a file stands there)")
                                          : qt_error_string(l_Error);
-            l_Fail(l_Path, l_Reason, folderProblem(l_Path, qt_error_string(l_Error == ELOOP ? ENOTDIR : l_Error)), false);
+            l_Fail(l_Path, l_Reason,
+                   [l_Path, l_Error] { return folderProblem(l_Path, qt_error_string(l_Error == ELOOP ? ENOTDIR : l_Error)); },
+                   false);
             return l_Opened;
         }
         ::close(l_Opened.m_handle);

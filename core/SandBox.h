@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <functional>
+
 // The application's folder: where the adb tool is found, and the root of the data folders
 // (config/, log/, temp/, firmware/) while those stay beside the program. Empty until start-up
 // sets it; tests point it at a temporary folder.
@@ -38,10 +40,12 @@ public:
         int handle() const { return m_handle; }
         QString path() const { return m_path; }
         // The folder that failed, which may be one above the one asked for; why, in English for the
-        // log; and what the user is told, in the interface's language.
+        // log; and what the user is told, in the interface's language: as it is now, or made when
+        // asked, for a message shown later (after a change of the language, say).
         QString failedFolder() const { return m_failedFolder; }
         QString reason() const { return m_reason; }
-        QString shown() const { return m_shown; }
+        QString shown() const { return m_shown ? m_shown() : QString(); }
+        std::function<QString()> shownLater() const { return m_shown; }
 
     private:
         friend class SandBox;
@@ -49,7 +53,7 @@ public:
         QString m_path;
         QString m_failedFolder;
         QString m_reason;
-        QString m_shown;
+        std::function<QString()> m_shown;
     };
 
     // Sets SandBoxPath to the program's folder and decides, once for the run, where the data goes.
