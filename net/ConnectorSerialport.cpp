@@ -698,6 +698,21 @@ void ConnectorSerialport::onPackageTimeout()
     }
 }
 
+void ConnectorSerialport::cancel()
+{
+    Connector::cancel();
+    if (!endTransfer())
+        return;
+    qCDebug(lcLink) << "upload of" << m_strFilePath << "cancelled";
+    resumeHeartbeat();
+}
+
+bool ConnectorSerialport::transferWaiting() const
+{
+    return m_requestTimer.isActive() || m_packageTimer.isActive() || m_confirmationTimer.isActive()
+           || m_rejections.waiting();
+}
+
 void ConnectorSerialport::transferFailed(const QString& message)
 {
     endTransfer();

@@ -36,6 +36,8 @@ public:
     // then answers the request in hand.
     bool takeHeld();
     bool holding() const { return m_bHeld; }
+    // The wait for the robot's answer runs.
+    bool waiting() const { return m_wait.isActive(); }
     // A transfer begins or ends.
     void reset();
 

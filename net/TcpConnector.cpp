@@ -426,6 +426,22 @@ void TcpConnector::sendFile(QString path, int type, QString name, bool progress)
     startTCPSend();
 }
 
+void TcpConnector::cancel()
+{
+    Connector::cancel();
+    if (m_transferStage == Sending) {
+        m_rejections.reset();
+        return;
+    }
+    if (endTransfer())
+        qCDebug(lcLink) << "upload of" << m_strFileName << "cancelled";
+}
+
+bool TcpConnector::transferWaiting() const
+{
+    return m_pTransferTimer->isActive() || m_rejections.waiting();
+}
+
 void TcpConnector::startTCPSend()
 {
     m_nNakCount = 0;
@@ -583,6 +599,11 @@ void TcpConnector::sendFileErrorHandle(QByteArray*)
 
 void TcpConnector::answerRejection()
 {
+    // The user gave the upload up: nothing more of it is sent.
+    if (m_bCanceled) {
+        endTransfer();
+        return;
+    }
     if (m_nNakCount >= NakLimit) {
         qCDebug(lcLink) << "file" << m_strFileName << "refused" << m_nNakCount + 1 << "times";
         failTransfer();
@@ -592,7 +613,6 @@ void TcpConnector::answerRejection()
     stopPackages();
     askAgain();
 }
-
 
 void TcpConnector::failTransfer()
 {

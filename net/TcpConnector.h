@@ -44,6 +44,9 @@ public:
     // Reads the file whole and asks the robot to take it. A file that cannot be read is reported
     // at once and nothing is sent.
     void sendFile(QString path, int type, QString name, bool progress) override;
+    // A package posted already goes, and the package loop ends the transfer after it; otherwise
+    // the transfer ends at once.
+    void cancel() override;
     void getRealTimeData() override {}
     void sendRealTimeRequestData() override {}
     void keepLive() override {}
@@ -58,6 +61,10 @@ public:
     // Runs while the upload waits for the robot: for the go-ahead, between packages, for the
     // completion reply. When it runs out the upload has failed, unless a rejection is held.
     QTimer* transferTimer() const { return m_pTransferTimer; }
+    // A wait of the upload runs: the link's own, or the one for the robot's answer with a
+    // rejection held.
+    bool transferWaiting() const;
+    const RejectionFilter& rejections() const { return m_rejections; }
 
 public slots:
     // Hands one frame to its reply handler, or to the facade when the link has none for it.

@@ -1,7 +1,8 @@
 // Faults that every link must take alike, each through the facade against the simulated robot on
 // Wi-Fi, USB and serial: a listener that drops the link from inside a report, one report per
-// loss, uploads the robot leaves unanswered, replies of an upload that come when none runs, and a
-// link made again after its loss.
+// loss, uploads the robot leaves unanswered, rejections said once or twice, a transfer that ends
+// with a rejection held, replies of an upload that come when none runs, and a link made again
+// after its loss.
 #include "TestSupport.h"
 
 #include "ConnectorTestSupport.h"
@@ -13,6 +14,7 @@
 #include "net/ConnectorInstance.h"
 #include "net/ConnectorSerialport.h"
 #include "net/Protocol.h"
+#include "net/RejectionFilter.h"
 #include "net/TcpConnector.h"
 
 #include <QHostAddress>
@@ -21,6 +23,7 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <functional>
 #include <memory>
 
 using Net::ConnectorInstance;
@@ -89,6 +92,27 @@ int fileFrames(const RobotSimulator& robot)
     return count;
 }
 
+const Net::RejectionFilter& rejectionsOf(const Net::Connector* link)
+{
+    if (const auto* serial = qobject_cast<const Net::ConnectorSerialport*>(link))
+        return serial->rejections();
+    return static_cast<const Net::TcpConnector*>(link)->rejections();
+}
+
+// Whether a wait of the link's upload runs, the one for a repeat of a rejection among them.
+bool transferWaiting(const Net::Connector* link)
+{
+    if (const auto* serial = qobject_cast<const Net::ConnectorSerialport*>(link))
+        return serial->transferWaiting();
+    return static_cast<const Net::TcpConnector*>(link)->transferWaiting();
+}
+
+// A frame of the robot's with no payload.
+QByteArray robotFrame(const RobotSimulator& robot, quint16 word)
+{
+    return RobotSimulator::frame(quint8(robot.options().robotType), word, QByteArray());
+}
+
 } // namespace
 
 class TestLinkFaults : public QObject
@@ -98,13 +122,18 @@ private:
     std::unique_ptr<FacadeLinkRig> m_rig;
     std::unique_ptr<QObject> m_silencer;
 
-    // Linked with the limits the test is about short (FacadeLinkRig::Limit), the others beyond reach.
-    bool linkUp(Net::CONNECT_TYPE kind, int shortened, RobotSimulator::Options* options = nullptr)
+    // Linked with the limits the test is about short (FacadeLinkRig::Limit), the others beyond
+    // reach, to a robot of the rig's options as the test changes them.
+    bool linkUp(Net::CONNECT_TYPE kind, int shortened,
+                const std::function<void(RobotSimulator::Options&)>& change = nullptr)
     {
         m_rig = std::make_unique<FacadeLinkRig>(kind);
         m_rig->shortOnly(shortened);
+        RobotSimulator::Options options = m_rig->robotOptions();
+        if (change)
+            change(options);
         QString error;
-        const bool up = m_rig->link(options ? *options : m_rig->robotOptions(), &error);
+        const bool up = m_rig->link(options, &error);
         if (!up)
             qWarning("%s", qPrintable(error));
         return up;
@@ -125,6 +154,14 @@ private:
     {
         for (const Net::CONNECT_TYPE kind : kKinds)
             QTest::addRow("%s, %s", kindName(kind), what) << kind;
+    }
+
+    // A row for the Wi-Fi link and one for the USB link.
+    static void addTcpKindRows()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addRow("wifi") << Net::CONNECT_WIFI;
+        QTest::addRow("usb") << Net::CONNECT_USB;
     }
 
 private slots:
@@ -249,9 +286,7 @@ private slots:
     // and no keep-alive follows, also when the robot speaks again.
     void lossLetsGoOfTheRobot_data()
     {
-        QTest::addColumn<Net::CONNECT_TYPE>("kind");
-        QTest::addRow("wifi") << Net::CONNECT_WIFI;
-        QTest::addRow("usb") << Net::CONNECT_USB;
+        addTcpKindRows();
     }
     void lossLetsGoOfTheRobot()
     {
@@ -471,9 +506,7 @@ private slots:
     // robot's heartbeats waiting: the robot is not declared lost, and the link goes on.
     void heldUpProgramKeepsALiveRobot_data()
     {
-        QTest::addColumn<Net::CONNECT_TYPE>("kind");
-        QTest::addRow("wifi") << Net::CONNECT_WIFI;
-        QTest::addRow("usb") << Net::CONNECT_USB;
+        addTcpKindRows();
     }
     void heldUpProgramKeepsALiveRobot()
     {
@@ -619,6 +652,68 @@ private slots:
         QVERIFY(fileErrors.isEmpty());
         QCOMPARE(robot->receivedWithWord(kRequest).size(), packages ? 1 : 3);
         QCOMPARE(robot->receivedWithWord(kPackage).size(), packages ? 3 : 1);
+    }
+
+    void transferEndsWithARejectionHeld_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<QString>("end");
+        for (const Net::CONNECT_TYPE kind : kKinds) {
+            for (const char* end : {"cancel", "unlink", "robot gone"})
+                QTest::addRow("%s, %s", kindName(kind), end) << kind << QString::fromLatin1(end);
+        }
+    }
+    // The robot rejects what the link sends for a file twice, and the second rejection is held
+    // (the links' waits beyond reach) when the transfer ends: the user cancels it, drops the link
+    // (the disconnect button, a tab of another robot model) or the robot goes. No wait of that
+    // transfer runs on, nothing more of it reaches the robot, even for answers the robot sends
+    // afterwards, and a cancelled one reports nothing.
+    void transferEndsWithARejectionHeld()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(QString, end);
+        QVERIFY(linkUp(kind, 0, [kind](RobotSimulator::Options& options) {
+            // The serial link answers a rejection with the package, never with a request.
+            (kind == Net::CONNECT_SERIAL ? options.rejectPackages : options.rejectRequests) = 2;
+        }));
+        RobotSimulator* robot = m_rig->robot();
+        const Net::Connector* link = facade()->getConnector();
+        QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        facade()->sendFile(m_rig->file("program.bin", 3000), 4, "program", false);
+        QTRY_VERIFY_WITH_TIMEOUT(rejectionsOf(link).holding(), kWait);
+        const int sent = fileFrames(*robot);
+        // Over serial the request, and the package twice.
+        QCOMPARE(sent, kind == Net::CONNECT_SERIAL ? 3 : 2);
+
+        if (end == QLatin1String("cancel")) {
+            facade()->cancel();
+        } else if (end == QLatin1String("unlink")) {
+            facade()->unlink();
+        } else {
+            m_rig->robotGoesAway();
+            QTRY_COMPARE_WITH_TIMEOUT(texts(linkErrors), QStringList{kLost}, kWait);
+        }
+        if (facade()->getConnector()) {
+            QCOMPARE(link->transferStage(), Net::Connector::NoTransfer);
+            QVERIFY(!rejectionsOf(link).holding());
+            QVERIFY(!transferWaiting(link));
+        }
+        QVERIFY(facade()->isIdle());
+        // What answers the request or package in hand, or repeats the rejection.
+        const QList<quint16> answers = kind == Net::CONNECT_SERIAL ? QList<quint16>{0xA002, 0xA004, 0xA001}
+                                                                    : QList<quint16>{0xA002, 0xA001};
+        QByteArray bytes;
+        for (const quint16 word : answers)
+            bytes += robotFrame(*robot, word);
+        robot->sendRaw(bytes, m_rig->fileChannel());
+        QTest::qWait(2 * FacadeLinkRig::HeartbeatMs);
+        QCOMPARE(fileFrames(*robot), sent);
+        QVERIFY(fileDone.isEmpty());
+        QCOMPARE(texts(fileErrors), end == QLatin1String("cancel") ? QStringList{} : QStringList{kSendFailed});
+        if (end == QLatin1String("cancel"))
+            QVERIFY(facade()->isLinked());
     }
 
     // The log names an upload that timed out by its file as the file is named, also where the
