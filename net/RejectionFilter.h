@@ -15,7 +15,9 @@ namespace Net {
 // within the link's wait shows it was the answer. Heartbeats and other frames tell nothing.
 //
 // So each rejection is answered once however its frames are cut into reads, and a link's limit
-// of rejections counts the requests rejected, not the frames.
+// of rejections counts the requests rejected, not the frames. A repeat may also outlive the
+// transfer whose last rejection it repeats: the next transfer holds its first rejection as well,
+// until the robot has answered it otherwise.
 class RejectionFilter
 {
 public:
@@ -38,7 +40,8 @@ public:
     bool holding() const { return m_bHeld; }
     // The wait for the robot's answer runs.
     bool waiting() const { return m_wait.isActive(); }
-    // A transfer begins or ends.
+    // A transfer begins or ends: a rejection held, and its wait, are dropped. The robot may still
+    // repeat the rejection answered last.
     void reset();
 
 private:

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QMap>
 
+#include <functional>
+
 class QTcpSocket;
 class QTimer;
 
@@ -124,6 +126,8 @@ protected:
     void receive(const QList<QByteArray>& frames, const QAbstractSocket* from);
     // Aborts the socket; its frames not dispatched yet are dropped (its robot is dropped).
     void abortSocket(QAbstractSocket* socket);
+    // Drops the rejections received and not dispatched yet: they came before the request now sent.
+    void dropPendingRejections();
     // Stops the package loop of the current upload.
     void stopPackages();
     // Ends the upload under way without a report; true when there was one.
@@ -190,6 +194,8 @@ private:
         QByteArray frame;
         const QAbstractSocket* from;
     };
+    // Drops the frames not dispatched yet that match; how many went.
+    int dropPending(const std::function<bool(const PendingFrame&)>& match);
     QList<PendingFrame> m_pending;
     bool m_bDispatchScheduled = false;
     RejectionFilter m_rejections{[this] { answerRejection(); }};

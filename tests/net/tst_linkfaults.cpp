@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using Net::ConnectorInstance;
 using QuorinTest::texts;
@@ -714,6 +715,81 @@ private slots:
         QCOMPARE(texts(fileErrors), end == QLatin1String("cancel") ? QStringList{} : QStringList{kSendFailed});
         if (end == QLatin1String("cancel"))
             QVERIFY(facade()->isLinked());
+    }
+
+    void repeatOutlivesItsTransfer_data()
+    {
+        addTcpKindRows();
+    }
+    // A robot that says each rejection twice, the second frame late, refuses a file to the
+    // limit: the copy of the rejection that ended it comes with the robot's answer to the next
+    // file's first request. It rejects nothing of the next file, which goes through at its
+    // seventh request when the robot rejects it six times.
+    void repeatOutlivesItsTransfer()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QVERIFY(linkUp(kind, 0, [](RobotSimulator::Options& options) {
+            options.rejectRequests = kRejectionsAnswered + 1;
+            options.rejectionCopies = 2;
+            options.repeatAfterNextFrame = true;
+        }));
+        RobotSimulator* robot = m_rig->robot();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        facade()->sendFile(m_rig->file("refused.bin", 100), 4, "refused", false);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(fileErrors), QStringList{kSendFailed}, kWait);
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), kRejectionsAnswered + 1);
+
+        robot->options().rejectRequests = kRejectionsAnswered;
+        robot->clearReceived();
+        const QString path = m_rig->file("program.bin", 100);
+        facade()->sendFile(path, 4, "program", false);
+        QTRY_VERIFY_WITH_TIMEOUT(fileDone.size() + fileErrors.size() > 1, kWait);
+        QCOMPARE(fileDone.size(), 1);
+        QCOMPARE(texts(fileErrors), QStringList{kSendFailed});
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), kRejectionsAnswered + 1);
+        QCOMPARE(robot->receivedWithWord(kPackage).size(), 1);
+        QCOMPARE(robot->files().value("program"), QuorinTest::fileContents(path));
+    }
+
+    void rejectionReadBeforeTheRequest_data()
+    {
+        addTcpKindRows();
+    }
+    // The robot's completion of a file and a rejection come in one read, and a listener of the
+    // completion sends the next file at once, as the download queue does. The rejection came
+    // before that file's request and rejects nothing of it: the request goes once.
+    void rejectionReadBeforeTheRequest()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QVERIFY(linkUp(kind, 0));
+        RobotSimulator* robot = m_rig->robot();
+        QObject listener;
+        bool finished = false;
+        connect(robot, &RobotSimulator::frameReceived, &listener, [&](const QString&, const QByteArray& frame) {
+            if (RobotSimulator::Received{QString(), frame}.word() != kFinished || std::exchange(finished, true))
+                return;
+            robot->options().silence = RobotSimulator::SilentFileReplies;
+            robot->sendRaw(robotFrame(*robot, 0xA003) + robotFrame(*robot, 0xA002), m_rig->fileChannel());
+        });
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        const QString path = m_rig->file("second.bin", 100);
+        bool secondSent = false;
+        connect(facade(), &ConnectorInstance::sendFileSuccess, &listener, [&] {
+            if (std::exchange(secondSent, true))
+                return;
+            robot->options().silence = 0;
+            robot->clearReceived();
+            secondSent = facade()->sendFile(path, 4, "second", false);
+        });
+        facade()->sendFile(m_rig->file("first.bin", 100), 4, "first", false);
+        QTRY_COMPARE_WITH_TIMEOUT(fileDone.size(), 2, kWait);
+        QVERIFY(secondSent);
+        QVERIFY(fileErrors.isEmpty());
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), 1);
+        QCOMPARE(robot->receivedWithWord(kPackage).size(), 1);
+        QCOMPARE(robot->files().value("second"), QuorinTest::fileContents(path));
     }
 
     // The log names an upload that timed out by its file as the file is named, also where the
