@@ -579,28 +579,36 @@ private slots:
         QTest::addColumn<bool>("packages");
         QTest::addColumn<QString>("timing");
         QTest::addColumn<int>("rejected");
+        QTest::addColumn<bool>("shippedWait");
         for (const auto& link : rejectingLinks()) {
             const char* kind = kindName(link.first);
             const char* what = link.second ? "packages" : "requests";
             for (const char* timing : {"one read", "a heartbeat between", "two reads", "two reads, a heartbeat between"})
-                QTest::addRow("%s, two %s rejected twice, %s", kind, what, timing) << link.first << link.second << QString::fromLatin1(timing) << 2;
-            QTest::addRow("%s, six %s rejected twice", kind, what) << link.first << link.second << QStringLiteral("two reads") << kRejectionsAnswered;
-            QTest::addRow("%s, seven %s rejected twice", kind, what) << link.first << link.second << QStringLiteral("two reads") << kRejectionsAnswered + 1;
+                QTest::addRow("%s, two %s rejected twice, %s", kind, what, timing) << link.first << link.second << QString::fromLatin1(timing) << 2 << false;
+            QTest::addRow("%s, six %s rejected twice", kind, what) << link.first << link.second << QStringLiteral("two reads") << kRejectionsAnswered << false;
+            QTest::addRow("%s, seven %s rejected twice", kind, what) << link.first << link.second << QStringLiteral("two reads") << kRejectionsAnswered + 1 << false;
+            for (const char* timing : {"two reads", "two reads, a heartbeat between"}) {
+                for (const int count : {2, kRejectionsAnswered, kRejectionsAnswered + 1})
+                    QTest::addRow("%s, %d %s rejected twice, %s, the wait for a repeat as shipped", kind, count, what, timing)
+                        << link.first << link.second << QString::fromLatin1(timing) << count << true;
+            }
         }
     }
     // A robot that says each rejection twice, its frames in one read or two, with a heartbeat
     // between them or none (in two reads the second comes after what the link sent for the
     // first): each rejected request is asked for again once (a rejected package sent again once),
     // the file arrives whole, and the limit counts what was rejected, not the frames saying so.
-    // Only the robot's next answer tells a repeat: the links' waits are beyond reach.
+    // Only the robot's next answer tells a repeat: the links' waits are beyond reach, or the wait
+    // for a repeat is as shipped, which the robot's answer that follows a late copy ends.
     void doubledRejection()
     {
         QFETCH(Net::CONNECT_TYPE, kind);
         QFETCH(bool, packages);
         QFETCH(QString, timing);
         QFETCH(int, rejected);
+        QFETCH(bool, shippedWait);
         m_rig = std::make_unique<FacadeLinkRig>(kind);
-        m_rig->shortOnly(0);
+        m_rig->shortOnly(shippedWait ? FacadeLinkRig::RejectionRepeats : 0);
         RobotSimulator::Options options = m_rig->robotOptions();
         (packages ? options.rejectPackages : options.rejectRequests) = rejected;
         options.rejectionCopies = 2;
@@ -790,6 +798,92 @@ private slots:
         QCOMPARE(robot->receivedWithWord(kRequest).size(), 1);
         QCOMPARE(robot->receivedWithWord(kPackage).size(), 1);
         QCOMPARE(robot->files().value("second"), QuorinTest::fileContents(path));
+    }
+
+    void answerEndsTheHold_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("repeatWait");
+        for (const Net::CONNECT_TYPE kind : {Net::CONNECT_WIFI, Net::CONNECT_USB}) {
+            QTest::addRow("%s, the wait for a repeat runs out", kindName(kind)) << kind << true;
+            QTest::addRow("%s, the wait for the robot's answer runs out", kindName(kind)) << kind << false;
+        }
+    }
+    // The robot rejects a file's first request and says so twice, the second frame just before
+    // its go-ahead for the next request: the go-ahead shows that the rejection held was a repeat.
+    // No wait that runs out later makes it answer anything: neither the wait for a repeat (as
+    // shipped, the completion coming well after it) nor the link's wait for the completion (which
+    // does not come). The robot gets two requests and the package once.
+    void answerEndsTheHold()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, repeatWait);
+        QVERIFY(linkUp(kind, repeatWait ? FacadeLinkRig::RejectionRepeats : FacadeLinkRig::FileReplies,
+                       [](RobotSimulator::Options& options) {
+                           options.rejectRequests = 1;
+                           options.rejectionCopies = 2;
+                           options.repeatAfterNextFrame = true;
+                           options.fileConfirmationDelayMs = 4 * Net::LinkSettings().rejectionRepeatWaitMs;
+                       }));
+        if (!repeatWait)
+            silenceFrom(kFinished);
+        RobotSimulator* robot = m_rig->robot();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        facade()->sendFile(m_rig->file("program.bin", 100), 4, "program", false);
+        QTRY_VERIFY_WITH_TIMEOUT(fileDone.size() + fileErrors.size() > 0, kWait);
+        QCOMPARE(fileDone.size(), repeatWait ? 1 : 0);
+        QCOMPARE(texts(fileErrors), repeatWait ? QStringList{} : QStringList{kTimedOut});
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), 2);
+        QCOMPARE(robot->receivedWithWord(kPackage).size(), 1);
+        QCOMPARE(robot->receivedWithWord(kFinished).size(), 1);
+    }
+
+    void rejectionAfterAnAnswer_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<int>("rejectRequests");
+        QTest::addColumn<int>("fileSize");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("packages");
+        // Over USB a rejected request, then the package; over serial the first package, then the
+        // second, after the robot acknowledged the first (it answers each package).
+        QTest::addRow("usb, a request, then the package") << Net::CONNECT_USB << 1 << 100 << 2 << 2;
+        QTest::addRow("serial, a package, then the next") << Net::CONNECT_SERIAL << 0 << 2500 << 1 << 5;
+    }
+    // A rejection answered, the robot's answer to what the link sent for it (a go-ahead, an
+    // acknowledgement), and a rejection of what the link sends next: that rejection can repeat
+    // nothing and is answered at once; the links' waits are beyond reach.
+    void rejectionAfterAnAnswer()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(int, rejectRequests);
+        QFETCH(int, fileSize);
+        QFETCH(int, requests);
+        QFETCH(int, packages);
+        QVERIFY(linkUp(kind, 0, [rejectRequests](RobotSimulator::Options& options) {
+            options.rejectRequests = rejectRequests;
+            options.rejectPackages = 1;
+        }));
+        RobotSimulator* robot = m_rig->robot();
+        QObject listener;
+        if (kind == Net::CONNECT_SERIAL) {
+            // The package after the first one acknowledged.
+            connect(robot, &RobotSimulator::frameReceived, &listener, [robot](const QString&, const QByteArray& frame) {
+                if (RobotSimulator::Received{QString(), frame}.word() == kPackage && robot->receivedWithWord(kPackage).size() == 3)
+                    robot->options().rejectPackages = 1;
+            });
+        }
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        const QString path = m_rig->file("program.bin", fileSize);
+        facade()->sendFile(path, 4, "program", false);
+        QVERIFY(fileDone.wait(kWait));
+        QVERIFY(fileErrors.isEmpty());
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), requests);
+        QCOMPARE(robot->receivedWithWord(kPackage).size(), packages);
+        const QString name = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("program");
+        QCOMPARE(robot->files().value(name), QuorinTest::fileContents(path));
     }
 
     // The log names an upload that timed out by its file as the file is named, also where the
