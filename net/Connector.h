@@ -39,7 +39,7 @@ public:
     ~Connector() override;
 
     // Ends the running transfer without a report: nothing more of it goes to the robot but a
-    // Wi-Fi or USB package in flight, and none of its waits runs on.
+    // Wi-Fi or USB package in flight, which ends it, and none of its waits runs on after that.
     virtual void cancel();
     // Logs the bytes as "0X0A 0XAA".
     static void ByteArrayPrint(const QByteArray& bytes);
