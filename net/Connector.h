@@ -38,8 +38,9 @@ public:
     Connector(Attribute_t attributes, LinkSettings settings, QObject* parent = nullptr);
     ~Connector() override;
 
-    // Stops a running Wi-Fi or USB transfer after the package in flight.
-    void cancel();
+    // Ends the running transfer without a report: nothing more of it goes to the robot but a
+    // Wi-Fi or USB package in flight, which ends it, and none of its waits runs on after that.
+    virtual void cancel();
     // Logs the bytes as "0X0A 0XAA".
     static void ByteArrayPrint(const QByteArray& bytes);
 

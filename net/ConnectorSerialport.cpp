@@ -109,6 +109,10 @@ constexpr int kResendLimit = 9;
 
 ConnectorSerialport::ConnectorSerialport(Attribute_t attributes, LinkSettings settings, QObject* parent)
     : Connector(std::move(attributes), std::move(settings), parent)
+    // A rejection said twice in one read goes to its handler twice, in its place among the other
+    // frames, as one said in two reads does: the rejection filter tells a repeat from the
+    // rejection of what was sent since.
+    , m_stream({kRejectionWord})
 {
     m_serialportHelper.setConfiguredPort(m_settings.serialPort);
     initializeHandle();
@@ -351,13 +355,7 @@ void ConnectorSerialport::readyReadSlot()
 
 void ConnectorSerialport::parseData(const QByteArray& data)
 {
-    QList<QByteArray> frames = m_stream.feed(data);
-    // A rejection said twice in one read goes to its handler twice, as one said in two reads
-    // does: the rejection filter tells a repeat from the rejection of what was sent since.
-    for (const QByteArray& repeat : m_stream.repeats()) {
-        if (((byteAt(repeat, 5) << 8) | byteAt(repeat, 6)) == kRejectionWord)
-            frames.insert(frames.indexOf(repeat) + 1, repeat);
-    }
+    const QList<QByteArray> frames = m_stream.feed(data);
     m_rejects.takeFrom(m_stream);
     if (frames.isEmpty())
         return;
@@ -696,6 +694,21 @@ void ConnectorSerialport::onPackageTimeout()
     } else {
         transferFailed(tr("发送文件失败"));
     }
+}
+
+void ConnectorSerialport::cancel()
+{
+    Connector::cancel();
+    if (!endTransfer())
+        return;
+    qCDebug(lcLink) << "upload of" << m_strFilePath << "cancelled";
+    resumeHeartbeat();
+}
+
+bool ConnectorSerialport::transferWaiting() const
+{
+    return m_requestTimer.isActive() || m_packageTimer.isActive() || m_confirmationTimer.isActive()
+           || m_rejections.waiting();
 }
 
 void ConnectorSerialport::transferFailed(const QString& message)

@@ -33,6 +33,8 @@ public:
 
     void linkToRobot() override;
     void sendFile(QString path, int type, QString name, bool progress) override;
+    // Ends the transfer at once; the heartbeat it paused resumes.
+    void cancel() override;
     void getRealTimeData() override;
     void sendRealTimeRequestData() override;
     void keepLive() override;
@@ -83,6 +85,10 @@ public:
     // Sum of the bytes from first up to end; positions past the bytes count as 0.
     static int getMask(const QByteArray& bytes, int first, int end);
     bool serialPortState() const { return m_comreader.isOpen(); }
+    // A wait of the transfer runs: for the go-ahead, a package's answer or the confirmation, or
+    // for the robot's answer with a rejection held.
+    bool transferWaiting() const;
+    const RejectionFilter& rejections() const { return m_rejections; }
     bool changeSerialPortState() const { return m_comreader.isOpen(); }
 
 public slots:

@@ -59,7 +59,6 @@ void RejectionFilter::reset()
 {
     m_wait.stop();
     m_bHeld = false;
-    m_bRepeatMayCome = false;
 }
 
 } // namespace Net

@@ -15,7 +15,9 @@ namespace Net {
 // within the link's wait shows it was the answer. Heartbeats and other frames tell nothing.
 //
 // So each rejection is answered once however its frames are cut into reads, and a link's limit
-// of rejections counts the requests rejected, not the frames.
+// of rejections counts the requests rejected, not the frames. A repeat may also outlive the
+// transfer whose last rejection it repeats: the next transfer holds its first rejection as well,
+// until the robot has answered it otherwise.
 class RejectionFilter
 {
 public:
@@ -36,7 +38,10 @@ public:
     // then answers the request in hand.
     bool takeHeld();
     bool holding() const { return m_bHeld; }
-    // A transfer begins or ends.
+    // The wait for the robot's answer runs.
+    bool waiting() const { return m_wait.isActive(); }
+    // A transfer begins or ends: a rejection held, and its wait, are dropped. The robot may still
+    // repeat the rejection answered last.
     void reset();
 
 private:

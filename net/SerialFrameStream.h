@@ -19,11 +19,12 @@ public:
     // Longest frame the robot sends on this link; a longer declared length marks no frame start.
     static constexpr int MaxFrameSize = 10000;
 
-    SerialFrameStream();
+    // Repeats of frames with one of the command words kept are not left out (see feed).
+    explicit SerialFrameStream(QList<quint16> keptWords = {});
 
     // Takes the bytes of one read and returns the frames they complete, in stream order. The robot
     // may repeat a frame: one byte-identical to a frame already returned for the same read is left
-    // out.
+    // out, unless its command word is kept.
     QList<QByteArray> feed(const QByteArray& bytes);
     // Forgets the bytes kept for a frame not yet whole.
     void clear() { m_cutter.clear(); }
@@ -42,6 +43,7 @@ public:
 
 private:
     FrameCutter m_cutter;
+    const QList<quint16> m_keptWords;
     QList<QByteArray> m_repeats;
 };
 

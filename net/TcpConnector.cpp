@@ -176,16 +176,25 @@ void TcpConnector::dispatchPending()
 void TcpConnector::abortSocket(QAbstractSocket* socket)
 {
     socket->abort();
-    const int before = m_pending.size();
-    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
-                                   [socket](const PendingFrame& pending) { return pending.from == socket; }),
-                    m_pending.end());
-    if (m_pending.size() != before)
-        qCDebug(lcLink) << before - m_pending.size() << "frames of a dropped connection not handled";
+    if (const int dropped = dropPending([socket](const PendingFrame& pending) { return pending.from == socket; }))
+        qCDebug(lcLink) << dropped << "frames of a dropped connection not handled";
     if (socket == m_pCommandSocket)
         m_commandFrames.clear();
     else if (socket == m_pFileSocket)
         m_fileFrames.clear();
+}
+
+void TcpConnector::dropPendingRejections()
+{
+    if (const int dropped = dropPending([](const PendingFrame& pending) { return wordOf(pending.frame) == 0xA002; }))
+        qCDebug(lcLink) << dropped << "rejections received before the file request dropped";
+}
+
+int TcpConnector::dropPending(const std::function<bool(const PendingFrame&)>& match)
+{
+    const int before = m_pending.size();
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(), match), m_pending.end());
+    return before - m_pending.size();
 }
 
 void TcpConnector::parseData(QByteArray data)
@@ -407,6 +416,8 @@ void TcpConnector::sendFile(QString path, int type, QString name, bool progress)
     m_strFileName = name;
     m_bProgress = progress;
     endTransfer();
+    // What the robot said before this request answers none of it.
+    dropPendingRejections();
     // A link that has ended is not made again for a file.
     if (m_bLinkEnded) {
         WRITE_LOG(1, QStringLiteral("upload of %1 not started: the link has ended").arg(path));
@@ -424,6 +435,22 @@ void TcpConnector::sendFile(QString path, int type, QString name, bool progress)
         return;
     }
     startTCPSend();
+}
+
+void TcpConnector::cancel()
+{
+    Connector::cancel();
+    if (m_transferStage == Sending) {
+        m_rejections.reset();
+        return;
+    }
+    if (endTransfer())
+        qCDebug(lcLink) << "upload of" << m_strFileName << "cancelled";
+}
+
+bool TcpConnector::transferWaiting() const
+{
+    return m_pTransferTimer->isActive() || m_rejections.waiting();
 }
 
 void TcpConnector::startTCPSend()
@@ -583,6 +610,11 @@ void TcpConnector::sendFileErrorHandle(QByteArray*)
 
 void TcpConnector::answerRejection()
 {
+    // The user gave the upload up: nothing more of it is sent.
+    if (m_bCanceled) {
+        endTransfer();
+        return;
+    }
     if (m_nNakCount >= NakLimit) {
         qCDebug(lcLink) << "file" << m_strFileName << "refused" << m_nNakCount + 1 << "times";
         failTransfer();
@@ -592,7 +624,6 @@ void TcpConnector::answerRejection()
     stopPackages();
     askAgain();
 }
-
 
 void TcpConnector::failTransfer()
 {

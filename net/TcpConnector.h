@@ -11,6 +11,8 @@
 #include <QList>
 #include <QMap>
 
+#include <functional>
+
 class QTcpSocket;
 class QTimer;
 
@@ -44,6 +46,9 @@ public:
     // Reads the file whole and asks the robot to take it. A file that cannot be read is reported
     // at once and nothing is sent.
     void sendFile(QString path, int type, QString name, bool progress) override;
+    // A package posted already goes, and the package loop ends the transfer after it; otherwise
+    // the transfer ends at once.
+    void cancel() override;
     void getRealTimeData() override {}
     void sendRealTimeRequestData() override {}
     void keepLive() override {}
@@ -58,6 +63,10 @@ public:
     // Runs while the upload waits for the robot: for the go-ahead, between packages, for the
     // completion reply. When it runs out the upload has failed, unless a rejection is held.
     QTimer* transferTimer() const { return m_pTransferTimer; }
+    // A wait of the upload runs: the link's own, or the one for the robot's answer with a
+    // rejection held.
+    bool transferWaiting() const;
+    const RejectionFilter& rejections() const { return m_rejections; }
 
 public slots:
     // Hands one frame to its reply handler, or to the facade when the link has none for it.
@@ -117,6 +126,8 @@ protected:
     void receive(const QList<QByteArray>& frames, const QAbstractSocket* from);
     // Aborts the socket; its frames not dispatched yet are dropped (its robot is dropped).
     void abortSocket(QAbstractSocket* socket);
+    // Drops the rejections received and not dispatched yet: they came before the request now sent.
+    void dropPendingRejections();
     // Stops the package loop of the current upload.
     void stopPackages();
     // Ends the upload under way without a report; true when there was one.
@@ -183,6 +194,8 @@ private:
         QByteArray frame;
         const QAbstractSocket* from;
     };
+    // Drops the frames not dispatched yet that match; how many went.
+    int dropPending(const std::function<bool(const PendingFrame&)>& match);
     QList<PendingFrame> m_pending;
     bool m_bDispatchScheduled = false;
     RejectionFilter m_rejections{[this] { answerRejection(); }};

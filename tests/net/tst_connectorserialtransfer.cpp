@@ -4,6 +4,7 @@
 // reach but in the tests about them.
 #include "TestSupport.h"
 
+#include "ConnectorTestSupport.h"
 #include "LinkTestSupport.h"
 #include "MessageCapture.h"
 #include "SerialLinkRig.h"
@@ -303,6 +304,31 @@ private slots:
             QCOMPARE(robot()->files().value("ProgramA"), contents);
         QVERIFY(heartbeatResumes());
         QVERIFY(link()->m_bConnected);
+    }
+
+    // A rejection, an acknowledgement and a rejection again, in one read, are handled in that
+    // order: the first package goes again, the second goes, and the second goes again.
+    void framesOfOneReadInTheirOrder()
+    {
+        QVERIFY(linkUp());
+        // The robot answers the request, then nothing more by itself.
+        connect(robot(), &RobotSimulator::frameReceived, link(), [this](const QString&, const QByteArray& frame) {
+            if (RobotSimulator::Received{QString(), frame}.word() == kPackage)
+                robot()->options().silence |= RobotSimulator::SilentFileReplies;
+        });
+        link()->sendFile(writeFile("ordered.bin", QuorinTest::patternBytes(300)), 4, "ordered", false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->received(kPackage), 1, kWait);
+        const QList<QByteArray> first = robot()->receivedWithWord(kPackage);
+        const auto reply = [this](quint16 word) {
+            return RobotSimulator::frame(quint8(robot()->options().robotType), word, QByteArray());
+        };
+        robot()->sendRaw(reply(0xA002) + reply(0xA004) + reply(0xA002));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->received(kPackage), 4, kWait);
+        const QList<QByteArray> sent = robot()->receivedWithWord(kPackage);
+        QCOMPARE(sent.at(1), first.at(0));
+        QVERIFY(sent.at(2) != first.at(0));
+        QCOMPARE(sent.at(3), sent.at(2));
+        QCOMPARE(events(), QStringList{});
     }
 
     // A slow robot, within the waits as shipped: the go-ahead and each acknowledgement come a

@@ -81,6 +81,22 @@ private:
         return QuorinTest::writeFile(path, contents) ? path : QString();
     }
 
+    // Starts the standalone simulator on free ports with the switches given; the settings file it
+    // writes for the editor, or an empty text when it did not start.
+    QString startStandalone(QProcess& sim, const QString& program, const QStringList& switches)
+    {
+        const QString settingsPath = m_dir.filePath(QStringLiteral("sim-settings.json"));
+        QFile::remove(settingsPath);
+        sim.setProcessChannelMode(QProcess::ForwardedChannels);
+        sim.start(program, QStringList{"--link", "wifi", "--discovery-port", "0", "--udp-port", "0", "--command-port", "0",
+                                       "--file-port", "0", "--pc-udp-port", QString::number(QuorinTest::udpPortToBind()),
+                                       "--settings-out", settingsPath}
+                               + switches);
+        const bool written = sim.waitForStarted(10000)
+                             && QTest::qWaitFor([&] { return QuorinTest::fileContents(settingsPath).endsWith('\n'); }, 10000);
+        return written ? settingsPath : QString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -214,15 +230,10 @@ private slots:
         const QString program = qEnvironmentVariable("QUORIN_ROBOT_SIM");
         if (program.isEmpty())
             QSKIP("QUORIN_ROBOT_SIM is not set (run through ctest)");
-        const QString settingsPath = m_dir.filePath(QStringLiteral("sim-settings.json"));
         const QString robotFolder = m_dir.filePath(QStringLiteral("robot-files"));
         QProcess sim;
-        sim.setProcessChannelMode(QProcess::ForwardedChannels);
-        sim.start(program, {"--link", "wifi", "--discovery-port", "0", "--udp-port", "0", "--command-port", "0",
-                            "--file-port", "0", "--pc-udp-port", QString::number(QuorinTest::udpPortToBind()),
-                            "--files", robotFolder, "--settings-out", settingsPath});
-        QVERIFY(sim.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(QuorinTest::fileContents(settingsPath).endsWith('\n'), 10000);
+        const QString settingsPath = startStandalone(sim, program, {"--files", robotFolder});
+        QVERIFY(!settingsPath.isEmpty());
 
         const QByteArray previous = qgetenv(Net::LinkSettings::EnvironmentVariable);
         qputenv(Net::LinkSettings::EnvironmentVariable, QFile::encodeName(settingsPath));
@@ -243,6 +254,63 @@ private slots:
         QVERIFY(errors.wait(15000));
         QCOMPARE(texts(errors), QStringList{QStringLiteral("1 连接已断开")});
         QVERIFY(!facade()->getConnector()->m_bConnected);
+    }
+
+    void standaloneSimulatorRepeatsRejections_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("together") << "together";
+        QTest::newRow("apart") << "apart";
+        QTest::newRow("late") << "late";
+    }
+    // The standalone simulator says each rejection twice when asked: two rejected requests are
+    // asked for again once each, and the file arrives. The robot runs apart, so its copy and its
+    // next answer may come in two reads: only that answer tells the copy, the link's waits beyond
+    // reach (a second rejection said once would be waited on for good).
+    void standaloneSimulatorRepeatsRejections()
+    {
+        QFETCH(QString, when);
+        const QString program = qEnvironmentVariable("QUORIN_ROBOT_SIM");
+        if (program.isEmpty())
+            QSKIP("QUORIN_ROBOT_SIM is not set (run through ctest)");
+        const QString logPath = m_dir.filePath(QStringLiteral("repeats-%1.jsonl").arg(when));
+        QProcess sim;
+        const QString settingsPath =
+            startStandalone(sim, program, {"--reject-requests", "2", "--repeat-rejections", when, "--log", logPath});
+        QVERIFY(!settingsPath.isEmpty());
+        Net::LinkSettings settings;
+        QString error;
+        QVERIFY2(Net::LinkSettings::fromFile(settingsPath, &settings, &error), qPrintable(error));
+        QuorinTest::putLimitsBeyondReach(&settings);
+        settings.rejectionRepeatWaitMs = QuorinTest::BeyondReachMs;
+        Net::LinkSettings::setCurrent(settings);
+        QVERIFY(linkFacade());
+        QSignalSpy done(facade(), &ConnectorInstance::sendFileSuccess);
+        QSignalSpy failed(facade(), &ConnectorInstance::sendFileErrorMessage);
+        facade()->sendFile(writeLocal(QStringLiteral("ProgramA.bin"), QuorinTest::patternBytes(500)), 4,
+                           QStringLiteral("ProgramA"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() + failed.count() > 0, 10000);
+        QCOMPARE(done.count(), 1);
+        QVERIFY(failed.isEmpty());
+        const QByteArray log = QuorinTest::fileContents(logPath);
+        QCOMPARE(log.count("\"word\":\"0x0101\""), 3);
+        QCOMPARE(log.count("\"event\":\"rejected\""), 2);
+        facade()->unlink();
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(10000));
+    }
+
+    // An unknown way of repeating rejections is refused.
+    void standaloneSimulatorRefusesAnUnknownRepeat()
+    {
+        const QString program = qEnvironmentVariable("QUORIN_ROBOT_SIM");
+        if (program.isEmpty())
+            QSKIP("QUORIN_ROBOT_SIM is not set (run through ctest)");
+        QProcess sim;
+        sim.start(program, {"--repeat-rejections", "twice"});
+        QVERIFY(sim.waitForFinished(10000));
+        QCOMPARE(sim.exitCode(), 2);
+        QVERIFY(sim.readAllStandardError().contains("--repeat-rejections"));
     }
 };
 

@@ -1,7 +1,8 @@
 // Faults that every link must take alike, each through the facade against the simulated robot on
 // Wi-Fi, USB and serial: a listener that drops the link from inside a report, one report per
-// loss, uploads the robot leaves unanswered, replies of an upload that come when none runs, and a
-// link made again after its loss.
+// loss, uploads the robot leaves unanswered, rejections said once or twice, a transfer that ends
+// with a rejection held, replies of an upload that come when none runs, and a link made again
+// after its loss.
 #include "TestSupport.h"
 
 #include "ConnectorTestSupport.h"
@@ -13,6 +14,7 @@
 #include "net/ConnectorInstance.h"
 #include "net/ConnectorSerialport.h"
 #include "net/Protocol.h"
+#include "net/RejectionFilter.h"
 #include "net/TcpConnector.h"
 
 #include <QHostAddress>
@@ -21,7 +23,9 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using Net::ConnectorInstance;
 using QuorinTest::texts;
@@ -89,6 +93,27 @@ int fileFrames(const RobotSimulator& robot)
     return count;
 }
 
+const Net::RejectionFilter& rejectionsOf(const Net::Connector* link)
+{
+    if (const auto* serial = qobject_cast<const Net::ConnectorSerialport*>(link))
+        return serial->rejections();
+    return static_cast<const Net::TcpConnector*>(link)->rejections();
+}
+
+// Whether a wait of the link's upload runs, the one for a repeat of a rejection among them.
+bool transferWaiting(const Net::Connector* link)
+{
+    if (const auto* serial = qobject_cast<const Net::ConnectorSerialport*>(link))
+        return serial->transferWaiting();
+    return static_cast<const Net::TcpConnector*>(link)->transferWaiting();
+}
+
+// A frame of the robot's with no payload.
+QByteArray robotFrame(const RobotSimulator& robot, quint16 word)
+{
+    return RobotSimulator::frame(quint8(robot.options().robotType), word, QByteArray());
+}
+
 } // namespace
 
 class TestLinkFaults : public QObject
@@ -98,13 +123,18 @@ private:
     std::unique_ptr<FacadeLinkRig> m_rig;
     std::unique_ptr<QObject> m_silencer;
 
-    // Linked with the limits the test is about short (FacadeLinkRig::Limit), the others beyond reach.
-    bool linkUp(Net::CONNECT_TYPE kind, int shortened, RobotSimulator::Options* options = nullptr)
+    // Linked with the limits the test is about short (FacadeLinkRig::Limit), the others beyond
+    // reach, to a robot of the rig's options as the test changes them.
+    bool linkUp(Net::CONNECT_TYPE kind, int shortened,
+                const std::function<void(RobotSimulator::Options&)>& change = nullptr)
     {
         m_rig = std::make_unique<FacadeLinkRig>(kind);
         m_rig->shortOnly(shortened);
+        RobotSimulator::Options options = m_rig->robotOptions();
+        if (change)
+            change(options);
         QString error;
-        const bool up = m_rig->link(options ? *options : m_rig->robotOptions(), &error);
+        const bool up = m_rig->link(options, &error);
         if (!up)
             qWarning("%s", qPrintable(error));
         return up;
@@ -125,6 +155,14 @@ private:
     {
         for (const Net::CONNECT_TYPE kind : kKinds)
             QTest::addRow("%s, %s", kindName(kind), what) << kind;
+    }
+
+    // A row for the Wi-Fi link and one for the USB link.
+    static void addTcpKindRows()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addRow("wifi") << Net::CONNECT_WIFI;
+        QTest::addRow("usb") << Net::CONNECT_USB;
     }
 
 private slots:
@@ -249,9 +287,7 @@ private slots:
     // and no keep-alive follows, also when the robot speaks again.
     void lossLetsGoOfTheRobot_data()
     {
-        QTest::addColumn<Net::CONNECT_TYPE>("kind");
-        QTest::addRow("wifi") << Net::CONNECT_WIFI;
-        QTest::addRow("usb") << Net::CONNECT_USB;
+        addTcpKindRows();
     }
     void lossLetsGoOfTheRobot()
     {
@@ -471,9 +507,7 @@ private slots:
     // robot's heartbeats waiting: the robot is not declared lost, and the link goes on.
     void heldUpProgramKeepsALiveRobot_data()
     {
-        QTest::addColumn<Net::CONNECT_TYPE>("kind");
-        QTest::addRow("wifi") << Net::CONNECT_WIFI;
-        QTest::addRow("usb") << Net::CONNECT_USB;
+        addTcpKindRows();
     }
     void heldUpProgramKeepsALiveRobot()
     {
@@ -545,28 +579,36 @@ private slots:
         QTest::addColumn<bool>("packages");
         QTest::addColumn<QString>("timing");
         QTest::addColumn<int>("rejected");
+        QTest::addColumn<bool>("shippedWait");
         for (const auto& link : rejectingLinks()) {
             const char* kind = kindName(link.first);
             const char* what = link.second ? "packages" : "requests";
             for (const char* timing : {"one read", "a heartbeat between", "two reads", "two reads, a heartbeat between"})
-                QTest::addRow("%s, two %s rejected twice, %s", kind, what, timing) << link.first << link.second << QString::fromLatin1(timing) << 2;
-            QTest::addRow("%s, six %s rejected twice", kind, what) << link.first << link.second << QStringLiteral("two reads") << kRejectionsAnswered;
-            QTest::addRow("%s, seven %s rejected twice", kind, what) << link.first << link.second << QStringLiteral("two reads") << kRejectionsAnswered + 1;
+                QTest::addRow("%s, two %s rejected twice, %s", kind, what, timing) << link.first << link.second << QString::fromLatin1(timing) << 2 << false;
+            QTest::addRow("%s, six %s rejected twice", kind, what) << link.first << link.second << QStringLiteral("two reads") << kRejectionsAnswered << false;
+            QTest::addRow("%s, seven %s rejected twice", kind, what) << link.first << link.second << QStringLiteral("two reads") << kRejectionsAnswered + 1 << false;
+            for (const char* timing : {"two reads", "two reads, a heartbeat between"}) {
+                for (const int count : {2, kRejectionsAnswered, kRejectionsAnswered + 1})
+                    QTest::addRow("%s, %d %s rejected twice, %s, the wait for a repeat as shipped", kind, count, what, timing)
+                        << link.first << link.second << QString::fromLatin1(timing) << count << true;
+            }
         }
     }
     // A robot that says each rejection twice, its frames in one read or two, with a heartbeat
     // between them or none (in two reads the second comes after what the link sent for the
     // first): each rejected request is asked for again once (a rejected package sent again once),
     // the file arrives whole, and the limit counts what was rejected, not the frames saying so.
-    // Only the robot's next answer tells a repeat: the links' waits are beyond reach.
+    // Only the robot's next answer tells a repeat: the links' waits are beyond reach, or the wait
+    // for a repeat is as shipped, which the robot's answer that follows a late copy ends.
     void doubledRejection()
     {
         QFETCH(Net::CONNECT_TYPE, kind);
         QFETCH(bool, packages);
         QFETCH(QString, timing);
         QFETCH(int, rejected);
+        QFETCH(bool, shippedWait);
         m_rig = std::make_unique<FacadeLinkRig>(kind);
-        m_rig->shortOnly(0);
+        m_rig->shortOnly(shippedWait ? FacadeLinkRig::RejectionRepeats : 0);
         RobotSimulator::Options options = m_rig->robotOptions();
         (packages ? options.rejectPackages : options.rejectRequests) = rejected;
         options.rejectionCopies = 2;
@@ -619,6 +661,229 @@ private slots:
         QVERIFY(fileErrors.isEmpty());
         QCOMPARE(robot->receivedWithWord(kRequest).size(), packages ? 1 : 3);
         QCOMPARE(robot->receivedWithWord(kPackage).size(), packages ? 3 : 1);
+    }
+
+    void transferEndsWithARejectionHeld_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<QString>("end");
+        for (const Net::CONNECT_TYPE kind : kKinds) {
+            for (const char* end : {"cancel", "unlink", "robot gone"})
+                QTest::addRow("%s, %s", kindName(kind), end) << kind << QString::fromLatin1(end);
+        }
+    }
+    // The robot rejects what the link sends for a file twice, and the second rejection is held
+    // (the links' waits beyond reach) when the transfer ends: the user cancels it, drops the link
+    // (the disconnect button, a tab of another robot model) or the robot goes. No wait of that
+    // transfer runs on, nothing more of it reaches the robot, even for answers the robot sends
+    // afterwards, and a cancelled one reports nothing.
+    void transferEndsWithARejectionHeld()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(QString, end);
+        QVERIFY(linkUp(kind, 0, [kind](RobotSimulator::Options& options) {
+            // The serial link answers a rejection with the package, never with a request.
+            (kind == Net::CONNECT_SERIAL ? options.rejectPackages : options.rejectRequests) = 2;
+        }));
+        RobotSimulator* robot = m_rig->robot();
+        const Net::Connector* link = facade()->getConnector();
+        QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        facade()->sendFile(m_rig->file("program.bin", 3000), 4, "program", false);
+        QTRY_VERIFY_WITH_TIMEOUT(rejectionsOf(link).holding(), kWait);
+        const int sent = fileFrames(*robot);
+        // Over serial the request, and the package twice.
+        QCOMPARE(sent, kind == Net::CONNECT_SERIAL ? 3 : 2);
+
+        if (end == QLatin1String("cancel")) {
+            facade()->cancel();
+        } else if (end == QLatin1String("unlink")) {
+            facade()->unlink();
+        } else {
+            m_rig->robotGoesAway();
+            QTRY_COMPARE_WITH_TIMEOUT(texts(linkErrors), QStringList{kLost}, kWait);
+        }
+        if (facade()->getConnector()) {
+            QCOMPARE(link->transferStage(), Net::Connector::NoTransfer);
+            QVERIFY(!rejectionsOf(link).holding());
+            QVERIFY(!transferWaiting(link));
+        }
+        QVERIFY(facade()->isIdle());
+        // What answers the request or package in hand, or repeats the rejection.
+        const QList<quint16> answers = kind == Net::CONNECT_SERIAL ? QList<quint16>{0xA002, 0xA004, 0xA001}
+                                                                    : QList<quint16>{0xA002, 0xA001};
+        QByteArray bytes;
+        for (const quint16 word : answers)
+            bytes += robotFrame(*robot, word);
+        robot->sendRaw(bytes, m_rig->fileChannel());
+        QTest::qWait(2 * FacadeLinkRig::HeartbeatMs);
+        QCOMPARE(fileFrames(*robot), sent);
+        QVERIFY(fileDone.isEmpty());
+        QCOMPARE(texts(fileErrors), end == QLatin1String("cancel") ? QStringList{} : QStringList{kSendFailed});
+        if (end == QLatin1String("cancel"))
+            QVERIFY(facade()->isLinked());
+    }
+
+    void repeatOutlivesItsTransfer_data()
+    {
+        addTcpKindRows();
+    }
+    // A robot that says each rejection twice, the second frame late, refuses a file to the
+    // limit: the copy of the rejection that ended it comes with the robot's answer to the next
+    // file's first request. It rejects nothing of the next file, which goes through at its
+    // seventh request when the robot rejects it six times.
+    void repeatOutlivesItsTransfer()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QVERIFY(linkUp(kind, 0, [](RobotSimulator::Options& options) {
+            options.rejectRequests = kRejectionsAnswered + 1;
+            options.rejectionCopies = 2;
+            options.repeatAfterNextFrame = true;
+        }));
+        RobotSimulator* robot = m_rig->robot();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        facade()->sendFile(m_rig->file("refused.bin", 100), 4, "refused", false);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(fileErrors), QStringList{kSendFailed}, kWait);
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), kRejectionsAnswered + 1);
+
+        robot->options().rejectRequests = kRejectionsAnswered;
+        robot->clearReceived();
+        const QString path = m_rig->file("program.bin", 100);
+        facade()->sendFile(path, 4, "program", false);
+        QTRY_VERIFY_WITH_TIMEOUT(fileDone.size() + fileErrors.size() > 1, kWait);
+        QCOMPARE(fileDone.size(), 1);
+        QCOMPARE(texts(fileErrors), QStringList{kSendFailed});
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), kRejectionsAnswered + 1);
+        QCOMPARE(robot->receivedWithWord(kPackage).size(), 1);
+        QCOMPARE(robot->files().value("program"), QuorinTest::fileContents(path));
+    }
+
+    void rejectionReadBeforeTheRequest_data()
+    {
+        addTcpKindRows();
+    }
+    // The robot's completion of a file and a rejection come in one read, and a listener of the
+    // completion sends the next file at once, as the download queue does. The rejection came
+    // before that file's request and rejects nothing of it: the request goes once.
+    void rejectionReadBeforeTheRequest()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QVERIFY(linkUp(kind, 0));
+        RobotSimulator* robot = m_rig->robot();
+        QObject listener;
+        bool finished = false;
+        connect(robot, &RobotSimulator::frameReceived, &listener, [&](const QString&, const QByteArray& frame) {
+            if (RobotSimulator::Received{QString(), frame}.word() != kFinished || std::exchange(finished, true))
+                return;
+            robot->options().silence = RobotSimulator::SilentFileReplies;
+            robot->sendRaw(robotFrame(*robot, 0xA003) + robotFrame(*robot, 0xA002), m_rig->fileChannel());
+        });
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        const QString path = m_rig->file("second.bin", 100);
+        bool secondSent = false;
+        connect(facade(), &ConnectorInstance::sendFileSuccess, &listener, [&] {
+            if (std::exchange(secondSent, true))
+                return;
+            robot->options().silence = 0;
+            robot->clearReceived();
+            secondSent = facade()->sendFile(path, 4, "second", false);
+        });
+        facade()->sendFile(m_rig->file("first.bin", 100), 4, "first", false);
+        QTRY_COMPARE_WITH_TIMEOUT(fileDone.size(), 2, kWait);
+        QVERIFY(secondSent);
+        QVERIFY(fileErrors.isEmpty());
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), 1);
+        QCOMPARE(robot->receivedWithWord(kPackage).size(), 1);
+        QCOMPARE(robot->files().value("second"), QuorinTest::fileContents(path));
+    }
+
+    void answerEndsTheHold_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("repeatWait");
+        for (const Net::CONNECT_TYPE kind : {Net::CONNECT_WIFI, Net::CONNECT_USB}) {
+            QTest::addRow("%s, the wait for a repeat runs out", kindName(kind)) << kind << true;
+            QTest::addRow("%s, the wait for the robot's answer runs out", kindName(kind)) << kind << false;
+        }
+    }
+    // The robot rejects a file's first request and says so twice, the second frame just before
+    // its go-ahead for the next request: the go-ahead shows that the rejection held was a repeat.
+    // No wait that runs out later makes it answer anything: neither the wait for a repeat (as
+    // shipped, the completion coming well after it) nor the link's wait for the completion (which
+    // does not come). The robot gets two requests and the package once.
+    void answerEndsTheHold()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, repeatWait);
+        QVERIFY(linkUp(kind, repeatWait ? FacadeLinkRig::RejectionRepeats : FacadeLinkRig::FileReplies,
+                       [](RobotSimulator::Options& options) {
+                           options.rejectRequests = 1;
+                           options.rejectionCopies = 2;
+                           options.repeatAfterNextFrame = true;
+                           options.fileConfirmationDelayMs = 4 * Net::LinkSettings().rejectionRepeatWaitMs;
+                       }));
+        if (!repeatWait)
+            silenceFrom(kFinished);
+        RobotSimulator* robot = m_rig->robot();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        facade()->sendFile(m_rig->file("program.bin", 100), 4, "program", false);
+        QTRY_VERIFY_WITH_TIMEOUT(fileDone.size() + fileErrors.size() > 0, kWait);
+        QCOMPARE(fileDone.size(), repeatWait ? 1 : 0);
+        QCOMPARE(texts(fileErrors), repeatWait ? QStringList{} : QStringList{kTimedOut});
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), 2);
+        QCOMPARE(robot->receivedWithWord(kPackage).size(), 1);
+        QCOMPARE(robot->receivedWithWord(kFinished).size(), 1);
+    }
+
+    void rejectionAfterAnAnswer_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<int>("rejectRequests");
+        QTest::addColumn<int>("fileSize");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("packages");
+        // Over USB a rejected request, then the package; over serial the first package, then the
+        // second, after the robot acknowledged the first (it answers each package).
+        QTest::addRow("usb, a request, then the package") << Net::CONNECT_USB << 1 << 100 << 2 << 2;
+        QTest::addRow("serial, a package, then the next") << Net::CONNECT_SERIAL << 0 << 2500 << 1 << 5;
+    }
+    // A rejection answered, the robot's answer to what the link sent for it (a go-ahead, an
+    // acknowledgement), and a rejection of what the link sends next: that rejection can repeat
+    // nothing and is answered at once; the links' waits are beyond reach.
+    void rejectionAfterAnAnswer()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(int, rejectRequests);
+        QFETCH(int, fileSize);
+        QFETCH(int, requests);
+        QFETCH(int, packages);
+        QVERIFY(linkUp(kind, 0, [rejectRequests](RobotSimulator::Options& options) {
+            options.rejectRequests = rejectRequests;
+            options.rejectPackages = 1;
+        }));
+        RobotSimulator* robot = m_rig->robot();
+        QObject listener;
+        if (kind == Net::CONNECT_SERIAL) {
+            // The package after the first one acknowledged.
+            connect(robot, &RobotSimulator::frameReceived, &listener, [robot](const QString&, const QByteArray& frame) {
+                if (RobotSimulator::Received{QString(), frame}.word() == kPackage && robot->receivedWithWord(kPackage).size() == 3)
+                    robot->options().rejectPackages = 1;
+            });
+        }
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        const QString path = m_rig->file("program.bin", fileSize);
+        facade()->sendFile(path, 4, "program", false);
+        QVERIFY(fileDone.wait(kWait));
+        QVERIFY(fileErrors.isEmpty());
+        QCOMPARE(robot->receivedWithWord(kRequest).size(), requests);
+        QCOMPARE(robot->receivedWithWord(kPackage).size(), packages);
+        const QString name = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("program");
+        QCOMPARE(robot->files().value(name), QuorinTest::fileContents(path));
     }
 
     // The log names an upload that timed out by its file as the file is named, also where the

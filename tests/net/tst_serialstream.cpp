@@ -185,6 +185,17 @@ private slots:
         QVERIFY(stream.repeats().isEmpty());
     }
 
+    // Repeats of a kept command word stay in their place among the frames; others are left out.
+    void keptRepeatsInPlace()
+    {
+        const QByteArray rejection = frame(0xA002);
+        const QByteArray acknowledgement = frame(0xA004);
+        SerialFrameStream stream({0xA002});
+        QCOMPARE(stream.feed(rejection + acknowledgement + rejection + acknowledgement + rejection),
+                 (Frames{rejection, acknowledgement, rejection, rejection}));
+        QCOMPARE(stream.repeats(), Frames{acknowledgement});
+    }
+
     void rejectedHeadersAreCounted_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -24,6 +26,19 @@ const SilenceName kSilenceNames[] = {
     {"device", RobotSimulator::SilentDeviceReplies}, {"file", RobotSimulator::SilentFileReplies},
     {"exists", RobotSimulator::SilentFileExists},    {"versions", RobotSimulator::SilentVersionList},
     {"sensors", RobotSimulator::SilentSensors},      {"all", RobotSimulator::SilentAll},
+};
+
+// How --repeat-rejections says each rejection twice.
+struct RepeatName
+{
+    const char* name;
+    bool afterNextFrame;
+    bool heartbeatBetween;
+};
+const RepeatName kRepeatNames[] = {
+    {"together", false, false},
+    {"apart", false, true},
+    {"late", true, false},
 };
 
 int fail(const QString& message)
@@ -61,13 +76,14 @@ int main(int argc, char** argv)
     const QCommandLineOption silent("silent", "Leave unanswered: discovery, heartbeat, device, file, exists, versions, sensors, all (comma-separated).", "list");
     const QCommandLineOption rejectRequests("reject-requests", "Reject this many file requests first.", "count", "0");
     const QCommandLineOption rejectPackages("reject-packages", "Reject this many file packages first.", "count", "0");
+    const QCommandLineOption repeatRejections("repeat-rejections", "Say every rejection twice: together (in one write), apart (a heartbeat between) or late (the second just before the robot takes the editor's next frame on that connection).", "when");
     const QCommandLineOption split("split", "Write every frame in two pieces, apart in time.");
     const QCommandLineOption coalesce("coalesce", "Write frames two at a time.");
     const QCommandLineOption garbage("garbage", "Write garbage bytes before every frame.");
     const QCommandLineOption settingsOut("settings-out", "Write the editor's matching link settings to this file.", "file");
     parser.addOptions({link, discoveryPort, udpPort, commandPort, filePort, pcUdpPort, serialPort, robotType, version,
                        serialVersion, busy, notProgramming, heartbeat, value, files, log, silent, rejectRequests,
-                       rejectPackages, split, coalesce, garbage, settingsOut});
+                       rejectPackages, repeatRejections, split, coalesce, garbage, settingsOut});
     parser.process(app);
 
     RobotSimulator::Options options;
@@ -120,6 +136,16 @@ int main(int argc, char** argv)
     options.splitFrames = parser.isSet(split);
     options.coalesceFrames = parser.isSet(coalesce);
     options.garbage = parser.isSet(garbage);
+    if (parser.isSet(repeatRejections)) {
+        const QString when = parser.value(repeatRejections);
+        const auto repeat = std::find_if(std::begin(kRepeatNames), std::end(kRepeatNames),
+                                         [&when](const RepeatName& entry) { return when == QLatin1String(entry.name); });
+        if (repeat == std::end(kRepeatNames))
+            return fail(QStringLiteral("unknown --repeat-rejections \"%1\"").arg(when));
+        options.rejectionCopies = 2;
+        options.repeatAfterNextFrame = repeat->afterNextFrame;
+        options.heartbeatBeforeRepeat = repeat->heartbeatBetween;
+    }
     const QStringList silences = parser.value(silent).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& name : silences) {
         bool known = false;
