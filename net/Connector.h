@@ -38,8 +38,9 @@ public:
     Connector(Attribute_t attributes, LinkSettings settings, QObject* parent = nullptr);
     ~Connector() override;
 
-    // Ends the running transfer without a report: nothing more of it goes to the robot but a
-    // Wi-Fi or USB package in flight, which ends it, and none of its waits runs on after that.
+    // Ends the running transfer without a report: nothing more of it goes to the robot but the rest
+    // of a Wi-Fi or USB package being written at that moment, which then ends it; none of its waits
+    // runs on after that.
     virtual void cancel();
     // Logs the bytes as "0X0A 0XAA".
     static void ByteArrayPrint(const QByteArray& bytes);

@@ -440,7 +440,7 @@ void TcpConnector::sendFile(QString path, int type, QString name, bool progress)
 void TcpConnector::cancel()
 {
     Connector::cancel();
-    if (m_transferStage == Sending) {
+    if (m_transferStage == Sending && m_bWritingPackage) {
         m_rejections.reset();
         return;
     }
@@ -498,6 +498,7 @@ void TcpConnector::sendDatagram()
     const QByteArray& package = m_packages.at(m_nPackageIndex);
     ByteArrayPrint(package);
     std::unique_ptr<QByteArray> frame(Protocol::sendFileData(&package));
+    m_bWritingPackage = true;
     const qint64 written = m_pFileSocket->write(*frame);
     qCDebug(lcLinkTrace) << " sendDatagram ret = " << written;
 
@@ -511,7 +512,10 @@ void TcpConnector::sendDatagram()
         if (left <= 0 || !m_pFileSocket->waitForBytesWritten(int(left)))
             break;
     }
-    if (!alive || loop != m_nPackageLoop)
+    if (!alive)
+        return;
+    m_bWritingPackage = false;
+    if (loop != m_nPackageLoop)
         return;
     const bool sent = written == frame->size() && m_pFileSocket->state() == QAbstractSocket::ConnectedState
                       && m_pFileSocket->bytesToWrite() == 0;

@@ -173,6 +173,8 @@ protected:
     int m_nNakCount = 0;
     QList<QByteArray> m_packages;
     int m_nPackageIndex = 0;
+    // A package is being written out: a cancel lets it finish, and it ends the transfer.
+    bool m_bWritingPackage = false;
 
 private slots:
     void dispatchPending();

@@ -168,8 +168,8 @@ private slots:
         QCOMPARE(sim->files().value(QStringLiteral("ProgramA")), accepted ? contents : QByteArray());
     }
 
-    // Cancelled after the first package: the package under way still goes, nothing after it,
-    // and no result. The next upload runs whole.
+    // Cancelled after the first package, with the next one planned: nothing more of it goes, and
+    // no result. The next upload runs whole.
     void cancel()
     {
         RobotSimulator* sim = linkedRobot();
@@ -184,7 +184,7 @@ private slots:
                                                });
         facade()->sendFile(writeLocal(QStringLiteral("big.bin"), QuorinTest::patternBytes(200000)), 4,
                            QStringLiteral("big"), true);
-        QTRY_COMPARE_WITH_TIMEOUT(countReceived(*sim, "file", kData), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(countReceived(*sim, "file", kData), 1, 10000);
         QCOMPARE(progress.count(), 1);
 
         const QByteArray small = QuorinTest::patternBytes(300);
@@ -195,8 +195,8 @@ private slots:
         QCOMPARE(progress.count(), 2);
         QVERIFY(!sim->files().contains(QStringLiteral("big")));
         QCOMPARE(sim->files().value(QStringLiteral("small")), small);
-        // Two packages of the cancelled file (the first, and the one under way), one of the next.
-        QCOMPARE(countReceived(*sim, "file", kData), 3);
+        // One package of the cancelled file, one of the next.
+        QCOMPARE(countReceived(*sim, "file", kData), 2);
         QCOMPARE(countReceived(*sim, "file", kFinished), 1);
     }
 
