@@ -408,21 +408,22 @@ private slots:
         QFETCH(bool, overFile);
         QFETCH(bool, overSecondName);
         // The last hard link of an undisturbed save: the one that takes the name, or that gives the
-        // old file its second name.
+        // old file its second name. Counted by links alone: other calls (of memory, say) may come
+        // and go between runs.
         QTemporaryDir dry;
         const QString dryPath = dry.filePath(kFileName);
         if (overFile)
             QVERIFY(writeFile(dryPath, kOld));
-        int lastLink = 0;
+        int links = 0;
         const FileIdentity dryOwn = FileIdentity::of(dryPath);
         SyscallTracer::run(
             [&] { return save(dryPath, dryOwn, Road::NoFlags, QString()); },
-            [&](int at, long number) {
+            [&](int, long number) {
                 if (number == SYS_linkat || number == SYS_link)
-                    lastLink = at;
+                    ++links;
                 return SyscallTracer::Decision();
             });
-        QVERIFY(lastLink > 0);
+        QVERIFY(links > 0);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(kFileName);
@@ -439,10 +440,15 @@ private slots:
         bool acted = false;
         const FileIdentity own = FileIdentity::of(path);
         const FileIdentity oldFile = FileIdentity::ofEntry(path);
+        int linked = 0;
+        bool afterLastLink = false;
         SyscallTracer::run(
             [&] { return save(path, own, Road::NoFlags, reportPath); },
-            [&](int at, long) {
-                if (at != lastLink + 1)
+            [&](int, long number) {
+                // The call right after that link.
+                const bool now = afterLastLink && !acted;
+                afterLastLink = (number == SYS_linkat || number == SYS_link) && ++linked == links;
+                if (!now)
                     return SyscallTracer::Decision();
                 QString target = path;
                 if (overSecondName) {
