@@ -672,9 +672,7 @@ bool AtomicFile::afterRename(Placement how, const FileIdentity& wanted, const QB
                     // is kept rather than removed unseen.
                     m_temporaryPath.clear();
                     closeHandles();
-                    failWith(errorText(oldLookError) + (kept.isEmpty() ? QString() : QLatin1Char('\n') + oldKeptNotice(kept)));
-                    m_kept = kept;
-                    return false;
+                    return failKeeping(errorText(oldLookError), kept, oldKeptNotice(kept));
                 }
                 if (!kept.isEmpty()) {
                     m_kept = kept;
