@@ -78,8 +78,11 @@ bool usableGuardFolder(const QString& folder, bool make)
 // taken the name in the temporary folder cannot follow. Empty where none is.
 QString guardFolder()
 {
+    // A relative value is ignored, as the XDG rules ask.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && usableGuardFolder(runtime, false))
+    if (!runtime.isEmpty() && !QDir::isAbsolutePath(runtime))
+        WRITE_LOG(1, QStringLiteral("SingleApplication: XDG_RUNTIME_DIR=%1 is no absolute path: ignored").arg(runtime));
+    else if (!runtime.isEmpty() && usableGuardFolder(runtime, false))
         return runtime;
     const QString temporary = QDir::tempPath() + QStringLiteral("/quorin-") + QString::number(::geteuid());
     if (usableGuardFolder(temporary, true))

@@ -43,10 +43,25 @@ AtomicFile::AtomicFile(const QString& path)
 {
 }
 
+AtomicFile::AtomicFile(int folder, const QString& folderPath, const QString& name)
+    : m_path(folderPath + QLatin1Char('/') + name)
+    , m_givenFolder(::fcntl(folder, F_DUPFD_CLOEXEC, 0))
+{
+    // Where the handle cannot be held, or the name is none in the folder, open() tells why.
+    if (m_givenFolder < 0) {
+        m_givenFolder = -errno - 1;
+    } else if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))) {
+        ::close(m_givenFolder);
+        m_givenFolder = -EINVAL - 1;
+    }
+}
+
 AtomicFile::~AtomicFile()
 {
     discard();
     closeHandles();
+    if (m_givenFolder >= 0)
+        ::close(m_givenFolder);
 }
 
 QString AtomicFile::folderPath() const
@@ -221,10 +236,18 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
 
 bool AtomicFile::openFileFolder()
 {
-    PathWalk walk(m_path);
+    if (m_givenFolder < -1) {
+        m_finalPath = m_path;
+        return fail(-m_givenFolder - 1);
+    }
+    // From a folder given, a link at the name is followed only by a way no other user can change.
+    PathWalk walk = m_givenFolder >= 0 ? PathWalk(m_givenFolder, QFileInfo(m_path).path(), QFileInfo(m_path).fileName(),
+                                                        PathWalk::Target::FileFolder, PathWalk::Way::Closed)
+                                             : PathWalk(m_path);
     m_finalPath = walk.filePath();
+    // A folder that the closed way refused is named in the log.
     if (!walk.ok())
-        return failWith(walk.errorString());
+        return walk.errorString().isEmpty() ? fail(EPERM) : failWith(walk.errorString());
     m_folder = walk.takeFolder();
     m_name = walk.name();
     return true;
@@ -1023,6 +1046,18 @@ void AtomicFile::addNotice(const QString& notice)
 bool AtomicFile::writeWhole(const QString& path, const QByteArray& bytes, QString* errorString, QString* keptFile)
 {
     AtomicFile file(path);
+    const bool written = file.open() && file.write(bytes) && file.commit();
+    if (!written && errorString)
+        *errorString = file.errorString();
+    if (keptFile)
+        *keptFile = file.keptFile();
+    return written;
+}
+
+bool AtomicFile::writeWhole(int folder, const QString& folderPath, const QString& name, const QByteArray& bytes,
+                            QString* errorString, QString* keptFile)
+{
+    AtomicFile file(folder, folderPath, name);
     const bool written = file.open() && file.write(bytes) && file.commit();
     if (!written && errorString)
         *errorString = file.errorString();

@@ -44,6 +44,11 @@ class AtomicFile
 
 public:
     explicit AtomicFile(const QString& path);
+    // The file of that name in the folder open at the handle (one of PathWalk or SandBox, which
+    // stays the caller's), named folderPath in messages: the folder is held from here on and not
+    // walked to again, and nothing at the name is followed. A name that is no single name in the
+    // folder ("", ".", "..", one holding "/") fails open().
+    AtomicFile(int folder, const QString& folderPath, const QString& name);
     // An uncommitted file is discarded.
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -104,6 +109,9 @@ public:
     // where a file in the save's way was kept, its name to keptFile (empty for none).
     static bool writeWhole(const QString& path, const QByteArray& bytes, QString* errorString = nullptr,
                            QString* keptFile = nullptr);
+    // The same for the file of that name in the folder open at the handle.
+    static bool writeWhole(int folder, const QString& folderPath, const QString& name, const QByteArray& bytes,
+                           QString* errorString = nullptr, QString* keptFile = nullptr);
 
     // The moments and operations at which tests act (SaveHooks), under the names they know.
     using Step = SaveHooks::Step;
@@ -218,6 +226,8 @@ private:
     static constexpr int kChanged = -1;
 
     QString m_path;
+    // The folder given, held for every open(); -1 where the path is walked to.
+    int m_givenFolder = -1;
     QString m_finalPath;
     QString m_temporaryPath;
     // The file's folder and its name there, the save's folder, and the temporary file's name in the

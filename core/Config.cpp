@@ -61,31 +61,34 @@ QJsonValue readJsonFile(const SandBox::Opened& folder, const QByteArray& name, Q
     return value;
 }
 
-bool writeJsonFile(const QString& path, const QJsonObject& object, QString* errorText)
+bool writeJsonFile(const SandBox::Opened& folder, const QByteArray& name, const QJsonObject& object, QString* errorText)
 {
-    return AtomicFile::writeWhole(path, JsonTextWriter::indented(object), errorText);
+    return AtomicFile::writeWhole(folder.handle(), folder.path(), QFile::decodeName(name), JsonTextWriter::indented(object),
+                                  errorText);
 }
 
-// Why the settings file cannot be written, in the settings' own words (the save's refusal speaks
-// of a project and of Save As), naming the folder or the file: for the log, and for the user in the
-// interface's language. False where the save may go ahead.
-bool refusal(const QString& path, QString* logged, QString* shown)
+// Why the settings file of that name in the settings folder cannot be written, in the settings'
+// own words (the save's refusal speaks of a project and of Save As), naming the folder or the
+// file: for the log, and for the user in the interface's language. False where the save may go
+// ahead.
+bool refusal(const SandBox::Opened& folder, const QByteArray& name, QString* logged, QString* shown)
 {
-    const auto refused = [](const QString& place, int access) {
-        if (::faccessat(AT_FDCWD, QFile::encodeName(place).constData(), access, AT_EACCESS) == 0)
+    const auto refused = [&folder](const char* entry, int access) {
+        if (::faccessat(folder.handle(), entry, access, AT_EACCESS) == 0)
             return 0;
         return errno == EACCES || errno == EROFS || errno == ENOENT || errno == ENOTDIR ? errno : 0;
     };
-    const QString folder = QFileInfo(path).path();
-    if (const int error = refused(folder, W_OK | X_OK)) {
-        *logged = QStringLiteral("the folder %1 cannot be written (%2)").arg(folder, qt_error_string(error));
-        *shown = SandBox::folderProblem(folder, qt_error_string(error));
+    if (const int error = refused(".", W_OK | X_OK)) {
+        *logged = QStringLiteral("the folder %1 cannot be written (%2)").arg(folder.path(), qt_error_string(error));
+        *shown = SandBox::folderProblem(folder.path(), qt_error_string(error));
         return true;
     }
     struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode) && refused(path, W_OK)) {
+    if (::fstatat(folder.handle(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
+        && refused(name.constData(), W_OK)) {
         *logged = QStringLiteral("the user may not write it");
-        *shown = Config::tr("没有写入 %1 的权限").arg(VisibleText::escapeControls(path));
+        *shown = Config::tr("没有写入 %1 的权限")
+                     .arg(VisibleText::escapeControls(folder.path() + QLatin1Char('/') + QFile::decodeName(name)));
         return true;
     }
     return false;
@@ -347,13 +350,13 @@ bool Config::_save()
     }
     QString refusalLogged;
     QString refusalShown;
-    if (refusal(path, &refusalLogged, &refusalShown)) {
+    if (refusal(folder, kConfigFileName, &refusalLogged, &refusalShown)) {
         WRITE_LOG(1, QStringLiteral("Config: %1 not written, the settings stay in memory: %2").arg(path, refusalLogged));
         addNotice({Notice::NotSaved, path, refusalShown});
         return false;
     }
     QString errorText;
-    if (!writeJsonFile(path, object, &errorText)) {
+    if (!writeJsonFile(folder, kConfigFileName, object, &errorText)) {
         WRITE_LOG(1, QStringLiteral("Config: %1 not written, the settings stay in memory: %2").arg(path, errorText));
         addNotice({Notice::NotSaved, path, errorText});
         return false;
@@ -413,7 +416,7 @@ bool Config::updateLocalConfig(const QJsonObject& versionList, QString* errorTex
     const QString path = getJsonPath();
     const SandBox::Opened folder = SandBox::open(SandBox::Folder::Config, QString(), SandBox::Missing::Fail);
     QString reason = folder.shown();
-    if (!folder.ok() || !writeJsonFile(path, versionList, &reason)) {
+    if (!folder.ok() || !writeJsonFile(folder, kVersionFileName, versionList, &reason)) {
         qCDebug(lcCore) << "configPath = " << path << reason;
         WRITE_LOG(1, QStringLiteral("Config: %1 not written, it keeps its old content: %2").arg(path, reason));
         if (errorText)

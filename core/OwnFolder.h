@@ -17,8 +17,9 @@ public:
     };
 
     // Makes the folder where it is missing, with its missing parents, each open to the user alone
-    // (0700), walking to it one name at a time (PathWalk); an existing one is kept as it is. True
-    // when it is then a folder the user may write in.
+    // (0700), walking to it one name at a time by a way no other user can change (PathWalk,
+    // Way::Closed); an existing one is kept as it is. True when it is then a folder the user may
+    // write in.
     static bool make(const QString& p_Path, Failure* p_pFailure = nullptr);
     // Closes a folder of the user's own to everybody else (its group and others lose their
     // rights), through a handle of the folder reached through PathWalk. False when it cannot be opened or changed; another
@@ -29,7 +30,8 @@ public:
     // error that kept it from being looked at or closed.
     static int closeToOthers(int p_Folder, unsigned* p_pOwner = nullptr);
     // Whether the folder is the user's alone: owned by the user, with no rights for its group or
-    // others. Reached through PathWalk, so that no link of another user on the way or at the name
-    // leads to it, and looked at through its handle. p_pWhy says why not, in English for the log.
+    // others. Reached through PathWalk by a way no other user can change (no link of another user
+    // on the way or at the name, no folder of theirs or one they may change), and looked at through
+    // its handle. p_pWhy says why not, in English for the log.
     static bool isPrivate(const QString& p_Path, QString* p_pWhy = nullptr);
 };

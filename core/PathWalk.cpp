@@ -57,10 +57,19 @@ void replaceHandle(int* p_pHandle, int p_New)
 
 } // namespace
 
-PathWalk::PathWalk(const QString& p_Path, Target p_Target)
+PathWalk::PathWalk(const QString& p_Path, Target p_Target, Way p_Way)
     : m_target(p_Target)
+    , m_way(p_Way)
 {
     if (!walk(p_Path))
+        replaceHandle(&m_folder, -1);
+}
+
+PathWalk::PathWalk(int p_From, const QString& p_FromPath, const QString& p_Path, Target p_Target, Way p_Way)
+    : m_target(p_Target)
+    , m_way(p_Way)
+{
+    if (!walk(p_Path, p_From, p_FromPath))
         replaceHandle(&m_folder, -1);
 }
 
@@ -90,14 +99,17 @@ QString PathWalk::pathOf(const QByteArray& p_Name) const
     return (l_Folder.endsWith(QLatin1Char('/')) ? l_Folder : l_Folder + QLatin1Char('/')) + QFile::decodeName(p_Name);
 }
 
-bool PathWalk::walk(const QString& p_Path)
+bool PathWalk::walk(const QString& p_Path, int p_From, const QString& p_FromPath)
 {
     const QByteArray l_Path = QFile::encodeName(p_Path);
-    m_filePath = p_Path;
+    m_filePath = p_From >= 0 ? p_FromPath + QLatin1Char('/') + p_Path : p_Path;
     QList<QByteArray> l_Left = namesOf(l_Path);
     if (l_Path.isEmpty())
         return failAt(ENOENT, QByteArray());
-    if (l_Path.startsWith('/')) {
+    if (p_From >= 0 && !l_Path.startsWith('/')) {
+        m_folder = ::openat(p_From, ".", kFolderFlags);
+        m_folderNames = namesOf(QFile::encodeName(p_FromPath));
+    } else if (l_Path.startsWith('/')) {
         m_folder = ::open("/", kFolderFlags);
     } else {
         m_folder = ::open(".", kFolderFlags);
@@ -105,11 +117,15 @@ bool PathWalk::walk(const QString& p_Path)
     }
     if (m_folder < 0)
         return failAt(errno, QByteArray());
+    if (!closedToOthers())
+        return false;
     const bool l_ToFile = m_target == Target::FileFolder;
     if (l_Left.isEmpty() && l_ToFile)
         return failAt(EISDIR, QByteArray());
     bool l_Followed = false;
     while (!l_Left.isEmpty()) {
+        if (m_openHere != Refusal::None)
+            return refuseHere();
         const QByteArray l_Name = l_Left.takeFirst();
         // The file's own name, where the walk goes to a file's folder; every name is a folder's
         // where it goes to a folder.
@@ -124,6 +140,8 @@ bool PathWalk::walk(const QString& p_Path)
                 replaceHandle(&m_folder, l_Up);
                 if (!m_folderNames.isEmpty())
                     m_folderNames.removeLast();
+                if (!closedToOthers())
+                    return false;
             }
             continue;
         }
@@ -134,6 +152,8 @@ bool PathWalk::walk(const QString& p_Path)
             if (l_Next >= 0) {
                 replaceHandle(&m_folder, l_Next);
                 m_folderNames.append(l_Name);
+                if (!closedToOthers())
+                    return false;
                 continue;
             }
             // A link, or what is no folder.
@@ -217,6 +237,7 @@ bool PathWalk::follow(int p_Link, const QByteArray& p_Name, QList<QByteArray>* p
                          .arg(QFile::decodeName(l_Target))
                          .arg(l_Folder.st_uid));
         m_error = 0;
+        m_refusal = Refusal::Link;
         m_failedPath = l_Where;
         m_errorString = tr("%1 是用户 %2 的链接，指向 %3。它既不属于你，也不属于它所在文件夹的所有者：没有跟随它，也没有写入任何文件。")
                             .arg(VisibleText::escapeControls(l_Where), VisibleText::escapeControls(userName(l_Link.st_uid)),
@@ -231,9 +252,47 @@ bool PathWalk::follow(int p_Link, const QByteArray& p_Name, QList<QByteArray>* p
             return failAt(errno, p_Name);
         replaceHandle(&m_folder, l_Root);
         m_folderNames.clear();
+        if (!closedToOthers())
+            return false;
     }
     *p_pLeft = namesOf(l_Target) + *p_pLeft;
     return true;
+}
+
+bool PathWalk::closedToOthers()
+{
+    m_openHere = Refusal::None;
+    if (m_way == Way::AnyFolders)
+        return true;
+    struct stat l_Status;
+    if (::fstat(m_folder, &l_Status) != 0)
+        return failAt(errno, QByteArray());
+    const uid_t l_Walker = ::geteuid();
+    if (l_Status.st_uid != l_Walker && l_Status.st_uid != 0) {
+        m_openHere = Refusal::OthersFolder;
+        m_refusedOwner = quint32(l_Status.st_uid);
+    } else if ((l_Status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (l_Status.st_mode & S_ISVTX) == 0) {
+        m_openHere = Refusal::OpenFolder;
+        m_refusedMode = quint32(l_Status.st_mode & 07777);
+    } else {
+        return true;
+    }
+    // The folder walked to is its caller's to look at: it is refused only where the walk goes on.
+    return m_way == Way::ClosedAbove || refuseHere();
+}
+
+bool PathWalk::refuseHere()
+{
+    m_refusal = m_openHere;
+    m_error = 0;
+    m_failedPath = currentPath();
+    m_errorString.clear();
+    WRITE_LOG(1, QStringLiteral("PathWalk: %1 %2; no way through it is taken")
+                     .arg(m_failedPath,
+                          m_refusal == Refusal::OthersFolder
+                              ? QStringLiteral("belongs to user %1").arg(m_refusedOwner)
+                              : QStringLiteral("may be changed by other users (mode %1)").arg(m_refusedMode, 4, 8, QLatin1Char('0'))));
+    return false;
 }
 
 bool PathWalk::failAt(int p_Error, const QByteArray& p_Name)

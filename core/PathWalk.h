@@ -24,7 +24,28 @@ public:
         Folder,     // the folder the path names
         MadeFolder, // the same, its missing folders made, the user's alone (0700)
     };
-    explicit PathWalk(const QString& p_Path, Target p_Target = Target::FileFolder);
+    // What else the way must be.
+    enum class Way {
+        AnyFolders, // the rule for links alone
+        // No other user can change it: every folder reached, from the first, is this process's
+        // user's or root's, and none may be written by its group or others unless it is sticky
+        // (where nobody may rename or remove what another owns). With the rule for links, no link
+        // of another user is followed either.
+        Closed,
+        // The same but for the folder walked to, which its caller looks at itself.
+        ClosedAbove,
+    };
+    // Why a way was refused without an error of the system (error() 0).
+    enum class Refusal {
+        None,
+        Link,         // a link the rule does not follow: errorString() names it
+        OthersFolder, // a closed way: a folder of another user, refusedOwner()
+        OpenFolder,   // a closed way: a folder others may change, refusedMode()
+    };
+    explicit PathWalk(const QString& p_Path, Target p_Target = Target::FileFolder, Way p_Way = Way::AnyFolders);
+    // Walks the relative path p_Path from the folder open at p_From (which stays the caller's),
+    // named p_FromPath in messages; with Way::Closed that folder is looked at first.
+    PathWalk(int p_From, const QString& p_FromPath, const QString& p_Path, Target p_Target, Way p_Way);
     ~PathWalk();
     PathWalk(const PathWalk&) = delete;
     PathWalk& operator=(const PathWalk&) = delete;
@@ -38,14 +59,23 @@ public:
     // Where the file is: the path given where no link was followed, else the folders walked.
     QString filePath() const { return m_filePath; }
     QString folderPath() const { return m_folderPath; }
-    // The error the walk stopped on (0 where a link was refused), where it stopped, and the reason
-    // in words that name the folder or the link.
+    // The error the walk stopped on (0 where it refused the way), where it stopped, and the reason
+    // in words that name the folder or the link (empty for a folder that Way::Closed refused: its
+    // caller words that, from refusal()).
     int error() const { return m_error; }
     QString failedPath() const { return m_failedPath; }
     QString errorString() const { return m_errorString; }
+    Refusal refusal() const { return m_refusal; }
+    // The owner of a folder refused as another user's, and the mode of one refused as open.
+    quint32 refusedOwner() const { return m_refusedOwner; }
+    quint32 refusedMode() const { return m_refusedMode; }
 
 private:
-    bool walk(const QString& p_Path);
+    bool walk(const QString& p_Path, int p_From = -1, const QString& p_FromPath = QString());
+    // Way::Closed: whether the current folder may be on the way; else the walk fails there (with
+    // ClosedAbove, once it goes on from there).
+    bool closedToOthers();
+    bool refuseHere();
     // Follows the link open at the handle, standing at p_Name in the current folder: its target's
     // names go before those left. False where it may not be followed or cannot be read.
     bool follow(int p_Link, const QByteArray& p_Name, QList<QByteArray>* p_pLeft);
@@ -56,6 +86,7 @@ private:
     QString pathOf(const QByteArray& p_Name) const;
 
     Target m_target;
+    Way m_way = Way::AnyFolders;
     int m_folder = -1;
     QByteArray m_name;
     QList<QByteArray> m_folderNames;
@@ -65,4 +96,9 @@ private:
     int m_error = 0;
     QString m_failedPath;
     QString m_errorString;
+    Refusal m_refusal = Refusal::None;
+    // Why the current folder may be on no way closed to others.
+    Refusal m_openHere = Refusal::None;
+    quint32 m_refusedOwner = 0;
+    quint32 m_refusedMode = 0;
 };

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -128,23 +130,78 @@ Place placeOf(SandBox::Folder p_Folder)
     return {SandBoxPath, {QLatin1String(s_besideNames[int(p_Folder)])}};
 }
 
+// Why the way to the folder is not closed to other users (PathWalk::Way::Closed), in English for
+// the log; empty where it is. The walk's failure stays in p_Walk.
+QString wayProblem(const PathWalk& p_Walk, const QString& p_Folder)
+{
+    switch (p_Walk.refusal()) {
+    case PathWalk::Refusal::OthersFolder:
+        return QStringLiteral("%1 belongs to user %2").arg(p_Walk.failedPath()).arg(p_Walk.refusedOwner());
+    case PathWalk::Refusal::OpenFolder:
+        return QStringLiteral("other users may change %1 (mode %2)")
+            .arg(p_Walk.failedPath())
+            .arg(p_Walk.refusedMode(), 4, 8, QLatin1Char('0'));
+    case PathWalk::Refusal::Link:
+        return QStringLiteral("%1 is a link of another user").arg(p_Walk.failedPath());
+    case PathWalk::Refusal::None:
+        break;
+    }
+    return QStringLiteral("%1 cannot be looked at (%2)")
+        .arg(p_Folder, p_Walk.error() != 0 ? qt_error_string(p_Walk.error()) : p_Walk.errorString());
+}
+
 // Why other users may change the program's folder (put their own folders or links at the names of
-// the data folders, or take the user's away); empty where only the user or root may.
+// the data folders, or take the user's away) or the way to it; empty where only the user or root
+// may.
 QString changeableByOthers(const QString& p_ProgramFolder)
 {
-    PathWalk l_Walk(p_ProgramFolder, PathWalk::Target::Folder);
+    PathWalk l_Walk(p_ProgramFolder, PathWalk::Target::Folder, PathWalk::Way::Closed);
     struct stat l_Status;
-    if (!l_Walk.ok() || ::fstat(l_Walk.folder(), &l_Status) != 0)
-        return QStringLiteral("%1 cannot be looked at (%2)")
-            .arg(p_ProgramFolder, l_Walk.ok() ? qt_error_string(errno)
-                                              : l_Walk.error() != 0 ? qt_error_string(l_Walk.error()) : l_Walk.errorString());
-    if (l_Status.st_uid != ::geteuid() && l_Status.st_uid != 0)
-        return QStringLiteral("%1 belongs to user %2").arg(p_ProgramFolder).arg(l_Status.st_uid);
+    if (!l_Walk.ok())
+        return wayProblem(l_Walk, p_ProgramFolder);
+    if (::fstat(l_Walk.folder(), &l_Status) != 0)
+        return QStringLiteral("%1 cannot be looked at (%2)").arg(p_ProgramFolder, qt_error_string(errno));
+    // Sticky or not: in a sticky folder another user may still make the data folders first.
     if ((l_Status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return QStringLiteral("other users may change %1 (mode %2)")
             .arg(p_ProgramFolder)
             .arg(l_Status.st_mode & 07777, 4, 8, QLatin1Char('0'));
     return QString();
+}
+
+// The folders the data folders stand in, each held open for the run once the way to it was found
+// closed to other users: by their paths. Reached from any thread that logs.
+QBasicMutex s_basesMutex;
+QMap<QString, int> s_bases;
+
+void forgetBases()
+{
+    QMutexLocker l_Lock(&s_basesMutex);
+    for (const int l_Handle : qAsConst(s_bases))
+        ::close(l_Handle);
+    s_bases.clear();
+}
+
+// A handle of the caller's own on the base folder held, or -1 where none is held yet.
+int heldBase(const QString& p_Base)
+{
+    QMutexLocker l_Lock(&s_basesMutex);
+    const auto l_Held = s_bases.constFind(p_Base);
+    return l_Held == s_bases.constEnd() ? -1 : ::fcntl(*l_Held, F_DUPFD_CLOEXEC, 0);
+}
+
+// Holds the base folder open at the handle (taken over) for the run, unless another thread was
+// first; a handle of the caller's own on the one held.
+int holdBase(const QString& p_Base, int p_Handle)
+{
+    QMutexLocker l_Lock(&s_basesMutex);
+    const auto l_Held = s_bases.constFind(p_Base);
+    if (l_Held != s_bases.constEnd()) {
+        ::close(p_Handle);
+        return ::fcntl(*l_Held, F_DUPFD_CLOEXEC, 0);
+    }
+    s_bases.insert(p_Base, p_Handle);
+    return ::fcntl(p_Handle, F_DUPFD_CLOEXEC, 0);
 }
 
 } // namespace
@@ -195,6 +252,7 @@ QString SandBox::besideProblem(const QString& p_ProgramFolder)
 
 void SandBox::settle(const QString& p_ProgramFolder)
 {
+    forgetBases();
     SandBoxPath = p_ProgramFolder;
     const QString l_Problem = besideProblem(p_ProgramFolder);
     s_inUserFolders = !l_Problem.isEmpty();
@@ -243,17 +301,51 @@ SandBox::Opened SandBox::open(Folder p_Folder, const QString& p_Below, Missing p
         else
             WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 cannot be made or written: %2").arg(p_At, p_Reason));
     };
-
-    // Up to the data folder the way follows the walk's rule for links; from there down every folder
-    // is the user's own, and no link is followed.
-    PathWalk l_Walk(QDir(l_Place.base + QLatin1Char('/') + l_Place.names.first()).absolutePath(),
-                    p_Missing == Missing::Make ? PathWalk::Target::MadeFolder : PathWalk::Target::Folder);
-    if (!l_Walk.ok()) {
-        const QString l_Reason = l_Walk.error() == 0 ? l_Walk.errorString() : qt_error_string(l_Walk.error());
-        const QString l_At = l_Walk.failedPath();
+    const auto l_Refuse = [&l_Fail](const QString& p_At, unsigned p_Owner) {
+        l_Fail(p_At, QStringLiteral("belongs to user %1").arg(p_Owner), [p_At, p_Owner] { return othersFolder(p_At, p_Owner); },
+               true);
+    };
+    const auto l_FailWalk = [&l_Fail, &l_Refuse](const PathWalk& p_Walk) {
+        const QString l_At = p_Walk.failedPath();
+        switch (p_Walk.refusal()) {
+        case PathWalk::Refusal::OthersFolder:
+            l_Refuse(l_At, p_Walk.refusedOwner());
+            return;
+        case PathWalk::Refusal::OpenFolder: {
+            const quint32 l_Mode = p_Walk.refusedMode();
+            l_Fail(l_At, QStringLiteral("may be changed by other users (mode %1)").arg(l_Mode, 4, 8, QLatin1Char('0')),
+                   [l_At] { return openFolder(l_At); }, true);
+            return;
+        }
+        case PathWalk::Refusal::Link:
+        case PathWalk::Refusal::None:
+            break;
+        }
+        const QString l_Reason = p_Walk.error() == 0 ? p_Walk.errorString() : qt_error_string(p_Walk.error());
         // The walk's own words are the interface's when it stopped: made again, the walk would
         // have to be walked again.
-        l_Fail(l_At, l_Reason, [l_At, l_Reason] { return folderProblem(l_At, l_Reason); }, false);
+        l_Fail(l_At, l_Reason, [l_At, l_Reason] { return folderProblem(l_At, l_Reason); },
+               p_Walk.refusal() == PathWalk::Refusal::Link);
+    };
+
+    // The folder the data folder stands in is decided once: reached by a way that no other user
+    // can change, it is held open for the run, and looked at again at each use. From it the data
+    // folder is reached by the same rule (a link of the user's own followed), and from there down
+    // every folder is the user's own and no link is followed.
+    const PathWalk::Target l_Target = p_Missing == Missing::Make ? PathWalk::Target::MadeFolder : PathWalk::Target::Folder;
+    int l_Base = heldBase(l_Place.base);
+    if (l_Base < 0) {
+        PathWalk l_BaseWalk(QDir(l_Place.base).absolutePath(), l_Target, PathWalk::Way::Closed);
+        if (!l_BaseWalk.ok()) {
+            l_FailWalk(l_BaseWalk);
+            return l_Opened;
+        }
+        l_Base = holdBase(l_Place.base, l_BaseWalk.takeFolder());
+    }
+    PathWalk l_Walk(l_Base, l_Place.base, l_Place.names.first(), l_Target, PathWalk::Way::ClosedAbove);
+    ::close(l_Base);
+    if (!l_Walk.ok()) {
+        l_FailWalk(l_Walk);
         return l_Opened;
     }
     l_Opened.m_handle = l_Walk.takeFolder();
@@ -262,13 +354,7 @@ SandBox::Opened SandBox::open(Folder p_Folder, const QString& p_Below, Missing p
         unsigned l_Owner = ::geteuid();
         if (const int l_Error = OwnFolder::closeToOthers(l_Opened.m_handle, &l_Owner)) {
             if (l_Owner != ::geteuid())
-                l_Fail(l_Opened.m_path, QStringLiteral("belongs to user %1").arg(l_Owner),
-                       [l_At = l_Opened.m_path, l_Owner] {
-                           return tr("文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。")
-                               .arg(VisibleText::escapeControls(l_At))
-                               .arg(l_Owner);
-                       },
-                       true);
+                l_Refuse(l_Opened.m_path, l_Owner);
             else
                 l_Fail(l_Opened.m_path, QStringLiteral("cannot be closed to other users (%1)").arg(qt_error_string(l_Error)),
                        [l_At = l_Opened.m_path, l_Error] { return folderProblem(l_At, qt_error_string(l_Error)); }, true);
@@ -308,23 +394,41 @@ bool SandBox::make(Folder p_Folder, QString* p_pWhy)
 bool SandBox::make(Folder p_Folder, const QString& p_Below, QString* p_pWhy)
 {
     const Opened l_Opened = open(p_Folder, p_Below);
-    QString l_Shown = l_Opened.shown();
-    if (l_Opened.ok() && ::faccessat(l_Opened.handle(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        const QString l_Reason = qt_error_string(errno);
-        if (p_Folder != Folder::Log)
-            WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 cannot be written: %2").arg(l_Opened.path(), l_Reason));
-        l_Shown = folderProblem(l_Opened.path(), l_Reason);
+    if (!l_Opened.ok()) {
+        if (p_pWhy)
+            *p_pWhy = l_Opened.shown();
+        return false;
     }
-    if (l_Shown.isEmpty())
+    return writable(l_Opened, p_pWhy, p_Folder != Folder::Log);
+}
+
+bool SandBox::writable(const Opened& p_Opened, QString* p_pWhy, bool p_Log)
+{
+    if (::faccessat(p_Opened.handle(), ".", W_OK | X_OK, AT_EACCESS) == 0)
         return true;
+    const QString l_Reason = qt_error_string(errno);
+    if (p_Log)
+        WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 cannot be written: %2").arg(p_Opened.path(), l_Reason));
     if (p_pWhy)
-        *p_pWhy = l_Shown;
+        *p_pWhy = folderProblem(p_Opened.path(), l_Reason);
     return false;
 }
 
 QString SandBox::folderProblem(const QString& p_Folder, const QString& p_Reason)
 {
     return tr("无法创建或写入文件夹 %1：%2").arg(VisibleText::escapeControls(p_Folder), p_Reason);
+}
+
+QString SandBox::othersFolder(const QString& p_Folder, unsigned p_Owner)
+{
+    return tr("文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。")
+        .arg(VisibleText::escapeControls(p_Folder))
+        .arg(p_Owner);
+}
+
+QString SandBox::openFolder(const QString& p_Folder)
+{
+    return tr("其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。").arg(VisibleText::escapeControls(p_Folder));
 }
 
 QString SandBox::userCacheFolder()

@@ -939,16 +939,19 @@ void DocContainer::sendProgram(DocumentView* p_pView, const QString& p_Name, imp
         return;
     }
 
+    // The program file is written through the folder's handle, which the compiler never leaves.
     QString l_Why;
-    if (!SandBox::make(SandBox::Folder::Temp, &l_Why)) {
-        MessageDialog::warning(l_Why, nullptr);
+    const SandBox::Opened l_Folder = SandBox::open(SandBox::Folder::Temp);
+    if (!l_Folder.ok() || !SandBox::writable(l_Folder, &l_Why)) {
+        MessageDialog::warning(l_Folder.ok() ? l_Why : l_Folder.shown(), nullptr);
         return;
     }
-    const QString path = SandBox::path(SandBox::Folder::Temp) + QLatin1Char('/') + p_Name + QStringLiteral(".bin");
+    const QString l_FileName = p_Name + QStringLiteral(".bin");
+    const QString path = l_Folder.path() + QLatin1Char('/') + l_FileName;
 
     // The compiler refuses a name that could leave the folder and a program of no block of the
     // script, and writes the file whole or not at all.
-    if (!p_Program.write(p_Name, path)) {
+    if (!p_Program.write(p_Name, l_Folder.handle(), l_Folder.path(), l_FileName)) {
         qCDebug(lcEditor) << "生产下载文件失败" << p_Program.errorString();
         // One that names a file kept in the write's way stays until it is clicked.
         if (p_Program.keptFile().isEmpty())

@@ -117,6 +117,30 @@ bool encodeBin::compile(const QJsonArray& blocks)
 
 bool encodeBin::write(const QString& name, const QString& path)
 {
+    QByteArray program;
+    if (!build(name, &program))
+        return false;
+    QString reason;
+    if (!AtomicFile::writeWhole(path, program, &reason, &m_keptFile))
+        return fail(tr("程序文件写入失败：%1").arg(reason));
+    qCDebug(lcRuntime) << "compileDownload2: wrote" << program.size() << "bytes to" << path;
+    return true;
+}
+
+bool encodeBin::write(const QString& name, int folder, const QString& folderPath, const QString& fileName)
+{
+    QByteArray program;
+    if (!build(name, &program))
+        return false;
+    QString reason;
+    if (!AtomicFile::writeWhole(folder, folderPath, fileName, program, &reason, &m_keptFile))
+        return fail(tr("程序文件写入失败：%1").arg(reason));
+    qCDebug(lcRuntime) << "compileDownload2: wrote" << program.size() << "bytes to" << folderPath << fileName;
+    return true;
+}
+
+bool encodeBin::build(const QString& name, QByteArray* program)
+{
     m_errorString.clear();
     m_keptFile.clear();
     if (!isSafeName(name))
@@ -130,15 +154,10 @@ bool encodeBin::write(const QString& name, const QString& path)
 
     // The program is built in memory and written whole or not at all, so nothing half-written is
     // ever sent.
-    QByteArray program;
-    QBuffer buffer(&program);
+    QBuffer buffer(program);
     buffer.open(QIODevice::WriteOnly);
     if (!m_program.write(name, buffer))
         return fail(tr("程序文件写入失败：%1").arg(buffer.errorString()));
-    QString reason;
-    if (!AtomicFile::writeWhole(path, program, &reason, &m_keptFile))
-        return fail(tr("程序文件写入失败：%1").arg(reason));
-    qCDebug(lcRuntime) << "compileDownload2: wrote" << records << "records to" << path;
     return true;
 }
 

@@ -75,6 +75,9 @@ public:
     // its script, a name that could leave the folder (a path separator, "." or ".."), a program too
     // large for the 16-bit record numbers, or a failed write. The folder must exist.
     bool write(const QString& name, const QString& path);
+    // The same into the file fileName in the folder open at the handle (a data folder's, which
+    // stays the caller's), named folderPath in messages.
+    bool write(const QString& name, int folder, const QString& folderPath, const QString& fileName);
     // compile(), then write().
     bool compileDownload2(const QJsonArray& blocks, const QString& name, const QString& path);
     // Why the last compile or write refused the program, for the user.
@@ -254,6 +257,9 @@ private:
     // Whether a program name can stand in a file name without leaving its folder.
     static bool isSafeName(const QString& name);
     bool fail(const QString& message);
+    // The program compiled last as the bytes of its file, named `name`; false, with the reason,
+    // where write() refuses it.
+    bool build(const QString& name, QByteArray* program);
 
     QString m_errorString;
     QString m_keptFile;

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/ProjectType.h"
+#include "core/RegularFile.h"
 #include "core/SandBox.h"
 #include "core/VisibleText.h"
 #include "net/CRC32.h"
@@ -39,6 +40,10 @@
 #include <algorithm>
 
 #include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const int FwUpDialog::QueryTimeoutMs = 3000;
 const int FwUpDialog::DownloadAttempts = 3;
@@ -616,19 +621,18 @@ void FwUpDialog::downloadApp(QString p_series, QString p_url)
     }
     const bool firmware = isCoreZModel(projectType());
     seriesDir = p_series;
-    QString folder = seriesFolder(p_series);
-    if (firmware)
-        folder += QStringLiteral("download/");
+    // The download is written through the folder's handle, held by the file until it is done.
     QString why;
-    if (!SandBox::make(SandBox::Folder::Firmware, downloadsBelow(p_series, firmware), &why)) {
+    const SandBox::Opened downloads = SandBox::open(SandBox::Folder::Firmware, downloadsBelow(p_series, firmware));
+    if (!downloads.ok() || !SandBox::writable(downloads, &why)) {
         showFailure(tr("下载失败"));
-        showNote(why);
+        showNote(downloads.ok() ? why : downloads.shown());
         return;
     }
-    const QString destination = folder + fileName;
+    const QString destination = downloads.path() + QLatin1Char('/') + fileName;
 
     dropDownload();
-    localFile = std::make_unique<AtomicFile>(destination);
+    localFile = std::make_unique<AtomicFile>(downloads.handle(), downloads.path(), fileName);
     if (!localFile->open()) {
         WRITE_LOG(1, QStringLiteral("FwUpDialog: %1 cannot be written: %2").arg(destination, localFile->errorString()));
         showFailure(tr("下载失败"));
@@ -699,16 +703,48 @@ void FwUpDialog::removeDownload(const QString& p_path)
                          .arg(p_path, folder.ok() ? qt_error_string(removal) : folder.reason()));
 }
 
+QStringList FwUpDialog::downloadedApps() const
+{
+    // Listed through the folder's handle: the regular files of the user's own that the downloads
+    // left there, by name; a link, a folder or another user's file is no download.
+    const SandBox::Opened folder = SandBox::open(SandBox::Folder::Firmware, seriesDir, SandBox::Missing::Fail);
+    if (!folder.ok())
+        return {};
+    int error = 0;
+    QStringList names;
+    for (const QByteArray& name : FolderEntries::names(folder.handle(), &error)) {
+        const QString shown = QFile::decodeName(name);
+        struct stat status;
+        if ((shown.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive) || shown.endsWith(QLatin1String(".apk"), Qt::CaseInsensitive))
+            && ::fstatat(folder.handle(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
+            && status.st_uid == ::geteuid())
+            names.append(shown);
+    }
+    if (error != 0)
+        WRITE_LOG(1, QStringLiteral("FwUpDialog: %1 cannot be listed: %2").arg(folder.path(), qt_error_string(error)));
+    std::sort(names.begin(), names.end());
+    QStringList files;
+    for (const QString& name : qAsConst(names))
+        files.append(folder.path() + QLatin1Char('/') + name);
+    return files;
+}
+
 bool FwUpDialog::firmwareMatches(const QString& p_path) const
 {
     bool sizeRead = false;
     const qint64 expectedSize = fileLen.toLongLong(&sizeRead, 10);
     bool crcRead = false;
     const uint expectedCrc = fileCrc.toUInt(&crcRead, 10);
+    // Read through the downloads folder's handle, as it was written.
+    const SandBox::Opened folder =
+        SandBox::open(SandBox::Folder::Firmware, downloadsBelow(seriesDir, true), SandBox::Missing::Fail);
     QFile file(p_path);
-    if (!sizeRead || !crcRead || !file.open(QIODevice::ReadOnly)) {
+    QString why = folder.reason();
+    if (!sizeRead || !crcRead || !folder.ok()
+        || RegularFile::open(file, folder.handle(), QFile::encodeName(fileName), QIODevice::ReadOnly, &why)
+               != RegularFile::Result::Opened) {
         qCDebug(lcUpdate) << "FwUpDialog: firmware size" << fileLen << "or CRC" << fileCrc << "unreadable, or"
-                          << p_path << "cannot be read";
+                          << p_path << "cannot be read:" << why;
         return false;
     }
     if (file.size() != expectedSize) {
@@ -824,14 +860,10 @@ void FwUpDialog::jsonfileExistsHandle(QByteArray* p_reply)
         return;
     }
 
-    const QString folder = seriesFolder(seriesDir);
-    qCDebug(lcUpdate) << "dir =" << folder;
     QList<Net::ConnectorInstance::DownloadItem> queue;
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("*.bin"), QStringLiteral("*.apk")}, QDir::Files, QDir::Name);
-    for (const QFileInfo& file : files) {
-        qCDebug(lcUpdate) << "dir =" << file.absoluteFilePath();
-        queue.append({file.absoluteFilePath(), robotSideName(file.fileName()), kApplicationFileKind});
+    for (const QString& file : downloadedApps()) {
+        qCDebug(lcUpdate) << "dir =" << file;
+        queue.append({file, robotSideName(QFileInfo(file).fileName()), kApplicationFileKind});
     }
     queue.append({versionFilePath(), robotSideName(QLatin1String(kVersionFileName)), kApplicationFileKind});
 

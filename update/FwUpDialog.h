@@ -119,6 +119,8 @@ protected:
     void askForVersionFile();
     // Whether the downloaded firmware has the size and CRC-32 that the service gave.
     bool firmwareMatches(const QString& p_path) const;
+    // The applications downloaded for the series, their paths in file name order.
+    QStringList downloadedApps() const;
     // Removes the downloaded firmware, at p_path, from its folder.
     void removeDownload(const QString& p_path);
     // Ends the current download without its finishing slot being called.

@@ -923,6 +923,10 @@
         <source>文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。</source>
         <translation>The folder %1 belongs to user %2, not to you: the program neither reads nor keeps any data in it.</translation>
     </message>
+    <message>
+        <source>其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。</source>
+        <translation>Other users may change the folder %1: the program neither reads nor keeps any data in it.</translation>
+    </message>
 </context>
 <context>
     <name>ScratchComment</name>

@@ -923,6 +923,10 @@
         <source>文件夹 %1 属于用户 %2，不是你的：程序不会在其中读取或保存任何数据。</source>
         <translation>資料夾 %1 屬於使用者 %2，不是你的：程式不會在其中讀取或儲存任何資料。</translation>
     </message>
+    <message>
+        <source>其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。</source>
+        <translation>其他使用者可以變更資料夾 %1：程式不會在其中讀取或儲存任何資料。</translation>
+    </message>
 </context>
 <context>
     <name>ScratchComment</name>

@@ -213,13 +213,16 @@ private slots:
 
     // Each user has a guard of its own: in the user's runtime folder where that is the user's
     // alone, else in a folder of the user's own in the temporary folder, made the user's alone.
+    // A runtime folder given as a relative path is ignored, as the XDG rules ask: the log says so,
+    // and nothing is made under the working folder.
     void guardIsTheUsersOwn_data()
     {
-        QTest::addColumn<int>("runtimeMode"); // -1: no runtime folder
+        QTest::addColumn<int>("runtimeMode"); // -1: no runtime folder; -2: a relative one
         QTest::addColumn<bool>("inRuntime");
         QTest::newRow("private runtime folder") << 0700 << true;
         QTest::newRow("runtime folder open to others") << 0777 << false;
         QTest::newRow("no runtime folder") << -1 << false;
+        QTest::newRow("relative runtime folder") << -2 << false;
     }
     void guardIsTheUsersOwn()
     {
@@ -227,8 +230,17 @@ private slots:
         QFETCH(bool, inRuntime);
         QTemporaryDir l_Runtime;
         QTemporaryDir l_Shared;
-        QVERIFY(QFile::setPermissions(l_Shared.path(), QFile::Permissions(0x7777)));
-        GuardEnvironment l_Environment(runtimeMode < 0 ? QString() : l_Runtime.path(), l_Shared.path(), QString());
+        QTemporaryDir l_Working;
+        // A shared temporary folder, as /tmp is.
+        QVERIFY(::chmod(QFile::encodeName(l_Shared.path()).constData(), 01777) == 0);
+        const QString l_PreviousFolder = QDir::currentPath();
+        const auto l_Back = qScopeGuard([&] { QDir::setCurrent(l_PreviousFolder); });
+        QVERIFY(QDir::setCurrent(l_Working.path()));
+        QVERIFY(QDir().mkdir(QStringLiteral("rrun")) && QFile::setPermissions(QStringLiteral("rrun"), QFile::Permissions(0x7000)));
+        GuardEnvironment l_Environment(runtimeMode == -1   ? QString()
+                                       : runtimeMode == -2 ? QStringLiteral("rrun")
+                                                           : l_Runtime.path(),
+                                       l_Shared.path(), QString());
         if (runtimeMode >= 0)
             QVERIFY(QFile::setPermissions(l_Runtime.path(), QFile::Permissions(runtimeMode == 0700 ? 0x7000 : 0x7777)));
         const QString l_Name = QStringLiteral("qs_own_%1").arg(QCoreApplication::applicationPid());
@@ -245,10 +257,13 @@ private slots:
             QCOMPARE(l_Full, l_Own + QLatin1Char('/') + l_Name);
             QCOMPARE(modeOf(l_Own), 0700);
         }
-        // The runtime folder open to others is named in the log, and why.
+        // The runtime folder open to others is named in the log, and why; so is a relative one.
         QCOMPARE(l_Log.messages().filter(QStringLiteral("%1 is open to other users (mode 0777): not used for the guard")
                                              .arg(l_Runtime.path())).size(),
                  runtimeMode == 0777 ? 1 : 0);
+        QCOMPARE(l_Log.messages().filter(QStringLiteral("XDG_RUNTIME_DIR=rrun is no absolute path: ignored")).size(),
+                 runtimeMode == -2 ? 1 : 0);
+        QCOMPARE(QDir(QStringLiteral("rrun")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
     }
 
     // Another user's folder, file, socket or link at any of the guard's names in the temporary

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -41,9 +42,14 @@ namespace {
 
 const QByteArray kOld = "old content\n";
 
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
 QStringList entries(const QTemporaryDir& dir)
 {
-    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return entries(dir.path());
 }
 
 // The folders (or, without one, temporary files) of saves of the file of that name.
@@ -252,6 +258,49 @@ private slots:
         QVERIFY(!discarded.commit());
         QCOMPARE(fileContents(path), bytes);
         QCOMPARE(entries(dir), QStringList{"file.bin"});
+    }
+
+    // A file written in a folder held by its handle lands in that folder wherever it has moved
+    // since; a name that is none in the folder writes nothing. A link at the name is followed where
+    // the way it leads is closed to other users, and no further.
+    void writesIntoAHeldFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString held = dir.filePath(QStringLiteral("held"));
+        QVERIFY(QDir().mkdir(held));
+        const int handle = ::open(QFile::encodeName(held).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(handle >= 0);
+        const auto closeHandle = qScopeGuard([handle] { ::close(handle); });
+        const QString moved = dir.filePath(QStringLiteral("moved"));
+        QVERIFY(QDir().rename(held, moved));
+        QVERIFY(QDir().mkdir(held));
+        QString error;
+        QVERIFY2(AtomicFile::writeWhole(handle, held, QStringLiteral("file.bin"), "new", &error), qPrintable(error));
+        QCOMPARE(fileContents(moved + QStringLiteral("/file.bin")), QByteArray("new"));
+        QCOMPARE(entries(held), QStringList());
+        QCOMPARE(entries(moved), QStringList{"file.bin"});
+
+        for (const QString& name : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("sub/file.bin")}) {
+            QVERIFY(!AtomicFile::writeWhole(handle, held, name, "new", &error));
+            QVERIFY2(error.endsWith(qt_error_string(EINVAL)), qPrintable(error));
+        }
+        QCOMPARE(entries(moved), QStringList{"file.bin"});
+
+        if (::geteuid() != 0)
+            return;
+        // The user's own links: to a file in a folder of root's, and to one in a folder open to all.
+        const QString closed = dir.filePath(QStringLiteral("closed"));
+        const QString open = dir.filePath(QStringLiteral("open"));
+        QVERIFY(writeFile(closed + QStringLiteral("/target"), kOld) && writeFile(open + QStringLiteral("/target"), kOld));
+        QVERIFY(::chmod(QFile::encodeName(open).constData(), 0777) == 0);
+        QVERIFY(QFile::link(closed + QStringLiteral("/target"), moved + QStringLiteral("/to closed")));
+        QVERIFY(QFile::link(open + QStringLiteral("/target"), moved + QStringLiteral("/to open")));
+        QVERIFY(AtomicFile::writeWhole(handle, held, QStringLiteral("to closed"), "new", &error));
+        QCOMPARE(fileContents(closed + QStringLiteral("/target")), QByteArray("new"));
+        QVERIFY(!AtomicFile::writeWhole(handle, held, QStringLiteral("to open"), "new", &error));
+        QCOMPARE(fileContents(open + QStringLiteral("/target")), kOld);
+        QCOMPARE(entries(open), QStringList{"target"});
     }
 
     // The temporary file's name is of one length, whatever the file's: a file whose name takes

@@ -153,11 +153,13 @@ private slots:
         QCOMPARE(modeOf(folder + QLatin1Char('/') + files.first()), 0600);
     }
 
-    // The program's folder is one every user may write (data forced beside it), and another user
-    // has put a folder of theirs, or a link of theirs to one, in the place of the log folder, with
-    // a file of the hour that anybody may write; or has left such a file in the user's own log
-    // folder while it was open to all. No record goes into their file, the record reaches the
-    // debug output, which names the folder or the file; the user's own folder is closed to others.
+    // Another user has put a folder of theirs, or a link of theirs to one, in the place of the log
+    // folder, with a file of the hour that anybody may write; or has left such a file in the user's
+    // own log folder while it was open to all; or a link (theirs, or the user's own) stands at the
+    // name of the hour's file, leading to a file of the user's elsewhere; or the program's folder
+    // is one every user may change (data forced beside it). No record goes into their file or
+    // where a link leads, the record reaches the debug output, which names the folder or the file;
+    // the user's own folder is closed to others.
     void anotherUsersLogGetsNoRecord_data()
     {
         QTest::addColumn<QString>("put"); // at log/
@@ -165,6 +167,9 @@ private slots:
         QTest::newRow("their folder") << "their folder" << "log";
         QTest::newRow("their link to their folder") << "their link" << "log";
         QTest::newRow("their file in the user's open folder") << "their file" << "log/";
+        QTest::newRow("their link at the hour's file") << "their file link" << "log/";
+        QTest::newRow("the user's own link at the hour's file") << "own file link" << "log/";
+        QTest::newRow("their folder in a program folder open to all") << "their folder, open program folder" << "";
     }
     void anotherUsersLogGetsNoRecord()
     {
@@ -174,17 +179,20 @@ private slots:
             QSKIP("giving files to another user needs root");
         QuorinTest::SandboxScope sandbox;
         QTemporaryDir theirs;
-        QVERIFY(::chmod(QFile::encodeName(sandbox.path()).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(sandbox.path()).constData(), put.endsWith(QLatin1String("open program folder")) ? 0777 : 0755) == 0);
+        const bool fileLink = put.endsWith(QLatin1String("file link"));
         const QString log = sandbox.filePath(QStringLiteral("log"));
-        const QString theirFolder = put == QLatin1String("their link") ? theirs.path() : log;
+        const QString theirFolder = put == QLatin1String("their link") || fileLink ? theirs.path() : log;
         QVERIFY(QDir().mkpath(theirFolder));
         QVERIFY(::chmod(QFile::encodeName(theirFolder).constData(), 0777) == 0);
-        if (put != QLatin1String("their file"))
+        if (put != QLatin1String("their file") && !fileLink)
             QVERIFY(::chown(QFile::encodeName(theirFolder).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
         if (put == QLatin1String("their link")) {
             QVERIFY(::symlink(QFile::encodeName(theirFolder).constData(), QFile::encodeName(log).constData()) == 0);
             QVERIFY(::lchown(QFile::encodeName(log).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
         }
+        if (fileLink)
+            QVERIFY(QDir().mkdir(log) && ::chmod(QFile::encodeName(log).constData(), 0700) == 0);
         // The files of this hour and the next, whichever the record comes in.
         const QDateTime now = QDateTime::currentDateTime();
         QStringList theirFiles;
@@ -193,6 +201,12 @@ private slots:
             QVERIFY(QuorinTest::writeFile(theirFiles.last(), QByteArray()));
             QVERIFY(::chown(QFile::encodeName(theirFiles.last()).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
             QVERIFY(::chmod(QFile::encodeName(theirFiles.last()).constData(), 0666) == 0);
+            if (!fileLink)
+                continue;
+            const QByteArray link = QFile::encodeName(log + QLatin1Char('/') + Log::fileNameFor(hour));
+            QVERIFY(::symlink(QFile::encodeName(theirFiles.last()).constData(), link.constData()) == 0);
+            if (put == QLatin1String("their file link"))
+                QVERIFY(::lchown(link.constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
         }
 
         MessageCapture capture;
@@ -202,7 +216,9 @@ private slots:
         QVERIFY(capture.contains(QStringLiteral("saved /home/t/lesson.sb2")));
         const QStringList told = capture.messages().filter(QStringLiteral("records reach the debug output only"));
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().contains(sandbox.filePath(named)), qPrintable(told.first()));
+        QVERIFY2(told.first().contains(named.isEmpty() ? sandbox.path() + QStringLiteral(": may be changed by other users")
+                                                       : sandbox.filePath(named)),
+                 qPrintable(told.first()));
         if (put == QLatin1String("their file")) {
             struct stat status;
             QVERIFY(::stat(QFile::encodeName(log).constData(), &status) == 0);

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -385,6 +386,77 @@ private slots:
         QCOMPARE(error, QString(expected).replace(QStringLiteral("{dir}"), dir.path()));
         QCOMPARE(entries(dir.path()), before);
         QCOMPARE(fileContents(dir.filePath(QStringLiteral("plain"))), kOld);
+    }
+
+    // A way closed to other users: every folder reached (through links and "..", and the folder a
+    // walk starts from) is the walker's or root's, and none may be written by its group or others
+    // but a sticky one. The first folder that is not stops the walk, naming it, its owner or its
+    // mode; with ClosedAbove the folder walked to is left to its caller, but no way goes on from it.
+    void closedWays_data()
+    {
+        QTest::addColumn<QString>("way"); // under the top folder (root's, 0755); "from X:" walks from X
+        QTest::addColumn<bool>("above"); // ClosedAbove, else Closed
+        QTest::addColumn<int>("refusal"); // PathWalk::Refusal
+        QTest::addColumn<QString>("failed"); // under the top folder
+        QTest::addColumn<int>("told"); // the owner or the mode told
+        const int none = int(PathWalk::Refusal::None);
+        const int open = int(PathWalk::Refusal::OpenFolder);
+        const int others = int(PathWalk::Refusal::OthersFolder);
+        QTest::newRow("root's and the walker's folders") << "own/deeper" << false << none << "" << 0;
+        QTest::newRow("a folder open to all") << "open/deeper" << false << open << "open" << 0777;
+        QTest::newRow("a folder its group may write") << "group/deeper" << false << open << "group" << 0775;
+        QTest::newRow("a sticky folder open to all") << "sticky/deeper" << false << none << "" << 0;
+        QTest::newRow("another user's folder") << "theirs/deeper" << false << others << "theirs" << int(kNobody);
+        QTest::newRow("the walker's link into an open folder") << "to open" << false << open << "open" << 0777;
+        QTest::newRow("up from a link into an open folder") << "own/up/deeper" << false << open << "open" << 0777;
+        QTest::newRow("the folder walked to open to all") << "open" << false << open << "open" << 0777;
+        QTest::newRow("the folder walked to open to all, left to the caller") << "open" << true << none << "" << 0;
+        QTest::newRow("another user's folder walked to, left to the caller") << "theirs" << true << none << "" << 0;
+        QTest::newRow("through an open folder, the last left to the caller") << "open/deeper" << true << open << "open" << 0777;
+        QTest::newRow("from an open folder") << "from open:deeper" << false << open << "open" << 0777;
+        QTest::newRow("from the walker's folder") << "from own:deeper" << false << none << "" << 0;
+    }
+    void closedWays()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, above);
+        QFETCH(int, refusal);
+        QFETCH(QString, failed);
+        QFETCH(int, told);
+        if (::geteuid() != 0)
+            QSKIP("giving folders to another user needs root");
+        const int none = int(PathWalk::Refusal::None);
+        const int others = int(PathWalk::Refusal::OthersFolder);
+        QTemporaryDir dir;
+        const QString top = dir.path();
+        QVERIFY(::chmod(encoded(top).constData(), 0755) == 0);
+        const QList<std::tuple<QString, uid_t, mode_t>> folders = {
+            {"own", 0, 0755},        {"own/deeper", 0, 0700}, {"open", 0, 0777},          {"open/deeper", 0, 0700},
+            {"group", 0, 0775},      {"group/deeper", 0, 0700}, {"sticky", 0, 01777},    {"sticky/deeper", 0, 0700},
+            {"theirs", kNobody, 0755}, {"theirs/deeper", 0, 0700}};
+        for (const auto& [name, owner, mode] : folders)
+            QVERIFY(QDir(top).mkdir(name) && giveTo(top + QLatin1Char('/') + name, owner, owner == 0 ? 0 : kNoGroup, mode));
+        QVERIFY(makeLink(QStringLiteral("open/deeper"), top + QStringLiteral("/to open")));
+        QVERIFY(makeLink(QStringLiteral("../open"), top + QStringLiteral("/own/up")));
+
+        const PathWalk::Way closed = above ? PathWalk::Way::ClosedAbove : PathWalk::Way::Closed;
+        std::unique_ptr<PathWalk> walk;
+        if (way.startsWith(QLatin1String("from "))) {
+            const QString from = top + QLatin1Char('/') + way.mid(5).section(QLatin1Char(':'), 0, 0);
+            const int handle = ::open(encoded(from).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            QVERIFY(handle >= 0);
+            walk = std::make_unique<PathWalk>(handle, from, way.section(QLatin1Char(':'), 1), PathWalk::Target::Folder, closed);
+            ::close(handle);
+        } else {
+            walk = std::make_unique<PathWalk>(top + QLatin1Char('/') + way, PathWalk::Target::Folder, closed);
+        }
+        QCOMPARE(int(walk->refusal()), refusal);
+        QCOMPARE(walk->ok(), refusal == none);
+        if (refusal == none)
+            return;
+        QCOMPARE(walk->error(), 0);
+        QCOMPARE(walk->failedPath(), top + QLatin1Char('/') + failed);
+        QCOMPARE(int(refusal == others ? walk->refusedOwner() : walk->refusedMode()), told);
     }
 };
 

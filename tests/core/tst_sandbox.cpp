@@ -11,6 +11,7 @@
 #include "core/SandBox.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -38,6 +39,26 @@ public:
 private:
     mode_t m_previous;
 };
+
+// Every name below the folder, links not followed, with its kind, mode, owner and bytes.
+QStringList snapshot(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+            continue;
+        entries << QStringLiteral("%1 %2 %3 %4")
+                       .arg(path.mid(folder.size()))
+                       .arg(status.st_mode, 0, 8)
+                       .arg(status.st_uid)
+                       .arg(S_ISREG(status.st_mode) ? QString::fromLatin1(QuorinTest::fileContents(path).toHex()) : QString());
+    }
+    entries.sort();
+    return entries;
+}
 
 } // namespace
 
@@ -286,11 +307,12 @@ private slots:
         QVERIFY2(lines.first().contains(QString(named).replace(QStringLiteral("{program}"), program)), qPrintable(lines.first()));
     }
 
-    // Another user may write the folder the XDG variables lead to, and has made the folder under
-    // the application's name there first, open to all, with settings of theirs; or puts it there
-    // in place of the user's own while the program runs. The settings are not read from it and
-    // stay in memory, no program or firmware file is kept there, and no record of the log goes
-    // there: the log and the message the user sees name the folder.
+    // Another user's folder stands under the application's name in the folder the XDG variables
+    // lead to (which no other user may change: root has put it there), made first, open to all,
+    // with settings of theirs; or put there in place of the user's own while the program runs.
+    // The settings are not read from it and stay in memory, no program or firmware file is kept
+    // there, and no record of the log goes there: the log and the message the user sees name the
+    // folder.
     void dataFoldersOfAnotherUser_data()
     {
         QTest::addColumn<bool>("whileRunning");
@@ -303,7 +325,7 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("giving a folder to another user needs root");
         QTemporaryDir shared;
-        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 0755) == 0);
         QuorinTest::UserFoldersScope users;
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             qputenv(name, QFile::encodeName(shared.path()));
@@ -360,6 +382,148 @@ private slots:
                                            .arg(theirs)
                                            .arg(QuorinTest::kNobody))
                      .isEmpty());
+    }
+
+    // The folder the XDG variables lead to is one that another user may change: theirs, open to
+    // all, holding a link of theirs at the application's name to a folder of the user's other work
+    // (settings of another tool, files where the program keeps its firmware); root's, open to all,
+    // with such a link, or with the user's own folder there; or the user's own folder in one of
+    // theirs; or the way was opened to all after the program had used it, and their link swapped
+    // in. Nothing of the user's there changes: the settings, the program and firmware files and
+    // the log are kept nowhere on that way, and the message names the folder that others may
+    // change. Where the folder is sticky (as a shared temporary folder is), nobody may take the
+    // user's own folder there: it is used, and another user's link there is not followed.
+    void wayOthersMayChange_data()
+    {
+        QTest::addColumn<QString>("base"); // theirs, root's or sticky
+        QTest::addColumn<QString>("put"); // at the application's name: their link or the user's own
+        QTest::addColumn<bool>("below"); // the variables name the user's own folder in the base
+        QTest::addColumn<bool>("whileRunning");
+        QTest::addColumn<QString>("told"); // others: another user's, open: open to others, link, or none
+        QTest::newRow("their link in their open folder") << "theirs" << "their link" << false << false << "others";
+        QTest::newRow("their link in root's open folder") << "root's" << "their link" << false << false << "open";
+        QTest::newRow("the user's own folder in root's open folder") << "root's" << "own" << false << false << "open";
+        QTest::newRow("the user's own folder below their open folder") << "theirs" << "own" << true << false << "others";
+        QTest::newRow("opened to all while the program runs, their link swapped in")
+            << "root's" << "their link" << false << true << "open";
+        QTest::newRow("the user's own folder in a sticky folder") << "sticky" << "own" << false << false << "";
+        QTest::newRow("their link in a sticky folder") << "sticky" << "their link" << false << false << "link";
+    }
+    void wayOthersMayChange()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, put);
+        QFETCH(bool, below);
+        QFETCH(bool, whileRunning);
+        QFETCH(QString, told);
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        QTemporaryDir top;
+        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+        // The user's other work: settings of another tool, and files where the program would keep
+        // its firmware and its log.
+        const QString documents = top.filePath(QStringLiteral("documents"));
+        QVERIFY(QuorinTest::writeFile(documents + QStringLiteral("/config.json"), "{\"another tool\": \"its settings\"}"));
+        QVERIFY(QuorinTest::writeFile(documents + QStringLiteral("/firmware/R5/notes.apk"), "notes"));
+        QVERIFY(QuorinTest::writeFile(documents + QStringLiteral("/log/diary.txt"), "diary"));
+        QVERIFY(::chmod(QFile::encodeName(documents).constData(), 0755) == 0);
+        const QStringList work = snapshot(documents);
+
+        const QString shared = top.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkdir(shared));
+        const mode_t mode = base == QLatin1String("sticky") ? 01777 : whileRunning ? 0755 : 0777;
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), mode) == 0);
+        if (base == QLatin1String("theirs"))
+            QVERIFY(::chown(QFile::encodeName(shared).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+        const QString variables = below ? shared + QStringLiteral("/mine") : shared;
+        if (below)
+            QVERIFY(QDir().mkdir(variables) && ::chmod(QFile::encodeName(variables).constData(), 0700) == 0);
+        const QString application = variables + QLatin1Char('/') + QCoreApplication::applicationName();
+        const auto putTheirLink = [&] {
+            return ::symlink(QFile::encodeName(documents).constData(), QFile::encodeName(application).constData()) == 0
+                && ::lchown(QFile::encodeName(application).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0;
+        };
+        if (put == QLatin1String("own"))
+            QVERIFY(QDir().mkdir(application) && ::chmod(QFile::encodeName(application).constData(), 0700) == 0);
+        else if (!whileRunning)
+            QVERIFY(putTheirLink());
+
+        QuorinTest::UserFoldersScope users;
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            qputenv(name, QFile::encodeName(variables));
+        MessageCapture log;
+        SandBox::settle(users.programFolder());
+        Config::load();
+        if (whileRunning) {
+            Config::setValue("lang.default", "zh-CHS");
+            Config::save();
+            QVERIFY(SandBox::make(SandBox::Folder::Temp));
+            QCOMPARE(Config::takeNotices().size(), 0);
+            QVERIFY(QDir().rename(application, shared + QStringLiteral("/moved away")));
+            QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0777) == 0);
+            QVERIFY(putTheirLink());
+        }
+        const QStringList before = put == QLatin1String("own") ? snapshot(application) : QStringList();
+
+        // A language change, a program file, a firmware download and a record of the log.
+        Config::setValue("lang.default", "zh-CHT");
+        Config::save();
+        QString tempWhy;
+        const bool temp = SandBox::make(SandBox::Folder::Temp, &tempWhy);
+        QString firmwareWhy;
+        const bool firmware = SandBox::make(SandBox::Folder::Firmware, QStringLiteral("R5"), &firmwareWhy);
+        WRITE_LOG(1, QStringLiteral("a record of the user's"));
+        const QList<Config::Notice> notices = Config::takeNotices();
+        QCOMPARE(snapshot(documents), work);
+        QCOMPARE(Config::getValue("lang.default"), QStringLiteral("zh-CHT"));
+
+        if (told.isEmpty()) {
+            QCOMPARE(notices.size(), 0);
+            QVERIFY(temp && firmware);
+            QVERIFY(QuorinTest::fileContents(application + QStringLiteral("/config.json")).contains("zh-CHT"));
+            QVERIFY(!QDir(application + QStringLiteral("/log")).entryList(QDir::Files).isEmpty());
+            return;
+        }
+        const QString shown = told == QLatin1String("others") ? SandBox::othersFolder(shared, QuorinTest::kNobody)
+                              : told == QLatin1String("open") ? SandBox::openFolder(shared)
+                                                              : QString();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().kind, Config::Notice::NotSaved);
+        QVERIFY(!temp && !firmware);
+        if (told == QLatin1String("link")) {
+            // The link named, where it stands and whose it is.
+            QVERIFY2(notices.first().detail.contains(application) && notices.first().detail.contains(QStringLiteral("65534")),
+                     qPrintable(notices.first().detail));
+        } else {
+            QCOMPARE(notices.first().detail, shown);
+            QCOMPARE(tempWhy, shown);
+            QCOMPARE(firmwareWhy, shown);
+        }
+        QCOMPARE(firmwareWhy, tempWhy);
+        if (put == QLatin1String("own"))
+            QCOMPARE(snapshot(application), before);
+        QVERIFY(!log.messages().filter(QStringLiteral("the log folder %1/log cannot be used").arg(application)).isEmpty());
+    }
+
+    // The folder the data folders stand in is decided at its first use and held for the run: one
+    // put at its name later (the user's own folder moved away and another made there) takes
+    // nothing, and the data stays where the run began.
+    void baseHeldForTheRun()
+    {
+        QuorinTest::UserFoldersScope users;
+        Config::load();
+        Config::setValue("lang.default", "zh-CHS");
+        Config::save();
+        const QString config = users.home() + QStringLiteral("/config");
+        const QString moved = users.home() + QStringLiteral("/config moved");
+        QVERIFY(QDir().rename(config, moved));
+        QVERIFY(QDir().mkdir(config) && ::chmod(QFile::encodeName(config).constData(), 0700) == 0);
+        Config::setValue("lang.default", "zh-CHT");
+        Config::save();
+        QCOMPARE(Config::takeNotices().size(), 0);
+        QCOMPARE(snapshot(config), QStringList());
+        QVERIFY(QuorinTest::fileContents(moved + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral("/config.json"))
+                    .contains("zh-CHT"));
     }
 
     // A folder of the user's own that the user may not write is no place for data: making it (or

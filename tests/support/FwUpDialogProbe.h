@@ -21,7 +21,9 @@ public:
     {
     }
 
+    using FwUpDialog::clearApkDir;
     using FwUpDialog::currentVersionLabel;
+    using FwUpDialog::downloadApp;
     using FwUpDialog::downloadReply;
     using FwUpDialog::gifWidget;
     using FwUpDialog::latestVersionLabel;

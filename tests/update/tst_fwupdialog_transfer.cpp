@@ -266,30 +266,34 @@ private slots:
         QCOMPARE(requestsFor(path), fetched ? 1 : 0);
     }
 
-    // Data forced beside a program whose folder every user may write. While the program runs,
-    // another user puts a link of theirs in the place of the user's firmware folder, or a folder of
-    // theirs, or a link in the user's firmware folder left open to all, whose robot model's entry
-    // leads to the user's documents. The update's first step, the clearing of the download folder,
-    // removes nothing of the user's: the update ends as failed, naming the folder, and nothing is
-    // fetched.
+    // While the program runs, another user (or root, acting for one) puts a link of theirs in the
+    // place of the user's firmware folder, or a folder of theirs, or a link in the user's firmware
+    // folder left open to all, whose robot model's entry leads to the user's documents; or the
+    // program's folder, where the data is kept, is opened to all and their link put there. The
+    // update's first step, the clearing of the download folder, removes nothing of the user's: the
+    // update ends as failed, naming the folder, and nothing is fetched.
     void clearingRemovesNothingOfTheUsers_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("put"); // at firmware/
+        QTest::addColumn<bool>("openProgramFolder");
         QTest::addColumn<QString>("named"); // the folder the note names, under the sandbox
         for (const int type : {27, 8}) {
             const QString model = type == 8 ? QStringLiteral("R0") : QStringLiteral("R5");
             const char* kind = type == 8 ? "firmware" : "applications";
-            QTest::addRow("%s, their link at the firmware folder", kind) << type << "their link" << "firmware";
-            QTest::addRow("%s, their folder at the firmware folder", kind) << type << "their folder" << "firmware";
+            QTest::addRow("%s, their link at the firmware folder", kind) << type << "their link" << false << "firmware";
+            QTest::addRow("%s, their folder at the firmware folder", kind) << type << "their folder" << false << "firmware";
             QTest::addRow("%s, their link in the user's open firmware folder", kind)
-                << type << "link in the user's" << QStringLiteral("firmware/") + model;
+                << type << "link in the user's" << false << QStringLiteral("firmware/") + model;
+            QTest::addRow("%s, their link in the program's folder opened to all", kind)
+                << type << "their link" << true << QString();
         }
     }
     void clearingRemovesNothingOfTheUsers()
     {
         QFETCH(int, type);
         QFETCH(QString, put);
+        QFETCH(bool, openProgramFolder);
         QFETCH(QString, named);
         if (::geteuid() != 0)
             QSKIP("giving files to another user needs root");
@@ -299,7 +303,7 @@ private slots:
         m_server->setJson(kFirmwarePath, firmwareOffer("fw.bin", QString::number(firmware.size()), crcText(firmware)));
         m_server->setFile(QStringLiteral("/stmfile/fw.bin"), firmware);
         offerApplications({{"a.apk", "/apps/a", "aaaa"}});
-        QVERIFY(::chmod(QFile::encodeName(SandBoxPath).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(SandBoxPath).constData(), 0755) == 0);
         QVERIFY(SandBox::make(SandBox::Folder::Firmware));
 
         // The user's documents, where the model's entry leads: the download folder of the firmware
@@ -324,6 +328,8 @@ private slots:
         const QString model = folder + QStringLiteral("/") + (type == 8 ? QStringLiteral("R0") : QStringLiteral("R5"));
         QTemporaryDir their;
         QVERIFY(QDir().rename(folder, SandBoxPath + QStringLiteral("/firmware-moved")));
+        if (openProgramFolder)
+            QVERIFY(::chmod(QFile::encodeName(SandBoxPath).constData(), 0777) == 0);
         if (put == QLatin1String("their link")) {
             QVERIFY(linkTo(their.path(), folder));
             QVERIFY(linkTo(documents.path(), their.filePath(QFileInfo(model).fileName())));
@@ -339,12 +345,52 @@ private slots:
             QCOMPARE(QuorinTest::fileContents(documents.filePath(it.key())), it.value());
         QCOMPARE(dialog.statusLabel->text(), FwUpDialog::firmwareText() + QStringLiteral("下载失败"));
         // The folder named, whole: the text goes on after it with a blank or a colon.
-        const QRegularExpression namedFolder(QRegularExpression::escape(SandBoxPath + QLatin1Char('/') + named) + QStringLiteral("[ ：]"));
+        const QRegularExpression namedFolder(QRegularExpression::escape(named.isEmpty() ? SandBoxPath : SandBoxPath + QLatin1Char('/') + named)
+                                             + QStringLiteral("[ ：]"));
         QVERIFY2(dialog.noteLabel->text().contains(namedFolder), qPrintable(dialog.noteLabel->text()));
         QVERIFY(!dialog.noteLabel->isHidden());
         QCOMPARE(dialog.buttonTexts(), QStringList{"关闭"});
         QCOMPARE(requestsFor(QStringLiteral("/apps/a")) + requestsFor(QStringLiteral("/stmfile/fw.bin")), 0);
         QVERIFY(link()->sentFiles.isEmpty());
+    }
+
+    // The clearing of the download folder and the download's own folder, each alone. The clearing
+    // removes the regular files of the user's own there, never another user's; where the folder
+    // cannot be used, it fails naming it. The download, given a folder that cannot be used or
+    // written, fails naming it and fetches nothing.
+    void clearingAndTheDownloadFolder()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving files to another user needs root");
+        QVERIFY(setUp(FwUpTestBed::FakeLink));
+        CommonHelper::getInstance()->setProjectType(27);
+        QVERIFY(SandBox::make(SandBox::Folder::Firmware, QStringLiteral("R5"), nullptr));
+        const QString folder = SandBoxPath + QStringLiteral("/firmware/R5");
+        QVERIFY(QuorinTest::writeFile(folder + QStringLiteral("/old.apk"), "the user's old download"));
+        QVERIFY(QuorinTest::writeFile(folder + QStringLiteral("/theirs.apk"), "another user's"));
+        QVERIFY(::chown(QFile::encodeName(folder + QStringLiteral("/theirs.apk")).constData(), QuorinTest::kNobody,
+                        QuorinTest::kNoGroup) == 0);
+        FwUpDialogProbe dialog;
+        QString why;
+        QVERIFY(dialog.clearApkDir(&why));
+        QCOMPARE(filesIn(folder), QStringList{"theirs.apk"});
+
+        // Another user's folder in the place of the model's.
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral(" moved")));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+        QVERIFY(!dialog.clearApkDir(&why));
+        QCOMPARE(why, SandBox::othersFolder(folder, QuorinTest::kNobody));
+
+        // A folder the user may not write, for a download.
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, 0) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+        const QuorinTest::ReadOnlyFolder readOnly(folder);
+        m_server->setFile(QStringLiteral("/apps/a"), "aaaa");
+        dialog.downloadApp(QStringLiteral("R5"), m_server->url(QStringLiteral("/apps/a")));
+        QCOMPARE(dialog.statusLabel->text(), FwUpDialog::firmwareText() + QStringLiteral("下载失败"));
+        QCOMPARE(dialog.noteLabel->text(), SandBox::folderProblem(folder, qt_error_string(EACCES)));
+        QCOMPARE(requestsFor(QStringLiteral("/apps/a")), 0);
     }
 
     // Applications --------------------------------------------------------------------------------
