@@ -606,12 +606,18 @@ bool DocContainer::confirm(const Prompt& p_Exec, const QString& p_Title, const Q
 bool DocContainer::closeDocument(int index)
 {
     DocumentView* view = getDocument(index);
-    if (!view)
+    if (!view || !askToClose(view))
         return false;
-    if (view->IsModified()) {
+    removeDocument(view);
+    return true;
+}
+
+bool DocContainer::askToClose(DocumentView* p_pView)
+{
+    if (p_pView->IsModified()) {
         QMessageBox box;
         box.setTextFormat(Qt::PlainText);
-        box.setText(tr("文件 %1 已经修改.").arg(withoutMarker(tabText(view))));
+        box.setText(tr("文件 %1 已经修改.").arg(withoutMarker(tabText(p_pView))));
         box.setInformativeText(tr("需要保存文件吗?"));
         box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         box.button(QMessageBox::Save)->setText(tr("保存"));
@@ -622,13 +628,12 @@ bool DocContainer::closeDocument(int index)
         const int answer = m_execClosePrompt(box);
         // Closing after a save that wrote nothing would lose the edits.
         if (answer == QMessageBox::Save) {
-            if (!saveDocument(view))
+            if (!saveDocument(p_pView))
                 return false;
         } else if (answer != QMessageBox::Discard) {
             return false;
         }
     }
-    removeDocument(view);
     return true;
 }
 
@@ -651,10 +656,19 @@ bool DocContainer::closeAllFile()
 {
     const int n = m_pTabWidget->count();
     qCDebug(lcEditor) << "DocContainer::closeAllFile" << n;
-    for (int i = 0; i < n; ++i) {
-        m_pTabWidget->setCurrentIndex(0);
-        if (!closeDocument(0))
+    // Every question first, each document current while it is asked about: a Cancel leaves every
+    // tab open.
+    for (int i = 0; i < m_pTabWidget->count(); ++i) {
+        DocumentView* view = getDocument(i);
+        if (!view || !view->IsModified())
+            continue;
+        m_pTabWidget->setCurrentIndex(i);
+        if (!askToClose(view))
             return false;
+    }
+    while (m_pTabWidget->count() > 0) {
+        m_pTabWidget->setCurrentIndex(0);
+        removeDocument(getDocument(0));
     }
     return true;
 }

@@ -147,6 +147,8 @@ public:
     // was written.
     bool closeDocument(int index);
     void removeDocument(DocumentView* p_pView);
+    // Asks about every modified document, in tab order, before any tab closes: false, with every
+    // tab left open, when the user cancelled or a save asked for wrote nothing.
     bool closeAllFile();
     void setCurrentDocument(DocumentView* p_pView);
 
@@ -215,4 +217,9 @@ signals:
 public:
     // Tells the states of the current document again (the tab's modified marker too when asked).
     void refreshActions(bool refreshTabMarker);
+
+private:
+    // The close question of a modified document and the save it asks for: true when the document
+    // may go (unmodified, Discard, or Save that wrote it).
+    bool askToClose(DocumentView* p_pView);
 };

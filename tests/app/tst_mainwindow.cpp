@@ -28,6 +28,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFileOpenEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -35,6 +37,7 @@
 #include <QTabWidget>
 #include <QStackedLayout>
 #include <QTemporaryDir>
+#include <QUndoCommand>
 
 #include <cerrno>
 #include <memory>
@@ -238,6 +241,61 @@ private slots:
         QCOMPARE(m_window->mainWidget()->m_pDocContainer->m_pTabWidget->count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.robot()->receivedWithWord(QuorinTest::closeDeviceWord()).size(), 4, 10000);
         QVERIFY2(QuorinTest::endsSwitchedOff(*rig.robot(), &error), qPrintable(error));
+    }
+
+    void closingAsksBeforeAnyTabCloses_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("cancel") << int(QMessageBox::Cancel);
+        QTest::newRow("discard") << int(QMessageBox::Discard);
+        QTest::newRow("save") << int(QMessageBox::Save);
+    }
+    // A clean tab before a modified one, and the window asked to close: the question about the
+    // modified one comes while both tabs are open. Cancel keeps the window with both tabs as they
+    // were; Discard and Save close them all, Save writing the file first.
+    void closingAsksBeforeAnyTabCloses()
+    {
+        QFETCH(int, answer);
+        QuorinTest::SandboxScope sandbox;
+        const QString path = sandbox.filePath(QStringLiteral("edited.sb2"));
+        QVERIFY(writeProject(path));
+        const QByteArray before = QuorinTest::fileContents(path);
+        m_window->show();
+        DocContainer* docs = m_window->mainWidget()->m_pDocContainer;
+        QPointer<DocumentView> clean = docs->currentDocument();
+        QVERIFY(docs->tryOpenDocument(path));
+        QPointer<DocumentView> edited = docs->getDocument(path);
+        QVERIFY(edited);
+        edited->addUndoCommand(new QUndoCommand(QStringLiteral("edit")));
+        QVERIFY(edited->IsModified() && !clean->IsModified());
+        const QStringList tabs{docs->tabText(clean), docs->tabText(edited)};
+
+        QStringList asked;
+        int tabsWhenAsked = -1;
+        docs->m_execClosePrompt = [&](QMessageBox& box) {
+            asked << box.text();
+            tabsWhenAsked = docs->m_pTabWidget->count();
+            return answer;
+        };
+        const bool closed = m_window->close();
+        QCOMPARE(asked, QStringList{DocContainer::tr("文件 %1 已经修改.").arg(QStringLiteral("edited.sb2"))});
+        QCOMPARE(tabsWhenAsked, 2);
+        QCOMPARE(closed, answer != QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) {
+            QVERIFY(m_window->isVisible());
+            QVERIFY(clean && edited);
+            QCOMPARE(docs->m_pTabWidget->count(), 2);
+            QCOMPARE(docs->getDocument(0), clean.data());
+            QCOMPARE(docs->getDocument(1), edited.data());
+            QCOMPARE((QStringList{docs->tabText(clean), docs->tabText(edited)}), tabs);
+            QVERIFY(edited->IsModified() && !clean->IsModified());
+        } else {
+            QCOMPARE(docs->m_pTabWidget->count(), 0);
+            QVERIFY(!clean && !edited);
+        }
+        QCOMPARE(QuorinTest::fileContents(path) == before, answer != QMessageBox::Save);
+        QCOMPARE(m_toasts.texts().contains(DocContainer::tr("文件 %1 保存成功！").arg(QStringLiteral("edited.sb2"))),
+                 answer == QMessageBox::Save);
     }
 
     // At start-up the damaged-settings message comes with what opening the command line says:
