@@ -268,6 +268,12 @@ DocContainer::DocContainer(MainWidget* mainWidget, QWidget* parent)
     connect(m_pTabWidget, &QTabWidget::tabCloseRequested, this, &DocContainer::documentCloseRequested);
     connectSignalSlot();
     connect(m_pTabWidget, &QTabWidget::tabBarDoubleClicked, this, &DocContainer::slotDoubleClickedBar);
+    // A download belongs to its document until it has ended, whatever ended it.
+    connect(Net::ConnectorInstance::getInstance(), &Net::ConnectorInstance::transferStateChanged, this,
+            [this](bool p_bUnderWay) {
+                if (!p_bUnderWay)
+                    m_pDownloadingView = nullptr;
+            });
 
     newDocument();
     WRITE_LOG(-1, QStringLiteral(" DocContainer newDocument  end "));
@@ -606,12 +612,18 @@ bool DocContainer::confirm(const Prompt& p_Exec, const QString& p_Title, const Q
 bool DocContainer::closeDocument(int index)
 {
     DocumentView* view = getDocument(index);
-    if (!view)
+    if (!view || !askToClose(view))
         return false;
-    if (view->IsModified()) {
+    removeDocument(view);
+    return true;
+}
+
+bool DocContainer::askToClose(DocumentView* p_pView)
+{
+    if (p_pView->IsModified()) {
         QMessageBox box;
         box.setTextFormat(Qt::PlainText);
-        box.setText(tr("文件 %1 已经修改.").arg(withoutMarker(tabText(view))));
+        box.setText(tr("文件 %1 已经修改.").arg(withoutMarker(tabText(p_pView))));
         box.setInformativeText(tr("需要保存文件吗?"));
         box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         box.button(QMessageBox::Save)->setText(tr("保存"));
@@ -622,18 +634,18 @@ bool DocContainer::closeDocument(int index)
         const int answer = m_execClosePrompt(box);
         // Closing after a save that wrote nothing would lose the edits.
         if (answer == QMessageBox::Save) {
-            if (!saveDocument(view))
+            if (!saveDocument(p_pView))
                 return false;
         } else if (answer != QMessageBox::Discard) {
             return false;
         }
     }
-    removeDocument(view);
     return true;
 }
 
 void DocContainer::removeDocument(DocumentView* p_pView)
 {
+    endDownloadOf(p_pView);
     m_previousDocuments.removeAll(p_pView);
     m_fileNameMgr.Remove(p_pView);
     const int index = m_pTabWidget->indexOf(p_pView);
@@ -651,10 +663,21 @@ bool DocContainer::closeAllFile()
 {
     const int n = m_pTabWidget->count();
     qCDebug(lcEditor) << "DocContainer::closeAllFile" << n;
-    for (int i = 0; i < n; ++i) {
-        m_pTabWidget->setCurrentIndex(0);
-        if (!closeDocument(0))
+    // Every question first, each document current while it is asked about: a Cancel leaves every
+    // tab open.
+    for (int i = 0; i < m_pTabWidget->count(); ++i) {
+        DocumentView* view = getDocument(i);
+        if (!view || !view->IsModified())
+            continue;
+        m_pTabWidget->setCurrentIndex(i);
+        if (!askToClose(view))
             return false;
+    }
+    // Before a tab switch of the closing could drop the link under it.
+    endDownloadOf(m_pDownloadingView);
+    while (m_pTabWidget->count() > 0) {
+        m_pTabWidget->setCurrentIndex(0);
+        removeDocument(getDocument(0));
     }
     return true;
 }
@@ -853,7 +876,7 @@ void DocContainer::downloadCurrentProgram()
     dialog.proposeName(proposal);
     // The dialog is modal: the script is the one compiled.
     connect(&dialog, &DownloadDialog::downloadFile, this,
-            [this, view, &l_Encoder](const QString& p_Name) { sendProgram(view, p_Name, l_Encoder); });
+            [this, view, &l_Encoder](const QString& p_Name) { startDownload(view, p_Name, l_Encoder); });
     dialog.exec();
 }
 
@@ -919,7 +942,27 @@ void DocContainer::downloadProgram(QString l_Name)
         return;
     import::encodeBin l_Encoder;
     l_Encoder.compile(mainScriptOf(view));
-    sendProgram(view, l_Name, l_Encoder);
+    startDownload(view, l_Name, l_Encoder);
+}
+
+void DocContainer::startDownload(DocumentView* p_pView, const QString& p_Name, import::encodeBin& p_Program)
+{
+    Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+    // A transfer already under way is another's: this one is refused and that one goes on.
+    const bool busy = facade->transferUnderWay();
+    sendProgram(p_pView, p_Name, p_Program);
+    if (!busy && facade->transferUnderWay())
+        m_pDownloadingView = p_pView;
+}
+
+void DocContainer::endDownloadOf(DocumentView* p_pView)
+{
+    if (!p_pView || p_pView != m_pDownloadingView)
+        return;
+    qCInfo(lcEditor) << "the download of a document that closes is cancelled";
+    m_pDownloadingView = nullptr;
+    Net::ConnectorInstance::getInstance()->cancel();
+    emit downloadCancelled();
 }
 
 void DocContainer::sendProgram(DocumentView* p_pView, const QString& p_Name, import::encodeBin& p_Program)

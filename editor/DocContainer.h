@@ -146,7 +146,10 @@ public:
     // False when the document stays open: the user cancelled, or chose to save and no file
     // was written.
     bool closeDocument(int index);
+    // A document goes; a download it started ends as Cancel ends it (downloadCancelled).
     void removeDocument(DocumentView* p_pView);
+    // Asks about every modified document, in tab order, before any tab closes: false, with every
+    // tab left open, when the user cancelled or a save asked for wrote nothing.
     bool closeAllFile();
     void setCurrentDocument(DocumentView* p_pView);
 
@@ -169,6 +172,9 @@ public:
     // Writes the compiled program under the name and sends it to the robot linked, remembering the
     // name for the document; says why when nothing was written or no robot is linked.
     void sendProgram(DocumentView* p_pView, const QString& p_Name, import::encodeBin& p_Program);
+    // sendProgram, remembering the document whose download started: closing it ends that
+    // download.
+    void startDownload(DocumentView* p_pView, const QString& p_Name, import::encodeBin& p_Program);
     void downloadProgram(QString& p_ElfFile, QString& p_CodeFile);
     void downloadFiles(QStringList& p_Files, QString& p_Name, QString& p_Path, int p_Type);
 
@@ -211,8 +217,21 @@ signals:
     // owns both, shows them.
     void redoUndoStatusChanged(bool canRedo, bool canUndo);
     void saveStatusChanged(bool modified);
+    // The download of a document that closed was cancelled: nothing more of it reaches the robot.
+    void downloadCancelled();
 
 public:
     // Tells the states of the current document again (the tab's modified marker too when asked).
     void refreshActions(bool refreshTabMarker);
+
+private:
+    // The close question of a modified document and the save it asks for: true when the document
+    // may go (unmodified, Discard, or Save that wrote it).
+    bool askToClose(DocumentView* p_pView);
+    // Cancels the download under way when that document started it.
+    void endDownloadOf(DocumentView* p_pView);
+
+    // The document whose program is on its way to the robot; null when no download of a
+    // document is under way.
+    DocumentView* m_pDownloadingView = nullptr;
 };

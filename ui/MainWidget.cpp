@@ -141,6 +141,7 @@ void MainWidget::wireDocumentActions()
     });
     connect(docs, &DocContainer::saveStatusChanged, this,
             [this](bool modified) { setActionState(m_pTopView->m_pSaveAction, modified, QStringLiteral("save")); });
+    connect(docs, &DocContainer::downloadCancelled, this, &MainWidget::onDownloadCancelled);
     // The first document was opened before the top bar listened.
     docs->refreshActions(false);
 }
@@ -440,6 +441,14 @@ void MainWidget::onSendFileErrorMessage(int, QString p_Message)
     closeProgressDialog();
     m_transferKind = AudioTransfer;
     MessageDialog::information(p_Message, this);
+}
+
+void MainWidget::onDownloadCancelled()
+{
+    // A cancelled transfer reports nothing more: its dialog would stay with stale progress.
+    closeProgressDialog();
+    m_transferKind = AudioTransfer;
+    MessageDialog::information(tr("下载已取消"), this);
 }
 
 void MainWidget::onSendFileDataPackageProgress(qlonglong bytesSent, qlonglong bytesTotal)

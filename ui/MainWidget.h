@@ -76,6 +76,8 @@ public slots:
     void onDownloadButtonClicked();
     void onSendFileSuccess();
     void onSendFileErrorMessage(int p_ErrorId, QString p_Message);
+    // The download of a document that closed has been cancelled.
+    void onDownloadCancelled();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -606,6 +606,10 @@
         <source>机器人正在接收文件，接收完成前不能运行</source>
         <translation>The robot is receiving a file: nothing can run until it has been received.</translation>
     </message>
+    <message>
+        <source>下载已取消</source>
+        <translation>Download cancelled</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

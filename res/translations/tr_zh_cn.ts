@@ -606,6 +606,10 @@
         <source>机器人正在接收文件，接收完成前不能运行</source>
         <translation>机器人正在接收文件，接收完成前不能运行</translation>
     </message>
+    <message>
+        <source>下载已取消</source>
+        <translation>下载已取消</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

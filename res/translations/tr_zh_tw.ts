@@ -606,6 +606,10 @@
         <source>机器人正在接收文件，接收完成前不能运行</source>
         <translation>機器人正在接收檔案，接收完成前不能執行</translation>
     </message>
+    <message>
+        <source>下载已取消</source>
+        <translation>下載已取消</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

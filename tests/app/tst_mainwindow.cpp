@@ -1,4 +1,5 @@
 #include "BlockTestSupport.h"
+#include "DialogPresser.h"
 #include "DocumentPaths.h"
 #include "FacadeLinkRig.h"
 #include "LinkTestSupport.h"
@@ -13,6 +14,7 @@
 #include "core/CommonHelper.h"
 #include "core/Config.h"
 #include "ui/RobotTypeSelect.h"
+#include "widgets/DownloadDialog.h"
 #include "widgets/RobotInfo.h"
 #include "core/LanguageChanger.h"
 #include "core/SandBox.h"
@@ -20,6 +22,7 @@
 #include "editor/DocContainer.h"
 #include "editor/DocumentView.h"
 #include "editor/ScriptsPane.h"
+#include "net/ConnectorInstance.h"
 #include "runtime/Executor.h"
 #include "ui/MainWidget.h"
 #include "ui/TopView.h"
@@ -28,6 +31,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFileOpenEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -35,6 +41,7 @@
 #include <QTabWidget>
 #include <QStackedLayout>
 #include <QTemporaryDir>
+#include <QUndoCommand>
 
 #include <cerrno>
 #include <memory>
@@ -238,6 +245,108 @@ private slots:
         QCOMPARE(m_window->mainWidget()->m_pDocContainer->m_pTabWidget->count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.robot()->receivedWithWord(QuorinTest::closeDeviceWord()).size(), 4, 10000);
         QVERIFY2(QuorinTest::endsSwitchedOff(*rig.robot(), &error), qPrintable(error));
+    }
+
+    void closingAsksBeforeAnyTabCloses_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("cancel") << int(QMessageBox::Cancel);
+        QTest::newRow("discard") << int(QMessageBox::Discard);
+        QTest::newRow("save") << int(QMessageBox::Save);
+    }
+    // A clean tab before a modified one, and the window asked to close: the question about the
+    // modified one comes while both tabs are open. Cancel keeps the window with both tabs as they
+    // were; Discard and Save close them all, Save writing the file first.
+    void closingAsksBeforeAnyTabCloses()
+    {
+        QFETCH(int, answer);
+        QuorinTest::SandboxScope sandbox;
+        const QString path = sandbox.filePath(QStringLiteral("edited.sb2"));
+        QVERIFY(writeProject(path));
+        const QByteArray before = QuorinTest::fileContents(path);
+        m_window->show();
+        DocContainer* docs = m_window->mainWidget()->m_pDocContainer;
+        QPointer<DocumentView> clean = docs->currentDocument();
+        QVERIFY(docs->tryOpenDocument(path));
+        QPointer<DocumentView> edited = docs->getDocument(path);
+        QVERIFY(edited);
+        edited->addUndoCommand(new QUndoCommand(QStringLiteral("edit")));
+        QVERIFY(edited->IsModified() && !clean->IsModified());
+        const QStringList tabs{docs->tabText(clean), docs->tabText(edited)};
+
+        QStringList asked;
+        int tabsWhenAsked = -1;
+        docs->m_execClosePrompt = [&](QMessageBox& box) {
+            asked << box.text();
+            tabsWhenAsked = docs->m_pTabWidget->count();
+            return answer;
+        };
+        const bool closed = m_window->close();
+        QCOMPARE(asked, QStringList{DocContainer::tr("文件 %1 已经修改.").arg(QStringLiteral("edited.sb2"))});
+        QCOMPARE(tabsWhenAsked, 2);
+        QCOMPARE(closed, answer != QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) {
+            QVERIFY(m_window->isVisible());
+            QVERIFY(clean && edited);
+            QCOMPARE(docs->m_pTabWidget->count(), 2);
+            QCOMPARE(docs->getDocument(0), clean.data());
+            QCOMPARE(docs->getDocument(1), edited.data());
+            QCOMPARE((QStringList{docs->tabText(clean), docs->tabText(edited)}), tabs);
+            QVERIFY(edited->IsModified() && !clean->IsModified());
+        } else {
+            QCOMPARE(docs->m_pTabWidget->count(), 0);
+            QVERIFY(!clean && !edited);
+        }
+        QCOMPARE(QuorinTest::fileContents(path) == before, answer != QMessageBox::Save);
+        QCOMPARE(m_toasts.texts().contains(DocContainer::tr("文件 %1 保存成功！").arg(QStringLiteral("edited.sb2"))),
+                 answer == QMessageBox::Save);
+    }
+
+    // The window closes while the robot holds back the answer to a download's request: the
+    // download ends as Cancel ends it before the window has gone, the window says so, and nothing
+    // more of it reaches the robot, neither then nor when the link's wait would have run out.
+    void closingEndsTheDownload()
+    {
+        delete m_window;
+        m_tables = std::make_unique<QuorinTest::BlockTables>();
+        m_window = new MainWindow(nullptr);
+        m_window->show();
+        FacadeLinkRig rig(Net::CONNECT_WIFI);
+        rig.shortOnly(FacadeLinkRig::FileReplies);
+        RobotSimulator::Options options = rig.robotOptions();
+        options.silence = RobotSimulator::SilentFileReplies;
+        QString error;
+        QVERIFY2(rig.link(options, &error), qPrintable(error));
+        TopView* top = m_window->mainWidget()->topView();
+        QTRY_COMPARE(top->m_pLinkStack->currentIndex(), 0);
+        RobotSimulator* robot = rig.robot();
+        Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+
+        DialogPresser namer([](QWidget* modal) {
+            auto* dialog = qobject_cast<DownloadDialog*>(modal);
+            if (!dialog)
+                return false;
+            dialog->m_pNameEdit->setText(QStringLiteral("blink"));
+            dialog->onButtonClicked(0);
+            return true;
+        });
+        QTest::mouseClick(top->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(namer.handled(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!robot->receivedWithWord(0x0101).isEmpty(), 10000);
+        QVERIFY(facade->transferUnderWay());
+        m_toasts.clear();
+        const int frames = robot->received().size();
+
+        QVERIFY(m_window->close());
+        QVERIFY(!facade->transferUnderWay());
+        QCOMPARE(m_toasts.texts(), QStringList{MainWidget::tr("下载已取消")});
+        QTest::qWait(FacadeLinkRig::SettleMs);
+        int transferFrames = 0;
+        for (const RobotSimulator::Received& item : robot->received().mid(frames))
+            transferFrames += (item.word() >> 8) == 0x01 ? 1 : 0;
+        QCOMPARE(transferFrames, 0);
+        QVERIFY(robot->files().isEmpty());
+        QCOMPARE(m_toasts.texts(), QStringList{MainWidget::tr("下载已取消")});
     }
 
     // At start-up the damaged-settings message comes with what opening the command line says:

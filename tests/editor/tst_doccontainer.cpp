@@ -1448,11 +1448,13 @@ private slots:
         QCOMPARE(tabTexts(), QStringList{"scratch_1.sb2"});
     }
 
-    // Each document becomes current before its prompt and brings its robot model along.
+    // Each document becomes current before its prompt and brings its robot model along; every
+    // question comes before any tab closes, so Cancel leaves all of them open.
     void closeAllStopsAtCancel()
     {
         FakeConnectorFactory factory;
-        edit(doc(0));
+        DocumentView* first = doc(0);
+        edit(first);
         DocumentView* second = m_docs->newDocument();
         deliver();
         second->m_pStage->m_quorin.robotType = kOtherType;
@@ -1466,17 +1468,40 @@ private slots:
         m_promptAnswers << int(QMessageBox::Discard) << int(QMessageBox::Cancel);
         QVERIFY(!m_docs->closeAllFile());
         QCOMPARE(m_prompts.size(), 2);
+        QCOMPARE(m_prompts.at(0).text, DocContainer::tr("文件 %1 已经修改.").arg("scratch_1.sb2"));
         QCOMPARE(m_prompts.at(1).text, DocContainer::tr("文件 %1 已经修改.").arg("scratch_2.sb2"));
-        QCOMPARE(tabs()->count(), 2);
-        QCOMPARE(doc(0), second);
-        QCOMPARE(doc(1), third);
+        QCOMPARE(tabs()->count(), 3);
+        QCOMPARE(doc(0), first);
+        QCOMPARE(doc(1), second);
+        QCOMPARE(doc(2), third);
+        QVERIFY(first->IsModified() && second->IsModified());
+        QCOMPARE(m_docs->currentDocument(), second);
         QCOMPARE(CommonHelper::getInstance()->getProjectType(), kOtherType);
         QVERIFY(!facade->getConnector());
 
-        m_promptAnswers << int(QMessageBox::Discard);
+        m_promptAnswers << int(QMessageBox::Discard) << int(QMessageBox::Discard);
         QVERIFY(m_docs->closeAllFile());
+        QCOMPARE(m_prompts.size(), 4);
         QCOMPARE(tabs()->count(), 0);
         QVERIFY(!m_docs->currentDocument());
+    }
+
+    // A save asked for in a question of the closing writes nothing (its file dialog cancelled):
+    // the closing stops there, and no tab has closed, not even the clean one before it.
+    void closeAllKeepsEveryTabWhenASaveWritesNothing()
+    {
+        DocumentView* clean = doc(0);
+        DocumentView* edited = m_docs->newDocument();
+        deliver();
+        edit(edited);
+        m_promptAnswers << int(QMessageBox::Save);
+        QVERIFY(!m_docs->closeAllFile());
+        QCOMPARE(m_prompts.size(), 1);
+        QCOMPARE(m_fileDialogCalls.size(), 1);
+        QCOMPARE(tabs()->count(), 2);
+        QCOMPARE(doc(0), clean);
+        QCOMPARE(doc(1), edited);
+        QVERIFY(edited->IsModified());
     }
 
     void tabSwitchAppliesTheRobotModel_data()

@@ -106,6 +106,15 @@ private:
     std::function<void(QEvent::Type)> m_changed;
 };
 
+// Frames of a file transfer that the robot has received: requests, packages and finish frames.
+int transferFrames(const RobotSimulator& robot)
+{
+    int count = 0;
+    for (const RobotSimulator::Received& item : robot.received())
+        count += (item.word() >> 8) == 0x01 ? 1 : 0;
+    return count;
+}
+
 // Names the program of a download "blink" and confirms.
 bool nameTheProgramBlink(QWidget* modal)
 {
@@ -703,6 +712,155 @@ private slots:
         QCOMPARE(robot->files().keys(), QStringList{name});
         QCOMPARE(robot->files().value(name), QuorinTest::fileContents(SandBoxPath + QStringLiteral("/temp/blink.bin")));
         QCOMPARE(robot->receivedWithWord(0x0101).size(), 1);
+    }
+
+    void closingTheDownloadingDocument_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("rejecting"); // the robot rejects what comes first, else it never answers
+        for (const Net::CONNECT_TYPE kind : {Net::CONNECT_WIFI, Net::CONNECT_USB, Net::CONNECT_SERIAL}) {
+            const char* name = kind == Net::CONNECT_WIFI ? "wifi" : kind == Net::CONNECT_USB ? "usb" : "serial";
+            QTest::addRow("%s, the robot rejects", name) << kind << true;
+            QTest::addRow("%s, the robot never answers", name) << kind << false;
+        }
+    }
+    // The robot holds the download back (it rejects the first requests or packages, the link asking
+    // again as shipped, or never answers, the link's waits short), and the user closes the tab of
+    // the document that started it: the download ends as Cancel ends it. Nothing more of it reaches
+    // the robot, which stores nothing, and the window says that it was cancelled, never that it
+    // arrived, failed or timed out.
+    void closingTheDownloadingDocument()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, rejecting);
+        if (kind == Net::CONNECT_SERIAL && !PtyPair::available())
+            QSKIP("socat is not installed");
+        FacadeLinkRig rig(kind);
+        rig.shortOnly(rejecting ? FacadeLinkRig::RejectionRepeats
+                                : FacadeLinkRig::FileReplies | FacadeLinkRig::SerialResends);
+        RobotSimulator::Options options = rig.robotOptions();
+        if (!rejecting)
+            options.silence = RobotSimulator::SilentFileReplies;
+        else if (kind == Net::CONNECT_SERIAL)
+            options.rejectPackages = 2;
+        else
+            options.rejectRequests = 2;
+        QString error;
+        QVERIFY2(rig.link(options, &error), qPrintable(error));
+        TopView* top = m_widget->topView();
+        QTRY_COMPARE(top->m_pLinkStack->currentIndex(), 0);
+        RobotSimulator* robot = rig.robot();
+
+        // A document of the link's model beside the first one, which is left when it closes.
+        DocContainer* docs = m_widget->m_pDocContainer;
+        docs->newDocument();
+        QPointer<DocumentView> downloading = docs->newDocument();
+        QTRY_COMPARE(docs->currentDocument(), downloading.data());
+        addLedLoop(m_widget->currentScriptPane(), true);
+        downloading->addUndoCommand(new QUndoCommand(QStringLiteral("edit")));
+        docs->m_execClosePrompt = [](QMessageBox&) { return int(QMessageBox::Discard); };
+        clearToasts();
+
+        // The tab closes once the robot has what it holds back: the request, or what answers its
+        // first rejection (the request again, over serial the package again).
+        Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+        const int closeAt = rejecting ? 2 : 1;
+        int framesAtTheClose = -1;
+        QStringList toastsAtTheClose;
+        bool underWayAtTheClose = false;
+        QObject listener;
+        connect(robot, &RobotSimulator::frameReceived, &listener, [&](const QString&, const QByteArray&) {
+            if (framesAtTheClose >= 0 || transferFrames(*robot) < closeAt)
+                return;
+            framesAtTheClose = transferFrames(*robot);
+            // As a click comes: once the robot's read has returned.
+            QTimer::singleShot(0, &listener, [&] {
+                underWayAtTheClose = facade->transferUnderWay();
+                QTabBar* bar = docs->m_pTabWidget->tabBar();
+                const int index = docs->m_pTabWidget->indexOf(downloading);
+                QWidget* close = bar->tabButton(index, QTabBar::RightSide);
+                if (!close)
+                    close = bar->tabButton(index, QTabBar::LeftSide);
+                if (close)
+                    QTest::mouseClick(close, Qt::LeftButton);
+                toastsAtTheClose = toasts();
+            });
+        });
+        DialogPresser namer(&nameTheProgramBlink);
+        QTest::mouseClick(top->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(namer.handled(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!downloading, 10000);
+        QVERIFY(underWayAtTheClose);
+        QVERIFY(!facade->transferUnderWay());
+        QCOMPARE(toastsAtTheClose, QStringList{QStringLiteral("下载已取消")});
+        QVERIFY(m_widget->findChildren<ProgressDialog*>().isEmpty());
+
+        // Long enough for the robot's held answers and every wait of the link to have run out.
+        QTest::qWait(FacadeLinkRig::SettleMs);
+        QCOMPARE(transferFrames(*robot), framesAtTheClose);
+        QVERIFY(robot->files().isEmpty());
+        QCOMPARE(toasts(), QStringList{QStringLiteral("下载已取消")});
+        QCOMPARE(top->m_pLinkStack->currentIndex(), 0);
+        QVERIFY(facade->isLinked());
+        QCOMPARE(docs->m_pTabWidget->count(), 2);
+    }
+
+    void closingAnotherDocument_data()
+    {
+        QTest::addColumn<bool>("ofADocument"); // the transfer is a document's download, else a file sent
+        QTest::newRow("another document's download") << true;
+        QTest::newRow("a file of no document") << false;
+    }
+    // A tab closes while a file goes to the robot that its document did not start: another
+    // document's download, or a file sent as a robot update sends it. The transfer goes on and
+    // arrives whole.
+    void closingAnotherDocument()
+    {
+        QFETCH(bool, ofADocument);
+        FacadeLinkRig rig(Net::CONNECT_WIFI);
+        rig.shortOnly(0);
+        RobotSimulator::Options options = rig.robotOptions();
+        options.fileReplyDelayMs = 300;
+        QString error;
+        QVERIFY2(rig.link(options, &error), qPrintable(error));
+        TopView* top = m_widget->topView();
+        QTRY_COMPARE(top->m_pLinkStack->currentIndex(), 0);
+        RobotSimulator* robot = rig.robot();
+        DocContainer* docs = m_widget->m_pDocContainer;
+        QPointer<DocumentView> closing = docs->currentDocument();
+        QPointer<DocumentView> staying = docs->newDocument();
+        QTRY_COMPARE(docs->currentDocument(), staying.data());
+        if (!ofADocument)
+            docs->setCurrentDocument(closing);
+        clearToasts();
+
+        Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+        QObject listener;
+        bool closed = false;
+        connect(robot, &RobotSimulator::frameReceived, &listener, [&](const QString&, const QByteArray&) {
+            if (closed || transferFrames(*robot) < 1)
+                return;
+            closed = true;
+            QTimer::singleShot(0, &listener, [&] { docs->documentCloseRequested(docs->m_pTabWidget->indexOf(closing)); });
+        });
+        QString sent = SandBoxPath + QStringLiteral("/temp/blink.bin");
+        QString name = QStringLiteral("blink");
+        if (ofADocument) {
+            DialogPresser namer(&nameTheProgramBlink);
+            QTest::mouseClick(top->m_pDownloadBtn, Qt::LeftButton);
+            QCOMPARE(namer.handled(), 1);
+        } else {
+            name = QStringLiteral("update");
+            sent = rig.file(QStringLiteral("update.bin"), 3000);
+            QVERIFY(facade->sendFile(sent, 4, name, false));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!closing, 10000);
+        QVERIFY(staying);
+        QVERIFY(facade->transferUnderWay());
+        QTRY_VERIFY_WITH_TIMEOUT(!facade->transferUnderWay(), 20000);
+        QCOMPARE(toasts(), QStringList{QStringLiteral("下载成功")});
+        QCOMPARE(robot->files().keys(), QStringList{name});
+        QCOMPARE(robot->files().value(name), QuorinTest::fileContents(sent));
     }
 
     // While its script runs, the document takes no undo or redo, neither from the tool bar's

@@ -273,7 +273,10 @@ private slots:
             Config::setValue(UpdateSettings::ServiceKey, QStringLiteral("ftp://127.0.0.1:9"));
         }
         ProbeUpdateDialog dialog;
-        dialog.m_pCheckUpdate->setTimeout(300);
+        // Only the service that never answers meets the limit; the others answer within the
+        // default one however busy the machine is.
+        if (fault == "silent")
+            dialog.m_pCheckUpdate->setTimeout(300);
         MessageCapture log;
         QVERIFY(checkAndWait(dialog));
         const QString status = dialog.m_pStatusLabel->text();
@@ -287,6 +290,7 @@ private slots:
             m_server = new LoopbackHttpServer(this);
         Config::setValue(UpdateSettings::ServiceKey, m_server->baseUrl());
         m_server->setJson(kUpdatePath, QuorinTest::json("{'code':200,'message':'no'}"));
+        dialog.m_pCheckUpdate->setTimeout(CheckUpdate::DefaultTimeoutMs);
         QVERIFY(checkAndWait(dialog));
         QCOMPARE(dialog.m_pStatusLabel->text(), failedText());
     }
