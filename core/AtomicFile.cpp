@@ -200,13 +200,16 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
         error = writeAnew();
     } else {
         // Made in the save's folder, the new file takes what the file's folder gives a file made in it.
-        if (m_saveFolder.isOpen() && FileRights::giveFolderDefault(m_folder, m_handle) != 0) {
-            WRITE_LOG(1, QStringLiteral("AtomicFile: the folder's default ACL not given to %1; it is its "
+        if (m_saveFolder.isOpen())
+            error = FileRights::giveFolderDefault(m_folder, m_handle);
+        if (FileRights::keepsNoAcl(error)) {
+            WRITE_LOG(1, QStringLiteral("AtomicFile: the folder's default ACL not given to %1 (%2); it is its "
                                         "saver's alone")
-                             .arg(m_finalPath));
-            ::fchmod(m_handle, 0600);
+                             .arg(m_finalPath, qt_error_string(error)));
+            error = ::fchmod(m_handle, 0600) == 0 ? 0 : errno;
         }
-        m_givenRights = FileRights::of(m_handle);
+        if (error == 0)
+            m_givenRights = FileRights::of(m_handle);
     }
     if (error == 0 && !m_givenRights.isValid())
         error = m_givenRights.readError();

@@ -80,6 +80,11 @@ int FileRights::refusedAclWrite()
     return refusalHook() ? refusalHook()() : 0;
 }
 
+bool FileRights::keepsNoAcl(int p_Error)
+{
+    return p_Error == ENOTSUP || p_Error == EOPNOTSUPP || p_Error == ENOSYS;
+}
+
 FileRights FileRights::of(int p_Handle, bool p_WithAccess)
 {
     const auto l_Unread = [](const char* p_What, int p_Error) {
@@ -184,8 +189,15 @@ int FileRights::give(int p_Handle, const FileRights& p_Own, const FileRights& p_
     int l_Error = refusedAclWrite();
     if (l_Error == 0)
         l_Error = writeAcl(p_Handle, l_Acl, l_Bits);
+    // Only a file system that keeps no ACL lets the file go without it; any other failure (an I/O
+    // error, a full disk) is the save's.
+    if (l_Error != 0 && !keepsNoAcl(l_Error)) {
+        WRITE_LOG(1, QStringLiteral("FileRights: the ACL cannot be given: %1").arg(qt_error_string(l_Error)));
+        return l_Error;
+    }
     if (l_Error != 0) {
-        WRITE_LOG(1, QStringLiteral("FileRights: the ACL not given: %1").arg(qt_error_string(l_Error)));
+        WRITE_LOG(1, QStringLiteral("FileRights: the ACL not given, the file system keeps none: %1")
+                         .arg(qt_error_string(l_Error)));
         // Without the ACL, the bits alone would give its named users and groups what the group or
         // others have: those keep no more than every named entry had.
         if (!l_Acl.isEmpty()) {

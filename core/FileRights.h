@@ -64,8 +64,14 @@ public:
     static int makeFilePrivate(int p_File);
     // Gives the file open at p_File, made with the create mode 0666 elsewhere, the access ACL
     // that the default ACL of the folder open at p_Folder gives a file made in it; nothing
-    // where that folder has none. 0, or the error.
+    // where that folder has none, or its file system keeps no ACL. 0, or the error (one that
+    // keepsNoAcl() where only the file's file system refuses it).
     static int giveFolderDefault(int p_Folder, int p_File);
+
+    // Whether an ACL call failed as the file system keeps no ACL, or the system offers no such
+    // call: the only failures that let a file go without its ACL. Any other (an I/O error, a full
+    // disk or quota, a read-only file system, a refusal) is the file's error.
+    static bool keepsNoAcl(int p_Error);
 
     // Called while set before an ACL is written, as tests do to stand in for a file system that
     // refuses it: 0 to go on, or the error to fail with.
@@ -79,7 +85,8 @@ private:
     // where there is none or the file system keeps none: 0, or the error.
     static int readAcl(int p_Handle, QByteArray* p_pAcl);
     // Sets the access ACL of the file open at the handle: the text given, or, empty, the one the
-    // bits make (which drops any other). 0, or the error; ENOTSUP where the file system keeps none.
+    // bits make (which drops any other). 0, or the error; one that keepsNoAcl() where the file
+    // system keeps none.
     static int writeAcl(int p_Handle, const QByteArray& p_Acl, quint32 p_Permissions);
     // The requests this process may make of the file open at the handle: 0, or the error that kept
     // the system from telling.

@@ -22,11 +22,6 @@ QByteArray nameOf(int p_Handle)
     return QByteArray(l_Name);
 }
 
-bool noAcls(int p_Error)
-{
-    return p_Error == ENOTSUP || p_Error == EOPNOTSUPP || p_Error == ENOSYS;
-}
-
 QByteArray textOf(acl_t p_Acl)
 {
     char* l_Text = acl_to_any_text(p_Acl, nullptr, ',', TEXT_NUMERIC_IDS);
@@ -46,7 +41,7 @@ int FileRights::readAcl(int p_Handle, QByteArray* p_pAcl)
     if (!l_Acl && errno == ENOENT)
         l_Acl = acl_get_fd(p_Handle); // no /proc
     if (!l_Acl)
-        return noAcls(errno) ? 0 : errno;
+        return keepsNoAcl(errno) ? 0 : errno;
     // An ACL that the bits say whole is none of its own.
     if (acl_equiv_mode(l_Acl, nullptr) != 0)
         *p_pAcl = textOf(l_Acl);
@@ -98,7 +93,7 @@ int FileRights::makeFolderPrivate(int p_Folder)
     acl_free(l_Acl);
     if (l_Error == 0 && acl_delete_def_file(l_Name.constData()) != 0)
         l_Error = errno;
-    return noAcls(l_Error) ? 0 : l_Error;
+    return keepsNoAcl(l_Error) ? 0 : l_Error;
 }
 
 int FileRights::makeFilePrivate(int p_File)
@@ -110,14 +105,14 @@ int FileRights::makeFilePrivate(int p_File)
         return errno;
     const int l_Error = acl_set_fd(p_File, l_Acl) == 0 ? 0 : errno;
     acl_free(l_Acl);
-    return noAcls(l_Error) ? 0 : l_Error;
+    return keepsNoAcl(l_Error) ? 0 : l_Error;
 }
 
 int FileRights::giveFolderDefault(int p_Folder, int p_File)
 {
     acl_t l_Acl = acl_get_file(nameOf(p_Folder).constData(), ACL_TYPE_DEFAULT);
     if (!l_Acl)
-        return noAcls(errno) ? 0 : errno;
+        return keepsNoAcl(errno) ? 0 : errno;
     int l_Error = 0;
     if (acl_entries(l_Acl) > 0) {
         // A file made with the mode 0666: its owner, mask (the group without one) and others

@@ -289,8 +289,9 @@ private slots:
                 QVERIFY2(atName == kNew, qPrintable(said));
             else
                 QVERIFY2(atName == kNew || atName == (theRoad == Road::AsNew ? QByteArray() : kOld), qPrintable(said));
-            // Bytes the disk did not take are never put in place.
-            if (failed == SYS_fsync || failed == SYS_fdatasync)
+            // Bytes or rights the disk did not take are never put in place: a failed write of an ACL
+            // is not taken for a file system that keeps none.
+            if (failed == SYS_fsync || failed == SYS_fdatasync || failed == SYS_fsetxattr)
                 QVERIFY2(!report.saved && atName == (theRoad == Road::AsNew ? QByteArray() : kOld), qPrintable(said));
             // Nobody loses a right unsaid: the file saved keeps the old file's rights, or the notice
             // says that it gives fewer; the old file left in place keeps its own.
@@ -343,6 +344,73 @@ private slots:
         QCOMPARE(fileContents(path), kOld);
         QCOMPARE(QuorinTest::rightsOf(path), oldRights);
         QVERIFY(saveLater(path));
+        QCOMPARE(entries(dir.path()), QStringList{kFileName});
+    }
+
+    // The write of the new file's ACL fails. An I/O error, a full disk or a quota fails the save with
+    // that error, naming the file, and the file keeps its bytes, owner, group and ACL. Only a file
+    // system that keeps no ACL lets the save go on without it: the group and others get no more than
+    // the named user had, and the save says that the file gives fewer rights. Without a fault the
+    // rights are kept.
+    void aclWriteFails_data()
+    {
+        QTest::addColumn<int>("error"); // 0 for none
+        QTest::newRow("no fault") << 0;
+        for (const int error : {EIO, ENOSPC, EDQUOT})
+            QTest::addRow("%s", qPrintable(qt_error_string(error))) << error;
+        QTest::newRow("no ACL kept") << int(ENOTSUP);
+    }
+    void aclWriteFails()
+    {
+        QFETCH(int, error);
+        // The ACL written last by an undisturbed save: the new file's (the save's folder gets one
+        // first).
+        QTemporaryDir dry;
+        const QString dryPath = dry.filePath(kFileName);
+        if (!writeOld(dryPath))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        int writes = 0;
+        const FileIdentity dryOwn = FileIdentity::of(dryPath);
+        SyscallTracer::run([&] { return save(dryPath, dryOwn, Road::Exchange, QString()); },
+                           [&writes, over = false](int, long number) mutable {
+                               over = over || number == SYS_getppid;
+                               writes += !over && number == SYS_fsetxattr ? 1 : 0;
+                               return SyscallTracer::Decision();
+                           });
+        QVERIFY(writes >= 2);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        QVERIFY(writeOld(path));
+        const QString oldRights = QuorinTest::rightsOf(path);
+        QTemporaryDir reports;
+        const QString reportPath = reports.filePath(QStringLiteral("report"));
+        const FileIdentity own = FileIdentity::of(path);
+        int written = 0;
+        bool over = false;
+        const SyscallTracer::Outcome outcome = SyscallTracer::run(
+            [&] { return save(path, own, Road::Exchange, reportPath); }, [&](int, long number) {
+                over = over || number == SYS_getppid;
+                const bool fails = !over && number == SYS_fsetxattr && ++written == writes && error != 0;
+                return SyscallTracer::Decision{fails ? SyscallTracer::Action::Fail : SyscallTracer::Action::Go, error};
+            });
+        QVERIFY(outcome.exited);
+        QCOMPARE(written, writes);
+        const Report report = readReport(reportPath);
+        if (error == 0 || error == ENOTSUP) {
+            QVERIFY2(report.saved, qPrintable(report.error));
+            QCOMPARE(fileContents(path), kNew);
+            // Read and write for the owner and user 4242, read for the group and others.
+            const QString owner = oldRights.section(QLatin1Char(' '), 0, 0);
+            QCOMPARE(QuorinTest::rightsOf(path),
+                     error == 0 ? oldRights : owner + QStringLiteral(" 0644 [user::rw-,group::r--,other::r--]"));
+            QCOMPARE(report.notice, error == 0 ? QString() : QuorinTest::fewerRightsText());
+        } else {
+            QVERIFY(!report.saved);
+            QCOMPARE(report.error, QuorinTest::errorText(kFileName, error));
+            QCOMPARE(fileContents(path), kOld);
+            QCOMPARE(QuorinTest::rightsOf(path), oldRights);
+        }
         QCOMPARE(entries(dir.path()), QStringList{kFileName});
     }
 
