@@ -86,8 +86,11 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     m_unreadError = 0;
     m_ownGiven = own != nullptr;
     m_own = own ? *own : FileIdentity();
-    m_ownRights = ownRights.isValid() || !m_own.exists() ? ownRights
-                                                           : FileRights::ofStatus(m_own.owner(), m_own.group(), m_own.permissions());
+    // Rights never read are told by the status; rights that could not be read stay unknown, with
+    // the reason, until the save tells whether it needs them.
+    m_ownRights = ownRights.isValid() || ownRights.readError() != 0 || !m_own.exists()
+        ? ownRights
+        : FileRights::ofStatus(m_own.owner(), m_own.group(), m_own.permissions());
     m_rightsSource = FileIdentity();
     m_sourceRights = FileRights();
     m_givenRights = FileRights();
@@ -123,6 +126,9 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     // renamed over the name later is another's, whose rights are not taken whole.
     if (!m_ownGiven && m_rightsSource.exists()) {
         m_own = m_rightsSource;
+        m_ownRights = m_sourceRights;
+    } else if (m_rightsSource.exists() && m_own.sameFile(m_rightsSource)) {
+        // The document's own file, still at the name: its rights as they are now.
         m_ownRights = m_sourceRights;
     }
     if (found.exists() && !mayReplace(m_folder, m_name, found))
@@ -188,6 +194,12 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
         error = FileRights::give(m_handle, ownFileRights, m_sourceRights, &m_givenRights, &narrower);
         if (narrower)
             m_notice = rightsNotice();
+    } else if (m_rightsSource.exists() && ownFileRights.readError() != 0) {
+        // Another file stands in place of the document's own, whose rights could not be read: what
+        // that file gave cannot be told.
+        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is not the file last read there, whose rights could not be read (%2)")
+                         .arg(m_finalPath, qt_error_string(ownFileRights.readError())));
+        error = ownFileRights.readError();
     } else if (found.exists()) {
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is not the file expected; the file saved in its place "
                                     "is its saver's alone")
@@ -453,9 +465,11 @@ bool AtomicFile::takeRights(int found)
     const FileRights replaced = FileRights::of(found);
     if (!replaced.isValid())
         return fail(replaced.readError());
+    // The document's own file, gone from the name, whose rights could not be read: what it gave
+    // cannot be told.
     const FileRights own = m_own.sameFile(now) ? replaced : m_ownRights;
     if (!own.isValid())
-        return true;
+        return fail(own.readError());
     WRITE_LOG(1, QStringLiteral("AtomicFile: the rights of %1 changed while it was saved; the file saved takes them")
                      .arg(m_finalPath));
     bool narrower = false;
