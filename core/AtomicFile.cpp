@@ -113,7 +113,7 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     }
     if (found.isRegular()) {
         // Rights that cannot be read are not taken for none: the save stops there.
-        m_sourceRights = FileRights::of(present);
+        m_sourceRights = FileRights::of(present, m_folder, m_name);
         if (!m_sourceRights.isValid()) {
             ::close(present);
             return fail(m_sourceRights.readError());
@@ -205,7 +205,7 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
                                     "is its saver's alone")
                          .arg(m_finalPath));
         m_rightsSource = FileIdentity();
-        m_givenRights = FileRights::of(m_handle);
+        m_givenRights = FileRights::of(m_handle, saveFolder(), m_temporaryName);
     } else if (m_own.exists()) {
         // The document's own file is gone (moved away meanwhile): whatever rights it had last, the
         // file written anew gives nobody but the saver anything.
@@ -221,7 +221,7 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
             error = ::fchmod(m_handle, 0600) == 0 ? 0 : errno;
         }
         if (error == 0)
-            m_givenRights = FileRights::of(m_handle);
+            m_givenRights = FileRights::of(m_handle, saveFolder(), m_temporaryName);
     }
     if (error == 0 && !m_givenRights.isValid())
         error = m_givenRights.readError();
@@ -249,7 +249,7 @@ int AtomicFile::writeAnew()
 {
     WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is gone; the file written anew is its saver's alone").arg(m_finalPath));
     int error = FileRights::makeFilePrivate(m_handle);
-    m_givenRights = FileRights::of(m_handle);
+    m_givenRights = FileRights::of(m_handle, saveFolder(), m_temporaryName);
     if (error == 0 && !m_givenRights.isValid())
         error = m_givenRights.readError();
     if (error == 0)
@@ -456,13 +456,13 @@ bool AtomicFile::takeRights(int found)
     if (!now.isRegular() || !m_rightsSource.exists())
         return true;
     if (now.sameFile(m_rightsSource)) {
-        const FileRights rightsNow = FileRights::of(found, false);
+        const FileRights rightsNow = FileRights::of(found, m_folder, m_name, false);
         if (!rightsNow.isValid())
             return fail(rightsNow.readError());
         if (rightsNow == m_sourceRights)
             return true;
     }
-    const FileRights replaced = FileRights::of(found);
+    const FileRights replaced = FileRights::of(found, m_folder, m_name);
     if (!replaced.isValid())
         return fail(replaced.readError());
     // The document's own file, gone from the name, whose rights could not be read: what it gave
@@ -873,7 +873,7 @@ bool AtomicFile::isReplacedFile(const QByteArray& name, const FileIdentity& want
             *error = errno;
         return false;
     }
-    const FileRights rights = FileRights::of(handle, false);
+    const FileRights rights = FileRights::of(handle, saveFolder(), name, false);
     const FileIdentity opened = FileIdentity::ofHandle(handle);
     const bool same = opened.sameFile(wanted) && rights == m_sourceRights;
     if (error && opened.readError() != 0)
