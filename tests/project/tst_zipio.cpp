@@ -631,6 +631,60 @@ private slots:
         QVERIFY(!l_Print.sameAs(FileFingerprint::of(l_Path)));
     }
 
+    // The look at what stands at the file's name once the archive is written (with a replace check,
+    // the looks before and after it) fails with an I/O error: the save fails with that error, naming
+    // the file, not as another program's change nor as a look that saw the file, and the file stays
+    // as it was.
+    void failedLookIsTold_data()
+    {
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<int>("look"); // the look that fails, counted from the archive's write
+        QTest::newRow("the look before the replace") << false << 1;
+        QTest::newRow("the look before the check") << true << 1;
+        QTest::newRow("the look after the check") << true << 2;
+    }
+    void failedLookIsTold()
+    {
+        QFETCH(bool, check);
+        QFETCH(int, look);
+        const QString l_Why = SyscallTracer::unavailable();
+        if (!l_Why.isEmpty())
+            QSKIP(qPrintable(l_Why));
+        QTemporaryDir l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("lesson.sb2"));
+        QVERIFY(writeFile(l_Path, "old"));
+        bool l_Written = false;
+        int l_Looks = 0;
+        bool l_Failed = false;
+        const TracedSave l_Said = tracedSave(
+            [&] {
+                ZipIO::setFileStepHook([](ZipIO::FileStep p_Step, const QString&) {
+                    if (p_Step == ZipIO::FileStep::ArchiveWritten)
+                        ::syscall(SYS_getppid);
+                });
+                ZipIO l_Zip(l_Path);
+                if (check)
+                    l_Zip.setReplaceCheck([](const QByteArray&, const FileIdentity&) { return true; });
+                TracedSave l_Done;
+                l_Done.saved = l_Zip.Open() && l_Zip.WriteData("{}", QStringLiteral("project.json")) && l_Zip.Close();
+                l_Done.error = l_Zip.errorString();
+                return l_Done;
+            },
+            [&](int, long p_Number) {
+                l_Written = l_Written || p_Number == SYS_getppid;
+                if (!l_Written || p_Number != SYS_newfstatat || ++l_Looks != look)
+                    return SyscallTracer::Decision();
+                l_Failed = true;
+                return SyscallTracer::Decision{SyscallTracer::Action::Fail, EIO};
+            });
+        QVERIFY(l_Failed);
+        QVERIFY(!l_Said.saved);
+        QCOMPARE(l_Said.error, QuorinTest::errorText(QStringLiteral("lesson.sb2"), EIO));
+        QCOMPARE(fileContents(l_Path), QByteArray("old"));
+        QCOMPARE(QDir(l_Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("lesson.sb2")});
+    }
+
     // The rights of the file read could not be read with it (an I/O error reading its ACL): the
     // error goes with the fingerprint of the read. Saved while that file is still at its name, the
     // file saved takes its rights as they are now, exactly, also where another program puts a copy
