@@ -101,8 +101,11 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     m_unreadError = 0;
     m_ownGiven = own != nullptr;
     m_own = own ? *own : FileIdentity();
-    m_ownRights = ownRights.isValid() || !m_own.exists() ? ownRights
-                                                           : FileRights::ofStatus(m_own.owner(), m_own.group(), m_own.permissions());
+    // Rights never read are told by the status; rights that could not be read stay unknown, with
+    // the reason, until the save tells whether it needs them.
+    m_ownRights = ownRights.isValid() || ownRights.readError() != 0 || !m_own.exists()
+        ? ownRights
+        : FileRights::ofStatus(m_own.owner(), m_own.group(), m_own.permissions());
     m_rightsSource = FileIdentity();
     m_sourceRights = FileRights();
     m_givenRights = FileRights();
@@ -125,7 +128,7 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     }
     if (found.isRegular()) {
         // Rights that cannot be read are not taken for none: the save stops there.
-        m_sourceRights = FileRights::of(present);
+        m_sourceRights = FileRights::of(present, m_folder, m_name);
         if (!m_sourceRights.isValid()) {
             ::close(present);
             return fail(m_sourceRights.readError());
@@ -138,6 +141,9 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     // renamed over the name later is another's, whose rights are not taken whole.
     if (!m_ownGiven && m_rightsSource.exists()) {
         m_own = m_rightsSource;
+        m_ownRights = m_sourceRights;
+    } else if (m_rightsSource.exists() && m_own.sameFile(m_rightsSource)) {
+        // The document's own file, still at the name: its rights as they are now.
         m_ownRights = m_sourceRights;
     }
     if (found.exists() && !mayReplace(m_folder, m_name, found))
@@ -203,25 +209,34 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
         error = FileRights::give(m_handle, ownFileRights, m_sourceRights, &m_givenRights, &narrower);
         if (narrower)
             m_notice = rightsNotice();
+    } else if (m_rightsSource.exists() && ownFileRights.readError() != 0) {
+        // Another file stands in place of the document's own, whose rights could not be read: what
+        // that file gave cannot be told.
+        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is not the file last read there, whose rights could not be read (%2)")
+                         .arg(m_finalPath, qt_error_string(ownFileRights.readError())));
+        error = ownFileRights.readError();
     } else if (found.exists()) {
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is not the file expected; the file saved in its place "
                                     "is its saver's alone")
                          .arg(m_finalPath));
         m_rightsSource = FileIdentity();
-        m_givenRights = FileRights::of(m_handle);
+        m_givenRights = FileRights::of(m_handle, saveFolder(), m_temporaryName);
     } else if (m_own.exists()) {
         // The document's own file is gone (moved away meanwhile): whatever rights it had last, the
         // file written anew gives nobody but the saver anything.
         error = writeAnew();
     } else {
         // Made in the save's folder, the new file takes what the file's folder gives a file made in it.
-        if (m_saveFolder.isOpen() && FileRights::giveFolderDefault(m_folder, m_handle) != 0) {
-            WRITE_LOG(1, QStringLiteral("AtomicFile: the folder's default ACL not given to %1; it is its "
+        if (m_saveFolder.isOpen())
+            error = FileRights::giveFolderDefault(m_folder, m_handle);
+        if (FileRights::keepsNoAcl(error)) {
+            WRITE_LOG(1, QStringLiteral("AtomicFile: the folder's default ACL not given to %1 (%2); it is its "
                                         "saver's alone")
-                             .arg(m_finalPath));
-            ::fchmod(m_handle, 0600);
+                             .arg(m_finalPath, qt_error_string(error)));
+            error = ::fchmod(m_handle, 0600) == 0 ? 0 : errno;
         }
-        m_givenRights = FileRights::of(m_handle);
+        if (error == 0)
+            m_givenRights = FileRights::of(m_handle, saveFolder(), m_temporaryName);
     }
     if (error == 0 && !m_givenRights.isValid())
         error = m_givenRights.readError();
@@ -257,7 +272,7 @@ int AtomicFile::writeAnew()
 {
     WRITE_LOG(1, QStringLiteral("AtomicFile: %1 is gone; the file written anew is its saver's alone").arg(m_finalPath));
     int error = FileRights::makeFilePrivate(m_handle);
-    m_givenRights = FileRights::of(m_handle);
+    m_givenRights = FileRights::of(m_handle, saveFolder(), m_temporaryName);
     if (error == 0 && !m_givenRights.isValid())
         error = m_givenRights.readError();
     if (error == 0)
@@ -464,18 +479,20 @@ bool AtomicFile::takeRights(int found)
     if (!now.isRegular() || !m_rightsSource.exists())
         return true;
     if (now.sameFile(m_rightsSource)) {
-        const FileRights rightsNow = FileRights::of(found, false);
+        const FileRights rightsNow = FileRights::of(found, m_folder, m_name, false);
         if (!rightsNow.isValid())
             return fail(rightsNow.readError());
         if (rightsNow == m_sourceRights)
             return true;
     }
-    const FileRights replaced = FileRights::of(found);
+    const FileRights replaced = FileRights::of(found, m_folder, m_name);
     if (!replaced.isValid())
         return fail(replaced.readError());
+    // The document's own file, gone from the name, whose rights could not be read: what it gave
+    // cannot be told.
     const FileRights own = m_own.sameFile(now) ? replaced : m_ownRights;
     if (!own.isValid())
-        return true;
+        return fail(own.readError());
     WRITE_LOG(1, QStringLiteral("AtomicFile: the rights of %1 changed while it was saved; the file saved takes them")
                      .arg(m_finalPath));
     bool narrower = false;
@@ -879,7 +896,7 @@ bool AtomicFile::isReplacedFile(const QByteArray& name, const FileIdentity& want
             *error = errno;
         return false;
     }
-    const FileRights rights = FileRights::of(handle, false);
+    const FileRights rights = FileRights::of(handle, saveFolder(), name, false);
     const FileIdentity opened = FileIdentity::ofHandle(handle);
     const bool same = opened.sameFile(wanted) && rights == m_sourceRights;
     if (error && opened.readError() != 0)

@@ -57,8 +57,9 @@ public:
     // The new file takes the rights of the file at the path now.
     bool open();
     // The new file takes the rights that both the file at the path and `own`, the file that the
-    // caller last read or wrote there, give; `ownRights` are own's as then read (invalid where
-    // unknown: its status tells them).
+    // caller last read or wrote there, give; `ownRights` are own's as then read (never read, its
+    // status tells them). Rights that could not be read are read again while own is at the path;
+    // where another file stands there, the save fails with the error of that read.
     bool open(const FileIdentity& own, const FileRights& ownRights);
     // False once any write has failed; later writes are refused.
     bool write(const char* data, qint64 size);

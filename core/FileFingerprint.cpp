@@ -52,7 +52,7 @@ FileFingerprint FileFingerprint::of(const QString& p_Path)
         return l_Print;
     }
     l_Print.m_identity = FileIdentity::ofHandle(l_Entry);
-    l_Print.m_rights = FileRights::of(l_Entry);
+    l_Print.m_rights = FileRights::of(l_Entry, l_Walk.folder(), l_Name);
     ::close(l_Entry);
     if (l_Print.m_identity.readError() != 0) {
         l_Print.m_readError = qt_error_string(l_Print.m_identity.readError());
@@ -97,7 +97,7 @@ FileFingerprint FileFingerprint::of(const QString& p_Path)
     }
     // Known as the file opened, whatever stood at the name before.
     const FileIdentity l_Read = FileIdentity::ofHandle(l_File);
-    const FileRights l_ReadRights = FileRights::of(l_File);
+    const FileRights l_ReadRights = FileRights::of(l_File, l_Walk.folder(), l_Name);
     ::close(l_File);
     if (l_Error == 0)
         l_Error = l_Read.readError();

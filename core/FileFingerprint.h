@@ -45,7 +45,7 @@ public:
     QDateTime lastModified() const { return m_lastModified; }
     // Which file it was (absent where the bytes came from no file on the disk).
     FileIdentity identity() const { return m_identity; }
-    // Who might do what with it (invalid where unknown).
+    // Who might do what with it (invalid where unknown; where they could not be read, with why).
     FileRights rights() const { return m_rights; }
 
     // Whether both prints show the file in one state: both absent, or both holding the same

@@ -59,6 +59,24 @@ quint32 accessByBits(quint32 p_Owner, quint32 p_Group, quint32 p_Mode)
     return l_Member ? (p_Mode >> 3) & 7 : p_Mode & 7;
 }
 
+// What this process may ask of a file of that owner, group, bits and ACL, as the system grants
+// it: root reading and writing, and executing where an execute bit is set; anyone else through
+// the entries that the list gives its user and groups.
+AccessRequests requestsByRights(quint32 p_Owner, quint32 p_Group, quint32 p_Mode, const QByteArray& p_Acl)
+{
+    const std::optional<AccessList> l_List = AccessList::from(p_Owner, p_Group, p_Mode, p_Acl);
+    if (::geteuid() == 0 || !l_List)
+        return AccessRequests::upTo(accessByBits(p_Owner, p_Group, p_Mode));
+    QVector<quint32> l_Groups{quint32(::getegid())};
+    const int l_Count = ::getgroups(0, nullptr);
+    QVector<gid_t> l_Supplementary(qMax(l_Count, 0));
+    if (l_Count > 0 && ::getgroups(l_Count, l_Supplementary.data()) == l_Count) {
+        for (const gid_t l_Group : l_Supplementary)
+            l_Groups.append(quint32(l_Group));
+    }
+    return l_List->requestsOf(quint32(::geteuid()), l_Groups);
+}
+
 QString describe(const FileRights& p_Rights)
 {
     return QStringLiteral("%1:%2 %3 [%4]")
@@ -80,7 +98,17 @@ int FileRights::refusedAclWrite()
     return refusalHook() ? refusalHook()() : 0;
 }
 
+bool FileRights::keepsNoAcl(int p_Error)
+{
+    return p_Error == ENOTSUP || p_Error == EOPNOTSUPP || p_Error == ENOSYS;
+}
+
 FileRights FileRights::of(int p_Handle, bool p_WithAccess)
+{
+    return of(p_Handle, -1, QByteArray(), p_WithAccess);
+}
+
+FileRights FileRights::of(int p_Handle, int p_Folder, const QByteArray& p_Name, bool p_WithAccess)
 {
     const auto l_Unread = [](const char* p_What, int p_Error) {
         WRITE_LOG(1, QStringLiteral("FileRights: %1 cannot be read: %2").arg(QLatin1String(p_What), qt_error_string(p_Error)));
@@ -92,10 +120,14 @@ FileRights FileRights::of(int p_Handle, bool p_WithAccess)
     struct stat l_Status;
     if (::fstat(p_Handle, &l_Status) != 0)
         return l_Unread("the status", errno);
-    if (const int l_Error = readAcl(p_Handle, &l_Rights.m_acl))
+    if (const int l_Error = readAcl(p_Handle, p_Folder, p_Name, &l_Rights.m_acl))
         return l_Unread("the ACL", l_Error);
     if (p_WithAccess) {
-        if (const int l_Error = accessTo(p_Handle, &l_Rights.m_ownRequests))
+        const int l_Error = accessTo(p_Handle, p_Folder, p_Name, &l_Rights.m_ownRequests);
+        if (l_Error == kNotAsked)
+            l_Rights.m_ownRequests = requestsByRights(quint32(l_Status.st_uid), quint32(l_Status.st_gid),
+                                                      quint32(l_Status.st_mode & 07777), l_Rights.m_acl);
+        else if (l_Error != 0)
             return l_Unread("what this process may do", l_Error);
         for (const quint32 l_Right : {4u, 2u, 1u})
             l_Rights.m_ownAccess |= l_Rights.m_ownRequests.grants(l_Right) ? l_Right : 0;
@@ -184,8 +216,15 @@ int FileRights::give(int p_Handle, const FileRights& p_Own, const FileRights& p_
     int l_Error = refusedAclWrite();
     if (l_Error == 0)
         l_Error = writeAcl(p_Handle, l_Acl, l_Bits);
+    // Only a file system that keeps no ACL lets the file go without it; any other failure (an I/O
+    // error, a full disk) is the save's.
+    if (l_Error != 0 && !keepsNoAcl(l_Error)) {
+        WRITE_LOG(1, QStringLiteral("FileRights: the ACL cannot be given: %1").arg(qt_error_string(l_Error)));
+        return l_Error;
+    }
     if (l_Error != 0) {
-        WRITE_LOG(1, QStringLiteral("FileRights: the ACL not given: %1").arg(qt_error_string(l_Error)));
+        WRITE_LOG(1, QStringLiteral("FileRights: the ACL not given, the file system keeps none: %1")
+                         .arg(qt_error_string(l_Error)));
         // Without the ACL, the bits alone would give its named users and groups what the group or
         // others have: those keep no more than every named entry had.
         if (!l_Acl.isEmpty()) {

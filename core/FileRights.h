@@ -20,6 +20,13 @@ public:
     // p_WithAccess, what this process may do with it is not asked (ownAccess() is none), for
     // rights that are only compared.
     static FileRights of(int p_Handle, bool p_WithAccess = true);
+    // The same for a handle on the file at p_Name in the folder open at p_Folder. Where the system
+    // cannot name a handle (no /proc), the file is asked about at that name while it leads to the
+    // handle's file: what this process may do, and, where the handle is one for the path alone,
+    // the ACL through a handle opened there for reading (only on a regular file or a folder;
+    // EAGAIN where another file stands at the name by then). Without the folder and the name, or
+    // where another file stands there, what this process may do is told by the status and the ACL.
+    static FileRights of(int p_Handle, int p_Folder, const QByteArray& p_Name, bool p_WithAccess = true);
     // As far as a file's status tells them: its owner, group and bits, without an ACL; what this
     // process may do is told by the bits.
     static FileRights ofStatus(quint32 p_Owner, quint32 p_Group, quint32 p_Mode);
@@ -64,8 +71,14 @@ public:
     static int makeFilePrivate(int p_File);
     // Gives the file open at p_File, made with the create mode 0666 elsewhere, the access ACL
     // that the default ACL of the folder open at p_Folder gives a file made in it; nothing
-    // where that folder has none. 0, or the error.
+    // where that folder has none, or its file system keeps no ACL. 0, or the error (one that
+    // keepsNoAcl() where only the file's file system refuses it).
     static int giveFolderDefault(int p_Folder, int p_File);
+
+    // Whether an ACL call failed as the file system keeps no ACL, or the system offers no such
+    // call: the only failures that let a file go without its ACL. Any other (an I/O error, a full
+    // disk or quota, a read-only file system, a refusal) is the file's error.
+    static bool keepsNoAcl(int p_Error);
 
     // Called while set before an ACL is written, as tests do to stand in for a file system that
     // refuses it: 0 to go on, or the error to fail with.
@@ -75,15 +88,19 @@ public:
 private:
     // 0, or the error the refusal hook gives an ACL write.
     static int refusedAclWrite();
-    // The platform's part. The extended access ACL of the file open at the handle as text, empty
-    // where there is none or the file system keeps none: 0, or the error.
-    static int readAcl(int p_Handle, QByteArray* p_pAcl);
+    // The platform's part. The extended access ACL of the file open at the handle (at p_Name in
+    // the folder open at p_Folder, where that is not -1) as text, empty where there is none or the
+    // file system keeps none: 0, or the error.
+    static int readAcl(int p_Handle, int p_Folder, const QByteArray& p_Name, QByteArray* p_pAcl);
     // Sets the access ACL of the file open at the handle: the text given, or, empty, the one the
-    // bits make (which drops any other). 0, or the error; ENOTSUP where the file system keeps none.
+    // bits make (which drops any other). 0, or the error; one that keepsNoAcl() where the file
+    // system keeps none.
     static int writeAcl(int p_Handle, const QByteArray& p_Acl, quint32 p_Permissions);
-    // The requests this process may make of the file open at the handle: 0, or the error that kept
-    // the system from telling.
-    static int accessTo(int p_Handle, AccessRequests* p_pGranted);
+    // The requests this process may make of the file open at the handle (at p_Name in the folder
+    // open at p_Folder, where that is not -1): 0, the error that kept the system from telling, or
+    // kNotAsked where the system offers no way to ask of that handle.
+    static int accessTo(int p_Handle, int p_Folder, const QByteArray& p_Name, AccessRequests* p_pGranted);
+    static constexpr int kNotAsked = -1;
 
     bool m_valid = false;
     int m_readError = 0;

@@ -12,7 +12,7 @@
 
 // The extended ACL holds the named entries alone: the owner, the group and others are the bits.
 
-int FileRights::readAcl(int p_Handle, QByteArray* p_pAcl)
+int FileRights::readAcl(int p_Handle, int, const QByteArray&, QByteArray* p_pAcl)
 {
     p_pAcl->clear();
     acl_t l_Acl = acl_get_fd_np(p_Handle, ACL_TYPE_EXTENDED);
@@ -71,7 +71,7 @@ int FileRights::giveFolderDefault(int, int)
     return 0;
 }
 
-int FileRights::accessTo(int p_Handle, AccessRequests* p_pGranted)
+int FileRights::accessTo(int p_Handle, int, const QByteArray&, AccessRequests* p_pGranted)
 {
     static_assert(R_OK == 4 && W_OK == 2 && X_OK == 1, "the access modes are the rights");
     // Asking for nothing is always granted.

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileFingerprint.h"
 #include "core/FileIdentity.h"
 #include "core/FileRights.h"
 
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -21,6 +23,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/acl.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -1800,6 +1803,84 @@ private slots:
         QVERIFY(FileIdentity::ofEntry(path).sameContent(before));
         QCOMPARE(fileContents(path), kOld);
         QCOMPARE(entries(dir), QStringList{"file.bin"});
+    }
+
+    // Where /proc is not there (in a container or a sandbox), what the saver may do with a file and
+    // the ACL of a file looked at through a handle for its path alone are asked through its folder
+    // and its name. A save, run as root or as nobody in a mount namespace of its own without /proc,
+    // keeps the rights of the file it replaces, a named user's entry of its ACL among them, and a
+    // new file takes what the folder's default ACL gives it.
+    void savesWithoutProc_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("asNobody");
+        QTest::newRow("over a file with an ACL") << true << false;
+        QTest::newRow("a new file in a folder with a default ACL") << false << false;
+        QTest::newRow("over a file with an ACL, as nobody") << true << true;
+        QTest::newRow("a new file in a folder with a default ACL, as nobody") << false << true;
+    }
+    void savesWithoutProc()
+    {
+        QFETCH(bool, exists);
+        QFETCH(bool, asNobody);
+        if (::geteuid() != 0)
+            QSKIP("a mount namespace of its own needs root");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("work"));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray folderName = QFile::encodeName(folder);
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0711) == 0 && ::chmod(folderName.constData(), 0777) == 0);
+        if (!setAcl(folder, "u::rwx,u:daemon:rw-,g::r-x,m::rwx,o::rwx", ACL_TYPE_DEFAULT))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        const QString path = folder + QStringLiteral("/file.bin");
+        const QByteArray name = QFile::encodeName(path);
+        const uid_t owner = asNobody ? kNobody : 0;
+        QString expected;
+        if (exists) {
+            QVERIFY(writeFile(path, kOld));
+            QVERIFY(::chown(name.constData(), owner, asNobody ? kNoGroup : kUsers) == 0);
+            QVERIFY(setAcl(path, "u::rw-,u:bin:rw-,g::r--,m::rw-,o::r--"));
+            expected = rightsOf(path);
+        } else {
+            // What the folder gives a new file of the saver's.
+            const QString probe = folder + QStringLiteral("/probe.bin");
+            QVERIFY(writeFile(probe, "probe"));
+            QVERIFY(::chown(QFile::encodeName(probe).constData(), owner, asNobody ? kNoGroup : 0) == 0);
+            expected = rightsOf(probe);
+            QVERIFY(QFile::remove(probe));
+        }
+        QStringList said;
+        QVERIFY(QuorinTest::inEndedProcess(
+            [&] {
+                const auto refused = [](const char* what) {
+                    return QStringList{QStringLiteral("refused"), QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)))};
+                };
+                if (::unshare(CLONE_NEWNS) != 0)
+                    return refused("unshare");
+                if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                    return refused("mount");
+                if (::umount2("/proc", MNT_DETACH) != 0)
+                    return refused("umount2");
+                if (QFileInfo::exists(QStringLiteral("/proc/self")))
+                    return QStringList{QStringLiteral("refused"), QStringLiteral("/proc is still there")};
+                const gid_t groups[] = {kNoGroup};
+                if (asNobody && (::setgroups(1, groups) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
+                    return QStringList{QStringLiteral("not nobody")};
+                const FileFingerprint own = FileFingerprint::of(path);
+                AtomicFile file(path);
+                const bool saved = file.open(own.identity(), own.rights()) && file.write("new") && file.commit(own.identity());
+                return QStringList{saved ? QStringLiteral("saved") : QStringLiteral("failed"), file.errorString(), file.notice(),
+                                   QString::number(own.rights().readError())};
+            },
+            &said));
+        if (said.value(0) == QLatin1String("refused"))
+            QSKIP(qPrintable(QStringLiteral("no mount namespace without /proc here: ") + said.value(1)));
+        QCOMPARE(said.value(0), QStringLiteral("saved"));
+        QCOMPARE(said.value(2), QString());
+        QCOMPARE(said.value(3), QStringLiteral("0"));
+        QCOMPARE(fileContents(path), QByteArray("new"));
+        QCOMPARE(rightsOf(path), expected);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"file.bin"});
     }
 
     void unopenableDestinationFails()

@@ -77,8 +77,10 @@ struct Report
 };
 
 // The save of the new bytes as the editor makes it, `own` expected (as the editor read it), on the road;
-// what it said is written to `report` (where given) once it is done.
-int save(const QString& path, const FileIdentity& own, Road road, const QString& report)
+// what it said is written to `report` (where given) once it is done. `beforeCommit` (where given)
+// runs once the bytes are written.
+int save(const QString& path, const FileIdentity& own, Road road, const QString& report,
+         const std::function<void()>& beforeCommit = {})
 {
     // The test process's message handler writes the child's messages into the test's log: a call
     // failed there would fail the test's own output, not the save.
@@ -87,7 +89,10 @@ int save(const QString& path, const FileIdentity& own, Road road, const QString&
     Report made;
     {
         AtomicFile file(path);
-        made.saved = file.open(own, FileRights()) && file.write(kNew) && file.commit(own);
+        made.saved = file.open(own, FileRights()) && file.write(kNew);
+        if (made.saved && beforeCommit)
+            beforeCommit();
+        made.saved = made.saved && file.commit(own);
         made.error = file.errorString();
         made.notice = file.notice();
     }
@@ -131,6 +136,17 @@ const QByteArray kOldAcl = "u::rw-,u:4242:rw-,g::r--,m::rw-,o::r--";
 bool writeOld(const QString& path)
 {
     return writeFile(path, kOld) && QuorinTest::setAcl(path, kOldAcl);
+}
+
+// Whether the call reads an ACL, or asks what the process may do with a file.
+bool readsAcl(long number)
+{
+    return number == SYS_getxattr || number == SYS_lgetxattr || number == SYS_fgetxattr;
+}
+
+bool asksAccess(long number)
+{
+    return number == SYS_faccessat || number == SYS_faccessat2 || number == SYS_access;
 }
 
 // Whether a message of the save speaks of another program: only where something else was seen at a
@@ -289,9 +305,14 @@ private slots:
                 QVERIFY2(atName == kNew, qPrintable(said));
             else
                 QVERIFY2(atName == kNew || atName == (theRoad == Road::AsNew ? QByteArray() : kOld), qPrintable(said));
-            // Bytes the disk did not take are never put in place.
-            if (failed == SYS_fsync || failed == SYS_fdatasync)
+            // Bytes or rights the disk did not take are never put in place: a failed write of an ACL
+            // is not taken for a file system that keeps none.
+            if (failed == SYS_fsync || failed == SYS_fdatasync || failed == SYS_fsetxattr)
                 QVERIFY2(!report.saved && atName == (theRoad == Road::AsNew ? QByteArray() : kOld), qPrintable(said));
+            // Rights that could not be read, or what the saver may do, are neither taken for none
+            // nor for a refusal: the save fails.
+            if (readsAcl(failed) || asksAccess(failed))
+                QVERIFY2(!report.saved, qPrintable(said));
             // Nobody loses a right unsaid: the file saved keeps the old file's rights, or the notice
             // says that it gives fewer; the old file left in place keeps its own.
             if (report.saved && theRoad != Road::AsNew)
@@ -331,7 +352,7 @@ private slots:
         int failed = 0;
         const SyscallTracer::Outcome outcome = SyscallTracer::run(
             [&] { return save(path, own, Road::Exchange, reportPath); }, [&](int, long number) {
-                const bool aclRead = number == SYS_getxattr || number == SYS_lgetxattr || number == SYS_fgetxattr;
+                const bool aclRead = readsAcl(number);
                 failed += aclRead ? 1 : 0;
                 return SyscallTracer::Decision{aclRead ? SyscallTracer::Action::Fail : SyscallTracer::Action::Go, EIO};
             });
@@ -342,6 +363,138 @@ private slots:
         QCOMPARE(report.error, QuorinTest::errorText(kFileName, EIO));
         QCOMPARE(fileContents(path), kOld);
         QCOMPARE(QuorinTest::rightsOf(path), oldRights);
+        QVERIFY(saveLater(path));
+        QCOMPARE(entries(dir.path()), QStringList{kFileName});
+    }
+
+    // The write of the new file's ACL fails. An I/O error, a full disk or a quota fails the save with
+    // that error, naming the file, and the file keeps its bytes, owner, group and ACL. Only a file
+    // system that keeps no ACL lets the save go on without it: the group and others get no more than
+    // the named user had, and the save says that the file gives fewer rights. Without a fault the
+    // rights are kept.
+    void aclWriteFails_data()
+    {
+        QTest::addColumn<int>("error"); // 0 for none
+        QTest::newRow("no fault") << 0;
+        for (const int error : {EIO, ENOSPC, EDQUOT})
+            QTest::addRow("%s", qPrintable(qt_error_string(error))) << error;
+        QTest::newRow("no ACL kept") << int(ENOTSUP);
+    }
+    void aclWriteFails()
+    {
+        QFETCH(int, error);
+        // The ACL written last by an undisturbed save: the new file's (the save's folder gets one
+        // first).
+        QTemporaryDir dry;
+        const QString dryPath = dry.filePath(kFileName);
+        if (!writeOld(dryPath))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        int writes = 0;
+        const FileIdentity dryOwn = FileIdentity::of(dryPath);
+        SyscallTracer::run([&] { return save(dryPath, dryOwn, Road::Exchange, QString()); },
+                           [&writes, over = false](int, long number) mutable {
+                               over = over || number == SYS_getppid;
+                               writes += !over && number == SYS_fsetxattr ? 1 : 0;
+                               return SyscallTracer::Decision();
+                           });
+        QVERIFY(writes >= 2);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        QVERIFY(writeOld(path));
+        const QString oldRights = QuorinTest::rightsOf(path);
+        QTemporaryDir reports;
+        const QString reportPath = reports.filePath(QStringLiteral("report"));
+        const FileIdentity own = FileIdentity::of(path);
+        int written = 0;
+        bool over = false;
+        const SyscallTracer::Outcome outcome = SyscallTracer::run(
+            [&] { return save(path, own, Road::Exchange, reportPath); }, [&](int, long number) {
+                over = over || number == SYS_getppid;
+                const bool fails = !over && number == SYS_fsetxattr && ++written == writes && error != 0;
+                return SyscallTracer::Decision{fails ? SyscallTracer::Action::Fail : SyscallTracer::Action::Go, error};
+            });
+        QVERIFY(outcome.exited);
+        QCOMPARE(written, writes);
+        const Report report = readReport(reportPath);
+        if (error == 0 || error == ENOTSUP) {
+            QVERIFY2(report.saved, qPrintable(report.error));
+            QCOMPARE(fileContents(path), kNew);
+            // Read and write for the owner and user 4242, read for the group and others.
+            const QString owner = oldRights.section(QLatin1Char(' '), 0, 0);
+            QCOMPARE(QuorinTest::rightsOf(path),
+                     error == 0 ? oldRights : owner + QStringLiteral(" 0644 [user::rw-,group::r--,other::r--]"));
+            QCOMPARE(report.notice, error == 0 ? QString() : QuorinTest::fewerRightsText());
+        } else {
+            QVERIFY(!report.saved);
+            QCOMPARE(report.error, QuorinTest::errorText(kFileName, error));
+            QCOMPARE(fileContents(path), kOld);
+            QCOMPARE(QuorinTest::rightsOf(path), oldRights);
+        }
+        QCOMPARE(entries(dir.path()), QStringList{kFileName});
+    }
+
+    // A read of the rights fails with an I/O error: what the saver may do with the file found when
+    // the save begins; or, once another program has changed the file's rights while the save wrote,
+    // its ACL at the check right before the replace, or its rights as they are then taken. The save
+    // fails with that error, naming the file: no failure is taken for a refusal, and the save does
+    // not go on with the rights it took first. The file keeps its bytes and its rights, as changed.
+    void rightsReadFails_data()
+    {
+        QTest::addColumn<bool>("changed"); // the rights changed while the save writes
+        QTest::addColumn<bool>("access");  // the read failed asks what the saver may do, else the ACL
+        QTest::addColumn<int>("nth");      // the n-th such read of the save, or, changed, of its commit
+        QTest::newRow("what the saver may do, at the start") << false << true << 1;
+        QTest::newRow("changed, then its ACL at the check") << true << false << 1;
+        QTest::newRow("changed, then its ACL as taken") << true << false << 2;
+        QTest::newRow("changed, then what the saver may do as taken") << true << true << 2;
+    }
+    void rightsReadFails()
+    {
+        QFETCH(bool, changed);
+        QFETCH(bool, access);
+        QFETCH(int, nth);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kFileName);
+        if (!writeOld(path))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        // The mask narrowed to reading: user 4242 and the group may read.
+        const auto change = [&path] { ::chmod(QFile::encodeName(path).constData(), 0644); };
+        QTemporaryDir reference;
+        const QString changedPath = reference.filePath(kFileName);
+        QVERIFY(writeOld(changedPath));
+        if (changed)
+            QVERIFY(::chmod(QFile::encodeName(changedPath).constData(), 0644) == 0);
+        const QString rightsAfter = QuorinTest::rightsOf(changedPath);
+        QTemporaryDir reports;
+        const QString reportPath = reports.filePath(QStringLiteral("report"));
+        const FileIdentity own = FileIdentity::of(path);
+        // Counted from the start of the save, or from that of its commit, which tells itself.
+        int markers = 0;
+        int reads = 0;
+        long failed = -1;
+        const SyscallTracer::Outcome outcome = SyscallTracer::run(
+            [&] {
+                return save(path, own, Road::Exchange, reportPath, [&] {
+                    if (changed)
+                        change();
+                    ::syscall(SYS_getppid);
+                });
+            },
+            [&](int, long number) {
+                markers += number == SYS_getppid ? 1 : 0;
+                if (markers != (changed ? 1 : 0) || !(access ? asksAccess(number) : readsAcl(number)) || ++reads != nth)
+                    return SyscallTracer::Decision();
+                failed = number;
+                return SyscallTracer::Decision{SyscallTracer::Action::Fail, EIO};
+            });
+        QVERIFY(failed >= 0);
+        QVERIFY(outcome.exited);
+        const Report report = readReport(reportPath);
+        QVERIFY2(!report.saved, qPrintable(report.notice));
+        QCOMPARE(report.error, QuorinTest::errorText(kFileName, EIO));
+        QCOMPARE(fileContents(path), kOld);
+        QCOMPARE(QuorinTest::rightsOf(path), rightsAfter);
         QVERIFY(saveLater(path));
         QCOMPARE(entries(dir.path()), QStringList{kFileName});
     }

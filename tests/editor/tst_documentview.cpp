@@ -18,11 +18,13 @@
 #include "editor/EditorContainer.h"
 #include "editor/ScriptsPane.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -273,23 +275,34 @@ private slots:
         QVERIFY(l_pView->canUndo());
     }
 
+    // A load that fails says why: a status that cannot be read (a link that leads to itself on the
+    // way) is no sign that nothing is there, and is told as the system's reason.
     void loadFailures_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("no file") << "missing.sb2" << QByteArray();
-        QTest::newRow("not a zip") << "garbage.sb2" << QByteArray("PK\3\4 not really");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("no file") << "missing.sb2" << QByteArray() << int(ProjectLoadError::NoFile);
+        QTest::newRow("not a zip") << "garbage.sb2" << QByteArray("PK\3\4 not really") << int(ProjectLoadError::DamagedArchive);
+        QTest::newRow("a status that cannot be read") << "loop/inside.sb2" << QByteArray() << int(ProjectLoadError::CannotRead);
     }
 
     void loadFailures()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
+        QFETCH(int, kind);
         const QString l_Path = m_sandbox.filePath(name);
         if (!content.isEmpty())
             QVERIFY(QuorinTest::writeFile(l_Path, content));
+        const QString l_Loop = m_sandbox.filePath(QStringLiteral("loop"));
+        if (name.startsWith(QLatin1String("loop/")) && !QFileInfo(l_Loop).isSymLink())
+            QVERIFY(QFile::link(QStringLiteral("loop"), l_Loop));
         DocumentView l_View(nullptr, nullptr);
         QVERIFY(!l_View.load(l_Path));
+        QCOMPARE(int(l_View.m_loadError.kind), kind);
+        if (kind == ProjectLoadError::CannotRead)
+            QCOMPARE(l_View.m_loadError.systemWords, qt_error_string(ELOOP));
         QCOMPARE(l_View.m_path, l_Path);
         QVERIFY(!l_View.m_pStage);
         QVERIFY(l_View.genHashCode().isEmpty());

@@ -2,6 +2,7 @@
 #include "MessageCapture.h"
 #include "SampleProject.h"
 #include "SaveTestSupport.h"
+#include "SyscallTracer.h"
 #include "TestSupport.h"
 
 #include "core/AtomicFile.h"
@@ -9,6 +10,7 @@
 #include "core/FileFingerprint.h"
 #include "project/ZipIO.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -20,7 +22,10 @@
 
 #include <cerrno>
 
+#include <cstdio>
+
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +58,41 @@ QByteArray writeInMemory(const Entries& p_Entries)
             return QByteArray();
     }
     return l_Zip.Close() ? l_Zip.archiveData() : QByteArray();
+}
+
+// What a save run in a traced process said: whether it saved, its error, and the read error of the
+// rights that the read before it took.
+struct TracedSave
+{
+    bool saved = false;
+    QString error;
+    int rightsError = 0;
+};
+
+// Runs the work in a traced process (SyscallTracer), which reports through a file; the work's own
+// messages are not written into the test's output. Fails the test where it could not run.
+TracedSave tracedSave(const std::function<TracedSave()>& p_Work, const SyscallTracer::OnCall& p_OnCall)
+{
+    QTemporaryDir l_Reports;
+    const QString l_Report = l_Reports.filePath(QStringLiteral("report"));
+    const SyscallTracer::Outcome l_Outcome = SyscallTracer::run(
+        [&] {
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+            const TracedSave l_Done = p_Work();
+            QByteArray l_Bytes;
+            QDataStream l_Stream(&l_Bytes, QIODevice::WriteOnly);
+            l_Stream << l_Done.saved << l_Done.error << l_Done.rightsError;
+            return writeFile(l_Report, l_Bytes) ? 0 : 2;
+        },
+        p_OnCall);
+    TracedSave l_Said;
+    if (!l_Outcome.exited || l_Outcome.exitCode != 0) {
+        QTest::qFail(qPrintable(QStringLiteral("the traced save did not end: %1").arg(l_Outcome.error)), __FILE__, __LINE__);
+        return l_Said;
+    }
+    QDataStream l_Stream(fileContents(l_Report));
+    l_Stream >> l_Said.saved >> l_Said.error >> l_Said.rightsError;
+    return l_Said;
 }
 
 quint32 le32(const QByteArray& p_Bytes, int p_At)
@@ -589,6 +629,141 @@ private slots:
         QCOMPARE(fileContents(l_Path), l_Other);
         QVERIFY(l_Print.sameAs(FileFingerprint::ofBytes(l_Archive, FileIdentity())));
         QVERIFY(!l_Print.sameAs(FileFingerprint::of(l_Path)));
+    }
+
+    // The look at what stands at the file's name once the archive is written (with a replace check,
+    // the looks before and after it) fails with an I/O error: the save fails with that error, naming
+    // the file, not as another program's change nor as a look that saw the file, and the file stays
+    // as it was.
+    void failedLookIsTold_data()
+    {
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<int>("look"); // the look that fails, counted from the archive's write
+        QTest::newRow("the look before the replace") << false << 1;
+        QTest::newRow("the look before the check") << true << 1;
+        QTest::newRow("the look after the check") << true << 2;
+    }
+    void failedLookIsTold()
+    {
+        QFETCH(bool, check);
+        QFETCH(int, look);
+        const QString l_Why = SyscallTracer::unavailable();
+        if (!l_Why.isEmpty())
+            QSKIP(qPrintable(l_Why));
+        QTemporaryDir l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("lesson.sb2"));
+        QVERIFY(writeFile(l_Path, "old"));
+        bool l_Written = false;
+        int l_Looks = 0;
+        bool l_Failed = false;
+        const TracedSave l_Said = tracedSave(
+            [&] {
+                ZipIO::setFileStepHook([](ZipIO::FileStep p_Step, const QString&) {
+                    if (p_Step == ZipIO::FileStep::ArchiveWritten)
+                        ::syscall(SYS_getppid);
+                });
+                ZipIO l_Zip(l_Path);
+                if (check)
+                    l_Zip.setReplaceCheck([](const QByteArray&, const FileIdentity&) { return true; });
+                TracedSave l_Done;
+                l_Done.saved = l_Zip.Open() && l_Zip.WriteData("{}", QStringLiteral("project.json")) && l_Zip.Close();
+                l_Done.error = l_Zip.errorString();
+                return l_Done;
+            },
+            [&](int, long p_Number) {
+                l_Written = l_Written || p_Number == SYS_getppid;
+                if (!l_Written || p_Number != SYS_newfstatat || ++l_Looks != look)
+                    return SyscallTracer::Decision();
+                l_Failed = true;
+                return SyscallTracer::Decision{SyscallTracer::Action::Fail, EIO};
+            });
+        QVERIFY(l_Failed);
+        QVERIFY(!l_Said.saved);
+        QCOMPARE(l_Said.error, QuorinTest::errorText(QStringLiteral("lesson.sb2"), EIO));
+        QCOMPARE(fileContents(l_Path), QByteArray("old"));
+        QCOMPARE(QDir(l_Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("lesson.sb2")});
+    }
+
+    // The rights of the file read could not be read with it (an I/O error reading its ACL): the
+    // error goes with the fingerprint of the read. Saved while that file is still at its name, the
+    // file saved takes its rights as they are now, exactly, also where another program puts a copy
+    // in its place once the save began (the same bytes and rights, as a sync tool writes them back).
+    // Where the copy stood there before, the save cannot tell what the file read gave: it fails with
+    // that error, naming the file, and the copy stays as it was. Never the bits alone in place of
+    // the ACL.
+    void rightsUnreadWhenRead_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("whileSaved"); // the copy put in its place once the save began
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("the file read at its name") << false << false << true;
+        QTest::newRow("a copy in its place") << true << false << false;
+        QTest::newRow("a copy in its place once the save began") << true << true << true;
+    }
+    void rightsUnreadWhenRead()
+    {
+        QFETCH(bool, replaced);
+        QFETCH(bool, whileSaved);
+        QFETCH(bool, saved);
+        const QString l_Why = SyscallTracer::unavailable();
+        if (!l_Why.isEmpty())
+            QSKIP(qPrintable(l_Why));
+        QTemporaryDir l_Dir;
+        const QString l_Path = l_Dir.filePath(QStringLiteral("lesson.sb2"));
+        const QString l_Copy = l_Dir.filePath(QStringLiteral("copy.sb2"));
+        const QByteArray l_Archive = writeInMemory(sampleEntries());
+        // Read and write for the owner and user 4242, read for the group and others.
+        const QByteArray l_Acl = "u::rw-,u:4242:rw-,g::r--,m::rw-,o::r--";
+        for (const QString& l_File : {l_Path, l_Copy}) {
+            QVERIFY(writeFile(l_File, l_Archive));
+            if (!QuorinTest::setAcl(l_File, l_Acl))
+                QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        }
+        const QString l_Rights = QuorinTest::rightsOf(l_Path);
+        QCOMPARE(QuorinTest::rightsOf(l_Copy), l_Rights);
+        bool l_Read = false;
+        int l_Failed = 0;
+        const TracedSave l_Said = tracedSave(
+            [&] {
+                Entries l_Entries;
+                FileFingerprint l_Print;
+                ZipIO::read(l_Path, l_Entries, nullptr, &l_Print);
+                ::syscall(SYS_getppid);
+                TracedSave l_Done;
+                l_Done.rightsError = l_Print.rights().readError();
+                const auto l_Replace = [&] {
+                    return std::rename(QFile::encodeName(l_Copy).constData(), QFile::encodeName(l_Path).constData()) == 0;
+                };
+                if (replaced && !whileSaved && !l_Replace())
+                    return l_Done;
+                ZipIO l_Zip(l_Path);
+                l_Zip.setOwnFile(l_Print);
+                l_Done.saved = l_Zip.Open() && l_Zip.WriteData("{}", QStringLiteral("project.json"))
+                    && (!whileSaved || l_Replace()) && l_Zip.Close();
+                l_Done.error = l_Zip.errorString();
+                return l_Done;
+            },
+            [&](int, long p_Number) {
+                l_Read = l_Read || p_Number == SYS_getppid;
+                const bool l_Fails = !l_Read && (p_Number == SYS_getxattr || p_Number == SYS_fgetxattr);
+                l_Failed += l_Fails ? 1 : 0;
+                return SyscallTracer::Decision{l_Fails ? SyscallTracer::Action::Fail : SyscallTracer::Action::Go, EIO};
+            });
+        QVERIFY(l_Failed > 0);
+        QCOMPARE(l_Said.rightsError, EIO);
+        if (saved) {
+            QVERIFY2(l_Said.saved, qPrintable(l_Said.error));
+            QVERIFY(fileContents(l_Path) != l_Archive);
+        } else {
+            QVERIFY(!l_Said.saved);
+            QCOMPARE(l_Said.error, QuorinTest::errorText(QStringLiteral("lesson.sb2"), EIO));
+            QCOMPARE(fileContents(l_Path), l_Archive);
+        }
+        QCOMPARE(QuorinTest::rightsOf(l_Path), l_Rights);
+        const QStringList l_Left = replaced ? QStringList{QStringLiteral("lesson.sb2")}
+                                            : QStringList{QStringLiteral("copy.sb2"), QStringLiteral("lesson.sb2")};
+        QCOMPARE(QDir(l_Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), l_Left);
     }
 
     // Writing fails rather than save what reading would refuse: beyond the limit (lowered here)
