@@ -537,10 +537,14 @@ void TcpConnector::sendDatagram()
     if (index < last) {
         ++m_nPackageIndex;
         QCoreApplication::postEvent(this, new PackageEvent(m_nPackageLoop));
-    } else {
-        sendFinished();
+        emit onsigSendFileDataPackageProgress(index, last);
+        return;
     }
+    // A listener of the last package's report may end the transfer (Cancel) or the link: the
+    // finished frame goes only after the report, and only while the transfer goes on.
     emit onsigSendFileDataPackageProgress(index, last);
+    if (alive && loop == m_nPackageLoop)
+        sendFinished();
 }
 
 bool TcpConnector::event(QEvent* event)

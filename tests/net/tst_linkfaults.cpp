@@ -1,8 +1,8 @@
 // Faults that every link must take alike, each through the facade against the simulated robot on
 // Wi-Fi, USB and serial: a listener that drops the link from inside a report, one report per
 // loss, uploads the robot leaves unanswered, rejections said once or twice, a transfer that ends
-// with a rejection held, replies of an upload that come when none runs, and a link made again
-// after its loss.
+// with a rejection held, Cancel from a package's report, replies of an upload that come when
+// none runs, and a link made again after its loss.
 #include "TestSupport.h"
 
 #include "ConnectorTestSupport.h"
@@ -91,6 +91,23 @@ int fileFrames(const RobotSimulator& robot)
     for (const RobotSimulator::Received& item : robot.received())
         count += (item.word() >> 8) == 0x01 ? 1 : 0;
     return count;
+}
+
+// The command words of the frames of uploads that the robot received, in order.
+QList<quint16> fileWords(const RobotSimulator& robot)
+{
+    QList<quint16> words;
+    for (const RobotSimulator::Received& item : robot.received()) {
+        if ((item.word() >> 8) == 0x01)
+            words << item.word();
+    }
+    return words;
+}
+
+// The size of a file that goes in three packages over the link.
+int threePackages(Net::CONNECT_TYPE kind)
+{
+    return kind == Net::CONNECT_SERIAL ? 2500 : 40000;
 }
 
 const Net::RejectionFilter& rejectionsOf(const Net::Connector* link)
@@ -723,6 +740,57 @@ private slots:
         QCOMPARE(texts(fileErrors), end == QLatin1String("cancel") ? QStringList{} : QStringList{kSendFailed});
         if (end == QLatin1String("cancel"))
             QVERIFY(facade()->isLinked());
+    }
+
+    void cancelFromAProgressReport_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("lastPackage");
+        for (const Net::CONNECT_TYPE kind : kKinds) {
+            QTest::addRow("%s, first package", kindName(kind)) << kind << false;
+            QTest::addRow("%s, last package", kindName(kind)) << kind << true;
+        }
+    }
+    // The user cancels from the report of a package that went out, the first of three or the
+    // last: the transfer has ended when cancel returns, nothing more of that file reaches the
+    // robot, its finished frame neither, the robot stores nothing of it and nothing is reported.
+    // The next file, whose frames reach the robot after anything of the cancelled one, arrives.
+    void cancelFromAProgressReport()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, lastPackage);
+        QVERIFY(linkUp(kind, 0));
+        RobotSimulator* robot = m_rig->robot();
+        const Net::Connector* link = facade()->getConnector();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        QSignalSpy stored(robot, &RobotSimulator::fileStored);
+        QObject listener;
+        bool cancelled = false;
+        bool endedAtOnce = false;
+        connect(facade(), &ConnectorInstance::sigSendFileDataPackageProgress, &listener,
+                [&](qint64 package, qint64 last) {
+                    if (cancelled || package != (lastPackage ? last : 0))
+                        return;
+                    cancelled = true;
+                    facade()->cancel();
+                    endedAtOnce = link->transferStage() == Net::Connector::NoTransfer && !transferWaiting(link)
+                                  && facade()->isIdle();
+                });
+        facade()->sendFile(m_rig->file("cancelled.bin", threePackages(kind)), 4, "cancelled", true);
+        QTRY_VERIFY_WITH_TIMEOUT(cancelled, kWait);
+        QVERIFY(endedAtOnce);
+
+        const QString path = m_rig->file("next.bin", 300);
+        facade()->sendFile(path, 4, "next", false);
+        QVERIFY(fileDone.wait(kWait));
+        QCOMPARE(fileDone.size(), 1);
+        QVERIFY(fileErrors.isEmpty());
+        const QList<quint16> cancelledFrames =
+            lastPackage ? QList<quint16>{kRequest, kPackage, kPackage, kPackage} : QList<quint16>{kRequest, kPackage};
+        QCOMPARE(fileWords(*robot), (cancelledFrames + QList<quint16>{kRequest, kPackage, kFinished}));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().at(1).toByteArray(), QuorinTest::fileContents(path));
     }
 
     void repeatOutlivesItsTransfer_data()
