@@ -73,7 +73,8 @@ signals:
     void onsendSensorValue(QStringList data);
     void packetHandle(QByteArray* p_pPacket);
     void onsendCollectionValue(QStringList data);
-    // Index of the package just sent, index of the last package.
+    // Index of the package just sent, index of the last package. A listener may cancel the
+    // transfer: nothing more of it goes, the finished frame after the last package neither.
     void onsigSendFileDataPackageProgress(qint64, qint64);
     // An up link is lost and about to let go of the robot, before its loss is reported: what a
     // listener sends now goes out before the connections close, without waiting for an answer

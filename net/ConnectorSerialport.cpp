@@ -468,7 +468,7 @@ void ConnectorSerialport::sendFile(QString path, int type, QString name, bool pr
 {
     Q_UNUSED(name)
     // A transfer under way is given up: this one starts over, or the heartbeat it paused resumes.
-    const bool interrupted = endTransfer();
+    const bool interrupted = abandonTransfer();
     const auto refuse = [this, interrupted](const QString& message) {
         if (interrupted)
             resumeHeartbeat();
@@ -636,7 +636,10 @@ void ConnectorSerialport::answerRejection()
         ++m_nFailureCount;
         sendDatagram();
     } else {
-        transferFailed(tr("发送文件失败"));
+        // The robot's rejection ended it: nothing of it is to come but a repeat.
+        endTransfer();
+        resumeHeartbeat();
+        emit onSendFileErrorMessage(1, tr("发送文件失败"));
     }
 }
 
@@ -699,7 +702,7 @@ void ConnectorSerialport::onPackageTimeout()
 void ConnectorSerialport::cancel()
 {
     Connector::cancel();
-    if (!endTransfer())
+    if (!abandonTransfer())
         return;
     qCDebug(lcLink) << "upload of" << m_strFilePath << "cancelled";
     resumeHeartbeat();
@@ -713,7 +716,7 @@ bool ConnectorSerialport::transferWaiting() const
 
 void ConnectorSerialport::transferFailed(const QString& message)
 {
-    endTransfer();
+    abandonTransfer();
     resumeHeartbeat();
     emit onSendFileErrorMessage(1, message);
 }
@@ -726,6 +729,17 @@ bool ConnectorSerialport::endTransfer()
     m_nCurrentPackage = 0;
     dataList.clear();
     return std::exchange(m_transferStage, NoTransfer) != NoTransfer;
+}
+
+bool ConnectorSerialport::abandonTransfer()
+{
+    if (!endTransfer())
+        return false;
+    // The robot answers in order: what it still says of this transfer comes before its answer to
+    // the next request.
+    if (m_comreader.isOpen())
+        m_rejections.abandon();
+    return true;
 }
 
 void ConnectorSerialport::splitData()

@@ -125,10 +125,15 @@ private:
     // A rejection answers the request or package in hand: the package goes again, or the
     // transfer fails at the limit.
     void answerRejection();
-    // Ends a transfer that failed: heartbeat and watchdog resume, then the message.
+    // Ends a transfer that failed without the robot's answer (time-outs, failed writes):
+    // heartbeat and watchdog resume, then the message.
     void transferFailed(const QString& message);
     // Ends the transfer under way without a report; true when there was one.
     bool endTransfer();
+    // The same for a transfer given up before the robot answered all of it (cancelled, failed
+    // without its answer, replaced): a rejection that comes before the robot's next other answer
+    // may belong to it.
+    bool abandonTransfer();
     // Heartbeat and watchdog run again, unless the port is closed or the link has ended.
     void resumeHeartbeat();
     // The link (or the attempt to make it) is over: an up link tells of its end first

@@ -39,9 +39,9 @@ struct LinkSettings
     int serialRequestTimeoutMs = 500;
     int serialPackageTimeoutMs = 500;
     // Wait of every link for the robot's answer to what it sent for a rejection, when a further
-    // rejection that may repeat the first has come (RejectionFilter): no answer by then, or by
-    // the end of the link's own wait for an answer if that comes first, and that rejection was
-    // it. Not in the file: only tests change it.
+    // rejection that may repeat the first, or one that may belong to a transfer given up, has
+    // come (RejectionFilter): no answer by then, or by the end of the link's own wait for an
+    // answer if that comes first, and that rejection was it. Not in the file: only tests change it.
     int rejectionRepeatWaitMs = 500;
 
     static constexpr const char* EnvironmentVariable = "QUORIN_LINK_SETTINGS";

@@ -20,6 +20,15 @@ RejectionFilter::RejectionFilter(std::function<void()> answerHeld)
 
 RejectionFilter::Verdict RejectionFilter::rejected(int waitMs)
 {
+    if (m_bAbandoned) {
+        // The robot's answer to the request in hand comes after this one, whatever it is.
+        m_bHeld = true;
+        m_wait.start(waitMs);
+        qCDebug(lcLink) << "rejection (0xA002) may belong to a transfer given up: held until the robot answers again, "
+                           "at most"
+                        << waitMs << "ms";
+        return Held;
+    }
     if (m_bRepeatMayCome && !m_bHeld) {
         m_bHeld = true;
         m_wait.start(waitMs);
@@ -43,6 +52,7 @@ void RejectionFilter::answered()
     m_wait.stop();
     m_bHeld = false;
     m_bRepeatMayCome = false;
+    m_bAbandoned = false;
 }
 
 bool RejectionFilter::takeHeld()
@@ -52,6 +62,8 @@ bool RejectionFilter::takeHeld()
         return false;
     m_bHeld = false;
     m_bRepeatMayCome = true;
+    // What the robot said of a transfer given up came before its answer.
+    m_bAbandoned = false;
     return true;
 }
 
@@ -59,6 +71,19 @@ void RejectionFilter::reset()
 {
     m_wait.stop();
     m_bHeld = false;
+}
+
+void RejectionFilter::abandon()
+{
+    reset();
+    m_bAbandoned = true;
+}
+
+void RejectionFilter::forget()
+{
+    reset();
+    m_bRepeatMayCome = false;
+    m_bAbandoned = false;
 }
 
 } // namespace Net

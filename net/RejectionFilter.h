@@ -18,6 +18,12 @@ namespace Net {
 // of rejections counts the requests rejected, not the frames. A repeat may also outlive the
 // transfer whose last rejection it repeats: the next transfer holds its first rejection as well,
 // until the robot has answered it otherwise.
+//
+// A transfer given up before the robot had answered all that was sent for it (cancelled, timed
+// out, replaced) may still be rejected, any number of times, and the robot answers in order: all
+// of that comes before its answer to what the link sends next. So from then on every rejection is
+// held, however many come, until the robot answers otherwise (they all belonged to what was given
+// up) or the wait runs out after the last of them (one of them answered the request in hand).
 class RejectionFilter
 {
 public:
@@ -27,7 +33,8 @@ public:
 
     enum Verdict {
         Answer, // it answers the request in hand: ask again (or give up at the limit)
-        Held, // it may repeat the one answered before: wait for the robot's next answer
+        Held, // it may repeat the one answered before, or belong to a transfer given up: wait
+              // for the robot's next answer
     };
 
     // A rejection came; one held is waited on for `waitMs` at most.
@@ -43,10 +50,17 @@ public:
     // A transfer begins or ends: a rejection held, and its wait, are dropped. The robot may still
     // repeat the rejection answered last.
     void reset();
+    // A transfer ends before the robot has answered all of it, on a connection that stays: as
+    // reset, and the robot may still reject what was sent for it.
+    void abandon();
+    // The connection the robot answers on was closed: nothing said on it is to come.
+    void forget();
 
 private:
     // A rejection was answered and the robot has not answered since: it may still repeat it.
     bool m_bRepeatMayCome = false;
+    // A transfer was given up and the robot has not answered since: it may still reject any of it.
+    bool m_bAbandoned = false;
     bool m_bHeld = false;
     // Runs while a rejection is held.
     QTimer m_wait;

@@ -178,10 +178,12 @@ void TcpConnector::abortSocket(QAbstractSocket* socket)
     socket->abort();
     if (const int dropped = dropPending([socket](const PendingFrame& pending) { return pending.from == socket; }))
         qCDebug(lcLink) << dropped << "frames of a dropped connection not handled";
-    if (socket == m_pCommandSocket)
+    if (socket == m_pCommandSocket) {
         m_commandFrames.clear();
-    else if (socket == m_pFileSocket)
+    } else if (socket == m_pFileSocket) {
         m_fileFrames.clear();
+        m_rejections.forget();
+    }
 }
 
 void TcpConnector::dropPendingRejections()
@@ -415,7 +417,7 @@ void TcpConnector::sendFile(QString path, int type, QString name, bool progress)
     m_strFilePath = path;
     m_strFileName = name;
     m_bProgress = progress;
-    endTransfer();
+    abandonTransfer();
     // What the robot said before this request answers none of it.
     dropPendingRejections();
     // A link that has ended is not made again for a file.
@@ -444,7 +446,7 @@ void TcpConnector::cancel()
         m_rejections.reset();
         return;
     }
-    if (endTransfer())
+    if (abandonTransfer())
         qCDebug(lcLink) << "upload of" << m_strFileName << "cancelled";
 }
 
@@ -527,7 +529,7 @@ void TcpConnector::sendDatagram()
     }
     if (m_bCanceled) {
         qCDebug(lcLink) << "upload cancelled after package" << m_nPackageIndex;
-        endTransfer();
+        abandonTransfer();
         return;
     }
     m_pTransferTimer->start(m_settings.fileReplyTimeoutMs);
@@ -537,10 +539,14 @@ void TcpConnector::sendDatagram()
     if (index < last) {
         ++m_nPackageIndex;
         QCoreApplication::postEvent(this, new PackageEvent(m_nPackageLoop));
-    } else {
-        sendFinished();
+        emit onsigSendFileDataPackageProgress(index, last);
+        return;
     }
+    // A listener of the last package's report may end the transfer (Cancel) or the link: the
+    // finished frame goes only after the report, and only while the transfer goes on.
     emit onsigSendFileDataPackageProgress(index, last);
+    if (alive && loop == m_nPackageLoop)
+        sendFinished();
 }
 
 bool TcpConnector::event(QEvent* event)
@@ -576,6 +582,17 @@ bool TcpConnector::endTransfer()
     return std::exchange(m_transferStage, NoTransfer) != NoTransfer;
 }
 
+bool TcpConnector::abandonTransfer()
+{
+    if (!endTransfer())
+        return false;
+    // The robot answers on the file connection in order: what it still says of this upload comes
+    // before its answer to the next request.
+    if (m_pFileSocket->state() == QAbstractSocket::ConnectedState)
+        m_rejections.abandon();
+    return true;
+}
+
 void TcpConnector::onTransferTimeout()
 {
     // The robot's answer did not come: a rejection held was that answer.
@@ -585,7 +602,8 @@ void TcpConnector::onTransferTimeout()
     }
     const TransferStage stage = m_transferStage;
     const bool cancelled = m_bCanceled;
-    if (!endTransfer())
+    // A late answer of the robot's belongs to this upload.
+    if (!abandonTransfer())
         return;
     WRITE_LOG(1, QStringLiteral("upload of %1 timed out at stage %2 after %3 ms")
                      .arg(m_strFilePath, QString::number(int(stage)), QString::number(m_settings.fileReplyTimeoutMs)));
@@ -616,7 +634,7 @@ void TcpConnector::answerRejection()
 {
     // The user gave the upload up: nothing more of it is sent.
     if (m_bCanceled) {
-        endTransfer();
+        abandonTransfer();
         return;
     }
     if (m_nNakCount >= NakLimit) {

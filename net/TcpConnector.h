@@ -132,6 +132,9 @@ protected:
     void stopPackages();
     // Ends the upload under way without a report; true when there was one.
     bool endTransfer();
+    // The same for an upload given up before the robot answered all of it (cancelled, timed out,
+    // replaced): a rejection that comes before the robot's next other answer may belong to it.
+    bool abandonTransfer();
     // The link is down: an up link tells of its end first (linkEnding), then its connections
     // close, and an upload under way ends with one failure report after the link's own. From then
     // on no connection of the link opens until linkToRobot. Emits last.

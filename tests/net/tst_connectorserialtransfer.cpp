@@ -306,6 +306,46 @@ private slots:
         QVERIFY(link()->m_bConnected);
     }
 
+    void cancelResumesTheHeartbeat_data()
+    {
+        QTest::addColumn<bool>("fromAReport");
+        QTest::newRow("waiting for the go-ahead") << false;
+        QTest::newRow("from the first package's report") << true;
+    }
+    // Cancel ends a transfer at once, nothing reported, whether it waits for the go-ahead or
+    // reports a package: the heartbeat, paused for the transfer, comes back, its request reaching
+    // the robot after all the link wrote before it. Nothing more of the file went, and the robot
+    // stores nothing. The watchdog is beyond reach: only the heartbeat's own requests show it.
+    void cancelResumesTheHeartbeat()
+    {
+        QFETCH(bool, fromAReport);
+        QVERIFY(linkUp());
+        bool cancelled = false;
+        if (fromAReport) {
+            connect(link(), &Net::Connector::onsigSendFileDataPackageProgress, link(), [this, &cancelled] {
+                if (!std::exchange(cancelled, true))
+                    link()->cancel();
+            });
+        } else {
+            robot()->options().silence = RobotSimulator::SilentFileReplies;
+        }
+        link()->sendFile(writeFile("cancelled.bin", QuorinTest::patternBytes(2500)), 4, "cancelled", fromAReport);
+        if (!fromAReport) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_rig->received(kRequest), 1, kWait);
+            link()->cancel();
+            cancelled = true;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(cancelled, kWait);
+        QCOMPARE(link()->transferStage(), Net::Connector::NoTransfer);
+        QVERIFY(!link()->transferWaiting());
+        QVERIFY(heartbeatResumes());
+        QCOMPARE(m_rig->received(kRequest), 1);
+        QCOMPARE(m_rig->received(kPackage), fromAReport ? 1 : 0);
+        QCOMPARE(m_rig->received(kFinished), 0);
+        QVERIFY(robot()->files().isEmpty());
+        QCOMPARE(events().filter(QRegularExpression("^file|^link")), QStringList{});
+    }
+
     // A rejection, an acknowledgement and a rejection again, in one read, are handled in that
     // order: the first package goes again, the second goes, and the second goes again.
     void framesOfOneReadInTheirOrder()

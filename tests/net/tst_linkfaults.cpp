@@ -1,8 +1,8 @@
 // Faults that every link must take alike, each through the facade against the simulated robot on
 // Wi-Fi, USB and serial: a listener that drops the link from inside a report, one report per
 // loss, uploads the robot leaves unanswered, rejections said once or twice, a transfer that ends
-// with a rejection held, replies of an upload that come when none runs, and a link made again
-// after its loss.
+// with a rejection held, Cancel from a package's report and the rejections of a cancelled file,
+// replies of an upload that come when none runs, and a link made again after its loss.
 #include "TestSupport.h"
 
 #include "ConnectorTestSupport.h"
@@ -11,12 +11,14 @@
 #include "MessageCapture.h"
 #include "PtyPair.h"
 #include "RobotSimulator.h"
+#include "net/CByteBuffer.h"
 #include "net/ConnectorInstance.h"
 #include "net/ConnectorSerialport.h"
 #include "net/Protocol.h"
 #include "net/RejectionFilter.h"
 #include "net/TcpConnector.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QThread>
@@ -26,6 +28,8 @@
 #include <functional>
 #include <memory>
 #include <utility>
+
+#include <sys/socket.h>
 
 using Net::ConnectorInstance;
 using QuorinTest::texts;
@@ -38,6 +42,8 @@ constexpr int kWait = 10000;
 constexpr quint16 kRequest = 0x0101;
 constexpr quint16 kPackage = 0x0103;
 constexpr quint16 kFinished = 0x0104;
+// A frame without payload (a rejection): the header and the sum byte.
+constexpr int kBareFrame = Net::CByteBuffer::HeaderSize + 1;
 const QString kLost = QStringLiteral("1 连接已断开");
 const QString kTimedOut = QStringLiteral("1 发送文件超时");
 const QString kSendFailed = QStringLiteral("1 发送文件失败");
@@ -91,6 +97,39 @@ int fileFrames(const RobotSimulator& robot)
     for (const RobotSimulator::Received& item : robot.received())
         count += (item.word() >> 8) == 0x01 ? 1 : 0;
     return count;
+}
+
+// The command words of the frames of uploads that the robot received, in order.
+QList<quint16> fileWords(const RobotSimulator& robot)
+{
+    QList<quint16> words;
+    for (const RobotSimulator::Received& item : robot.received()) {
+        if ((item.word() >> 8) == 0x01)
+            words << item.word();
+    }
+    return words;
+}
+
+// The size of a file that goes in three packages over the link.
+int threePackages(Net::CONNECT_TYPE kind)
+{
+    return kind == Net::CONNECT_SERIAL ? 2500 : 40000;
+}
+
+// Blocks, the events of this thread not handled, until the socket's connection holds at least
+// that many bytes not read yet, or the wait runs out; what it holds then.
+int unreadBytesAwaited(const QAbstractSocket* socket, int bytes, int waitMs)
+{
+    QByteArray peeked(bytes, '\0');
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const ssize_t held =
+            ::recv(int(socket->socketDescriptor()), peeked.data(), size_t(bytes), MSG_PEEK | MSG_DONTWAIT);
+        if (held >= bytes || clock.elapsed() > waitMs)
+            return int(qMax<ssize_t>(held, 0));
+        QThread::msleep(2);
+    }
 }
 
 const Net::RejectionFilter& rejectionsOf(const Net::Connector* link)
@@ -471,21 +510,35 @@ private slots:
     }
 
     // A link whose loss was reported is made again by linkToRobot, to the same robot once it
-    // answers again: it is reported linked, and an upload goes through.
+    // answers again: it is reported linked, and an upload goes through. Over Wi-Fi and USB, what
+    // the robot might still have said of a transfer cancelled before the loss cannot come on the
+    // new connections: a rejection of the next request is answered at once (the links' waits
+    // beyond reach).
     void linkedAgainAfterALoss_data()
     {
         QTest::addColumn<Net::CONNECT_TYPE>("kind");
-        for (const Net::CONNECT_TYPE kind : kKinds)
-            QTest::addRow("%s", kindName(kind)) << kind;
+        QTest::addColumn<bool>("cancelledBefore");
+        for (const Net::CONNECT_TYPE kind : kKinds) {
+            QTest::addRow("%s", kindName(kind)) << kind << false;
+            if (kind != Net::CONNECT_SERIAL)
+                QTest::addRow("%s, a transfer cancelled before the loss", kindName(kind)) << kind << true;
+        }
     }
     void linkedAgainAfterALoss()
     {
         QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, cancelledBefore);
         QVERIFY(linkUp(kind, FacadeLinkRig::Watchdog));
         RobotSimulator* robot = m_rig->robot();
         const Net::Connector* link = facade()->getConnector();
         QSignalSpy linkErrors(facade(), &ConnectorInstance::connectErrorMessage);
         QSignalSpy connected(facade(), &ConnectorInstance::connected);
+        if (cancelledBefore) {
+            robot->options().silence = RobotSimulator::SilentFileReplies;
+            facade()->sendFile(m_rig->file("cancelled.bin", 300), 4, "cancelled", false);
+            QTRY_COMPARE_WITH_TIMEOUT(robot->receivedWithWord(kRequest).size(), 1, kWait);
+            facade()->cancel();
+        }
         robot->options().silence = RobotSimulator::SilentHeartbeat;
         QTRY_COMPARE_WITH_TIMEOUT(texts(linkErrors), QStringList{kLost}, kWait);
         robot->options().silence = 0;
@@ -494,11 +547,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, kWait);
         QCOMPARE(facade()->getConnector(), link);
         QVERIFY(facade()->isLinked());
+        if (cancelledBefore)
+            robot->options().rejectRequests = 1;
         QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
         QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
         facade()->sendFile(m_rig->file("program.bin", 300), 4, "program", false);
         QVERIFY(fileDone.wait(kWait));
         QVERIFY(fileErrors.isEmpty());
+        if (cancelledBefore)
+            QCOMPARE(robot->receivedWithWord(kRequest).size(), 3);
         QCOMPARE(texts(linkErrors), QStringList{kLost});
         QVERIFY(facade()->isLinked());
     }
@@ -723,6 +780,141 @@ private slots:
         QCOMPARE(texts(fileErrors), end == QLatin1String("cancel") ? QStringList{} : QStringList{kSendFailed});
         if (end == QLatin1String("cancel"))
             QVERIFY(facade()->isLinked());
+    }
+
+    void cancelFromAProgressReport_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("lastPackage");
+        for (const Net::CONNECT_TYPE kind : kKinds) {
+            QTest::addRow("%s, first package", kindName(kind)) << kind << false;
+            QTest::addRow("%s, last package", kindName(kind)) << kind << true;
+        }
+    }
+    // The user cancels from the report of a package that went out, the first of three or the
+    // last: the transfer has ended when cancel returns, nothing more of that file reaches the
+    // robot, its finished frame neither, the robot stores nothing of it and nothing is reported.
+    // The next file, whose frames reach the robot after anything of the cancelled one, arrives.
+    void cancelFromAProgressReport()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, lastPackage);
+        QVERIFY(linkUp(kind, 0));
+        RobotSimulator* robot = m_rig->robot();
+        const Net::Connector* link = facade()->getConnector();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        QSignalSpy stored(robot, &RobotSimulator::fileStored);
+        QObject listener;
+        bool cancelled = false;
+        bool endedAtOnce = false;
+        connect(facade(), &ConnectorInstance::sigSendFileDataPackageProgress, &listener,
+                [&](qint64 package, qint64 last) {
+                    if (cancelled || package != (lastPackage ? last : 0))
+                        return;
+                    cancelled = true;
+                    facade()->cancel();
+                    endedAtOnce = link->transferStage() == Net::Connector::NoTransfer && !transferWaiting(link)
+                                  && facade()->isIdle();
+                });
+        facade()->sendFile(m_rig->file("cancelled.bin", threePackages(kind)), 4, "cancelled", true);
+        QTRY_VERIFY_WITH_TIMEOUT(cancelled, kWait);
+        QVERIFY(endedAtOnce);
+
+        const QString path = m_rig->file("next.bin", 300);
+        facade()->sendFile(path, 4, "next", false);
+        QVERIFY(fileDone.wait(kWait));
+        QCOMPARE(fileDone.size(), 1);
+        QVERIFY(fileErrors.isEmpty());
+        const QList<quint16> cancelledFrames =
+            lastPackage ? QList<quint16>{kRequest, kPackage, kPackage, kPackage} : QList<quint16>{kRequest, kPackage};
+        QCOMPARE(fileWords(*robot), (cancelledFrames + QList<quint16>{kRequest, kPackage, kFinished}));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().at(1).toByteArray(), QuorinTest::fileContents(path));
+    }
+
+    void rejectionOfACancelledFile_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("copiesApart");
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<int>("nextRejected");
+        for (const Net::CONNECT_TYPE kind : {Net::CONNECT_WIFI, Net::CONNECT_USB}) {
+            for (const bool apart : {false, true}) {
+                const char* copies = apart ? "the copy with the next answer" : "both at once";
+                for (const char* when : {"not read yet", "waiting unread"})
+                    QTest::addRow("%s, %s, %s", kindName(kind), copies, when)
+                        << kind << apart << QString::fromLatin1(when) << 0;
+            }
+        }
+        // The serial link clears its port before a request: only the copy comes after it for sure.
+        QTest::addRow("serial, the copy with the next answer, the next file's package rejected to the limit")
+            << Net::CONNECT_SERIAL << true << QStringLiteral("taken") << kRejectionsAnswered;
+    }
+    // The robot rejects the first package of a file and says so twice, both frames at once or the
+    // copy just before it takes the next frame; the user cancels from that package's report and
+    // sends the next file at once: before the robot has read the package, with its rejection
+    // waiting unread in the link's file connection (the robot on a thread of its own), or once
+    // the robot has taken it. The rejection belongs to the cancelled file and counts for nothing:
+    // over Wi-Fi and USB the next file is requested once; over serial, where a rejection is
+    // answered with the package, the next file's package may be rejected six times (each said
+    // twice) and still goes. The next file arrives whole. The links' waits are beyond reach:
+    // only the robot's answers decide.
+    void rejectionOfACancelledFile()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, copiesApart);
+        QFETCH(QString, when);
+        QFETCH(int, nextRejected);
+        m_rig = std::make_unique<FacadeLinkRig>(kind);
+        m_rig->shortOnly(0);
+        if (when == QLatin1String("waiting unread"))
+            m_rig->runRobotOnItsOwnThread();
+        RobotSimulator::Options options = m_rig->robotOptions();
+        options.rejectPackages = 1 + nextRejected;
+        options.rejectionCopies = 2;
+        options.repeatAfterNextFrame = copiesApart;
+        QString error;
+        QVERIFY2(m_rig->link(options, &error), qPrintable(error));
+        const Net::Connector* link = facade()->getConnector();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        const QString path = m_rig->file("next.bin", 300);
+        QObject listener;
+        bool nextSent = false;
+        const int rejectionBytes = (copiesApart ? 1 : 2) * kBareFrame;
+        bool ready = true;
+        connect(facade(), &ConnectorInstance::sigSendFileDataPackageProgress, &listener, [&] {
+            if (std::exchange(nextSent, true))
+                return;
+            facade()->cancel();
+            if (when == QLatin1String("waiting unread")) {
+                const QAbstractSocket* socket = static_cast<const Net::TcpConnector*>(link)->fileSocket();
+                ready = unreadBytesAwaited(socket, rejectionBytes, kWait) == rejectionBytes;
+            } else if (when == QLatin1String("taken")) {
+                const RobotSimulator* robot = m_rig->robot();
+                ready = QTest::qWaitFor([robot] { return robot->receivedWithWord(kPackage).size() == 1; }, kWait);
+            }
+            facade()->sendFile(path, 4, "next", false);
+        });
+        facade()->sendFile(m_rig->file("cancelled.bin", threePackages(kind)), 4, "cancelled", true);
+        QTRY_VERIFY_WITH_TIMEOUT(fileDone.size() + fileErrors.size() > 0, kWait);
+        QVERIFY(ready);
+        QVERIFY(fileErrors.isEmpty());
+        QCOMPARE(fileDone.size(), 1);
+        QList<quint16> words;
+        QMap<QString, QByteArray> files;
+        m_rig->onRobot([&](RobotSimulator& robot) {
+            words = fileWords(robot);
+            files = robot.files();
+        });
+        QList<quint16> expected{kRequest, kPackage, kRequest};
+        for (int i = 0; i <= nextRejected; ++i)
+            expected << kPackage;
+        QCOMPARE(words, expected << kFinished);
+        const QString name = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("next");
+        QCOMPARE(files.keys(), QStringList{name});
+        QCOMPARE(files.value(name), QuorinTest::fileContents(path));
     }
 
     void repeatOutlivesItsTransfer_data()
