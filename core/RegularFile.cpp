@@ -41,6 +41,23 @@ RegularFile::Result RegularFile::open(QFile& p_File, QIODevice::OpenMode p_Mode,
     return open(p_File, l_Walk.folder(), l_Walk.name(), p_Mode, p_pWhy, p_CreateMode);
 }
 
+RegularFile::Result RegularFile::openOnClosedWay(QFile& p_File, QString* p_pWhy)
+{
+    const PathWalk l_Walk(p_File.fileName(), PathWalk::Target::FileFolder, PathWalk::Way::Closed);
+    if (!l_Walk.ok()) {
+        if (p_pWhy) {
+            *p_pWhy = !l_Walk.errorString().isEmpty()                           ? l_Walk.errorString()
+                      : l_Walk.refusal() == PathWalk::Refusal::OthersFolder ? QStringLiteral("%1 belongs to user %2")
+                                                                                   .arg(l_Walk.failedPath())
+                                                                                   .arg(l_Walk.refusedOwner())
+                                                                             : QStringLiteral("other users may change %1")
+                                                                                   .arg(l_Walk.failedPath());
+        }
+        return Result::Failed;
+    }
+    return open(p_File, l_Walk.folder(), l_Walk.name(), QIODevice::ReadOnly, p_pWhy);
+}
+
 RegularFile::Result RegularFile::open(QFile& p_File, int p_Folder, const QByteArray& p_Name, QIODevice::OpenMode p_Mode,
                                       QString* p_pWhy, int p_CreateMode)
 {

@@ -21,4 +21,8 @@ public:
     // read, never where it is appended to. p_File names the file in messages only.
     static Result open(QFile& p_File, int p_Folder, const QByteArray& p_Name, QIODevice::OpenMode p_Mode,
                        QString* p_pWhy = nullptr, int p_CreateMode = 0666);
+    // Opens p_File, which names the path, for reading through the handle of its folder, reached by
+    // a way that no other user can change (PathWalk::Way::Closed): for the program's own files in
+    // its data folders, read to be sent to the robot.
+    static Result openOnClosedWay(QFile& p_File, QString* p_pWhy = nullptr);
 };

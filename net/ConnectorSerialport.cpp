@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/ProjectType.h"
+#include "core/RegularFile.h"
 #include "core/VisibleText.h"
 #include "net/CRC32.h"
 #include "net/FrameField.h"
@@ -483,10 +484,11 @@ void ConnectorSerialport::sendFile(QString path, int type, QString name, bool pr
         refuse(tr("发送文件失败"));
         return;
     }
+    // The program's own file, read through its folder.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcLink).noquote()
-            << QStringLiteral("Cannot read file %1: %2.").arg(VisibleText::escapeControls(path), file.errorString());
+    QString why;
+    if (RegularFile::openOnClosedWay(file, &why) != RegularFile::Result::Opened) {
+        qCWarning(lcLink).noquote() << QStringLiteral("Cannot read file %1: %2.").arg(VisibleText::escapeControls(path), why);
         refuse(tr("发送文件失败"));
         return;
     }

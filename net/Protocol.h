@@ -132,10 +132,15 @@ QByteArray* startInstallApk();
 QByteArray* sendApkVerCode(const QByteArray& text);
 // Hotspot name + "," + password in Latin-1; the password is never logged.
 QByteArray* boardcast(const QString& ssid, const QString& password);
-// Reads the file at path; size and CRC-32 travel least significant byte first.
+// Reads the file at path, by a way no other user can change (a file that cannot be read is
+// described as empty); size and CRC-32 travel least significant byte first.
 QByteArray* fileRequestPacket(unsigned char command, unsigned char subCommand, int requestKind, int fileType,
                               const QString& path, const QString& name);
+// The same request describing these bytes.
+QByteArray* fileRequestPacketFor(unsigned char command, unsigned char subCommand, int requestKind, int fileType,
+                                 const QByteArray& contents, const QString& name);
 QByteArray* startSendFileRequest(int requestKind, int fileType, const QString& path, const QString& name);
+QByteArray* startSendFileRequestFor(int requestKind, int fileType, const QByteArray& contents, const QString& name);
 QByteArray* fileExists(int, const QString& path, const QString& name);
 QByteArray* sendFileData(const QByteArray* package);
 QByteArray* sendFileFinished();

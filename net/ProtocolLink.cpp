@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/ProjectType.h"
+#include "core/RegularFile.h"
 #include "net/CRC32.h"
 #include "net/FrameField.h"
 
@@ -141,10 +142,16 @@ QByteArray* fileRequestPacket(unsigned char command, unsigned char subCommand, i
 {
     QByteArray contents;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    if (RegularFile::openOnClosedWay(file) == RegularFile::Result::Opened) {
         contents = file.readAll();
         file.close();
     }
+    return fileRequestPacketFor(command, subCommand, requestKind, fileType, contents, name);
+}
+
+QByteArray* fileRequestPacketFor(unsigned char command, unsigned char subCommand, int requestKind, int fileType,
+                                 const QByteArray& contents, const QString& name)
+{
     const unsigned int crc = CRC32::globalInstance()->cyg_ether_crc32(
         reinterpret_cast<const unsigned char*>(contents.constData()), static_cast<unsigned int>(contents.size()));
     qCDebug(lcLink, "crcCheck = %u", crc);
@@ -157,6 +164,11 @@ QByteArray* fileRequestPacket(unsigned char command, unsigned char subCommand, i
 QByteArray* startSendFileRequest(int requestKind, int fileType, const QString& path, const QString& name)
 {
     return fileRequestPacket(0x01, 0x01, requestKind, fileType, path, name);
+}
+
+QByteArray* startSendFileRequestFor(int requestKind, int fileType, const QByteArray& contents, const QString& name)
+{
+    return fileRequestPacketFor(0x01, 0x01, requestKind, fileType, contents, name);
 }
 
 QByteArray* fileExists(int, const QString& path, const QString& name)

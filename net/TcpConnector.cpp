@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/LogCategories.h"
+#include "core/RegularFile.h"
 #include "net/Protocol.h"
 
 #include <QCoreApplication>
@@ -427,11 +428,16 @@ void TcpConnector::sendFile(QString path, int type, QString name, bool progress)
         return;
     }
 
+    // The program's own file, read through its folder: the request and every package describe
+    // these bytes.
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
+    QString why;
+    if (RegularFile::openOnClosedWay(file, &why) == RegularFile::Result::Opened) {
         m_fileBytes = file.readAll();
+        why = file.errorString();
+    }
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        WRITE_LOG(1, QStringLiteral("upload of %1 not started: %2").arg(path, file.errorString()));
+        WRITE_LOG(1, QStringLiteral("upload of %1 not started: %2").arg(path, why));
         m_fileBytes.clear();
         emit onSendFileErrorMessage(1, message("无法读取文件：%1").arg(QDir::toNativeSeparators(path)));
         return;
@@ -466,7 +472,7 @@ void TcpConnector::startTCPSend()
 
 void TcpConnector::startSendFile()
 {
-    QByteArray* request = Protocol::startSendFileRequest(m_nRequestKind, m_nFileType, m_strFilePath, m_strFileName);
+    QByteArray* request = Protocol::startSendFileRequestFor(m_nRequestKind, m_nFileType, m_fileBytes, m_strFileName);
     qCDebug(lcLink) << "filesendtcpSocket state" << m_pFileSocket->state() << m_nRequestKind << m_nFileType
                     << m_strFilePath << m_strFileName;
     const qint64 written = writeFrame(m_pFileSocket, request);

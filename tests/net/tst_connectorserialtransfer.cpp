@@ -19,6 +19,8 @@
 
 using Net::ConnectorSerialport;
 
+#include <sys/stat.h>
+
 namespace {
 
 // Far beyond what the transfers take on a busy machine, re-sends included.
@@ -445,6 +447,8 @@ private slots:
         QTest::newRow("missing, a break in its name")
             << "missing\r\nforged line.bin" << false << QStringList{"file 1 发送文件失败"} << 0;
         QTest::newRow("empty") << "empty.bin" << true << QStringList{"file ok"} << 1;
+        // Not the program's own: a file in a folder every user may change is not read.
+        QTest::newRow("in a folder open to all") << "open/program.bin" << true << QStringList{"file 1 发送文件失败"} << 0;
     }
     void unreadableOrEmptyFile()
     {
@@ -454,13 +458,16 @@ private slots:
         QFETCH(int, requests);
         QVERIFY(linkUp());
         const QString path = exists ? writeFile(name, QByteArray()) : m_dir->filePath(name);
+        const bool open = name.startsWith(QLatin1String("open/"));
+        if (open)
+            QVERIFY(::chmod(QFile::encodeName(m_dir->filePath(QStringLiteral("open"))).constData(), 0777) == 0);
         MessageCapture terminal;
         link()->sendFile(path, 4, "empty", false);
         QTRY_COMPARE_WITH_TIMEOUT(events(), expected, kWait);
         QVERIFY(heartbeatResumes());
         QCOMPARE(m_rig->received(kRequest), requests);
         QCOMPARE(m_rig->received(kPackage), 0);
-        if (exists) {
+        if (exists && !open) {
             QCOMPARE(robot()->receivedWithWord(kRequest).value(0).mid(13, 8), QByteArray(8, '\0'));
             QCOMPARE(m_rig->received(kFinished), 1);
             QVERIFY(robot()->files().contains("ProgramA"));

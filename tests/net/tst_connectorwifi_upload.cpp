@@ -20,6 +20,8 @@ using Net::ConnectorInstance;
 using QuorinTest::countReceived;
 using QuorinTest::texts;
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr quint16 kRequest = 0x0101;
@@ -200,7 +202,8 @@ private slots:
         QCOMPARE(countReceived(*sim, "file", kFinished), 1);
     }
 
-    // A file that cannot be read fails before any request; an empty file is complete at once.
+    // A file that cannot be read fails before any request, and so does one in a folder that every
+    // user may change, which is no file of the program's own; an empty file is complete at once.
     void unreadableAndEmptyFiles()
     {
         RobotSimulator* sim = linkedRobot();
@@ -213,11 +216,17 @@ private slots:
         QVERIFY(facade()->isIdle());
         facade()->sendFile(m_dir.path(), 4, QStringLiteral("folder"), true);
         QCOMPARE(failed.count(), 2);
+        const QString open = writeLocal(QStringLiteral("open/program.bin"), "a program");
+        QVERIFY(::chmod(QFile::encodeName(m_dir.filePath(QStringLiteral("open"))).constData(), 0777) == 0);
+        facade()->sendFile(open, 4, QStringLiteral("open"), true);
+        QCOMPARE(failed.count(), 3);
+        QCOMPARE(texts(failed).last(), QStringLiteral("1 无法读取文件：%1").arg(QDir::toNativeSeparators(open)));
+        QVERIFY(QuorinTest::wordsReceived(*sim, "file").isEmpty());
 
         QSignalSpy progress(facade(), &ConnectorInstance::sigSendFileDataPackageProgress);
         facade()->sendFile(writeLocal(QStringLiteral("empty.bin"), QByteArray()), 4, QStringLiteral("empty"), true);
         QVERIFY(done.wait(10000));
-        QCOMPARE(failed.count(), 2);
+        QCOMPARE(failed.count(), 3);
         QVERIFY(progress.isEmpty());
         QCOMPARE(sim->files().value(QStringLiteral("empty"), "absent"), QByteArray());
         QCOMPARE(QuorinTest::wordsReceived(*sim, "file"), (QList<quint16>{kRequest, kFinished}));
