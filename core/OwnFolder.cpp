@@ -13,27 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Why the walk stopped, in English where it refused a folder on the way, else in its own words.
-QString walkFailure(const PathWalk& p_Walk)
-{
-    switch (p_Walk.refusal()) {
-    case PathWalk::Refusal::OthersFolder:
-        return QStringLiteral("%1 on the way belongs to user %2").arg(p_Walk.failedPath()).arg(p_Walk.refusedOwner());
-    case PathWalk::Refusal::OpenFolder:
-        return QStringLiteral("other users may change %1 on the way (mode %2)")
-            .arg(p_Walk.failedPath())
-            .arg(p_Walk.refusedMode(), 4, 8, QLatin1Char('0'));
-    case PathWalk::Refusal::Link:
-    case PathWalk::Refusal::None:
-        break;
-    }
-    return p_Walk.error() == 0 ? p_Walk.errorString() : qt_error_string(p_Walk.error());
-}
-
-} // namespace
-
 bool OwnFolder::make(const QString& p_Path, Failure* p_pFailure)
 {
     const auto l_Fail = [p_pFailure](const QString& p_Folder, int p_Error, const QString& p_Why = QString()) {
@@ -43,7 +22,7 @@ bool OwnFolder::make(const QString& p_Path, Failure* p_pFailure)
     };
     PathWalk l_Walk(QDir(p_Path).absolutePath(), PathWalk::Target::MadeFolder, PathWalk::Way::ClosedAbove);
     if (!l_Walk.ok())
-        return l_Fail(l_Walk.failedPath(), l_Walk.error(), walkFailure(l_Walk));
+        return l_Fail(l_Walk.failedPath(), l_Walk.error(), l_Walk.failureForLog());
     if (::faccessat(l_Walk.folder(), ".", W_OK | X_OK, AT_EACCESS) != 0)
         return l_Fail(l_Walk.folderPath(), errno);
     return true;
@@ -86,7 +65,7 @@ bool OwnFolder::isPrivate(const QString& p_Path, QString* p_pWhy)
     // A link the walk does not follow is refused (error 0) as what stands there is no folder.
     if (!l_Walk.ok())
         return l_Refuse(l_Walk.refusal() == PathWalk::Refusal::OthersFolder || l_Walk.refusal() == PathWalk::Refusal::OpenFolder
-                            ? walkFailure(l_Walk)
+                            ? l_Walk.failureForLog()
                         : l_Walk.error() == 0 || l_Walk.error() == ENOTDIR ? l_NoFolder
                                                                             : qt_error_string(l_Walk.error()));
     struct stat l_Status;

@@ -287,12 +287,22 @@ bool PathWalk::refuseHere()
     m_error = 0;
     m_failedPath = currentPath();
     m_errorString.clear();
-    WRITE_LOG(1, QStringLiteral("PathWalk: %1 %2; no way through it is taken")
-                     .arg(m_failedPath,
-                          m_refusal == Refusal::OthersFolder
-                              ? QStringLiteral("belongs to user %1").arg(m_refusedOwner)
-                              : QStringLiteral("may be changed by other users (mode %1)").arg(m_refusedMode, 4, 8, QLatin1Char('0'))));
+    WRITE_LOG(1, QStringLiteral("PathWalk: %1; no way through it is taken").arg(failureForLog()));
     return false;
+}
+
+QString PathWalk::failureForLog() const
+{
+    switch (m_refusal) {
+    case Refusal::OthersFolder:
+        return QStringLiteral("%1 belongs to user %2").arg(m_failedPath).arg(m_refusedOwner);
+    case Refusal::OpenFolder:
+        return QStringLiteral("other users may change %1 (mode %2)").arg(m_failedPath).arg(m_refusedMode, 4, 8, QLatin1Char('0'));
+    case Refusal::Link:
+    case Refusal::None:
+        break;
+    }
+    return m_error != 0 ? qt_error_string(m_error) : m_errorString;
 }
 
 bool PathWalk::failAt(int p_Error, const QByteArray& p_Name)

@@ -69,6 +69,9 @@ public:
     // The owner of a folder refused as another user's, and the mode of one refused as open.
     quint32 refusedOwner() const { return m_refusedOwner; }
     quint32 refusedMode() const { return m_refusedMode; }
+    // Why the walk stopped, in English for the log: the folder refused and its owner or mode, else
+    // the reason in the system's or the walk's words.
+    QString failureForLog() const;
 
 private:
     bool walk(const QString& p_Path, int p_From = -1, const QString& p_FromPath = QString());

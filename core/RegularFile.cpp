@@ -45,14 +45,8 @@ RegularFile::Result RegularFile::openOnClosedWay(QFile& p_File, QString* p_pWhy)
 {
     const PathWalk l_Walk(p_File.fileName(), PathWalk::Target::FileFolder, PathWalk::Way::Closed);
     if (!l_Walk.ok()) {
-        if (p_pWhy) {
-            *p_pWhy = !l_Walk.errorString().isEmpty()                           ? l_Walk.errorString()
-                      : l_Walk.refusal() == PathWalk::Refusal::OthersFolder ? QStringLiteral("%1 belongs to user %2")
-                                                                                   .arg(l_Walk.failedPath())
-                                                                                   .arg(l_Walk.refusedOwner())
-                                                                             : QStringLiteral("other users may change %1")
-                                                                                   .arg(l_Walk.failedPath());
-        }
+        if (p_pWhy)
+            *p_pWhy = l_Walk.errorString().isEmpty() ? l_Walk.failureForLog() : l_Walk.errorString();
         return Result::Failed;
     }
     return open(p_File, l_Walk.folder(), l_Walk.name(), QIODevice::ReadOnly, p_pWhy);

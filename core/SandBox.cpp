@@ -130,24 +130,15 @@ Place placeOf(SandBox::Folder p_Folder)
     return {SandBoxPath, {QLatin1String(s_besideNames[int(p_Folder)])}};
 }
 
-// Why the way to the folder is not closed to other users (PathWalk::Way::Closed), in English for
-// the log; empty where it is. The walk's failure stays in p_Walk.
+// Why the way to the folder is not closed to other users (PathWalk::Way::Closed), or cannot be
+// walked, in English for the log.
 QString wayProblem(const PathWalk& p_Walk, const QString& p_Folder)
 {
-    switch (p_Walk.refusal()) {
-    case PathWalk::Refusal::OthersFolder:
-        return QStringLiteral("%1 belongs to user %2").arg(p_Walk.failedPath()).arg(p_Walk.refusedOwner());
-    case PathWalk::Refusal::OpenFolder:
-        return QStringLiteral("other users may change %1 (mode %2)")
-            .arg(p_Walk.failedPath())
-            .arg(p_Walk.refusedMode(), 4, 8, QLatin1Char('0'));
-    case PathWalk::Refusal::Link:
+    if (p_Walk.refusal() == PathWalk::Refusal::Link)
         return QStringLiteral("%1 is a link of another user").arg(p_Walk.failedPath());
-    case PathWalk::Refusal::None:
-        break;
-    }
-    return QStringLiteral("%1 cannot be looked at (%2)")
-        .arg(p_Folder, p_Walk.error() != 0 ? qt_error_string(p_Walk.error()) : p_Walk.errorString());
+    if (p_Walk.refusal() != PathWalk::Refusal::None)
+        return p_Walk.failureForLog();
+    return QStringLiteral("%1 cannot be looked at (%2)").arg(p_Folder, p_Walk.failureForLog());
 }
 
 // Why other users may change the program's folder (put their own folders or links at the names of

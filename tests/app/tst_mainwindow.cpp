@@ -14,7 +14,6 @@
 #include "core/CommonHelper.h"
 #include "core/Config.h"
 #include "ui/RobotTypeSelect.h"
-#include "widgets/DownloadDialog.h"
 #include "widgets/RobotInfo.h"
 #include "core/LanguageChanger.h"
 #include "core/SandBox.h"
@@ -322,14 +321,7 @@ private slots:
         RobotSimulator* robot = rig.robot();
         Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
 
-        DialogPresser namer([](QWidget* modal) {
-            auto* dialog = qobject_cast<DownloadDialog*>(modal);
-            if (!dialog)
-                return false;
-            dialog->m_pNameEdit->setText(QStringLiteral("blink"));
-            dialog->onButtonClicked(0);
-            return true;
-        });
+        DialogPresser namer(DialogPresser::namingTheProgram(QStringLiteral("blink")));
         QTest::mouseClick(top->m_pDownloadBtn, Qt::LeftButton);
         QCOMPARE(namer.handled(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!robot->receivedWithWord(0x0101).isEmpty(), 10000);

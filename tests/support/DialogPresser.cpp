@@ -1,8 +1,11 @@
 #include "DialogPresser.h"
 
+#include "widgets/DownloadDialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace {
@@ -15,6 +18,18 @@ DialogPresser::DialogPresser(QString buttonText, int timeoutMs)
 {
     connect(&m_timer, &QTimer::timeout, this, &DialogPresser::poll);
     m_timer.start(kPollMs);
+}
+
+std::function<bool(QWidget*)> DialogPresser::namingTheProgram(const QString& name)
+{
+    return [name](QWidget* modal) {
+        auto* dialog = qobject_cast<DownloadDialog*>(modal);
+        if (!dialog)
+            return false;
+        dialog->m_pNameEdit->setText(name);
+        dialog->onButtonClicked(0);
+        return true;
+    };
 }
 
 DialogPresser::DialogPresser(std::function<bool(QWidget*)> handler, int timeoutMs)

@@ -17,6 +17,8 @@ class DialogPresser : public QObject
 public:
     explicit DialogPresser(QString buttonText, int timeoutMs = 5000);
     explicit DialogPresser(std::function<bool(QWidget* modal)> handler, int timeoutMs = 5000);
+    // A handler that gives the program of a download's name dialog this name and confirms it.
+    static std::function<bool(QWidget* modal)> namingTheProgram(const QString& name);
 
     int handled() const { return m_handled; }
     QStringList seenTitles() const { return m_seenTitles; }

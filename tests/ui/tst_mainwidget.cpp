@@ -598,14 +598,7 @@ private slots:
     void downloadSendsTheProgram()
     {
         FakeConnector* robot = linkFake();
-        DialogPresser namer([](QWidget* modal) {
-            auto* dialog = qobject_cast<DownloadDialog*>(modal);
-            if (!dialog)
-                return false;
-            dialog->m_pNameEdit->setText(QStringLiteral("walk"));
-            dialog->onButtonClicked(0);
-            return true;
-        });
+        DialogPresser namer(DialogPresser::namingTheProgram(QStringLiteral("walk")));
         emit m_widget->topView()->m_pDownloadBtn->released();
         QCOMPARE(namer.handled(), 1);
         QCOMPARE(robot->sentFiles.size(), 1);

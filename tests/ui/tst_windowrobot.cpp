@@ -118,12 +118,7 @@ int transferFrames(const RobotSimulator& robot)
 // Names the program of a download "blink" and confirms.
 bool nameTheProgramBlink(QWidget* modal)
 {
-    auto* dialog = qobject_cast<DownloadDialog*>(modal);
-    if (!dialog)
-        return false;
-    dialog->m_pNameEdit->setText(QStringLiteral("blink"));
-    dialog->onButtonClicked(0);
-    return true;
+    return DialogPresser::namingTheProgram(QStringLiteral("blink"))(modal);
 }
 
 } // namespace
