@@ -260,9 +260,14 @@ bool AtomicFile::openFileFolder()
                                                         PathWalk::Target::FileFolder, PathWalk::Way::Closed)
                                              : PathWalk(m_path);
     m_finalPath = walk.filePath();
-    // A folder that the closed way refused is named in the log.
-    if (!walk.ok())
-        return walk.errorString().isEmpty() ? fail(EPERM) : failWith(walk.errorString());
+    if (!walk.ok()) {
+        // A folder that the closed way refused: named in the log.
+        if (walk.errorString().isEmpty()) {
+            WRITE_LOG(1, QStringLiteral("AtomicFile: %1 not written: %2").arg(m_finalPath, walk.failureForLog()));
+            return fail(EPERM);
+        }
+        return failWith(walk.errorString());
+    }
     m_folder = walk.takeFolder();
     m_name = walk.name();
     return true;

@@ -286,8 +286,9 @@ bool PathWalk::refuseHere()
     m_refusal = m_openHere;
     m_error = 0;
     m_failedPath = currentPath();
+    // Its caller words and logs it (failureForLog()): the log's own walk, at every record, would
+    // repeat it.
     m_errorString.clear();
-    WRITE_LOG(1, QStringLiteral("PathWalk: %1; no way through it is taken").arg(failureForLog()));
     return false;
 }
 

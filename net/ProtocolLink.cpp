@@ -142,9 +142,12 @@ QByteArray* fileRequestPacket(unsigned char command, unsigned char subCommand, i
 {
     QByteArray contents;
     QFile file(path);
-    if (RegularFile::openOnClosedWay(file) == RegularFile::Result::Opened) {
+    QString why;
+    if (RegularFile::openOnClosedWay(file, &why) == RegularFile::Result::Opened) {
         contents = file.readAll();
         file.close();
+    } else {
+        WRITE_LOG(1, QStringLiteral("%1 cannot be read (%2): described as empty").arg(path, why));
     }
     return fileRequestPacketFor(command, subCommand, requestKind, fileType, contents, name);
 }
