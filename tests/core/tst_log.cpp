@@ -156,10 +156,10 @@ private slots:
     // Another user has put a folder of theirs, or a link of theirs to one, in the place of the log
     // folder, with a file of the hour that anybody may write; or has left such a file in the user's
     // own log folder while it was open to all; or a link (theirs, or the user's own) stands at the
-    // name of the hour's file, leading to a file of the user's elsewhere; or the program's folder
-    // is one every user may change (data forced beside it). No record goes into their file or
-    // where a link leads, the record reaches the debug output, which names the folder or the file;
-    // the user's own folder is closed to others.
+    // name of the hour's file, leading to a file of theirs or of the user's elsewhere; or the
+    // program's folder is one every user may change (data forced beside it). No record goes into
+    // their file or where a link leads, the record reaches the debug output, which names the
+    // folder or the file; the user's own folder is closed to others.
     void anotherUsersLogGetsNoRecord_data()
     {
         QTest::addColumn<QString>("put"); // at log/
@@ -199,7 +199,9 @@ private slots:
         for (const QDateTime& hour : {now, now.addSecs(3600)}) {
             theirFiles << theirFolder + QLatin1Char('/') + Log::fileNameFor(hour);
             QVERIFY(QuorinTest::writeFile(theirFiles.last(), QByteArray()));
-            QVERIFY(::chown(QFile::encodeName(theirFiles.last()).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+            // Where the user's own link leads, a file of the user's own.
+            if (put != QLatin1String("own file link"))
+                QVERIFY(::chown(QFile::encodeName(theirFiles.last()).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
             QVERIFY(::chmod(QFile::encodeName(theirFiles.last()).constData(), 0666) == 0);
             if (!fileLink)
                 continue;
