@@ -403,6 +403,7 @@ private slots:
         QTest::newRow("their link in their open folder") << "theirs" << "their link" << false << false << "others";
         QTest::newRow("their link in root's open folder") << "root's" << "their link" << false << false << "open";
         QTest::newRow("the user's own folder in root's open folder") << "root's" << "own" << false << false << "open";
+        QTest::newRow("the user's own folder in their open folder") << "theirs" << "own" << false << false << "others";
         QTest::newRow("the user's own folder below their open folder") << "theirs" << "own" << true << false << "others";
         QTest::newRow("opened to all while the program runs, their link swapped in")
             << "root's" << "their link" << false << true << "open";
