@@ -46,8 +46,9 @@ public:
     explicit AtomicFile(const QString& path);
     // The file of that name in the folder open at the handle (one of PathWalk or SandBox, which
     // stays the caller's), named folderPath in messages: the folder is held from here on and not
-    // walked to again, and nothing at the name is followed. A name that is no single name in the
-    // folder ("", ".", "..", one holding "/") fails open().
+    // walked to again; a link at the name is followed only by a way no other user can change
+    // (PathWalk::Way::Closed). A name that is no single name in the folder ("", ".", "..", one
+    // holding "/") fails open().
     AtomicFile(int folder, const QString& folderPath, const QString& name);
     // An uncommitted file is discarded.
     ~AtomicFile();

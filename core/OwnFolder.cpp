@@ -64,10 +64,8 @@ bool OwnFolder::isPrivate(const QString& p_Path, QString* p_pWhy)
     const QString l_NoFolder = QStringLiteral("is no folder (a link or a file stands there)");
     // A link the walk does not follow is refused (error 0) as what stands there is no folder.
     if (!l_Walk.ok())
-        return l_Refuse(l_Walk.refusal() == PathWalk::Refusal::OthersFolder || l_Walk.refusal() == PathWalk::Refusal::OpenFolder
-                            ? l_Walk.failureForLog()
-                        : l_Walk.error() == 0 || l_Walk.error() == ENOTDIR ? l_NoFolder
-                                                                            : qt_error_string(l_Walk.error()));
+        return l_Refuse(l_Walk.refusal() == PathWalk::Refusal::Link || l_Walk.error() == ENOTDIR ? l_NoFolder
+                                                                                                : l_Walk.failureForLog());
     struct stat l_Status;
     if (::fstat(l_Walk.folder(), &l_Status) != 0)
         return l_Refuse(qt_error_string(errno));

@@ -117,29 +117,17 @@ bool encodeBin::compile(const QJsonArray& blocks)
 
 bool encodeBin::write(const QString& name, const QString& path)
 {
-    QByteArray program;
-    if (!build(name, &program))
-        return false;
-    QString reason;
-    if (!AtomicFile::writeWhole(path, program, &reason, &m_keptFile))
-        return fail(tr("程序文件写入失败：%1").arg(reason));
-    qCDebug(lcRuntime) << "compileDownload2: wrote" << program.size() << "bytes to" << path;
-    return true;
+    AtomicFile file(path);
+    return writeTo(name, file);
 }
 
 bool encodeBin::write(const QString& name, int folder, const QString& folderPath, const QString& fileName)
 {
-    QByteArray program;
-    if (!build(name, &program))
-        return false;
-    QString reason;
-    if (!AtomicFile::writeWhole(folder, folderPath, fileName, program, &reason, &m_keptFile))
-        return fail(tr("程序文件写入失败：%1").arg(reason));
-    qCDebug(lcRuntime) << "compileDownload2: wrote" << program.size() << "bytes to" << folderPath << fileName;
-    return true;
+    AtomicFile file(folder, folderPath, fileName);
+    return writeTo(name, file);
 }
 
-bool encodeBin::build(const QString& name, QByteArray* program)
+bool encodeBin::writeTo(const QString& name, AtomicFile& file)
 {
     m_errorString.clear();
     m_keptFile.clear();
@@ -154,10 +142,16 @@ bool encodeBin::build(const QString& name, QByteArray* program)
 
     // The program is built in memory and written whole or not at all, so nothing half-written is
     // ever sent.
-    QBuffer buffer(program);
+    QByteArray program;
+    QBuffer buffer(&program);
     buffer.open(QIODevice::WriteOnly);
     if (!m_program.write(name, buffer))
         return fail(tr("程序文件写入失败：%1").arg(buffer.errorString()));
+    const bool written = file.open() && file.write(program) && file.commit();
+    m_keptFile = file.keptFile();
+    if (!written)
+        return fail(tr("程序文件写入失败：%1").arg(file.errorString()));
+    qCDebug(lcRuntime) << "compileDownload2: wrote" << records << "records to" << file.fileName();
     return true;
 }
 

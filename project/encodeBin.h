@@ -15,6 +15,8 @@
 
 class QJsonValue;
 
+class AtomicFile;
+
 namespace import {
 
 // Compiles the main script, in the nested block-array form of the project file, into the robot's
@@ -257,9 +259,8 @@ private:
     // Whether a program name can stand in a file name without leaving its folder.
     static bool isSafeName(const QString& name);
     bool fail(const QString& message);
-    // The program compiled last as the bytes of its file, named `name`; false, with the reason,
-    // where write() refuses it.
-    bool build(const QString& name, QByteArray* program);
+    // Writes the program compiled last, named `name`, through the file (write()).
+    bool writeTo(const QString& name, AtomicFile& file);
 
     QString m_errorString;
     QString m_keptFile;
