@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -165,12 +166,26 @@ QString changeableByOthers(const QString& p_ProgramFolder)
 QBasicMutex s_basesMutex;
 QMap<QString, int> s_bases;
 
+// The refusals logged since the decision: a folder refused stays so at every use, and is named
+// once.
+QSet<QString> s_refusalsLogged;
+
 void forgetBases()
 {
     QMutexLocker l_Lock(&s_basesMutex);
     for (const int l_Handle : qAsConst(s_bases))
         ::close(l_Handle);
     s_bases.clear();
+    s_refusalsLogged.clear();
+}
+
+bool firstTimeLogged(const QString& p_Refusal)
+{
+    QMutexLocker l_Lock(&s_basesMutex);
+    if (s_refusalsLogged.contains(p_Refusal))
+        return false;
+    s_refusalsLogged.insert(p_Refusal);
+    return true;
 }
 
 // A handle of the caller's own on the base folder held, or -1 where none is held yet.
@@ -287,9 +302,11 @@ SandBox::Opened SandBox::open(Folder p_Folder, const QString& p_Below, Missing p
         l_Opened.m_shown = p_Shown;
         if (p_Folder == Folder::Log)
             return;
-        if (p_Refused)
-            WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 %2: nothing is read or kept there").arg(p_At, p_Reason));
-        else
+        if (p_Refused) {
+            const QString l_Refusal = QStringLiteral("SandBox: the folder %1 %2: nothing is read or kept there").arg(p_At, p_Reason);
+            if (firstTimeLogged(l_Refusal))
+                WRITE_LOG(1, l_Refusal);
+        } else
             WRITE_LOG(1, QStringLiteral("SandBox: the folder %1 cannot be made or written: %2").arg(p_At, p_Reason));
     };
     const auto l_Refuse = [&l_Fail](const QString& p_At, unsigned p_Owner) {
