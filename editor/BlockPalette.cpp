@@ -395,6 +395,8 @@ void BlockPalette::mouseReleaseEvent(QMouseEvent* event)
     DragBlock* overlay = dragBlock();
     if (!overlay || !overlay->m_pBlock)
         return;
+    // The release may come from elsewhere than the last move: the copy is dropped where it is.
+    overlay->setPos(event->globalPos() - m_dragOffset);
     forwardToCanvas(&ScriptsPane::mouseUp, event, overlay->m_pBlock);
 }
 

@@ -439,11 +439,12 @@ void ScriptsPane::mouseMoveEvent(QMouseEvent* event)
     ToolTipView::hideAll();
     if (TrashPane* trash = trashPane())
         trash->setVisible(true);
+    // The block goes under the cursor first: the snap shown is that of the place it is drawn at.
+    if (m_pDragImageBlock)
+        moveDragImage(event->screenPos().toPoint() - m_offset);
     MouseEvent ev;
     ev.event = event;
     mouseMove(ev);
-    if (m_pDragImageBlock)
-        moveDragImage(event->screenPos().toPoint() - m_offset);
 }
 
 void ScriptsPane::scrollContentsBy(int dx, int dy)
@@ -529,6 +530,9 @@ void ScriptsPane::mouseReleaseEvent(QMouseEvent* event)
 {
     QGraphicsView::mouseReleaseEvent(event);
     viewport()->setCursor(Qt::ArrowCursor);
+    // The release may come from elsewhere than the last move: the block is dropped where it is.
+    if (m_gesture == GESTURE_DRAG && m_pDragImageBlock)
+        moveDragImage(event->screenPos().toPoint() - m_offset);
     MouseEvent ev;
     ev.event = event;
     mouseUp(ev);
@@ -712,8 +716,12 @@ void ScriptsPane::grab(QGraphicsItem* item, MouseEvent* ev)
     }
     item->setParentItem(m_pRoot);
     // A palette copy is already under the cursor: the palette moved it before handing on the move.
-    const QPoint moved = ev && !ev->fromPalette ? ev->event->localPos().toPoint() - m_pressPoint : QPoint();
-    item->setPos(m_pRoot->mapFromScene(scenePoint) + QPointF(moved));
+    // The cursor's way since the press, in scene units, so the block stays where it was held at
+    // any zoom.
+    const QPointF moved = ev && !ev->fromPalette
+                              ? mapToScene(ev->event->localPos().toPoint()) - mapToScene(m_pressPoint)
+                              : QPointF();
+    item->setPos(m_pRoot->mapFromScene(scenePoint) + moved);
     carriedObj = item;
     item->setZValue(s_carriedZ);
     qCDebug(lcEditor) << "grab" << item << "targets:" << possibleTargets.size();
@@ -762,6 +770,8 @@ bool ScriptsPane::handleDrop(QGraphicsItem* item, MouseEvent& ev)
     const QPointF place = block->scenePos();
     if (place.x() < s_dropMargin || place.y() < s_dropMargin)
         block->setPos(m_pRoot->mapFromScene(QPointF(qMax(s_dropMargin, place.x()), qMax(s_dropMargin, place.y()))));
+    // The stack attaches where it is dropped, whatever the last move showed.
+    updateFeedbackFor(block);
 
     if (m_overPalette && ev.fromPalette) {
         SoundEffect::playDeleteEffect();

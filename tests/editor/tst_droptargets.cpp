@@ -1,12 +1,21 @@
 #include "CanvasFixture.h"
+#include "EditorFixture.h"
 #include "TestSupport.h"
 #include "BlockTestSupport.h"
 
+#include "core/CommonHelper.h"
 #include "blocks/ArgGroup.h"
 #include "blocks/Block.h"
 #include "blocks/BlockArg.h"
 #include "blocks/BlockShape.h"
 #include "blocks/Specs.h"
+#include "project/ScratchSprite.h"
+#include "editor/BlockPalette.h"
+#include "editor/DragBlock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -19,6 +28,58 @@ namespace {
 int ownHeight(Block* block)
 {
     return static_cast<int>(block->boundingRect().height());
+}
+
+// A stack as drawn: "A B(R) C[D][E]", the selectors down the chain, the reporters in a block's
+// slots in parentheses, a C block's mouths in brackets.
+QString drawnStack(Block* first)
+{
+    QStringList parts;
+    for (Block* b = first; b; b = b->m_nextBlock) {
+        QString part = b->m_op;
+        for (ArgGroup* group : qAsConst(b->m_argGroups)) {
+            for (const RowPart& row : qAsConst(group->m_items)) {
+                if (Block* reporter = asBlock(row.item()))
+                    part += QStringLiteral("(%1)").arg(drawnStack(reporter));
+            }
+        }
+        if (b->isCShaped()) {
+            part += QStringLiteral("[%1]").arg(drawnStack(b->m_subStack1));
+            if (b->m_shape->m_shapeType == IfElseShape)
+                part += QStringLiteral("[%1]").arg(drawnStack(b->m_subStack2));
+        }
+        parts.append(part);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QStringList drawnStacks(const ScriptsPane& pane)
+{
+    QStringList stacks;
+    for (QGraphicsItem* item : pane.rootItem()->childItems()) {
+        Block* top = asBlock(item);
+        if (top && top->isVisible())
+            stacks.append(drawnStack(top));
+    }
+    stacks.sort();
+    return stacks;
+}
+
+// The object's stacks as the project file holds them, in the form of QuorinTest::stacksOf.
+QStringList savedStacks(const ScratchObj& obj)
+{
+    QJsonObject record;
+    obj.writeJSON(record);
+    QStringList stacks;
+    for (const QJsonValue& value : record.value(QStringLiteral("scripts")).toArray()) {
+        const QJsonArray stack = value.toArray();
+        stacks.append(QStringLiteral("%1,%2: %3")
+                          .arg(stack.at(0).toDouble())
+                          .arg(stack.at(1).toDouble())
+                          .arg(QString::fromUtf8(QJsonDocument(stack.at(2).toArray()).toJson(QJsonDocument::Compact))));
+    }
+    stacks.sort();
+    return stacks;
 }
 
 } // namespace
@@ -316,6 +377,184 @@ private slots:
         QCOMPARE(outline->m_width, slot->m_shape->m_width);
         m_canvas->release(m_canvas->viewPoint(slot->scenePos() + QPointF(5, 4)));
         QVERIFY(!outline->isVisible());
+    }
+
+    // Quick hands: a press, one or two big moves and a release, perhaps away from the last move,
+    // from the canvas or the palette, at three zooms. The stack goes where it is released, as it
+    // is then drawn, and the project holds what the canvas shows; after each move the green line
+    // marks the place the block has then.
+    // On the canvas: main: if-else[][] and a loose wait block. Places of the dragged block's
+    // top-left corner: under main, under the if-else at the end of main's stack, into its then or
+    // else mouth, under or above the wait block, into its slot, or far from every place; each
+    // with an offset in scene units ("main+4,0").
+    void quickGesturesLandWhereReleased_data()
+    {
+        QTest::addColumn<QString>("from"); // "canvas" or "palette"
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QStringList>("moves");
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<QString>("shown"); // where the line is after the last move; empty: hidden
+        QTest::addColumn<QStringList>("stacks");
+
+        const QString led = QStringLiteral("t5_led:");
+        const QString plus = QStringLiteral("+");
+        const QString wait = QStringLiteral("wait:elapsed:from:");
+        const QString ifElse = QStringLiteral("main: doIfElse[][]");
+        const QStringList loose{ifElse, led, wait};
+        const QStringList underMain{"main: t5_led: doIfElse[][]", wait};
+        const QStringList underIf{"main: doIfElse[][] t5_led:", wait};
+        const QStringList inThen{"main: doIfElse[t5_led:][]", wait};
+        const QStringList inElse{"main: doIfElse[][t5_led:]", wait};
+        const QStringList underWait{ifElse, "wait:elapsed:from: t5_led:"};
+        const QStringList aboveWait{ifElse, "t5_led: wait:elapsed:from:"};
+        const QStringList inSlot{ifElse, "wait:elapsed:from:(+)"};
+        const QStringList looseReporter{ifElse, plus, wait};
+
+        QTest::newRow("canvas: under main")
+            << "canvas" << led << 1.0 << QStringList{"far", "main"} << "main" << "main" << underMain;
+        QTest::newRow("canvas: 4 off under main, released away from the last move")
+            << "canvas" << led << 1.0 << QStringList{"main+60,40"} << "main+4,0" << "" << underMain;
+        QTest::newRow("canvas: 12 below the if-else ending main's stack")
+            << "canvas" << led << 1.0 << QStringList{"afterIf+40,60", "afterIf+0,12"} << "afterIf+0,12" << "afterIf"
+            << underIf;
+        QTest::newRow("canvas: then mouth after the else mouth")
+            << "canvas" << led << 1.0 << QStringList{"else", "then"} << "then" << "then" << inThen;
+        QTest::newRow("canvas: else mouth after the then mouth")
+            << "canvas" << led << 1.0 << QStringList{"then", "else"} << "else" << "else" << inElse;
+        QTest::newRow("canvas: under a loose block")
+            << "canvas" << led << 1.0 << QStringList{"far", "belowWait"} << "belowWait" << "belowWait" << underWait;
+        QTest::newRow("canvas: above a loose stack")
+            << "canvas" << led << 1.0 << QStringList{"far", "aboveWait"} << "aboveWait" << "aboveWait" << aboveWait;
+        QTest::newRow("canvas: reporter into a slot")
+            << "canvas" << plus << 1.0 << QStringList{"far", "slot"} << "slot" << "slot" << inSlot;
+        QTest::newRow("canvas: far away after passing under main")
+            << "canvas" << led << 1.0 << QStringList{"main", "far"} << "far" << "" << loose;
+        QTest::newRow("canvas: reporter far away after passing the slot")
+            << "canvas" << plus << 1.0 << QStringList{"slot"} << "far" << "slot" << looseReporter;
+        QTest::newRow("palette: under main, released away from the last move")
+            << "palette" << led << 1.0 << QStringList{"far", "main+80,-40"} << "main" << "" << underMain;
+        QTest::newRow("palette: then mouth, the last move in the else mouth")
+            << "palette" << led << 1.0 << QStringList{"far", "else"} << "then" << "else" << inThen;
+        QTest::newRow("palette: reporter into a slot, released away from the last move")
+            << "palette" << plus << 1.0 << QStringList{"far"} << "slot+2,1" << "" << inSlot;
+        QTest::newRow("palette: far away, the last move under main")
+            << "palette" << led << 1.0 << QStringList{"main"} << "far" << "main" << loose;
+        QTest::newRow("palette: under a loose block")
+            << "palette" << led << 1.0 << QStringList{"belowWait+30,30", "belowWait"} << "belowWait" << "belowWait"
+            << underWait;
+        QTest::newRow("zoom 1.5, canvas: under main")
+            << "canvas" << led << 1.5 << QStringList{"far", "main"} << "main" << "main" << underMain;
+        QTest::newRow("zoom 1.5, canvas: reporter into a slot")
+            << "canvas" << plus << 1.5 << QStringList{"far", "slot+2,2"} << "slot+2,2" << "slot" << inSlot;
+        QTest::newRow("zoom 1.5, palette: under main, released away from the last move")
+            << "palette" << led << 1.5 << QStringList{"far"} << "main" << "" << underMain;
+        QTest::newRow("zoom 0.75, canvas: above a loose stack")
+            << "canvas" << led << 0.75 << QStringList{"far", "aboveWait"} << "aboveWait" << "aboveWait" << aboveWait;
+        QTest::newRow("zoom 0.75, palette: else mouth, the last move in the then mouth")
+            << "palette" << led << 0.75 << QStringList{"then"} << "else" << "then" << inElse;
+        QTest::newRow("zoom 0.75, canvas: far away after passing under the if-else")
+            << "canvas" << led << 0.75 << QStringList{"afterIf", "far"} << "far" << "" << loose;
+    }
+    void quickGesturesLandWhereReleased()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, dragged);
+        QFETCH(double, zoom);
+        QFETCH(QStringList, moves);
+        QFETCH(QString, release);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, stacks);
+        stacks.sort();
+
+        CommonHelper::getInstance()->setProjectType(27);
+        // The sprite outlives the canvas, which hands it its stacks when it goes.
+        auto sprite = std::make_unique<ScratchSprite>();
+        Block* main = QuorinTest::blockFromRow(Specs::MAIN);
+        Block* ifElse = QuorinTest::blockFromRow(QStringLiteral("doIfElse"));
+        main->insertBlock(ifElse);
+        Block* wait = QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:"));
+        wait->setPos(40, 260);
+        sprite->scripts() << main << wait;
+        QuorinTest::EditorFixture editor;
+        ScriptsPane* canvas = editor.m_pCanvas;
+        canvas->viewScriptsFor(sprite.get());
+        editor.showAndWait();
+        canvas->setSceneScale(float(zoom));
+        canvas->horizontalScrollBar()->setValue(0);
+        canvas->verticalScrollBar()->setValue(0);
+
+        // The cursor holds the block this far right of and below its top-left corner.
+        const QPoint grip(6, 6);
+        Block* block = nullptr;
+        if (from == QLatin1String("canvas")) {
+            block = editor.placeOnCanvas(dragged, QPointF(300, 320));
+            editor.sendToCanvas(QEvent::MouseButtonPress, canvas->mapFromScene(block->scenePos()) + grip,
+                                Qt::LeftButton, Qt::LeftButton);
+        } else {
+            Block* inPalette = editor.paletteBlock(dragged);
+            QVERIFY(inPalette);
+            editor.sendToPalette(QEvent::MouseButtonPress, editor.palettePoint(inPalette) + grip, Qt::LeftButton,
+                                 Qt::LeftButton);
+            block = editor.dragBlock().m_pBlock;
+            QVERIFY(block);
+        }
+
+        const auto sceneTopLeft = [&](const QString& place) {
+            const QStringList parts = place.split(QLatin1Char('+'));
+            const QString name = parts.first();
+            // "far": away from every place.
+            QPointF point(200, 360);
+            if (name == QLatin1String("main"))
+                point = canvas->mainBlock()->mapToScene(QPointF(0, canvas->mainBlock()->m_shape->nextBlockY() - 3));
+            else if (name == QLatin1String("afterIf"))
+                point = ifElse->mapToScene(QPointF(0, ifElse->m_shape->nextBlockY() - 3));
+            else if (name == QLatin1String("then"))
+                point = ifElse->mapToScene(QPointF(15, ifElse->m_shape->m_topHeight));
+            else if (name == QLatin1String("else"))
+                point = ifElse->mapToScene(
+                    QPointF(15, ifElse->m_shape->m_substack1Height + ifElse->m_shape->m_topHeight + 18 - 3));
+            else if (name == QLatin1String("belowWait"))
+                point = wait->mapToScene(QPointF(0, wait->m_shape->nextBlockY() - 3));
+            else if (name == QLatin1String("aboveWait"))
+                point = wait->mapToScene(QPointF(0, 3 - ownHeight(block)));
+            else if (name == QLatin1String("slot"))
+                point = wait->blockArg(0, 0)->scenePos();
+            if (parts.size() > 1) {
+                const QStringList offset = parts.at(1).split(QLatin1Char(','));
+                point += QPointF(offset.at(0).toDouble(), offset.at(1).toDouble());
+            }
+            return point;
+        };
+        const auto send = [&](QEvent::Type type, const QString& place) {
+            const QPoint at = canvas->mapFromScene(sceneTopLeft(place)) + grip;
+            if (from == QLatin1String("canvas")) {
+                editor.sendToCanvas(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                                    type == QEvent::MouseMove ? Qt::LeftButton : Qt::NoButton);
+            } else {
+                const QPoint inPalette =
+                    editor.m_pPalette->viewport()->mapFromGlobal(canvas->viewport()->mapToGlobal(at));
+                editor.sendToPalette(type, inPalette, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                                     type == QEvent::MouseMove ? Qt::LeftButton : Qt::NoButton);
+            }
+            return at;
+        };
+
+        for (const QString& place : qAsConst(moves))
+            send(QEvent::MouseMove, place);
+        BaseShape* outline = canvas->feedbackShape();
+        QCOMPARE(outline->isVisible(), !shown.isEmpty());
+        if (!shown.isEmpty())
+            QCOMPARE(outline->scenePos(), sceneTopLeft(shown));
+        const QPoint released = send(QEvent::MouseButtonRelease, release);
+
+        QVERIFY(!outline->isVisible());
+        QCOMPARE(editor.m_stack.count(), 1);
+        QCOMPARE(drawnStacks(*canvas), stacks);
+        // A block kept loose stays where it was let go, not at a place it would be joined at.
+        if (block->parentItem() == canvas->rootItem())
+            QCOMPARE(block->scenePos(), canvas->mapToScene(released - grip));
+        QCOMPARE(savedStacks(*sprite), QuorinTest::stacksOf(*canvas));
     }
 
 private:

@@ -66,7 +66,7 @@ public:
 
     // Drags the block, held at the grip (in its own coordinates), so that its top-left corner
     // ends at the scene point, and releases it there; the last move is repeated, as a hand
-    // slowing down does, so the snap shown is the one of the final place.
+    // slowing down does.
     void dragBlockTo(Block* block, QPointF sceneTopLeft, QPointF grip = QPointF(4, 4));
     // Drags the block onto the palette and releases it there.
     void dragBlockToPalette(Block* block, QPointF grip = QPointF(4, 4));
