@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -248,6 +249,7 @@ DocContainer::DocContainer(MainWidget* mainWidget, QWidget* parent)
     , m_execReplacePrompt(&execPrompt)
     , m_execOverwritePrompt(&execPrompt)
     , m_execDownloadPrompt(&execPrompt)
+    , m_execNoticePrompt(&execPrompt)
 {
     WRITE_LOG(-1, QStringLiteral(" DocContainer  begin "));
     if (g_lastFileDir.isEmpty())
@@ -497,9 +499,9 @@ bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std
     const bool saved = p_pView->save(path, &report, check, p_pOwn);
     // A message that names a file kept aside stays until the user closes it: that name is where
     // the file is. So does one that tells more of a save (fewer rights kept).
-    const auto show = [&report](bool p_Warning, const QString& p_Text) {
+    const auto show = [this, &report](bool p_Warning, const QString& p_Text) {
         if (!report.kept.isEmpty() || !report.notice.isEmpty())
-            MessageDialog::lastingWarning(p_Text, nullptr);
+            showLasting(p_Text);
         else if (p_Warning)
             MessageDialog::warning(p_Text, nullptr);
         else
@@ -522,6 +524,25 @@ bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std
     else
         show(false, tr("保存文件失败：%1").arg(report.reason));
     return saved;
+}
+
+void DocContainer::showLasting(const QString& p_Text)
+{
+    if (!m_askingWindowClose) {
+        MessageDialog::lastingWarning(p_Text, nullptr);
+        return;
+    }
+    // The window may be gone before a toast over it is seen: the user closes the box, and the
+    // close goes on.
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(tr("Save File"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(p_Text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(tr("确定"));
+    QuestionFit::fit(box);
+    m_execNoticePrompt(box);
 }
 
 QString DocContainer::askSavePath(const QString& p_Proposal, DocumentView* p_pView, FileFingerprint* p_pChosen)
@@ -665,6 +686,8 @@ bool DocContainer::closeAllFile()
     qCDebug(lcEditor) << "DocContainer::closeAllFile" << n;
     // Every question first, each document current while it is asked about: a Cancel leaves every
     // tab open.
+    m_askingWindowClose = true;
+    const auto asked = qScopeGuard([this] { m_askingWindowClose = false; });
     for (int i = 0; i < m_pTabWidget->count(); ++i) {
         DocumentView* view = getDocument(i);
         if (!view || !view->IsModified())

@@ -149,7 +149,9 @@ public:
     // A document goes; a download it started ends as Cancel ends it (downloadCancelled).
     void removeDocument(DocumentView* p_pView);
     // Asks about every modified document, in tab order, before any tab closes: false, with every
-    // tab left open, when the user cancelled or a save asked for wrote nothing.
+    // tab left open, when the user cancelled or a save asked for wrote nothing. The window goes
+    // right after: a message of a save asked for that would stay until clicked is a box instead,
+    // which the user closes before the next question.
     bool closeAllFile();
     void setCurrentDocument(DocumentView* p_pView);
 
@@ -191,6 +193,7 @@ public:
     Prompt m_execReplacePrompt;
     Prompt m_execOverwritePrompt;
     Prompt m_execDownloadPrompt;
+    Prompt m_execNoticePrompt;
 
 public slots:
     void newActionTriggered(bool checked = false);
@@ -230,8 +233,14 @@ private:
     bool askToClose(DocumentView* p_pView);
     // Cancels the download under way when that document started it.
     void endDownloadOf(DocumentView* p_pView);
+    // A message of a save that stays until the user closes it: one that names a file kept aside,
+    // or tells more of the save (fewer rights kept). A toast over the window; a box while the
+    // window's close asks about the documents.
+    void showLasting(const QString& p_Text);
 
     // The document whose program is on its way to the robot; null when no download of a
     // document is under way.
     DocumentView* m_pDownloadingView = nullptr;
+    // While the window's close asks about the documents.
+    bool m_askingWindowClose = false;
 };

@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -44,6 +45,10 @@
 
 #include <cerrno>
 #include <memory>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A project file at the path, a copy of the built-in empty project.
@@ -299,6 +304,107 @@ private slots:
         QCOMPARE(QuorinTest::fileContents(path) == before, answer != QMessageBox::Save);
         QCOMPARE(m_toasts.texts().contains(DocContainer::tr("文件 %1 保存成功！").arg(QStringLiteral("edited.sb2"))),
                  answer == QMessageBox::Save);
+    }
+
+    void closingSaveTellsFewerRightsBeforeTheWindowGoes_data()
+    {
+        QTest::addColumn<bool>("keepsAcl");
+        QTest::addColumn<int>("laterAnswer"); // to the question about a second document; 0 for none
+        QTest::newRow("a named user's entry") << true << 0;
+        QTest::newRow("a file system that keeps no ACL") << false << 0;
+        QTest::newRow("a named user's entry, Cancel at the next question") << true << int(QMessageBox::Cancel);
+    }
+    // A project that others may write, moved away by another program while open, is saved by the
+    // close question as a new file of the saver's alone. The message saying so stays until the
+    // user closes it, while the window and its tabs are still there and before the next question:
+    // only then does the window go. Cancel at a later question keeps the window, the message seen.
+    void closingSaveTellsFewerRightsBeforeTheWindowGoes()
+    {
+        QFETCH(bool, keepsAcl);
+        QFETCH(int, laterAnswer);
+        QuorinTest::SandboxScope sandbox;
+        QString folder = sandbox.path();
+        if (!keepsAcl) {
+            if (::geteuid() != 0)
+                QSKIP("mounting a file system needs root");
+            folder = sandbox.filePath(QStringLiteral("ramfs"));
+            QVERIFY(QDir().mkdir(folder));
+            if (::mount("ramfs", QFile::encodeName(folder).constData(), "ramfs", 0, "mode=0700") != 0)
+                QSKIP(qPrintable(QStringLiteral("no file system can be mounted here: %1").arg(qt_error_string(errno))));
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (!keepsAcl)
+                ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+        });
+        const QString path = folder + QStringLiteral("/lesson.sb2");
+        QVERIFY(writeProject(path));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+        const bool aclSet = QuorinTest::setAcl(path, "u::rw-,u:65534:rw-,g::rw-,m::rw-,o::r--");
+        if (keepsAcl && !aclSet)
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        QVERIFY(keepsAcl == aclSet);
+
+        m_window->show();
+        DocContainer* docs = m_window->mainWidget()->m_pDocContainer;
+        QVERIFY(docs->tryOpenDocument(path));
+        QPointer<DocumentView> lesson = docs->getDocument(path);
+        QVERIFY(lesson);
+        lesson->addUndoCommand(new QUndoCommand(QStringLiteral("edit")));
+        QPointer<DocumentView> later;
+        if (laterAnswer != 0) {
+            later = docs->newDocument();
+            later->addUndoCommand(new QUndoCommand(QStringLiteral("edit")));
+        }
+        const int tabs = docs->m_pTabWidget->count();
+        QVERIFY(QFile::rename(path, folder + QStringLiteral("/moved.sb2")));
+
+        // What the user is asked and told, in order, with the window as it is then.
+        QStringList said;
+        const auto say = [&](const QString& p_What, const QMessageBox& p_Box) {
+            said << QStringLiteral("%1 %2 | %3 tabs%4")
+                        .arg(p_What, p_Box.text())
+                        .arg(docs->m_pTabWidget->count())
+                        .arg(m_window->isVisible() ? QString() : QStringLiteral(", window gone"));
+        };
+        docs->m_execClosePrompt = [&](QMessageBox& box) {
+            say(QStringLiteral("asked:"), box);
+            return said.size() == 1 ? int(QMessageBox::Save) : laterAnswer;
+        };
+        docs->m_execNoticePrompt = [&](QMessageBox& box) {
+            say(QStringLiteral("told:"), box);
+            return int(QMessageBox::Ok);
+        };
+        const bool closed = m_window->close();
+
+        const QString notice = DocContainer::tr("文件 %1 保存成功！").arg(QStringLiteral("lesson.sb2")) + QLatin1Char('\n')
+                               + QuorinTest::writtenAnewText(QStringLiteral("lesson.sb2"));
+        const QString shown = QStringLiteral(" | %1 tabs").arg(tabs);
+        QStringList expected{
+            QStringLiteral("asked: ") + DocContainer::tr("文件 %1 已经修改.").arg(QStringLiteral("lesson.sb2")) + shown,
+            QStringLiteral("told: ") + notice + shown};
+        if (later)
+            expected << QStringLiteral("asked: ") + DocContainer::tr("文件 %1 已经修改.").arg(QStringLiteral("scratch_2.sb2")) + shown;
+        QCOMPARE(said, expected);
+        // Told once, in the box: no message that stays is left over a window that goes.
+        QCOMPARE(m_toasts.lastingTexts(), QStringList());
+        QCOMPARE(QuorinTest::rightsOf(path), QStringLiteral("%1:%2 0600 [%3]")
+                                                 .arg(::geteuid())
+                                                 .arg(::getegid())
+                                                 .arg(keepsAcl ? QStringLiteral("user::rw-,group::---,other::---") : QString()));
+        QCOMPARE(closed, laterAnswer != int(QMessageBox::Cancel));
+        QCOMPARE(m_window->isVisible(), !closed);
+        QCOMPARE(docs->m_pTabWidget->count(), closed ? 0 : tabs);
+        QCOMPARE(lesson.isNull(), closed);
+        if (closed)
+            return;
+
+        // Once the window stays, the same message of a Save is the toast that stays until clicked.
+        lesson->addUndoCommand(new QUndoCommand(QStringLiteral("edit")));
+        QVERIFY(QFile::remove(folder + QStringLiteral("/moved.sb2")));
+        QVERIFY(QFile::rename(path, folder + QStringLiteral("/moved.sb2")));
+        QVERIFY(docs->saveDocument(lesson));
+        QCOMPARE(said, expected);
+        QCOMPARE(m_toasts.lastingTexts(), QStringList{notice});
     }
 
     // The window closes while the robot holds back the answer to a download's request: the
