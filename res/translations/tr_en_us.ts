@@ -631,6 +631,10 @@
         <source>设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值</source>
         <translation>The settings file held invalid values and has been kept as %1; those settings are back to their defaults</translation>
     </message>
+    <message>
+        <source>此更改只保留到程序关闭：设置无法保存在文件夹 %1 中。</source>
+        <translation>This change lasts only until the program closes: the settings cannot be saved in the folder %1.</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>

@@ -631,6 +631,10 @@
         <source>设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值</source>
         <translation>设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值</translation>
     </message>
+    <message>
+        <source>此更改只保留到程序关闭：设置无法保存在文件夹 %1 中。</source>
+        <translation>此更改只保留到程序关闭：设置无法保存在文件夹 %1 中。</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>

@@ -1,6 +1,7 @@
 // Where the program's data goes: beside the program where the user may write there, else in the
 // user's own folders; folders made there are the user's alone.
 #include "BuiltApplication.h"
+#include "LocalAccounts.h"
 #include "MessageCapture.h"
 #include "SaveTestSupport.h"
 #include "TestSupport.h"
@@ -16,6 +17,10 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <cerrno>
+#include <cstring>
+
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +63,50 @@ QStringList snapshot(const QString& folder)
     }
     entries.sort();
     return entries;
+}
+
+using Accounts = QuorinTest::LocalAccounts;
+
+// Alice's home in the folder, and her XDG bases there (~/.config, ~/.cache, ~/.local and
+// ~/.local/state) with the group, mode and ACL given; false where a step fails.
+bool makeAlicesHome(const QString& home, gid_t group, mode_t mode, const QByteArray& acl)
+{
+    if (!QDir().mkpath(home) || ::chown(QFile::encodeName(home).constData(), Accounts::kAlice, Accounts::kAlicesGroup) != 0
+        || ::chmod(QFile::encodeName(home).constData(), 0755) != 0)
+        return false;
+    for (const char* name : {".config", ".cache", ".local", ".local/state"}) {
+        const QByteArray base = QFile::encodeName(home + QLatin1Char('/') + QLatin1String(name));
+        if (::mkdir(base.constData(), 0700) != 0 || ::chown(base.constData(), Accounts::kAlice, group) != 0
+            || ::chmod(base.constData(), mode) != 0 || (!acl.isEmpty() && !QuorinTest::setAcl(QFile::decodeName(base), acl)))
+            return false;
+    }
+    return true;
+}
+
+// Makes the calling process alice, in her own group alone, with the test's accounts, umask 002
+// and her home; empty where it is so, else why not ("refused" first where the system allows no
+// accounts of the test's own).
+QStringList becomeAlice(const Accounts& accounts, const QString& home)
+{
+    const QString refused = accounts.use();
+    if (!refused.isEmpty())
+        return {QStringLiteral("refused"), refused};
+    const gid_t groups[] = {Accounts::kAlicesGroup};
+    if (::setgroups(1, groups) != 0 || ::setgid(Accounts::kAlicesGroup) != 0 || ::setuid(Accounts::kAlice) != 0)
+        return {QStringLiteral("not alice")};
+    ::umask(002);
+    qputenv("HOME", QFile::encodeName(home));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
+    return {};
+}
+
+QString kindsOf(const QList<Config::Notice>& notices)
+{
+    QStringList kinds;
+    for (const Config::Notice& notice : notices)
+        kinds << QString::number(int(notice.kind));
+    return kinds.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -365,7 +414,7 @@ private slots:
                                   .arg(QuorinTest::kNobody);
         const QList<Config::Notice> notices = Config::takeNotices();
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.first().kind, Config::Notice::NotSaved);
+        QCOMPARE(notices.first().kind, Config::Notice::FolderRefused);
         QCOMPARE(notices.first().detail, shown);
 
         QString why;
@@ -489,7 +538,7 @@ private slots:
                               : told == QLatin1String("open") ? SandBox::openFolder(shared)
                                                               : QString();
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.first().kind, Config::Notice::NotSaved);
+        QCOMPARE(notices.first().kind, Config::Notice::FolderRefused);
         QVERIFY(!temp && !firmware);
         if (told == QLatin1String("link")) {
             // The link named, where it stands and whose it is.
@@ -525,6 +574,76 @@ private slots:
         QCOMPARE(snapshot(config), QStringList());
         QVERIFY(QuorinTest::fileContents(moved + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral("/config.json"))
                     .contains("zh-CHT"));
+    }
+
+    // The settings folder refused at the start (a base of a group that holds another user) is
+    // told once, and a change saved after that gets a word of its own. Once the user has closed
+    // the base to others while the program runs, the next change is kept, in a folder made then,
+    // or in the file kept there before, whose other settings stay; the program files too.
+    void baseMadeUsableWhileRunning_data()
+    {
+        QTest::addColumn<bool>("keptBefore"); // settings of an earlier run in the folder
+        QTest::newRow("nothing kept there yet") << false;
+        QTest::newRow("settings kept there before") << true;
+    }
+    void baseMadeUsableWhileRunning()
+    {
+        QFETCH(bool, keptBefore);
+        if (::geteuid() != 0)
+            QSKIP("accounts of the test's own need root");
+        const Accounts accounts;
+        QTemporaryDir top;
+        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+        const QString program = top.filePath(QStringLiteral("program"));
+        const QString home = top.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkdir(program) && ::chmod(QFile::encodeName(program).constData(), 0755) == 0);
+        QVERIFY(makeAlicesHome(home, Accounts::kShared, 0775, QByteArray()));
+        const QString config = home + QStringLiteral("/.config");
+        const QString cache = home + QStringLiteral("/.cache");
+        const QString settings = config + QLatin1Char('/') + QCoreApplication::applicationName();
+        if (keptBefore) {
+            QVERIFY(QuorinTest::writeFile(settings + QStringLiteral("/config.json"),
+                                          "{\"lang.default\": \"en\", \"ssid.id\": \"robot-7\"}"));
+            for (const QString& path : {settings, settings + QStringLiteral("/config.json")})
+                QVERIFY(::chown(QFile::encodeName(path).constData(), Accounts::kAlice, Accounts::kAlicesGroup) == 0);
+            QVERIFY(::chmod(QFile::encodeName(settings).constData(), 0700) == 0);
+        }
+
+        QStringList said;
+        QVERIFY(QuorinTest::inEndedProcess(
+            [&] {
+                QStringList steps = becomeAlice(accounts, home);
+                if (!steps.isEmpty())
+                    return steps;
+                SandBox::settle(program);
+                Config::load();
+                steps << kindsOf(Config::takeNotices()) << Config::getValue("ssid.id");
+                Config::setValue("lang.default", "zh-CHS");
+                Config::save();
+                const QList<Config::Notice> word = Config::takeNotices();
+                steps << kindsOf(word) << (word.isEmpty() ? QString() : word.first().path);
+                QString why;
+                steps << (SandBox::make(SandBox::Folder::Temp, &why) ? QStringLiteral("temp") : QStringLiteral("no temp"));
+                // What the notice said to run.
+                for (const QString& base : {config, cache})
+                    ::chmod(QFile::encodeName(base).constData(), 0755);
+                Config::setValue("lang.default", "zh-CHT");
+                Config::save();
+                steps << kindsOf(Config::takeNotices()) << Config::getValue("ssid.id")
+                      << (SandBox::make(SandBox::Folder::Temp, &why) ? QStringLiteral("temp") : why);
+                return steps;
+            },
+            &said));
+        if (said.value(0) == QLatin1String("refused"))
+            QSKIP(qPrintable(QStringLiteral("no accounts of the test's own here: ") + said.value(1)));
+        const QString keptId = keptBefore ? QStringLiteral("robot-7") : QString();
+        QCOMPARE(said, (QStringList{QString::number(int(Config::Notice::FolderRefused)), QString(),
+                                    QString::number(int(Config::Notice::ChangeNotKept)), config, QStringLiteral("no temp"),
+                                    QString(), keptId, QStringLiteral("temp")}));
+        const QByteArray file = QuorinTest::fileContents(settings + QStringLiteral("/config.json"));
+        QVERIFY2(file.contains("\"lang.default\": \"zh-CHT\""), file.constData());
+        QCOMPARE(file.contains("robot-7"), keptBefore);
+        QCOMPARE(QuorinTest::modeOf(settings), 0700);
     }
 
     // A folder of the user's own that the user may not write is no place for data: making it (or
