@@ -935,6 +935,10 @@
         <source>其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。</source>
         <translation>Other users may change the folder %1: the program neither reads nor keeps any data in it.</translation>
     </message>
+    <message>
+        <source>运行 %1 即可让程序使用它。</source>
+        <translation>Run %1 to let the program use it.</translation>
+    </message>
 </context>
 <context>
     <name>ScratchComment</name>

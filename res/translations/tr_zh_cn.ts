@@ -935,6 +935,10 @@
         <source>其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。</source>
         <translation>其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。</translation>
     </message>
+    <message>
+        <source>运行 %1 即可让程序使用它。</source>
+        <translation>运行 %1 即可让程序使用它。</translation>
+    </message>
 </context>
 <context>
     <name>ScratchComment</name>

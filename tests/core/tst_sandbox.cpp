@@ -293,41 +293,48 @@ private slots:
     }
 
     // The data stays beside the program only where no other user may change the program's folder:
-    // the user's or root's, written by neither its group nor others, sticky or not. A folder every
-    // user may write (a lab's shared program folder) sends each user's data to that user's own
-    // folders, the log naming the program's folder, though the user may write there.
+    // the user's or root's, written by nobody else (a group of its owner's alone is its owner),
+    // sticky or not. A folder every user may write (a lab's shared program folder) sends each
+    // user's data to that user's own folders, the log naming the program's folder, though the
+    // user may write there.
     void besideOnlyWhereNoOtherUserMayChangeTheProgramsFolder_data()
     {
         QTest::addColumn<bool>("asNobody"); // else as root
         QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("group");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("named"); // how the log names the program's folder; empty: beside
         const int nobody = int(QuorinTest::kNobody);
+        // The primary group of nobody's: not of its owner's alone.
+        const int nogroup = int(QuorinTest::kNoGroup);
         const QString open = QStringLiteral("other users may change %1 (mode %2)");
-        QTest::newRow("nobody's own, 0755") << true << nobody << 0755 << "";
-        QTest::newRow("nobody's own, 0777") << true << nobody << 0777 << open.arg("{program}", "0777");
-        QTest::newRow("root's, 0777, for nobody") << true << 0 << 0777 << open.arg("{program}", "0777");
-        QTest::newRow("root's, sticky 01777, for nobody") << true << 0 << 01777 << open.arg("{program}", "1777");
-        QTest::newRow("root's, its group writes, for nobody") << true << 0 << 0775 << open.arg("{program}", "0775");
-        QTest::newRow("root's own, 0755") << false << 0 << 0755 << "";
-        QTest::newRow("root's own, 0777") << false << 0 << 0777 << open.arg("{program}", "0777");
-        QTest::newRow("root's own, 0757") << false << 0 << 0757 << open.arg("{program}", "0757");
-        QTest::newRow("nobody's 0755, for root") << false << nobody << 0755 << QStringLiteral("{program} belongs to user %1").arg(nobody);
+        QTest::newRow("nobody's own, 0755") << true << nobody << nogroup << 0755 << "";
+        QTest::newRow("nobody's own, 0777") << true << nobody << nogroup << 0777 << open.arg("{program}", "0777");
+        QTest::newRow("root's, 0777, for nobody") << true << 0 << nogroup << 0777 << open.arg("{program}", "0777");
+        QTest::newRow("root's, sticky 01777, for nobody") << true << 0 << nogroup << 01777 << open.arg("{program}", "1777");
+        QTest::newRow("root's, its group writes, for nobody") << true << 0 << nogroup << 0775 << open.arg("{program}", "0775");
+        QTest::newRow("root's own, 0755") << false << 0 << nogroup << 0755 << "";
+        QTest::newRow("root's own, of root's group alone, 0775") << false << 0 << 0 << 0775 << "";
+        QTest::newRow("root's own, 0777") << false << 0 << nogroup << 0777 << open.arg("{program}", "0777");
+        QTest::newRow("root's own, 0757") << false << 0 << nogroup << 0757 << open.arg("{program}", "0757");
+        QTest::newRow("nobody's 0755, for root") << false << nobody << nogroup << 0755 << QStringLiteral("{program} belongs to user %1").arg(nobody);
     }
     void besideOnlyWhereNoOtherUserMayChangeTheProgramsFolder()
     {
         QFETCH(bool, asNobody);
         QFETCH(int, owner);
+        QFETCH(int, group);
         QFETCH(int, mode);
         QFETCH(QString, named);
         if (::geteuid() != 0)
             QSKIP("acting as another user needs root");
+        const Accounts accounts;
         QTemporaryDir top;
         QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
         const QString program = top.filePath(QStringLiteral("program"));
         const QString home = top.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkdir(program) && QDir().mkdir(home));
-        QVERIFY(::chown(QFile::encodeName(program).constData(), uid_t(owner), QuorinTest::kNoGroup) == 0);
+        QVERIFY(::chown(QFile::encodeName(program).constData(), uid_t(owner), gid_t(group)) == 0);
         QVERIFY(::chmod(QFile::encodeName(program).constData(), mode_t(mode)) == 0);
         QVERIFY(::chown(QFile::encodeName(home).constData(), asNobody ? QuorinTest::kNobody : 0, asNobody ? QuorinTest::kNoGroup : 0) == 0);
 
@@ -335,6 +342,9 @@ private slots:
         QStringList decided;
         QVERIFY(QuorinTest::inEndedProcess(
             [&] {
+                const QString refused = accounts.use();
+                if (!refused.isEmpty())
+                    return QStringList{QStringLiteral("refused"), refused};
                 if (asNobody && !QuorinTest::becomeNobody())
                     return QStringList{QStringLiteral("cannot become nobody")};
                 qputenv("HOME", QFile::encodeName(home));
@@ -345,6 +355,8 @@ private slots:
                                    QuorinTest::applicationLog(QFileInfo(SandBox::path(SandBox::Folder::Log)).path())};
             },
             &decided));
+        if (decided.value(0) == QLatin1String("refused"))
+            QSKIP(qPrintable(QStringLiteral("no accounts of the test's own here: ") + decided.value(1)));
         QCOMPARE(decided.size(), 2);
         if (named.isEmpty()) {
             QCOMPARE(decided.first(), program + QStringLiteral("/config"));
@@ -535,7 +547,8 @@ private slots:
             return;
         }
         const QString shown = told == QLatin1String("others") ? SandBox::othersFolder(shared, QuorinTest::kNobody)
-                              : told == QLatin1String("open") ? SandBox::openFolder(shared)
+                              // Root's, and so the user's to close, as the test acts as root.
+                              : told == QLatin1String("open") ? SandBox::openFolder(shared, QStringLiteral("chmod o-w %1").arg(shared))
                                                               : QString();
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.first().kind, Config::Notice::FolderRefused);
@@ -574,6 +587,84 @@ private slots:
         QCOMPARE(snapshot(config), QStringList());
         QVERIFY(QuorinTest::fileContents(moved + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral("/config.json"))
                     .contains("zh-CHT"));
+    }
+
+    // On a desktop that gives each user a group of their own and umask 002, the XDG bases of the
+    // user (~/.config, ~/.cache, ~/.local/state) are 0775 of that group: no other user may change
+    // them, and the settings, the program files and the log are kept there, the bases left as they
+    // are. A base of a group that holds another user (a member, or one whose primary group it is),
+    // or whose ACL lets another user write, is refused: nothing is kept there, and the user is
+    // told the folder and the command that would make it usable.
+    void basesOfTheUsersOwnGroup_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("acl");
+        QTest::addColumn<QString>("command"); // that makes it usable, {f} the base; empty: used
+        const int alices = int(Accounts::kAlicesGroup);
+        QTest::newRow("alice's own group, umask 002") << alices << 0775 << QByteArray() << "";
+        QTest::newRow("alice's alone, 0700") << alices << 0700 << QByteArray() << "";
+        QTest::newRow("a group naming bob too") << int(Accounts::kShared) << 0775 << QByteArray() << "chmod g-w {f}";
+        QTest::newRow("carol's primary group") << int(Accounts::kClass) << 0775 << QByteArray() << "chmod g-w {f}";
+        QTest::newRow("alice's own group, bob's entry writes") << alices << 0775 << QByteArray("u::rwx,u:4302:rwx,g::rwx,m::rwx,o::r-x")
+                                                               << "setfacl -x u:bob {f}";
+    }
+    void basesOfTheUsersOwnGroup()
+    {
+        QFETCH(int, group);
+        QFETCH(int, mode);
+        QFETCH(QByteArray, acl);
+        QFETCH(QString, command);
+        if (::geteuid() != 0)
+            QSKIP("accounts of the test's own need root");
+        const Accounts accounts;
+        QTemporaryDir top;
+        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+        const QString program = top.filePath(QStringLiteral("program"));
+        const QString home = top.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkdir(program) && ::chmod(QFile::encodeName(program).constData(), 0755) == 0);
+        QVERIFY2(makeAlicesHome(home, gid_t(group), mode_t(mode), acl), std::strerror(errno));
+        const QString config = home + QStringLiteral("/.config");
+        const QString cache = home + QStringLiteral("/.cache");
+        const QString state = home + QStringLiteral("/.local/state");
+        const QString rights = QuorinTest::rightsOf(config);
+
+        // A start, a language change, a program file and a record of the log, as alice.
+        QStringList said;
+        QVERIFY(QuorinTest::inEndedProcess(
+            [&] {
+                const QStringList notAlice = becomeAlice(accounts, home);
+                if (!notAlice.isEmpty())
+                    return notAlice;
+                SandBox::settle(program);
+                Config::load();
+                Config::setValue("lang.default", "zh-CHT");
+                Config::save();
+                QString tempWhy;
+                const bool temp = SandBox::make(SandBox::Folder::Temp, &tempWhy);
+                WRITE_LOG(1, QStringLiteral("a record of alice's"));
+                const QList<Config::Notice> notices = Config::takeNotices();
+                return QStringList{kindsOf(notices), notices.isEmpty() ? QString() : notices.first().detail,
+                                   temp ? QStringLiteral("temp") : tempWhy};
+            },
+            &said));
+        if (said.value(0) == QLatin1String("refused"))
+            QSKIP(qPrintable(QStringLiteral("no accounts of the test's own here: ") + said.value(1)));
+        QCOMPARE(said.size(), 3);
+        const QString application = QCoreApplication::applicationName();
+        QCOMPARE(QuorinTest::rightsOf(config), rights);
+        if (command.isEmpty()) {
+            QCOMPARE(said.at(0), QString());
+            QCOMPARE(said.at(2), QStringLiteral("temp"));
+            QVERIFY(QuorinTest::fileContents(config + QLatin1Char('/') + application + QStringLiteral("/config.json")).contains("zh-CHT"));
+            QVERIFY(!QDir(state + QLatin1Char('/') + application + QStringLiteral("/log")).entryList(QDir::Files).isEmpty());
+            return;
+        }
+        QCOMPARE(said.at(0), QString::number(int(Config::Notice::FolderRefused)));
+        QCOMPARE(said.at(1), SandBox::openFolder(config, QString(command).replace(QStringLiteral("{f}"), config)));
+        QCOMPARE(said.at(2), SandBox::openFolder(cache, QString(command).replace(QStringLiteral("{f}"), cache)));
+        for (const QString& base : {config, cache, state})
+            QCOMPARE(snapshot(base), QStringList());
     }
 
     // The settings folder refused at the start (a base of a group that holds another user) is
