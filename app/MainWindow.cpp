@@ -115,6 +115,14 @@ void MainWindow::showConfigNotices()
         case Config::Notice::NotSaved:
             MessageDialog::warning(tr("设置无法保存：%1").arg(notice.detailLater ? notice.detailLater() : notice.detail), this);
             break;
+        case Config::Notice::FolderRefused:
+            // It stays so until the user acts: it stays on screen until it was read.
+            MessageDialog::lastingWarning(tr("设置无法保存：%1").arg(notice.detailLater ? notice.detailLater() : notice.detail),
+                                          this);
+            break;
+        case Config::Notice::ChangeNotKept:
+            MessageDialog::warning(tr("此更改只保留到程序关闭：设置无法保存在文件夹 %1 中。").arg(path), this);
+            break;
         }
     }
 }

@@ -32,7 +32,7 @@ protected:
 private:
     void showNotProjectMessage();
     // Tells the user what the settings file went through (a damaged file set aside, a save that
-    // wrote nothing), once for each time.
+    // wrote nothing, a folder that cannot be used, a change that is not kept), once for each time.
     void showConfigNotices();
 
     Scratch* m_pScratch = nullptr;

@@ -117,6 +117,24 @@ quint32 AccessList::bits() const
     return (m_ownerRights << 6) | ((hasNamedEntries() ? m_mask : m_groupRights) << 3) | m_otherRights;
 }
 
+AccessList::Writers AccessList::writers() const
+{
+    constexpr quint32 l_Write = 2;
+    const quint32 l_Mask = effectiveMask();
+    Writers l_Writers;
+    for (auto l_At = m_users.cbegin(); l_At != m_users.cend(); ++l_At) {
+        if ((l_At.value() & l_Mask & l_Write) != 0 && l_At.key() != m_owner && l_At.key() != 0)
+            l_Writers.users.append(l_At.key());
+    }
+    for (auto l_At = m_groups.cbegin(); l_At != m_groups.cend(); ++l_At) {
+        if ((l_At.value() & l_Mask & l_Write) != 0)
+            l_Writers.groups.append(l_At.key());
+    }
+    l_Writers.group = (m_groupRights & l_Mask & l_Write) != 0;
+    l_Writers.others = (m_otherRights & l_Write) != 0;
+    return l_Writers;
+}
+
 QByteArray AccessList::aclText() const
 {
     if (!hasNamedEntries())

@@ -73,6 +73,18 @@ public:
     // The least that a member of the group may ask, unless the owner or named.
     AccessRequests groupFloor(quint32 p_Group) const;
 
+    // Who besides the owner the list lets write, through the mask: the named users (but the owner
+    // and root, who may anyway), the named groups, and whether the owning group's entry and
+    // others' do.
+    struct Writers
+    {
+        QVector<quint32> users;
+        QVector<quint32> groups;
+        bool group = false;
+        bool others = false;
+    };
+    Writers writers() const;
+
     // The list, for a file of the owner and group given, that grants nobody a request that both
     // lists did not: the owner `p_OwnerRights` (which the caller makes no more than both gave),
     // the former owners and named users what both gave them, through named entries, and every

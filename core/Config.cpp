@@ -213,12 +213,43 @@ QString Config::configFilePath()
 
 void Config::tellFolderRefusal(const SandBox::Opened& folder)
 {
-    // Told once while it stays the same: saves come at every start and language change.
+    // Told once while it stays the same: saves come at every start and language change. A change
+    // saved after the user was shown it gets a word of its own.
     const QString refusal = folder.failedFolder() + QLatin1Char('\n') + folder.reason();
-    if (refusal == m_folderRefusalTold)
+    if (refusal != m_folderRefusalTold) {
+        m_folderRefusalTold = refusal;
+        addNotice({Notice::FolderRefused, configFilePath(), folder.shown(), folder.shownLater()});
         return;
-    m_folderRefusalTold = refusal;
-    addNotice({Notice::NotSaved, configFilePath(), folder.shown(), folder.shownLater()});
+    }
+    for (const Notice& waiting : qAsConst(m_notices)) {
+        if (waiting.kind == Notice::FolderRefused || waiting.kind == Notice::ChangeNotKept)
+            return;
+    }
+    addNotice({Notice::ChangeNotKept, folder.failedFolder(), QString()});
+}
+
+bool Config::readFile(const SandBox::Opened& folder, QMap<QString, QString>* texts, QJsonObject* file)
+{
+    QString problem;
+    const QJsonValue value = readJsonFile(folder, kConfigFileName, &problem);
+    if (problem.isEmpty() && !value.isUndefined() && !value.isObject())
+        problem = QStringLiteral("holds no JSON object");
+    *file = value.toObject();
+    // Every value is a text. A file with values of other kinds (a number or true typed without
+    // quotes) is damaged: it is set aside whole, as an unreadable one is, so that the next save
+    // does not lose what it held; its texts are used.
+    QStringList notTexts;
+    for (auto it = file->begin(); it != file->end(); ++it) {
+        if (it.value().isString())
+            texts->insert(it.key(), it.value().toString());
+        else
+            notTexts << it.key();
+    }
+    if (problem.isEmpty() && !notTexts.isEmpty())
+        problem = QStringLiteral("holds values that are not texts (%1)").arg(notTexts.join(QStringLiteral(", ")));
+    if (!problem.isEmpty())
+        setDamagedFileAside(folder.handle(), problem, notTexts.isEmpty() ? Notice::DamagedFileKept : Notice::DamagedValuesDropped);
+    return !value.isUndefined();
 }
 
 void Config::_load()
@@ -228,34 +259,19 @@ void Config::_load()
     // Settings are read only from a folder of the user's own: another user's file would choose the
     // language and the update service. Where it is not, the settings start empty and stay in memory.
     const SandBox::Opened folder = SandBox::open(SandBox::Folder::Config);
+    m_folderUnread = !folder.ok();
     if (!folder.ok())
         tellFolderRefusal(folder);
-    QString problem;
-    const QJsonValue file = folder.ok() ? readJsonFile(folder, kConfigFileName, &problem) : QJsonValue(QJsonValue::Undefined);
-    if (problem.isEmpty() && !file.isUndefined() && !file.isObject())
-        problem = QStringLiteral("holds no JSON object");
-    const QJsonObject object = file.toObject();
-
     m_values.clear();
+    QJsonObject object;
+    if (folder.ok())
+        readFile(folder, &m_values, &object);
+
     m_passwordInFile.reset();
     m_passwordUnread = false;
     m_passwordRefusalTold = false;
     s_storedPassword.reset();
     s_refusedPassword.reset();
-    // Every value is a text. A file with values of other kinds (a number or true typed without
-    // quotes) is damaged: it is set aside whole, as an unreadable one is, so that the next save
-    // does not lose what it held; its texts are used.
-    QStringList notTexts;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.value().isString())
-            m_values.insert(it.key(), it.value().toString());
-        else
-            notTexts << it.key();
-    }
-    if (problem.isEmpty() && !notTexts.isEmpty())
-        problem = QStringLiteral("holds values that are not texts (%1)").arg(notTexts.join(QStringLiteral(", ")));
-    if (!problem.isEmpty())
-        setDamagedFileAside(folder.handle(), problem, notTexts.isEmpty() ? Notice::DamagedFileKept : Notice::DamagedValuesDropped);
 
     // A password left in an old file is used as it is and moves to the store at the next save.
     // An empty text there is no password: the store is read, and the next save drops the value
@@ -326,6 +342,32 @@ void Config::storePassword(QJsonObject& fileObject)
 
 bool Config::_save()
 {
+    // The folder was made at the load: one gone since is not made again. One the load could not
+    // use (the user has changed its rights since) is made now.
+    const SandBox::Opened folder =
+        SandBox::open(SandBox::Folder::Config, QString(), m_folderUnread ? SandBox::Missing::Make : SandBox::Missing::Fail);
+    if (folder.ok() && m_folderUnread) {
+        // What the file there holds is kept, but where this run has set a value.
+        m_folderUnread = false;
+        QMap<QString, QString> texts;
+        QJsonObject file;
+        if (readFile(folder, &texts, &file)) {
+            WRITE_LOG(-1, QStringLiteral("Config: %1 can be used now; what it holds is kept where this run changed nothing")
+                              .arg(configFilePath()));
+            const QJsonValue legacy = file.value(PasswordKey);
+            if (!m_values.contains(PasswordKey) && legacy.isString() && !legacy.toString().isEmpty()) {
+                m_passwordInFile = legacy.toString();
+                m_passwordUnread = false;
+            }
+            if (!m_passwordInFile)
+                texts.remove(PasswordKey);
+            for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+                if (!m_values.contains(it.key()))
+                    m_values.insert(it.key(), it.value());
+            }
+        }
+    }
+
     QJsonObject object;
     for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) {
         if (it.key() != PasswordKey)
@@ -335,8 +377,6 @@ bool Config::_save()
         storePassword(object);
 
     const QString path = configFilePath();
-    // The folder was made at the load: one gone since is not made again.
-    const SandBox::Opened folder = SandBox::open(SandBox::Folder::Config, QString(), SandBox::Missing::Fail);
     if (!folder.ok()) {
         WRITE_LOG(1, QStringLiteral("Config: %1 not written, the settings stay in memory: the folder %2 %3")
                          .arg(path, folder.failedFolder(), folder.reason()));

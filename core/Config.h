@@ -32,10 +32,16 @@ public:
             // The settings file held values that are not texts and was set aside as above; its
             // texts are kept, the other values are back to their defaults.
             DamagedValuesDropped,
-            // A save wrote nothing: path is the settings file, detail the reason. Also told, once,
-            // of a settings folder that is not the user's own: nothing is read from it or saved in
-            // it, and the settings stay in memory.
+            // A save wrote nothing: path is the settings file, detail the reason.
             NotSaved,
+            // The settings folder cannot be used (not the user's own, open to others, or it
+            // cannot be made or written): nothing is read from it or saved in it, and the settings
+            // stay in memory. Told once while it stays so, to stay until the user has read it;
+            // path is the settings file, detail the reason.
+            FolderRefused,
+            // A setting was changed and saved while the folder told of stays refused: the change
+            // lasts only for the run. path is the folder that failed.
+            ChangeNotKept,
         };
         Kind kind;
         QString path;
@@ -93,8 +99,12 @@ private:
     // Moves an unreadable settings file, in the settings folder open at the handle, out of the way
     // of the next save, and says so.
     void setDamagedFileAside(int folder, const QString& reason, Notice::Kind kind);
-    // Tells of a settings folder that cannot be used, unless that was the last thing told of it.
+    // Tells of a settings folder that cannot be used, unless that was the last thing told of it;
+    // then, where that was shown already, that the change just saved is not kept.
     void tellFolderRefusal(const SandBox::Opened& folder);
+    // The texts of the settings file in the folder (true where one was read); a damaged file is
+    // set aside. file receives what it holds.
+    bool readFile(const SandBox::Opened& folder, QMap<QString, QString>* texts, QJsonObject* file);
 
     QMap<QString, QString> m_values;
     QMap<QString, int> m_versionCodes;
@@ -111,4 +121,7 @@ private:
     // What the user was last told of a settings folder that cannot be used; empty since a load
     // or a save that wrote the file.
     QString m_folderRefusalTold;
+    // The load could not use the settings folder: the first save that can reads what the file
+    // there holds before it writes it, and makes the folder where it is missing.
+    bool m_folderUnread = false;
 };

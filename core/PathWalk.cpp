@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -271,11 +272,15 @@ bool PathWalk::closedToOthers()
     if (l_Status.st_uid != l_Walker && l_Status.st_uid != 0) {
         m_openHere = Refusal::OthersFolder;
         m_refusedOwner = quint32(l_Status.st_uid);
-    } else if ((l_Status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (l_Status.st_mode & S_ISVTX) == 0) {
+    } else if ((l_Status.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (l_Status.st_mode & S_ISVTX) != 0) {
+        return true;
+    } else {
+        FolderWriters l_Writers = FolderWriters::of(m_folder, l_Status);
+        if (l_Writers.none())
+            return true;
         m_openHere = Refusal::OpenFolder;
         m_refusedMode = quint32(l_Status.st_mode & 07777);
-    } else {
-        return true;
+        m_refusedWriters = std::move(l_Writers);
     }
     // The folder walked to is its caller's to look at: it is refused only where the walk goes on.
     return m_way == Way::ClosedAbove || refuseHere();
@@ -298,7 +303,10 @@ QString PathWalk::failureForLog() const
     case Refusal::OthersFolder:
         return QStringLiteral("%1 belongs to user %2").arg(m_failedPath).arg(m_refusedOwner);
     case Refusal::OpenFolder:
-        return QStringLiteral("other users may change %1 (mode %2)").arg(m_failedPath).arg(m_refusedMode, 4, 8, QLatin1Char('0'));
+        return QStringLiteral("other users may change %1 (mode %2): %3")
+            .arg(m_failedPath)
+            .arg(m_refusedMode, 4, 8, QLatin1Char('0'))
+            .arg(m_refusedWriters.forLog());
     case Refusal::Link:
     case Refusal::None:
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FolderWriters.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
@@ -28,9 +30,9 @@ public:
     enum class Way {
         AnyFolders, // the rule for links alone
         // No other user can change it: every folder reached, from the first, is this process's
-        // user's or root's, and none may be written by its group or others unless it is sticky
-        // (where nobody may rename or remove what another owns). With the rule for links, no link
-        // of another user is followed either.
+        // user's or root's, and nobody else may write in it (FolderWriters: a group of its owner's
+        // alone is its owner) unless it is sticky (where nobody may rename or remove what another
+        // owns). With the rule for links, no link of another user is followed either.
         Closed,
         // The same but for the folder walked to, which its caller looks at itself.
         ClosedAbove,
@@ -66,9 +68,11 @@ public:
     QString failedPath() const { return m_failedPath; }
     QString errorString() const { return m_errorString; }
     Refusal refusal() const { return m_refusal; }
-    // The owner of a folder refused as another user's, and the mode of one refused as open.
+    // The owner of a folder refused as another user's, and the mode of one refused as open and
+    // who else may write in it.
     quint32 refusedOwner() const { return m_refusedOwner; }
     quint32 refusedMode() const { return m_refusedMode; }
+    const FolderWriters& refusedWriters() const { return m_refusedWriters; }
     // Why the walk stopped, in English for the log: the folder refused and its owner or mode, else
     // the reason in the system's or the walk's words.
     QString failureForLog() const;
@@ -104,4 +108,5 @@ private:
     Refusal m_openHere = Refusal::None;
     quint32 m_refusedOwner = 0;
     quint32 m_refusedMode = 0;
+    FolderWriters m_refusedWriters;
 };

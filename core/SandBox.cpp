@@ -1,5 +1,6 @@
 #include "core/SandBox.h"
 
+#include "core/FolderWriters.h"
 #include "core/Log.h"
 #include "core/OwnFolder.h"
 #include "core/PathWalk.h"
@@ -154,10 +155,12 @@ QString changeableByOthers(const QString& p_ProgramFolder)
     if (::fstat(l_Walk.folder(), &l_Status) != 0)
         return QStringLiteral("%1 cannot be looked at (%2)").arg(p_ProgramFolder, qt_error_string(errno));
     // Sticky or not: in a sticky folder another user may still make the data folders first.
-    if ((l_Status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return QStringLiteral("other users may change %1 (mode %2)")
+    const FolderWriters l_Writers = FolderWriters::of(l_Walk.folder(), l_Status);
+    if (!l_Writers.none())
+        return QStringLiteral("other users may change %1 (mode %2): %3")
             .arg(p_ProgramFolder)
-            .arg(l_Status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+            .arg(l_Status.st_mode & 07777, 4, 8, QLatin1Char('0'))
+            .arg(l_Writers.forLog());
     return QString();
 }
 
@@ -321,8 +324,14 @@ SandBox::Opened SandBox::open(Folder p_Folder, const QString& p_Below, Missing p
             return;
         case PathWalk::Refusal::OpenFolder: {
             const quint32 l_Mode = p_Walk.refusedMode();
-            l_Fail(l_At, QStringLiteral("may be changed by other users (mode %1)").arg(l_Mode, 4, 8, QLatin1Char('0')),
-                   [l_At] { return openFolder(l_At); }, true);
+            const FolderWriters& l_Writers = p_Walk.refusedWriters();
+            // What would make it usable, where it is the user's to change.
+            const QString l_Command = l_Writers.owner() == ::geteuid() ? l_Writers.closingCommand(l_At) : QString();
+            l_Fail(l_At,
+                   QStringLiteral("may be changed by other users (mode %1): %2")
+                       .arg(l_Mode, 4, 8, QLatin1Char('0'))
+                       .arg(l_Writers.forLog()),
+                   [l_At, l_Command] { return openFolder(l_At, l_Command); }, true);
             return;
         }
         case PathWalk::Refusal::Link:
@@ -434,9 +443,12 @@ QString SandBox::othersFolder(const QString& p_Folder, unsigned p_Owner)
         .arg(p_Owner);
 }
 
-QString SandBox::openFolder(const QString& p_Folder)
+QString SandBox::openFolder(const QString& p_Folder, const QString& p_Command)
 {
-    return tr("其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。").arg(VisibleText::escapeControls(p_Folder));
+    const QString l_Refusal = tr("其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。").arg(VisibleText::escapeControls(p_Folder));
+    if (p_Command.isEmpty())
+        return l_Refusal;
+    return l_Refusal + QLatin1Char('\n') + tr("运行 %1 即可让程序使用它。").arg(VisibleText::escapeControls(p_Command));
 }
 
 QString SandBox::userCacheFolder()

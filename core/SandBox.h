@@ -11,7 +11,7 @@
 extern QString SandBoxPath;
 
 // Where the program keeps what it writes. Beside the program where no other user may change the
-// program's folder (the user's or root's, written by neither its group nor others) and the user
+// program's folder (the user's or root's, written by nobody else: FolderWriters) and the user
 // may write there: the data folders there the user's own, or missing. Otherwise, as on an install
 // that root made for every user, in the user's own folders: the settings in the configuration
 // folder, the program and firmware files in the cache, the log in the state folder.
@@ -90,9 +90,10 @@ public:
     // What the user is told of a folder that cannot be made or written, and why.
     static QString folderProblem(const QString& p_Folder, const QString& p_Reason);
     // What the user is told of a folder on the way to the data that is another user's, or that
-    // other users may change: nothing is read from it or kept in it.
+    // other users may change: nothing is read from it or kept in it; and, where the user may
+    // change that, the command that would close it to them.
     static QString othersFolder(const QString& p_Folder, unsigned p_Owner);
-    static QString openFolder(const QString& p_Folder);
+    static QString openFolder(const QString& p_Folder, const QString& p_Command = QString());
     // The user's cache folder under the application's name, by the same rules as the data
     // folders there (XDG_CACHE_HOME where it is absolute, else ~/.cache).
     static QString userCacheFolder();

@@ -1009,7 +1009,8 @@ void DocContainer::sendProgram(DocumentView* p_pView, const QString& p_Name, imp
     QString l_Why;
     const SandBox::Opened l_Folder = SandBox::open(SandBox::Folder::Temp);
     if (!l_Folder.ok() || !SandBox::writable(l_Folder, &l_Why)) {
-        MessageDialog::warning(l_Folder.ok() ? l_Why : l_Folder.shown(), nullptr);
+        // It names the folder and stays so until the user acts: it stays until it was read.
+        MessageDialog::lastingWarning(l_Folder.ok() ? l_Why : l_Folder.shown(), nullptr);
         return;
     }
     const QString l_FileName = p_Name + QStringLiteral(".bin");

@@ -523,5 +523,12 @@ void MessageDialog::warning(QString text, QWidget* parent)
 
 void MessageDialog::lastingWarning(QString text, QWidget* parent)
 {
+    // One on screen with the text still says it until it is clicked: the same failure met again
+    // (a download tried twice) does not pile up boxes.
+    QWidget* owner = parent ? parent : s_defaultParent.data();
+    for (const QPointer<MessageDialog>& shown : qAsConst(s_shown)) {
+        if (shown && shown->isLasting() && shown->parentWidget() == owner && shown->text() == text)
+            return;
+    }
     showToast(kWarningIcon, text, parent, true);
 }

@@ -56,7 +56,9 @@ public:
 
     static void information(QString text, QWidget* parent);
     static void warning(QString text, QWidget* parent);
-    // A warning that stays, unfaded, until the user clicks it: one that names where a file is.
+    // A warning that stays, unfaded, until the user clicks it: one that names where a file is, or
+    // a folder that stays unusable until the user acts. Not shown again while one with the text
+    // shows over the same window.
     static void lastingWarning(QString text, QWidget* parent);
     // Whether the toast stays until it is clicked, instead of fading out; a click elsewhere
     // leaves it.

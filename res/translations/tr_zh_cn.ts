@@ -631,6 +631,10 @@
         <source>设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值</source>
         <translation>设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值</translation>
     </message>
+    <message>
+        <source>此更改只保留到程序关闭：设置无法保存在文件夹 %1 中。</source>
+        <translation>此更改只保留到程序关闭：设置无法保存在文件夹 %1 中。</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
@@ -930,6 +934,10 @@
     <message>
         <source>其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。</source>
         <translation>其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。</translation>
+    </message>
+    <message>
+        <source>运行 %1 即可让程序使用它。</source>
+        <translation>运行 %1 即可让程序使用它。</translation>
     </message>
 </context>
 <context>

@@ -631,6 +631,10 @@
         <source>设置文件中有无效的值，已另存为 %1，这些设置已恢复为默认值</source>
         <translation>設定檔中有無效的值，已另存為 %1，這些設定已恢復為預設值</translation>
     </message>
+    <message>
+        <source>此更改只保留到程序关闭：设置无法保存在文件夹 %1 中。</source>
+        <translation>此變更只保留到程式關閉：設定無法儲存在資料夾 %1 中。</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
@@ -930,6 +934,10 @@
     <message>
         <source>其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。</source>
         <translation>其他使用者可以變更資料夾 %1：程式不會在其中讀取或儲存任何資料。</translation>
+    </message>
+    <message>
+        <source>运行 %1 即可让程序使用它。</source>
+        <translation>執行 %1 即可讓程式使用它。</translation>
     </message>
 </context>
 <context>

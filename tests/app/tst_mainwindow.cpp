@@ -219,6 +219,40 @@ private slots:
         QVERIFY(m_toasts.texts().isEmpty());
     }
 
+    // A settings folder that cannot be used (another user's) is told once the window is up, in a
+    // notice that stays until it is clicked; the start's own save of the language adds nothing.
+    // A change saved after that gets a word that fades: it lasts only for the run.
+    void refusedSettingsFolderToldUntilRead()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        delete m_window;
+        m_window = nullptr;
+        Config::takeNotices();
+        const QString folder = Config::configFolder();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+        const auto restore = qScopeGuard([&folder] {
+            ::chown(QFile::encodeName(folder).constData(), 0, 0);
+            Config::load();
+            Config::takeNotices();
+        });
+        Config::load();
+        Config::save();
+        m_toasts.clear();
+        m_window = new MainWindow(nullptr);
+        const QString refusal = MainWindow::tr("设置无法保存：%1").arg(SandBox::othersFolder(folder, QuorinTest::kNobody));
+        QTRY_COMPARE(m_toasts.lastingTexts(), QStringList{refusal});
+        QCOMPARE(m_toasts.texts(), QStringList{refusal});
+
+        m_toasts.clear();
+        Config::setValue(QStringLiteral("lang.default"), QStringLiteral("en"));
+        Config::save();
+        QTRY_COMPARE(m_toasts.texts(),
+                     QStringList{MainWindow::tr("此更改只保留到程序关闭：设置无法保存在文件夹 %1 中。").arg(folder)});
+        QCOMPARE(m_toasts.lastingTexts(), QStringList());
+    }
+
     // Closing the window while a script runs on the robot: the script stops as the stop button
     // stops it, with the frames that switch the robot's devices off, before the documents go.
     void closingDuringARunSwitchesTheRobotOff()

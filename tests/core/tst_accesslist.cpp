@@ -580,6 +580,38 @@ private slots:
         QCOMPARE(gainOf(*entriesOf(specOf(without)), entries, entries, universe), QString());
     }
 
+    // Who besides the owner a list lets write: each named entry through the mask, the owning
+    // group by its own entry (not the mask that the bits show), and others; the owner's and root's
+    // named entries are nobody else.
+    void writersBesideTheOwner_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("writers"); // "u:ID", "g:ID", "group", "others"
+        QTest::newRow("bits alone") << "1:100 0775" << "group";
+        QTest::newRow("others' bit") << "1:100 0757" << "others";
+        QTest::newRow("named entries within the mask") << "1:100 0 u::rwx,u:2:rwx,u:3:r-x,g::r-x,g:4321:rwx,m::rwx,o::r-x"
+                                                       << "u:2 g:4321";
+        QTest::newRow("named entries beyond the mask") << "1:100 0 u::rwx,u:2:rwx,g::rwx,g:4321:rwx,m::r-x,o::r-x" << "";
+        QTest::newRow("the owning group's entry under a wider mask") << "1:100 0 u::rwx,u:2:r--,g::rwx,m::rwx,o::r-x" << "group";
+        QTest::newRow("the owner and root named") << "1:100 0 u::rwx,u:0:rwx,u:1:rwx,g::r-x,m::rwx,o::r-x" << "";
+    }
+    void writersBesideTheOwner()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, writers);
+        const AccessList::Writers found = listOf(specFrom(file)).writers();
+        QStringList said;
+        for (const quint32 user : found.users)
+            said << QStringLiteral("u:%1").arg(user);
+        for (const quint32 group : found.groups)
+            said << QStringLiteral("g:%1").arg(group);
+        if (found.group)
+            said << QStringLiteral("group");
+        if (found.others)
+            said << QStringLiteral("others");
+        QCOMPARE(said.join(QLatin1Char(' ')), writers);
+    }
+
     // Whether anybody may do less with a list than with another: the owner (asked with the rights
     // it has under each), a named user or former owner, a member of any of the groups, others.
     void narrowerThanTellsEveryLoss_data()

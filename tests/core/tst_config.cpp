@@ -492,7 +492,8 @@ private slots:
         QCOMPARE(Config::getValue("ssid.id"), QString(200, QLatin1Char('x')));
         const QList<Config::Notice> notices = Config::takeNotices();
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.first().kind, Config::Notice::NotSaved);
+        // A folder gone is one the settings cannot use until the user acts.
+        QCOMPARE(notices.first().kind, failure == "folder removed" ? Config::Notice::FolderRefused : Config::Notice::NotSaved);
         QVERIFY(!notices.first().detail.isEmpty());
 
         if (failure == "disk full") {
@@ -548,7 +549,8 @@ private slots:
             Config::save();
             const QList<Config::Notice> notices = Config::takeNotices();
             const QStringList lines = s_lines.filter(QStringLiteral("not written"));
-            const bool ok = read && notices.size() == 1 && notices.first().kind == Config::Notice::NotSaved
+            const bool ok = read && notices.size() == 1
+                            && notices.first().kind == (rootsFolder ? Config::Notice::FolderRefused : Config::Notice::NotSaved)
                             && notices.first().detail == shown && lines.size() == 1 && lines.first().contains(logged)
                             && s_lines.filter(QStringLiteral("另存为")).isEmpty()
                             && s_lines.filter(QStringLiteral("Save As")).isEmpty()

@@ -1,5 +1,6 @@
 // The way to a file that is saved: walked one name at a time as the system walks it, a link on the
 // way followed only where the saver or the owner of its folder made it.
+#include "LocalAccounts.h"
 #include "PassthroughMount.h"
 #include "SaveTestSupport.h"
 #include "SyscallTracer.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -404,7 +406,7 @@ private slots:
         const int others = int(PathWalk::Refusal::OthersFolder);
         QTest::newRow("root's and the walker's folders") << "own/deeper" << false << none << "" << 0;
         QTest::newRow("a folder open to all") << "open/deeper" << false << open << "open" << 0777;
-        QTest::newRow("a folder its group may write") << "group/deeper" << false << open << "group" << 0775;
+        QTest::newRow("a folder a group of others may write") << "group/deeper" << false << open << "group" << 0775;
         QTest::newRow("a sticky folder open to all") << "sticky/deeper" << false << none << "" << 0;
         QTest::newRow("another user's folder") << "theirs/deeper" << false << others << "theirs" << int(kNobody);
         QTest::newRow("the walker's link into an open folder") << "to open" << false << open << "open" << 0777;
@@ -434,8 +436,10 @@ private slots:
             {"own", 0, 0755},        {"own/deeper", 0, 0700}, {"open", 0, 0777},          {"open/deeper", 0, 0700},
             {"group", 0, 0775},      {"group/deeper", 0, 0700}, {"sticky", 0, 01777},    {"sticky/deeper", 0, 0700},
             {"theirs", kNobody, 0755}, {"theirs/deeper", 0, 0700}};
+        // The group that may write "group" is nobody's primary group: others than its owner.
         for (const auto& [name, owner, mode] : folders)
-            QVERIFY(QDir(top).mkdir(name) && giveTo(top + QLatin1Char('/') + name, owner, owner == 0 ? 0 : kNoGroup, mode));
+            QVERIFY(QDir(top).mkdir(name)
+                    && giveTo(top + QLatin1Char('/') + name, owner, owner == 0 && name != QLatin1String("group") ? 0 : kNoGroup, mode));
         QVERIFY(makeLink(QStringLiteral("open/deeper"), top + QStringLiteral("/to open")));
         QVERIFY(makeLink(QStringLiteral("../open"), top + QStringLiteral("/own/up")));
 
@@ -457,6 +461,96 @@ private slots:
         QCOMPARE(walk->error(), 0);
         QCOMPARE(walk->failedPath(), top + QLatin1Char('/') + failed);
         QCOMPARE(int(refusal == others ? walk->refusedOwner() : walk->refusedMode()), told);
+    }
+
+    // A folder on a closed way that its group may write is closed to others where that group
+    // holds its owner alone: no other account has it as its primary group and its member list
+    // names nobody else (the group of one user that desktops with umask 002 give each user).
+    // Any other group, one that cannot be looked up, others' write bit, and an ACL entry that lets
+    // another user or group write (through the mask; the owning group's entry is the group) keep
+    // it refused, with the command that would close it.
+    void groupsAndAclsOnAClosedWay_data()
+    {
+        using Accounts = QuorinTest::LocalAccounts;
+        QTest::addColumn<bool>("rootsFolder"); // else alice's
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("acl"); // with numeric ids; empty: none
+        QTest::addColumn<QString>("command"); // that closes it, {f} the folder; empty: used
+        const int alices = int(Accounts::kAlicesGroup);
+        const QString groupWrite = QStringLiteral("chmod g-w {f}");
+        QTest::newRow("alice's own group, 0775") << false << alices << 0775 << QByteArray() << "";
+        QTest::newRow("a group naming alice alone, 0775") << false << int(Accounts::kAliceNamed) << 0775 << QByteArray() << "";
+        QTest::newRow("alice's, 0700") << false << alices << 0700 << QByteArray() << "";
+        QTest::newRow("root's folder of root's group, 0775") << true << 0 << 0775 << QByteArray() << "";
+        QTest::newRow("a group naming another member") << false << int(Accounts::kShared) << 0775 << QByteArray() << groupWrite;
+        QTest::newRow("another account's primary group") << false << int(Accounts::kClass) << 0775 << QByteArray() << groupWrite;
+        QTest::newRow("another account's primary group, root's folder") << true << int(Accounts::kBobsGroup) << 0775 << QByteArray() << groupWrite;
+        QTest::newRow("a group that cannot be looked up") << false << int(Accounts::kUnknownGroup) << 0775 << QByteArray() << groupWrite;
+        QTest::newRow("alice's own group, others write") << false << alices << 0777 << QByteArray() << "chmod o-w {f}";
+        QTest::newRow("a shared group, others write") << false << int(Accounts::kShared) << 0777 << QByteArray() << "chmod go-w {f}";
+        QTest::newRow("bob's entry writes") << false << alices << 0775 << QByteArray("u::rwx,u:4302:rwx,g::rwx,m::rwx,o::r-x")
+                                              << "setfacl -x u:bob {f}";
+        QTest::newRow("bob's entry writes, alice's group may not") << false << alices << 0775
+                                                                   << QByteArray("u::rwx,u:4302:rwx,g::r-x,m::rwx,o::r-x")
+                                                                   << "setfacl -x u:bob {f}";
+        QTest::newRow("a shared group's entry writes") << false << alices << 0775 << QByteArray("u::rwx,g::rwx,g:4320:rwx,m::rwx,o::r-x")
+                                                       << "setfacl -x g:shared {f}";
+        QTest::newRow("the owning group's entry, of a shared group") << false << int(Accounts::kShared) << 0775
+                                                                     << QByteArray("u::rwx,u:4302:r-x,g::rwx,m::rwx,o::r-x") << groupWrite;
+        QTest::newRow("a shared owning group whose entry may not write") << false << int(Accounts::kShared) << 0775
+                                                                          << QByteArray("u::rwx,u:4302:r-x,g::r-x,m::rwx,o::r-x") << "";
+        QTest::newRow("bob's entry reads only") << false << alices << 0775 << QByteArray("u::rwx,u:4302:r-x,g::rwx,m::rwx,o::r-x") << "";
+        QTest::newRow("bob's entry writes, the mask does not") << false << alices << 0755
+                                                               << QByteArray("u::rwx,u:4302:rwx,g::r-x,m::r-x,o::r-x") << "";
+        QTest::newRow("alice's own entry") << false << alices << 0775 << QByteArray("u::rwx,u:4301:rwx,g::rwx,m::rwx,o::r-x") << "";
+    }
+    void groupsAndAclsOnAClosedWay()
+    {
+        QFETCH(bool, rootsFolder);
+        QFETCH(int, group);
+        QFETCH(int, mode);
+        QFETCH(QByteArray, acl);
+        QFETCH(QString, command);
+        if (::geteuid() != 0)
+            QSKIP("accounts of the test's own need root");
+        using Accounts = QuorinTest::LocalAccounts;
+        const Accounts accounts;
+        QTemporaryDir dir;
+        const QString top = dir.path();
+        const QString way = top + QStringLiteral("/way");
+        QVERIFY(::chmod(encoded(top).constData(), 0755) == 0);
+        QVERIFY(QDir(top).mkpath(QStringLiteral("way/deeper")));
+        QVERIFY(giveTo(way, rootsFolder ? 0 : Accounts::kAlice, gid_t(group), mode_t(mode)));
+        QVERIFY(giveTo(way + QStringLiteral("/deeper"), Accounts::kAlice, Accounts::kAlicesGroup, 0700));
+        if (!acl.isEmpty())
+            QVERIFY2(QuorinTest::setAcl(way, acl), std::strerror(errno));
+
+        // The walk as alice, in her group alone, with the test's accounts.
+        QStringList walked;
+        QVERIFY(QuorinTest::inEndedProcess(
+            [&] {
+                const QString refused = accounts.use();
+                if (!refused.isEmpty())
+                    return QStringList{QStringLiteral("refused"), refused};
+                const gid_t groups[] = {Accounts::kAlicesGroup};
+                if (::setgroups(1, groups) != 0 || ::setgid(Accounts::kAlicesGroup) != 0 || ::setuid(Accounts::kAlice) != 0)
+                    return QStringList{QStringLiteral("not alice")};
+                const PathWalk walk(way + QStringLiteral("/deeper"), PathWalk::Target::Folder, PathWalk::Way::Closed);
+                return QStringList{QString::number(int(walk.refusal())), walk.failedPath(),
+                                   walk.refusedWriters().closingCommand(walk.failedPath()), walk.failureForLog()};
+            },
+            &walked));
+        if (walked.value(0) == QLatin1String("refused"))
+            QSKIP(qPrintable(QStringLiteral("no accounts of the test's own here: ") + walked.value(1)));
+        if (command.isEmpty()) {
+            QCOMPARE(walked.value(0), QString::number(int(PathWalk::Refusal::None)));
+            return;
+        }
+        QCOMPARE(walked.value(0), QString::number(int(PathWalk::Refusal::OpenFolder)));
+        QCOMPARE(walked.value(1), way);
+        QCOMPARE(walked.value(2), QString(command).replace(QStringLiteral("{f}"), way));
+        QVERIFY2(walked.value(3).startsWith(QStringLiteral("other users may change %1 (mode ").arg(way)), qPrintable(walked.value(3)));
     }
 };
 

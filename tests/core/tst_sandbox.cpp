@@ -1,6 +1,7 @@
 // Where the program's data goes: beside the program where the user may write there, else in the
 // user's own folders; folders made there are the user's alone.
 #include "BuiltApplication.h"
+#include "LocalAccounts.h"
 #include "MessageCapture.h"
 #include "SaveTestSupport.h"
 #include "TestSupport.h"
@@ -16,6 +17,10 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <cerrno>
+#include <cstring>
+
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +63,50 @@ QStringList snapshot(const QString& folder)
     }
     entries.sort();
     return entries;
+}
+
+using Accounts = QuorinTest::LocalAccounts;
+
+// Alice's home in the folder, and her XDG bases there (~/.config, ~/.cache, ~/.local and
+// ~/.local/state) with the group, mode and ACL given; false where a step fails.
+bool makeAlicesHome(const QString& home, gid_t group, mode_t mode, const QByteArray& acl)
+{
+    if (!QDir().mkpath(home) || ::chown(QFile::encodeName(home).constData(), Accounts::kAlice, Accounts::kAlicesGroup) != 0
+        || ::chmod(QFile::encodeName(home).constData(), 0755) != 0)
+        return false;
+    for (const char* name : {".config", ".cache", ".local", ".local/state"}) {
+        const QByteArray base = QFile::encodeName(home + QLatin1Char('/') + QLatin1String(name));
+        if (::mkdir(base.constData(), 0700) != 0 || ::chown(base.constData(), Accounts::kAlice, group) != 0
+            || ::chmod(base.constData(), mode) != 0 || (!acl.isEmpty() && !QuorinTest::setAcl(QFile::decodeName(base), acl)))
+            return false;
+    }
+    return true;
+}
+
+// Makes the calling process alice, in her own group alone, with the test's accounts, umask 002
+// and her home; empty where it is so, else why not ("refused" first where the system allows no
+// accounts of the test's own).
+QStringList becomeAlice(const Accounts& accounts, const QString& home)
+{
+    const QString refused = accounts.use();
+    if (!refused.isEmpty())
+        return {QStringLiteral("refused"), refused};
+    const gid_t groups[] = {Accounts::kAlicesGroup};
+    if (::setgroups(1, groups) != 0 || ::setgid(Accounts::kAlicesGroup) != 0 || ::setuid(Accounts::kAlice) != 0)
+        return {QStringLiteral("not alice")};
+    ::umask(002);
+    qputenv("HOME", QFile::encodeName(home));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
+    return {};
+}
+
+QString kindsOf(const QList<Config::Notice>& notices)
+{
+    QStringList kinds;
+    for (const Config::Notice& notice : notices)
+        kinds << QString::number(int(notice.kind));
+    return kinds.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -244,41 +293,48 @@ private slots:
     }
 
     // The data stays beside the program only where no other user may change the program's folder:
-    // the user's or root's, written by neither its group nor others, sticky or not. A folder every
-    // user may write (a lab's shared program folder) sends each user's data to that user's own
-    // folders, the log naming the program's folder, though the user may write there.
+    // the user's or root's, written by nobody else (a group of its owner's alone is its owner),
+    // sticky or not. A folder every user may write (a lab's shared program folder) sends each
+    // user's data to that user's own folders, the log naming the program's folder, though the
+    // user may write there.
     void besideOnlyWhereNoOtherUserMayChangeTheProgramsFolder_data()
     {
         QTest::addColumn<bool>("asNobody"); // else as root
         QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("group");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("named"); // how the log names the program's folder; empty: beside
         const int nobody = int(QuorinTest::kNobody);
+        // The primary group of nobody's: not of its owner's alone.
+        const int nogroup = int(QuorinTest::kNoGroup);
         const QString open = QStringLiteral("other users may change %1 (mode %2)");
-        QTest::newRow("nobody's own, 0755") << true << nobody << 0755 << "";
-        QTest::newRow("nobody's own, 0777") << true << nobody << 0777 << open.arg("{program}", "0777");
-        QTest::newRow("root's, 0777, for nobody") << true << 0 << 0777 << open.arg("{program}", "0777");
-        QTest::newRow("root's, sticky 01777, for nobody") << true << 0 << 01777 << open.arg("{program}", "1777");
-        QTest::newRow("root's, its group writes, for nobody") << true << 0 << 0775 << open.arg("{program}", "0775");
-        QTest::newRow("root's own, 0755") << false << 0 << 0755 << "";
-        QTest::newRow("root's own, 0777") << false << 0 << 0777 << open.arg("{program}", "0777");
-        QTest::newRow("root's own, 0757") << false << 0 << 0757 << open.arg("{program}", "0757");
-        QTest::newRow("nobody's 0755, for root") << false << nobody << 0755 << QStringLiteral("{program} belongs to user %1").arg(nobody);
+        QTest::newRow("nobody's own, 0755") << true << nobody << nogroup << 0755 << "";
+        QTest::newRow("nobody's own, 0777") << true << nobody << nogroup << 0777 << open.arg("{program}", "0777");
+        QTest::newRow("root's, 0777, for nobody") << true << 0 << nogroup << 0777 << open.arg("{program}", "0777");
+        QTest::newRow("root's, sticky 01777, for nobody") << true << 0 << nogroup << 01777 << open.arg("{program}", "1777");
+        QTest::newRow("root's, its group writes, for nobody") << true << 0 << nogroup << 0775 << open.arg("{program}", "0775");
+        QTest::newRow("root's own, 0755") << false << 0 << nogroup << 0755 << "";
+        QTest::newRow("root's own, of root's group alone, 0775") << false << 0 << 0 << 0775 << "";
+        QTest::newRow("root's own, 0777") << false << 0 << nogroup << 0777 << open.arg("{program}", "0777");
+        QTest::newRow("root's own, 0757") << false << 0 << nogroup << 0757 << open.arg("{program}", "0757");
+        QTest::newRow("nobody's 0755, for root") << false << nobody << nogroup << 0755 << QStringLiteral("{program} belongs to user %1").arg(nobody);
     }
     void besideOnlyWhereNoOtherUserMayChangeTheProgramsFolder()
     {
         QFETCH(bool, asNobody);
         QFETCH(int, owner);
+        QFETCH(int, group);
         QFETCH(int, mode);
         QFETCH(QString, named);
         if (::geteuid() != 0)
             QSKIP("acting as another user needs root");
+        const Accounts accounts;
         QTemporaryDir top;
         QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
         const QString program = top.filePath(QStringLiteral("program"));
         const QString home = top.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkdir(program) && QDir().mkdir(home));
-        QVERIFY(::chown(QFile::encodeName(program).constData(), uid_t(owner), QuorinTest::kNoGroup) == 0);
+        QVERIFY(::chown(QFile::encodeName(program).constData(), uid_t(owner), gid_t(group)) == 0);
         QVERIFY(::chmod(QFile::encodeName(program).constData(), mode_t(mode)) == 0);
         QVERIFY(::chown(QFile::encodeName(home).constData(), asNobody ? QuorinTest::kNobody : 0, asNobody ? QuorinTest::kNoGroup : 0) == 0);
 
@@ -286,6 +342,9 @@ private slots:
         QStringList decided;
         QVERIFY(QuorinTest::inEndedProcess(
             [&] {
+                const QString refused = accounts.use();
+                if (!refused.isEmpty())
+                    return QStringList{QStringLiteral("refused"), refused};
                 if (asNobody && !QuorinTest::becomeNobody())
                     return QStringList{QStringLiteral("cannot become nobody")};
                 qputenv("HOME", QFile::encodeName(home));
@@ -296,6 +355,8 @@ private slots:
                                    QuorinTest::applicationLog(QFileInfo(SandBox::path(SandBox::Folder::Log)).path())};
             },
             &decided));
+        if (decided.value(0) == QLatin1String("refused"))
+            QSKIP(qPrintable(QStringLiteral("no accounts of the test's own here: ") + decided.value(1)));
         QCOMPARE(decided.size(), 2);
         if (named.isEmpty()) {
             QCOMPARE(decided.first(), program + QStringLiteral("/config"));
@@ -365,7 +426,7 @@ private slots:
                                   .arg(QuorinTest::kNobody);
         const QList<Config::Notice> notices = Config::takeNotices();
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.first().kind, Config::Notice::NotSaved);
+        QCOMPARE(notices.first().kind, Config::Notice::FolderRefused);
         QCOMPARE(notices.first().detail, shown);
 
         QString why;
@@ -486,10 +547,11 @@ private slots:
             return;
         }
         const QString shown = told == QLatin1String("others") ? SandBox::othersFolder(shared, QuorinTest::kNobody)
-                              : told == QLatin1String("open") ? SandBox::openFolder(shared)
+                              // Root's, and so the user's to close, as the test acts as root.
+                              : told == QLatin1String("open") ? SandBox::openFolder(shared, QStringLiteral("chmod o-w %1").arg(shared))
                                                               : QString();
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.first().kind, Config::Notice::NotSaved);
+        QCOMPARE(notices.first().kind, Config::Notice::FolderRefused);
         QVERIFY(!temp && !firmware);
         if (told == QLatin1String("link")) {
             // The link named, where it stands and whose it is.
@@ -525,6 +587,154 @@ private slots:
         QCOMPARE(snapshot(config), QStringList());
         QVERIFY(QuorinTest::fileContents(moved + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral("/config.json"))
                     .contains("zh-CHT"));
+    }
+
+    // On a desktop that gives each user a group of their own and umask 002, the XDG bases of the
+    // user (~/.config, ~/.cache, ~/.local/state) are 0775 of that group: no other user may change
+    // them, and the settings, the program files and the log are kept there, the bases left as they
+    // are. A base of a group that holds another user (a member, or one whose primary group it is),
+    // or whose ACL lets another user write, is refused: nothing is kept there, and the user is
+    // told the folder and the command that would make it usable.
+    void basesOfTheUsersOwnGroup_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("acl");
+        QTest::addColumn<QString>("command"); // that makes it usable, {f} the base; empty: used
+        const int alices = int(Accounts::kAlicesGroup);
+        QTest::newRow("alice's own group, umask 002") << alices << 0775 << QByteArray() << "";
+        QTest::newRow("alice's alone, 0700") << alices << 0700 << QByteArray() << "";
+        QTest::newRow("a group naming bob too") << int(Accounts::kShared) << 0775 << QByteArray() << "chmod g-w {f}";
+        QTest::newRow("carol's primary group") << int(Accounts::kClass) << 0775 << QByteArray() << "chmod g-w {f}";
+        QTest::newRow("alice's own group, bob's entry writes") << alices << 0775 << QByteArray("u::rwx,u:4302:rwx,g::rwx,m::rwx,o::r-x")
+                                                               << "setfacl -x u:bob {f}";
+    }
+    void basesOfTheUsersOwnGroup()
+    {
+        QFETCH(int, group);
+        QFETCH(int, mode);
+        QFETCH(QByteArray, acl);
+        QFETCH(QString, command);
+        if (::geteuid() != 0)
+            QSKIP("accounts of the test's own need root");
+        const Accounts accounts;
+        QTemporaryDir top;
+        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+        const QString program = top.filePath(QStringLiteral("program"));
+        const QString home = top.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkdir(program) && ::chmod(QFile::encodeName(program).constData(), 0755) == 0);
+        QVERIFY2(makeAlicesHome(home, gid_t(group), mode_t(mode), acl), std::strerror(errno));
+        const QString config = home + QStringLiteral("/.config");
+        const QString cache = home + QStringLiteral("/.cache");
+        const QString state = home + QStringLiteral("/.local/state");
+        const QString rights = QuorinTest::rightsOf(config);
+
+        // A start, a language change, a program file and a record of the log, as alice.
+        QStringList said;
+        QVERIFY(QuorinTest::inEndedProcess(
+            [&] {
+                const QStringList notAlice = becomeAlice(accounts, home);
+                if (!notAlice.isEmpty())
+                    return notAlice;
+                SandBox::settle(program);
+                Config::load();
+                Config::setValue("lang.default", "zh-CHT");
+                Config::save();
+                QString tempWhy;
+                const bool temp = SandBox::make(SandBox::Folder::Temp, &tempWhy);
+                WRITE_LOG(1, QStringLiteral("a record of alice's"));
+                const QList<Config::Notice> notices = Config::takeNotices();
+                return QStringList{kindsOf(notices), notices.isEmpty() ? QString() : notices.first().detail,
+                                   temp ? QStringLiteral("temp") : tempWhy};
+            },
+            &said));
+        if (said.value(0) == QLatin1String("refused"))
+            QSKIP(qPrintable(QStringLiteral("no accounts of the test's own here: ") + said.value(1)));
+        QCOMPARE(said.size(), 3);
+        const QString application = QCoreApplication::applicationName();
+        QCOMPARE(QuorinTest::rightsOf(config), rights);
+        if (command.isEmpty()) {
+            QCOMPARE(said.at(0), QString());
+            QCOMPARE(said.at(2), QStringLiteral("temp"));
+            QVERIFY(QuorinTest::fileContents(config + QLatin1Char('/') + application + QStringLiteral("/config.json")).contains("zh-CHT"));
+            QVERIFY(!QDir(state + QLatin1Char('/') + application + QStringLiteral("/log")).entryList(QDir::Files).isEmpty());
+            return;
+        }
+        QCOMPARE(said.at(0), QString::number(int(Config::Notice::FolderRefused)));
+        QCOMPARE(said.at(1), SandBox::openFolder(config, QString(command).replace(QStringLiteral("{f}"), config)));
+        QCOMPARE(said.at(2), SandBox::openFolder(cache, QString(command).replace(QStringLiteral("{f}"), cache)));
+        for (const QString& base : {config, cache, state})
+            QCOMPARE(snapshot(base), QStringList());
+    }
+
+    // The settings folder refused at the start (a base of a group that holds another user) is
+    // told once, and a change saved after that gets a word of its own. Once the user has closed
+    // the base to others while the program runs, the next change is kept, in a folder made then,
+    // or in the file kept there before, whose other settings stay; the program files too.
+    void baseMadeUsableWhileRunning_data()
+    {
+        QTest::addColumn<bool>("keptBefore"); // settings of an earlier run in the folder
+        QTest::newRow("nothing kept there yet") << false;
+        QTest::newRow("settings kept there before") << true;
+    }
+    void baseMadeUsableWhileRunning()
+    {
+        QFETCH(bool, keptBefore);
+        if (::geteuid() != 0)
+            QSKIP("accounts of the test's own need root");
+        const Accounts accounts;
+        QTemporaryDir top;
+        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+        const QString program = top.filePath(QStringLiteral("program"));
+        const QString home = top.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkdir(program) && ::chmod(QFile::encodeName(program).constData(), 0755) == 0);
+        QVERIFY(makeAlicesHome(home, Accounts::kShared, 0775, QByteArray()));
+        const QString config = home + QStringLiteral("/.config");
+        const QString cache = home + QStringLiteral("/.cache");
+        const QString settings = config + QLatin1Char('/') + QCoreApplication::applicationName();
+        if (keptBefore) {
+            QVERIFY(QuorinTest::writeFile(settings + QStringLiteral("/config.json"),
+                                          "{\"lang.default\": \"en\", \"ssid.id\": \"robot-7\"}"));
+            for (const QString& path : {settings, settings + QStringLiteral("/config.json")})
+                QVERIFY(::chown(QFile::encodeName(path).constData(), Accounts::kAlice, Accounts::kAlicesGroup) == 0);
+            QVERIFY(::chmod(QFile::encodeName(settings).constData(), 0700) == 0);
+        }
+
+        QStringList said;
+        QVERIFY(QuorinTest::inEndedProcess(
+            [&] {
+                QStringList steps = becomeAlice(accounts, home);
+                if (!steps.isEmpty())
+                    return steps;
+                SandBox::settle(program);
+                Config::load();
+                steps << kindsOf(Config::takeNotices()) << Config::getValue("ssid.id");
+                Config::setValue("lang.default", "zh-CHS");
+                Config::save();
+                const QList<Config::Notice> word = Config::takeNotices();
+                steps << kindsOf(word) << (word.isEmpty() ? QString() : word.first().path);
+                QString why;
+                steps << (SandBox::make(SandBox::Folder::Temp, &why) ? QStringLiteral("temp") : QStringLiteral("no temp"));
+                // What the notice said to run.
+                for (const QString& base : {config, cache})
+                    ::chmod(QFile::encodeName(base).constData(), 0755);
+                Config::setValue("lang.default", "zh-CHT");
+                Config::save();
+                steps << kindsOf(Config::takeNotices()) << Config::getValue("ssid.id")
+                      << (SandBox::make(SandBox::Folder::Temp, &why) ? QStringLiteral("temp") : why);
+                return steps;
+            },
+            &said));
+        if (said.value(0) == QLatin1String("refused"))
+            QSKIP(qPrintable(QStringLiteral("no accounts of the test's own here: ") + said.value(1)));
+        const QString keptId = keptBefore ? QStringLiteral("robot-7") : QString();
+        QCOMPARE(said, (QStringList{QString::number(int(Config::Notice::FolderRefused)), QString(),
+                                    QString::number(int(Config::Notice::ChangeNotKept)), config, QStringLiteral("no temp"),
+                                    QString(), keptId, QStringLiteral("temp")}));
+        const QByteArray file = QuorinTest::fileContents(settings + QStringLiteral("/config.json"));
+        QVERIFY2(file.contains("\"lang.default\": \"zh-CHT\""), file.constData());
+        QCOMPARE(file.contains("robot-7"), keptBefore);
+        QCOMPARE(QuorinTest::modeOf(settings), 0700);
     }
 
     // A folder of the user's own that the user may not write is no place for data: making it (or

@@ -1659,6 +1659,25 @@ private slots:
         QVERIFY(toasts().isEmpty());
     }
 
+    // A program folder that is not the user's to use is named in a notice that stays until it is
+    // clicked, as nothing can be downloaded until the user acts; nothing is written or sent.
+    void downloadIntoAFolderOfAnotherUser()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance::getInstance()->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
+        const QString folder = SandBoxPath + QStringLiteral("/temp");
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+        m_docs->downloadProgram(QStringLiteral("prog"));
+        QCOMPARE(lastingToasts(), QStringList{SandBox::othersFolder(folder, QuorinTest::kNobody)});
+        QCOMPARE(toasts(), lastingToasts());
+        QVERIFY(factory.last()->sentFiles.isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     // The link went while the name was asked for: the name is kept for the next download, the
     // user is asked to link first, nothing is written or sent.
     void downloadWithoutALink()

@@ -412,9 +412,15 @@ private slots:
         QVERIFY(toast);
         QVERIFY(toast->isVisible());
 
+        // The same message again while it shows adds no box; once it was clicked away, it shows.
+        MessageDialog::lastingWarning(QStringLiteral("kept as lesson.kept-x7Ab9cQ2.sb2"), &parent);
+        QCOMPARE(parent.findChildren<MessageDialog*>().size(), 1);
+
         pressAt(toast, childRect(toast, "MessageDialog-box").center());
         deleteDeferred();
         QVERIFY(toast.isNull());
+        MessageDialog::lastingWarning(QStringLiteral("kept as lesson.kept-x7Ab9cQ2.sb2"), &parent);
+        QCOMPARE(parent.findChildren<MessageDialog*>().size(), 1);
     }
 
     // Every toast is centred over the main window, whatever it is given as its parent: the window
