@@ -959,9 +959,12 @@ void DocContainer::endDownloadOf(DocumentView* p_pView)
 {
     if (!p_pView || p_pView != m_pDownloadingView)
         return;
-    qCInfo(lcEditor) << "the download of a document that closes is cancelled";
     m_pDownloadingView = nullptr;
-    Net::ConnectorInstance::getInstance()->cancel();
+    if (!Net::ConnectorInstance::getInstance()->cancel()) {
+        qCInfo(lcEditor) << "a document closes whose program may be on the robot already: its answer is told";
+        return;
+    }
+    qCInfo(lcEditor) << "the download of a document that closes is cancelled";
     emit downloadCancelled();
 }
 

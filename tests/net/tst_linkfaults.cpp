@@ -1,8 +1,9 @@
 // Faults that every link must take alike, each through the facade against the simulated robot on
 // Wi-Fi, USB and serial: a listener that drops the link from inside a report, one report per
 // loss, uploads the robot leaves unanswered, rejections said once or twice, a transfer that ends
-// with a rejection held, Cancel from a package's report and the rejections of a cancelled file,
-// replies of an upload that come when none runs, and a link made again after its loss.
+// with a rejection held, Cancel from a package's report or after the finished frame, the
+// rejections of a cancelled file, replies of an upload that come when none runs, and a link made
+// again after its loss.
 #include "TestSupport.h"
 
 #include "ConnectorTestSupport.h"
@@ -831,6 +832,66 @@ private slots:
         QCOMPARE(fileWords(*robot), (cancelledFrames + QList<quint16>{kRequest, kPackage, kFinished}));
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().at(1).toByteArray(), QuorinTest::fileContents(path));
+    }
+
+    void cancelAfterTheFinishedFrame_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<QString>("answer");
+        for (const Net::CONNECT_TYPE kind : kKinds) {
+            QTest::addRow("%s, stored", kindName(kind)) << kind << QStringLiteral("stored");
+            QTest::addRow("%s, no answer", kindName(kind)) << kind << QStringLiteral("none");
+        }
+        // The serial link takes no rejection once its finished frame has gone.
+        QTest::addRow("wifi, rejected") << Net::CONNECT_WIFI << QStringLiteral("rejected");
+        QTest::addRow("usb, rejected") << Net::CONNECT_USB << QStringLiteral("rejected");
+    }
+    // Cancel comes once the finished frame has gone, the robot's confirmation on its way in two
+    // pieces, the second held back: the robot may hold the file, so the transfer is not taken
+    // back. The robot's answer is reported as it would have been: stored, or failed (rejected, or
+    // not answered within the link's wait); nothing more of the file is sent.
+    void cancelAfterTheFinishedFrame()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(QString, answer);
+        // A rejection comes in place of the confirmation: none of that is on its way then.
+        QVERIFY(linkUp(kind, answer == QLatin1String("none") ? FacadeLinkRig::FileReplies : 0,
+                       [&answer](RobotSimulator::Options& options) {
+                           options.holdConfirmation = true;
+                           options.splitFrames = answer != QLatin1String("rejected");
+                       }));
+        RobotSimulator* robot = m_rig->robot();
+        const Net::Connector* link = facade()->getConnector();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        QSignalSpy held(robot, &RobotSimulator::confirmationHeldBack);
+        const QString path = m_rig->file("program.bin", threePackages(kind));
+        QVERIFY(facade()->sendFile(path, 4, "program", false));
+        QVERIFY(held.wait(kWait));
+        QCOMPARE(link->transferStage(), Net::Connector::Finishing);
+        const int sent = fileFrames(*robot);
+
+        QVERIFY(!facade()->cancel());
+        QVERIFY(facade()->transferUnderWay());
+        QCOMPARE(link->transferStage(), Net::Connector::Finishing);
+        if (answer == QLatin1String("stored")) {
+            QVERIFY(robot->releaseConfirmation());
+            QVERIFY(fileDone.wait(kWait));
+        } else if (answer == QLatin1String("rejected")) {
+            robot->sendFrame(0xA002, QByteArray(), m_rig->fileChannel());
+            QTRY_COMPARE_WITH_TIMEOUT(texts(fileErrors), QStringList{kSendFailed}, kWait);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(texts(fileErrors), QStringList{kTimedOut}, kWait);
+        }
+        QVERIFY(!facade()->transferUnderWay());
+        QCOMPARE(link->transferStage(), Net::Connector::NoTransfer);
+        QTest::qWait(2 * FacadeLinkRig::HeartbeatMs);
+        QCOMPARE(fileFrames(*robot), sent);
+        QCOMPARE(fileDone.size(), answer == QLatin1String("stored") ? 1 : 0);
+        QCOMPARE(fileErrors.size(), answer == QLatin1String("stored") ? 0 : 1);
+        const QString name = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("program");
+        QCOMPARE(robot->files().value(name), QuorinTest::fileContents(path));
+        QVERIFY(facade()->isLinked());
     }
 
     void rejectionOfACancelledFile_data()
