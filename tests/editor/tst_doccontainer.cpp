@@ -1672,6 +1672,57 @@ private slots:
         QCOMPARE(doc(0)->m_programName, QStringLiteral("prog"));
     }
 
+    void documentGoesWhileTheDownloadIsAsked_data()
+    {
+        QTest::addColumn<bool>("leftOut"); // it goes during the question about blocks left out, else during the name's
+        QTest::newRow("while the name is asked") << false;
+        QTest::newRow("while blocks left out are asked about") << true;
+    }
+    // The document whose download is asked about goes while a question is up: the download
+    // stops there, with nothing written or sent, and the document left is untouched.
+    void documentGoesWhileTheDownloadIsAsked()
+    {
+        QFETCH(bool, leftOut);
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+        facade->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
+        DocumentView* staying = doc(0);
+        QPointer<DocumentView> closing = m_docs->newDocument();
+        deliver();
+        QCOMPARE(m_docs->currentDocument(), closing.data());
+        const QString below = leftOut ? R"([["say:",[["hi"]]],["t5_led:",[["红"]]]])" : R"([["t5_led:",[["红"]]]])";
+        QJsonArray stack = parseArray(below);
+        closing->m_pScriptPane->mainBlock()->insertBlock(BlockIO::arrayToStack(stack, g_currentFileVer, false));
+        const auto closeIt = [this, &closing] { m_docs->closeDocument(m_docs->m_pTabWidget->indexOf(closing)); };
+
+        int questions = 0;
+        m_docs->m_execDownloadPrompt = [&](QMessageBox&) {
+            ++questions;
+            closeIt();
+            return int(QMessageBox::Yes);
+        };
+        int namesAsked = 0;
+        const auto name = DialogPresser::namingTheProgram(QStringLiteral("prog"));
+        DialogPresser namer([&](QWidget* modal) {
+            if (!qobject_cast<DownloadDialog*>(modal))
+                return false;
+            ++namesAsked;
+            closeIt();
+            return name(modal);
+        });
+        m_docs->downloadCurrentProgram();
+        QVERIFY(!closing);
+        QCOMPARE(questions, leftOut ? 1 : 0);
+        QCOMPARE(namesAsked, leftOut ? 0 : 1);
+        QVERIFY(factory.last()->sentFiles.isEmpty());
+        QVERIFY(!facade->transferUnderWay());
+        QVERIFY(!QFileInfo::exists(SandBoxPath + QStringLiteral("/temp/prog.bin")));
+        QCOMPARE(m_docs->m_pTabWidget->count(), 1);
+        QVERIFY(staying->m_programName.isEmpty());
+        QVERIFY(toasts().isEmpty());
+    }
+
     // A main script that the program does not hold whole is downloaded only when the user agrees,
     // after the blocks left out were named as the canvas shows them: Cancel, the default, compiles
     // and sends nothing; going on sends what the compiler writes of the script. A script held
