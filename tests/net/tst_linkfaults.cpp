@@ -721,6 +721,38 @@ private slots:
         QCOMPARE(robot->receivedWithWord(kPackage).size(), packages ? 3 : 1);
     }
 
+    void requestDescribesTheBytesRead_data()
+    {
+        addTcpKindRows();
+    }
+    // The file changes on disk once the robot has its request, which it rejects: the request
+    // asked again describes the bytes read at the start, which the packages carry, and the robot
+    // stores those whole.
+    void requestDescribesTheBytesRead()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QVERIFY(linkUp(kind, 0, [](RobotSimulator::Options& options) { options.rejectRequests = 1; }));
+        RobotSimulator* robot = m_rig->robot();
+        const QString path = m_rig->file("changing.bin", 300);
+        const QByteArray read = QuorinTest::fileContents(path);
+        bool changed = false;
+        QObject listener;
+        connect(robot, &RobotSimulator::frameReceived, &listener, [&](const QString&, const QByteArray& frame) {
+            if (RobotSimulator::Received{QString(), frame}.word() == kRequest && !std::exchange(changed, true))
+                changed = QuorinTest::writeFile(path, QByteArray(500, 'b'));
+        });
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        facade()->sendFile(path, 4, "changing", false);
+        QVERIFY(fileDone.wait(kWait));
+        QVERIFY(changed);
+        QVERIFY(fileErrors.isEmpty());
+        const QList<QByteArray> requests = robot->receivedWithWord(kRequest);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(1), requests.at(0));
+        QCOMPARE(robot->files().value("changing"), read);
+    }
+
     void transferEndsWithARejectionHeld_data()
     {
         QTest::addColumn<Net::CONNECT_TYPE>("kind");
