@@ -753,6 +753,41 @@ private slots:
         QCOMPARE(robot->files().value("changing"), read);
     }
 
+    void limitEndsOnTheRobotsAnswer_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        for (const Net::CONNECT_TYPE kind : kKinds)
+            QTest::addRow("%s", kindName(kind)) << kind;
+    }
+    // The robot refuses a file to the limit, saying each rejection twice in one read: its last
+    // rejection answered what the link sent, and ended the transfer; only a repeat of it may still
+    // come. Of two rejections in one read during the next file's request, then, one may repeat it
+    // and the other answers the request, at once (the links' waits beyond reach): the link asks
+    // again, over serial by sending the first package.
+    void limitEndsOnTheRobotsAnswer()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        const bool serial = kind == Net::CONNECT_SERIAL;
+        QVERIFY(linkUp(kind, 0, [serial](RobotSimulator::Options& options) {
+            (serial ? options.rejectPackages : options.rejectRequests) = kRejectionsAnswered + 1;
+            options.rejectionCopies = 2;
+        }));
+        RobotSimulator* robot = m_rig->robot();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        facade()->sendFile(m_rig->file("refused.bin", 100), 4, "refused", false);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(fileErrors), QStringList{kSendFailed}, kWait);
+
+        robot->options().silence = RobotSimulator::SilentFileReplies;
+        robot->clearReceived();
+        facade()->sendFile(m_rig->file("next.bin", 100), 4, "next", false);
+        QTRY_COMPARE_WITH_TIMEOUT(robot->receivedWithWord(kRequest).size(), 1, kWait);
+        robot->sendRaw(robotFrame(*robot, 0xA002) + robotFrame(*robot, 0xA002), m_rig->fileChannel());
+        const quint16 askedAgain = serial ? kPackage : kRequest;
+        const int expected = serial ? 1 : 2;
+        QTRY_COMPARE_WITH_TIMEOUT(robot->receivedWithWord(askedAgain).size(), expected, kWait);
+        QCOMPARE(texts(fileErrors), QStringList{kSendFailed});
+    }
+
     void transferEndsWithARejectionHeld_data()
     {
         QTest::addColumn<Net::CONNECT_TYPE>("kind");
