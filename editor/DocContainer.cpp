@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -887,7 +888,15 @@ void DocContainer::downloadCurrentProgram()
     view->m_pScriptPane->saveScripts(true);
     import::encodeBin l_Encoder;
     const bool l_HoldsBlock = l_Encoder.compile(mainScriptOf(view));
-    if (!askDownloadLeavingOut(view, l_Encoder, l_HoldsBlock))
+    // The questions are modal: the document may go while they are asked, and its program with it.
+    const QPointer<DocumentView> l_pView(view);
+    const auto gone = [&l_pView] {
+        if (l_pView)
+            return false;
+        qCInfo(lcEditor) << "download not started: its document closed while the download was asked about";
+        return true;
+    };
+    if (!askDownloadLeavingOut(view, l_Encoder, l_HoldsBlock) || gone())
         return;
     QString proposal = view->m_programName;
     // From the name itself, not from the tab, which spells it for display.
@@ -898,8 +907,10 @@ void DocContainer::downloadCurrentProgram()
     DownloadDialog dialog(nullptr);
     dialog.proposeName(proposal);
     // The dialog is modal: the script is the one compiled.
-    connect(&dialog, &DownloadDialog::downloadFile, this,
-            [this, view, &l_Encoder](const QString& p_Name) { startDownload(view, p_Name, l_Encoder); });
+    connect(&dialog, &DownloadDialog::downloadFile, this, [this, &l_pView, &gone, &l_Encoder](const QString& p_Name) {
+        if (!gone())
+            startDownload(l_pView, p_Name, l_Encoder);
+    });
     dialog.exec();
 }
 
@@ -982,9 +993,12 @@ void DocContainer::endDownloadOf(DocumentView* p_pView)
 {
     if (!p_pView || p_pView != m_pDownloadingView)
         return;
-    qCInfo(lcEditor) << "the download of a document that closes is cancelled";
     m_pDownloadingView = nullptr;
-    Net::ConnectorInstance::getInstance()->cancel();
+    if (!Net::ConnectorInstance::getInstance()->cancel()) {
+        qCInfo(lcEditor) << "a document closes whose program may be on the robot already: its answer is told";
+        return;
+    }
+    qCInfo(lcEditor) << "the download of a document that closes is cancelled";
     emit downloadCancelled();
 }
 

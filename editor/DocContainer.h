@@ -146,7 +146,8 @@ public:
     // False when the document stays open: the user cancelled, or chose to save and no file
     // was written.
     bool closeDocument(int index);
-    // A document goes; a download it started ends as Cancel ends it (downloadCancelled).
+    // A document goes; a download it started ends as Cancel ends it (downloadCancelled), unless
+    // its program may be on the robot already, whose answer is then told as it comes.
     void removeDocument(DocumentView* p_pView);
     // Asks about every modified document, in tab order, before any tab closes: false, with every
     // tab left open, when the user cancelled or a save asked for wrote nothing. The window goes
@@ -231,7 +232,8 @@ private:
     // The close question of a modified document and the save it asks for: true when the document
     // may go (unmodified, Discard, or Save that wrote it).
     bool askToClose(DocumentView* p_pView);
-    // Cancels the download under way when that document started it.
+    // Cancels the download under way when that document started it. Once its finished frame has
+    // gone it is not taken back: the document lets go of it, and the robot's answer is told.
     void endDownloadOf(DocumentView* p_pView);
     // A message of a save that stays until the user closes it: one that names a file kept aside,
     // or tells more of the save (fewer rights kept). A toast over the window; a box while the

@@ -27,10 +27,14 @@ Connector::Connector(Attribute_t attributes, LinkSettings settings, QObject* par
 
 Connector::~Connector() = default;
 
-void Connector::cancel()
+bool Connector::cancel()
 {
     m_bCanceled = true;
     qCDebug(lcLink) << "Connector::cancel: m_bCanceled " << m_bCanceled;
+    if (!transferPastReturn())
+        return true;
+    qCInfo(lcLink) << "cancel: the finished frame has gone, the robot may hold the file: its answer ends the upload";
+    return false;
 }
 
 void Connector::ByteArrayPrint(const QByteArray& bytes)

@@ -40,8 +40,10 @@ public:
 
     // Ends the running transfer without a report: nothing more of it goes to the robot but the rest
     // of a Wi-Fi or USB package being written at that moment, which then ends it; none of its waits
-    // runs on after that.
-    virtual void cancel();
+    // runs on after that. Once its finished frame has gone the robot may hold the whole file: the
+    // transfer is not taken back, nothing more of it is sent, and the robot's answer ends it as
+    // when no cancel came (false).
+    virtual bool cancel();
     // Logs the bytes as "0X0A 0XAA".
     static void ByteArrayPrint(const QByteArray& bytes);
 
@@ -53,6 +55,9 @@ public:
     enum TransferStage { NoTransfer, Requesting, Sending, Finishing };
     Q_ENUM(TransferStage)
     TransferStage transferStage() const { return m_transferStage; }
+    // The finished frame of the transfer has gone: only the robot's answer, or the wait for it,
+    // ends it.
+    bool transferPastReturn() const { return m_transferStage == Finishing; }
 
 public slots:
     virtual void linkToRobot() = 0;

@@ -295,13 +295,19 @@ void ConnectorInstance::next()
     m_pConnector->sendFile(item.path, item.type, item.name, m_bProgress);
 }
 
-void ConnectorInstance::cancel()
+bool ConnectorInstance::cancel()
 {
+    // Files not sent yet are taken back: the queue has not arrived, whatever the robot answers.
+    const bool queued = !m_files.isEmpty();
     m_files.clear();
     m_pFileExistsTimer->stop();
-    if (m_pConnector)
-        m_pConnector->cancel();
+    const bool takenBack = !m_pConnector || m_pConnector->cancel();
+    if (!takenBack && !m_bIdle && !queued) {
+        qCInfo(lcLink) << "transfer not cancelled: the robot may hold its file, its answer is reported";
+        return false;
+    }
     setIdle(true);
+    return true;
 }
 
 void ConnectorInstance::sendStartInstallApkCommand()

@@ -70,7 +70,10 @@ public:
     // Asks the robot whether it holds the file; the answer (0xA007) or a time-out follows.
     void fileExists(int type, QString path, QString name);
     void next();
-    void cancel();
+    // Ends the transfer under way without a report; true when it has ended. A file whose finished
+    // frame has gone, with no file queued after it, may be on the robot already: it is not taken
+    // back, and the robot's answer is reported as it comes (false).
+    bool cancel();
     void sendStartInstallApkCommand();
 
     template <class T> void setFileExistsHandle(T* object, void (T::*method)(QByteArray*))

@@ -701,13 +701,15 @@ void ConnectorSerialport::onPackageTimeout()
     }
 }
 
-void ConnectorSerialport::cancel()
+bool ConnectorSerialport::cancel()
 {
-    Connector::cancel();
+    if (!Connector::cancel())
+        return false;
     if (!abandonTransfer())
-        return;
+        return true;
     qCDebug(lcLink) << "upload of" << m_strFilePath << "cancelled";
     resumeHeartbeat();
+    return true;
 }
 
 bool ConnectorSerialport::transferWaiting() const

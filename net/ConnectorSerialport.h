@@ -33,8 +33,9 @@ public:
 
     void linkToRobot() override;
     void sendFile(QString path, int type, QString name, bool progress) override;
-    // Ends the transfer at once; the heartbeat it paused resumes.
-    void cancel() override;
+    // Ends the transfer at once; the heartbeat it paused resumes. Past the finished frame the
+    // robot's confirmation, or the wait for it, ends it.
+    bool cancel() override;
     void getRealTimeData() override;
     void sendRealTimeRequestData() override;
     void keepLive() override;

@@ -445,15 +445,17 @@ void TcpConnector::sendFile(QString path, int type, QString name, bool progress)
     startTCPSend();
 }
 
-void TcpConnector::cancel()
+bool TcpConnector::cancel()
 {
-    Connector::cancel();
+    if (!Connector::cancel())
+        return false;
     if (m_transferStage == Sending && m_bWritingPackage) {
         m_rejections.reset();
-        return;
+        return true;
     }
     if (abandonTransfer())
         qCDebug(lcLink) << "upload of" << m_strFileName << "cancelled";
+    return true;
 }
 
 bool TcpConnector::transferWaiting() const
@@ -613,8 +615,8 @@ void TcpConnector::onTransferTimeout()
         return;
     WRITE_LOG(1, QStringLiteral("upload of %1 timed out at stage %2 after %3 ms")
                      .arg(m_strFilePath, QString::number(int(stage)), QString::number(m_settings.fileReplyTimeoutMs)));
-    // The user gave it up: nothing more to tell.
-    if (cancelled)
+    // The user gave it up: nothing more to tell, unless the robot may hold it.
+    if (cancelled && stage != Finishing)
         return;
     emit onSendFileErrorMessage(1, message("发送文件超时"));
 }
@@ -638,9 +640,13 @@ void TcpConnector::sendFileErrorHandle(QByteArray*)
 
 void TcpConnector::answerRejection()
 {
-    // The user gave the upload up: nothing more of it is sent.
+    // The user gave the upload up: nothing more of it is sent. Past its finished frame the
+    // robot's rejection is its answer, and is told.
     if (m_bCanceled) {
-        abandonTransfer();
+        if (transferPastReturn())
+            failTransfer();
+        else
+            abandonTransfer();
         return;
     }
     if (m_nNakCount >= NakLimit) {

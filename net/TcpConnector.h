@@ -47,8 +47,9 @@ public:
     // at once and nothing is sent.
     void sendFile(QString path, int type, QString name, bool progress) override;
     // A package posted already goes, and the package loop ends the transfer after it; otherwise
-    // the transfer ends at once.
-    void cancel() override;
+    // the transfer ends at once. After the finished frame a rejection is no longer answered by
+    // asking again: it ends the transfer as failed.
+    bool cancel() override;
     void getRealTimeData() override {}
     void sendRealTimeRequestData() override {}
     void keepLive() override {}

@@ -1691,6 +1691,140 @@ private slots:
         QCOMPARE(doc(0)->m_programName, QStringLiteral("prog"));
     }
 
+    void documentGoesWhileTheDownloadIsAsked_data()
+    {
+        QTest::addColumn<bool>("leftOut"); // it goes during the question about blocks left out, else during the name's
+        QTest::newRow("while the name is asked") << false;
+        QTest::newRow("while blocks left out are asked about") << true;
+    }
+    // The document whose download is asked about goes while a question is up: the download
+    // stops there, with nothing written or sent, and the document left is untouched.
+    void documentGoesWhileTheDownloadIsAsked()
+    {
+        QFETCH(bool, leftOut);
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+        facade->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        factory.last()->m_bConnected = true;
+        DocumentView* staying = doc(0);
+        QPointer<DocumentView> closing = m_docs->newDocument();
+        deliver();
+        QCOMPARE(m_docs->currentDocument(), closing.data());
+        const QString below = leftOut ? R"([["say:",[["hi"]]],["t5_led:",[["红"]]]])" : R"([["t5_led:",[["红"]]]])";
+        QJsonArray stack = parseArray(below);
+        closing->m_pScriptPane->mainBlock()->insertBlock(BlockIO::arrayToStack(stack, g_currentFileVer, false));
+        const auto closeIt = [this, &closing] { m_docs->closeDocument(m_docs->m_pTabWidget->indexOf(closing)); };
+
+        int questions = 0;
+        m_docs->m_execDownloadPrompt = [&](QMessageBox&) {
+            ++questions;
+            closeIt();
+            return int(QMessageBox::Yes);
+        };
+        int namesAsked = 0;
+        const auto name = DialogPresser::namingTheProgram(QStringLiteral("prog"));
+        DialogPresser namer([&](QWidget* modal) {
+            if (!qobject_cast<DownloadDialog*>(modal))
+                return false;
+            ++namesAsked;
+            closeIt();
+            return name(modal);
+        });
+        m_docs->downloadCurrentProgram();
+        QVERIFY(!closing);
+        QCOMPARE(questions, leftOut ? 1 : 0);
+        QCOMPARE(namesAsked, leftOut ? 0 : 1);
+        QVERIFY(factory.last()->sentFiles.isEmpty());
+        QVERIFY(!facade->transferUnderWay());
+        QVERIFY(!QFileInfo::exists(SandBoxPath + QStringLiteral("/temp/prog.bin")));
+        QCOMPARE(m_docs->m_pTabWidget->count(), 1);
+        QVERIFY(staying->m_programName.isEmpty());
+        QVERIFY(toasts().isEmpty());
+    }
+
+    // The window's close asks about every modified document before the download of one of them
+    // ends: Cancel keeps the window and the download with it, which nothing cancels; closing
+    // after all cancels it, and says so.
+    void closeAllCancelledKeepsTheDownload()
+    {
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+        facade->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        FakeConnector* link = factory.last();
+        link->m_bConnected = true;
+        edit(doc(0));
+        QSignalSpy cancelled(m_docs, &DocContainer::downloadCancelled);
+        DialogPresser namer(DialogPresser::namingTheProgram(QStringLiteral("prog")));
+        m_docs->downloadCurrentProgram();
+        QCOMPARE(namer.handled(), 1);
+        QCOMPARE(link->sentFiles.size(), 1);
+        QVERIFY(facade->transferUnderWay());
+
+        m_promptAnswers << int(QMessageBox::Cancel);
+        QVERIFY(!m_docs->closeAllFile());
+        QCOMPARE(m_prompts.size(), 1);
+        QVERIFY(facade->transferUnderWay());
+        QVERIFY(!link->m_bCanceled);
+        QVERIFY(cancelled.isEmpty());
+        QVERIFY(toasts().isEmpty());
+
+        m_promptAnswers << int(QMessageBox::Discard);
+        QVERIFY(m_docs->closeAllFile());
+        QVERIFY(link->m_bCanceled);
+        QVERIFY(!facade->transferUnderWay());
+        QCOMPARE(cancelled.size(), 1);
+        QCOMPARE(toasts(), QStringList{MainWidget::tr("下载已取消")});
+    }
+
+    void closingLeavesATransferItDidNotStart_data()
+    {
+        QTest::addColumn<QString>("download"); // how the document's own download went
+        QTest::newRow("arrived") << QStringLiteral("arrived");
+        QTest::newRow("failed") << QStringLiteral("failed");
+        QTest::newRow("refused while the update went") << QStringLiteral("refused");
+    }
+    // A document whose download has ended, or was refused while another file went to the robot,
+    // owns no transfer: closing it leaves the file under way (a robot update) alone.
+    void closingLeavesATransferItDidNotStart()
+    {
+        QFETCH(QString, download);
+        FakeConnectorFactory factory;
+        Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+        facade->Create(Net::CONNECT_WIFI, Net::Attribute_t());
+        FakeConnector* link = factory.last();
+        link->m_bConnected = true;
+        QPointer<DocumentView> closing = doc(0);
+        m_docs->newDocument();
+        deliver();
+        m_docs->setCurrentDocument(closing);
+        QCOMPARE(m_docs->currentDocument(), closing.data());
+        QSignalSpy cancelled(m_docs, &DocContainer::downloadCancelled);
+        const auto update = [facade] { return facade->sendFile(QStringLiteral("/robot/update.bin"), 3, QStringLiteral("update"), false); };
+        if (download == QLatin1String("refused"))
+            QVERIFY(update());
+
+        DialogPresser namer(DialogPresser::namingTheProgram(QStringLiteral("prog")));
+        m_docs->downloadCurrentProgram();
+        QCOMPARE(namer.handled(), 1);
+        if (download == QLatin1String("arrived"))
+            emit link->onSendFileSuccess();
+        else if (download == QLatin1String("failed"))
+            emit link->onSendFileErrorMessage(1, QStringLiteral("发送文件失败"));
+        if (download != QLatin1String("refused")) {
+            QVERIFY(!facade->transferUnderWay());
+            QVERIFY(update());
+        }
+        QCOMPARE(link->sentFiles.last().name, QStringLiteral("update"));
+        QCOMPARE(link->sentFiles.size(), download == QLatin1String("refused") ? 1 : 2);
+
+        QVERIFY(m_docs->closeDocument(m_docs->m_pTabWidget->indexOf(closing)));
+        QVERIFY(!closing);
+        QVERIFY(facade->transferUnderWay());
+        QVERIFY(!link->m_bCanceled);
+        QVERIFY(cancelled.isEmpty());
+        QVERIFY(!toasts().contains(MainWidget::tr("下载已取消")));
+    }
+
     // A main script that the program does not hold whole is downloaded only when the user agrees,
     // after the blocks left out were named as the canvas shows them: Cancel, the default, compiles
     // and sends nothing; going on sends what the compiler writes of the script. A script held

@@ -1,8 +1,9 @@
 // Faults that every link must take alike, each through the facade against the simulated robot on
 // Wi-Fi, USB and serial: a listener that drops the link from inside a report, one report per
 // loss, uploads the robot leaves unanswered, rejections said once or twice, a transfer that ends
-// with a rejection held, Cancel from a package's report and the rejections of a cancelled file,
-// replies of an upload that come when none runs, and a link made again after its loss.
+// with a rejection held, Cancel from a package's report or after the finished frame, the
+// rejections of a cancelled file, replies of an upload that come when none runs, and a link made
+// again after its loss.
 #include "TestSupport.h"
 
 #include "ConnectorTestSupport.h"
@@ -720,6 +721,73 @@ private slots:
         QCOMPARE(robot->receivedWithWord(kPackage).size(), packages ? 3 : 1);
     }
 
+    void requestDescribesTheBytesRead_data()
+    {
+        addTcpKindRows();
+    }
+    // The file changes on disk once the robot has its request, which it rejects: the request
+    // asked again describes the bytes read at the start, which the packages carry, and the robot
+    // stores those whole.
+    void requestDescribesTheBytesRead()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QVERIFY(linkUp(kind, 0, [](RobotSimulator::Options& options) { options.rejectRequests = 1; }));
+        RobotSimulator* robot = m_rig->robot();
+        const QString path = m_rig->file("changing.bin", 300);
+        const QByteArray read = QuorinTest::fileContents(path);
+        bool changed = false;
+        QObject listener;
+        connect(robot, &RobotSimulator::frameReceived, &listener, [&](const QString&, const QByteArray& frame) {
+            if (RobotSimulator::Received{QString(), frame}.word() == kRequest && !std::exchange(changed, true))
+                changed = QuorinTest::writeFile(path, QByteArray(500, 'b'));
+        });
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        facade()->sendFile(path, 4, "changing", false);
+        QVERIFY(fileDone.wait(kWait));
+        QVERIFY(changed);
+        QVERIFY(fileErrors.isEmpty());
+        const QList<QByteArray> requests = robot->receivedWithWord(kRequest);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(1), requests.at(0));
+        QCOMPARE(robot->files().value("changing"), read);
+    }
+
+    void limitEndsOnTheRobotsAnswer_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        for (const Net::CONNECT_TYPE kind : kKinds)
+            QTest::addRow("%s", kindName(kind)) << kind;
+    }
+    // The robot refuses a file to the limit, saying each rejection twice in one read: its last
+    // rejection answered what the link sent, and ended the transfer; only a repeat of it may still
+    // come. Of two rejections in one read during the next file's request, then, one may repeat it
+    // and the other answers the request, at once (the links' waits beyond reach): the link asks
+    // again, over serial by sending the first package.
+    void limitEndsOnTheRobotsAnswer()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        const bool serial = kind == Net::CONNECT_SERIAL;
+        QVERIFY(linkUp(kind, 0, [serial](RobotSimulator::Options& options) {
+            (serial ? options.rejectPackages : options.rejectRequests) = kRejectionsAnswered + 1;
+            options.rejectionCopies = 2;
+        }));
+        RobotSimulator* robot = m_rig->robot();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        facade()->sendFile(m_rig->file("refused.bin", 100), 4, "refused", false);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(fileErrors), QStringList{kSendFailed}, kWait);
+
+        robot->options().silence = RobotSimulator::SilentFileReplies;
+        robot->clearReceived();
+        facade()->sendFile(m_rig->file("next.bin", 100), 4, "next", false);
+        QTRY_COMPARE_WITH_TIMEOUT(robot->receivedWithWord(kRequest).size(), 1, kWait);
+        robot->sendRaw(robotFrame(*robot, 0xA002) + robotFrame(*robot, 0xA002), m_rig->fileChannel());
+        const quint16 askedAgain = serial ? kPackage : kRequest;
+        const int expected = serial ? 1 : 2;
+        QTRY_COMPARE_WITH_TIMEOUT(robot->receivedWithWord(askedAgain).size(), expected, kWait);
+        QCOMPARE(texts(fileErrors), QStringList{kSendFailed});
+    }
+
     void transferEndsWithARejectionHeld_data()
     {
         QTest::addColumn<Net::CONNECT_TYPE>("kind");
@@ -831,6 +899,66 @@ private slots:
         QCOMPARE(fileWords(*robot), (cancelledFrames + QList<quint16>{kRequest, kPackage, kFinished}));
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().at(1).toByteArray(), QuorinTest::fileContents(path));
+    }
+
+    void cancelAfterTheFinishedFrame_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<QString>("answer");
+        for (const Net::CONNECT_TYPE kind : kKinds) {
+            QTest::addRow("%s, stored", kindName(kind)) << kind << QStringLiteral("stored");
+            QTest::addRow("%s, no answer", kindName(kind)) << kind << QStringLiteral("none");
+        }
+        // The serial link takes no rejection once its finished frame has gone.
+        QTest::addRow("wifi, rejected") << Net::CONNECT_WIFI << QStringLiteral("rejected");
+        QTest::addRow("usb, rejected") << Net::CONNECT_USB << QStringLiteral("rejected");
+    }
+    // Cancel comes once the finished frame has gone, the robot's confirmation on its way in two
+    // pieces, the second held back: the robot may hold the file, so the transfer is not taken
+    // back. The robot's answer is reported as it would have been: stored, or failed (rejected, or
+    // not answered within the link's wait); nothing more of the file is sent.
+    void cancelAfterTheFinishedFrame()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(QString, answer);
+        // A rejection comes in place of the confirmation: none of that is on its way then.
+        QVERIFY(linkUp(kind, answer == QLatin1String("none") ? FacadeLinkRig::FileReplies : 0,
+                       [&answer](RobotSimulator::Options& options) {
+                           options.holdConfirmation = true;
+                           options.splitFrames = answer != QLatin1String("rejected");
+                       }));
+        RobotSimulator* robot = m_rig->robot();
+        const Net::Connector* link = facade()->getConnector();
+        QSignalSpy fileErrors(facade(), &ConnectorInstance::sendFileErrorMessage);
+        QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
+        QSignalSpy held(robot, &RobotSimulator::confirmationHeldBack);
+        const QString path = m_rig->file("program.bin", threePackages(kind));
+        QVERIFY(facade()->sendFile(path, 4, "program", false));
+        QVERIFY(held.wait(kWait));
+        QCOMPARE(link->transferStage(), Net::Connector::Finishing);
+        const int sent = fileFrames(*robot);
+
+        QVERIFY(!facade()->cancel());
+        QVERIFY(facade()->transferUnderWay());
+        QCOMPARE(link->transferStage(), Net::Connector::Finishing);
+        if (answer == QLatin1String("stored")) {
+            QVERIFY(robot->releaseConfirmation());
+            QVERIFY(fileDone.wait(kWait));
+        } else if (answer == QLatin1String("rejected")) {
+            robot->sendFrame(0xA002, QByteArray(), m_rig->fileChannel());
+            QTRY_COMPARE_WITH_TIMEOUT(texts(fileErrors), QStringList{kSendFailed}, kWait);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(texts(fileErrors), QStringList{kTimedOut}, kWait);
+        }
+        QVERIFY(!facade()->transferUnderWay());
+        QCOMPARE(link->transferStage(), Net::Connector::NoTransfer);
+        QTest::qWait(2 * FacadeLinkRig::HeartbeatMs);
+        QCOMPARE(fileFrames(*robot), sent);
+        QCOMPARE(fileDone.size(), answer == QLatin1String("stored") ? 1 : 0);
+        QCOMPARE(fileErrors.size(), answer == QLatin1String("stored") ? 0 : 1);
+        const QString name = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("program");
+        QCOMPARE(robot->files().value(name), QuorinTest::fileContents(path));
+        QVERIFY(facade()->isLinked());
     }
 
     void rejectionOfACancelledFile_data()

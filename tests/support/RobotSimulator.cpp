@@ -448,6 +448,18 @@ void RobotSimulator::closeConnections()
     }
 }
 
+bool RobotSimulator::releaseConfirmation()
+{
+    Stream* stream = std::exchange(m_pHeldStream, nullptr);
+    const QByteArray bytes = std::exchange(m_heldConfirmation, QByteArray());
+    if (bytes.isEmpty() || !m_streams.contains(stream) || silent(SilentFileReplies))
+        return false;
+    record({{QStringLiteral("event"), QStringLiteral("confirmation released")}});
+    stream->outbox.append(bytes);
+    pump(stream);
+    return true;
+}
+
 void RobotSimulator::goAway()
 {
     m_bGone = true;
@@ -560,6 +572,19 @@ void RobotSimulator::handleFileFrame(quint8 sub, const QByteArray& frame, Stream
             if (!stream)
                 return;
             const QByteArray bytes = RobotSimulator::frame(quint8(m_options.robotType), word, payload);
+            if (word == 0xA003 && m_options.holdConfirmation) {
+                int cut = 0;
+                if (m_options.splitFrames)
+                    cut = m_options.splitAt > 0 ? qMin(m_options.splitAt, bytes.size() - 1) : bytes.size() / 2;
+                if (cut > 0) {
+                    stream->outbox.append(bytes.left(cut));
+                    pump(stream);
+                }
+                m_heldConfirmation = bytes.mid(cut);
+                m_pHeldStream = stream;
+                record({{QStringLiteral("event"), QStringLiteral("confirmation held")}, {QStringLiteral("sent"), cut}});
+                return;
+            }
             QByteArray write = bytes;
             for (int i = 1; i < copies; ++i) {
                 if (m_options.repeatAfterNextFrame) {
@@ -670,6 +695,8 @@ void RobotSimulator::handleFileFrame(quint8 sub, const QByteArray& frame, Stream
         }
         emit fileStored(done->name, done->data);
         answer(0xA003);
+        if (confirmationHeld())
+            emit confirmationHeldBack(done->name);
     }
 }
 

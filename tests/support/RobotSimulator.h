@@ -117,6 +117,9 @@ public:
         // the confirmation of a file received whole this late.
         int fileReplyDelayMs = 0;
         int fileConfirmationDelayMs = 0;
+        // The confirmation of a file received whole waits for releaseConfirmation; with split
+        // frames its first piece goes at once.
+        bool holdConfirmation = false;
     };
 
     struct Received
@@ -155,6 +158,9 @@ public:
     void sendRaw(const QByteArray& bytes, const QString& channel = QStringLiteral("command"));
     // The robot ends every TCP connection.
     void closeConnections();
+    // Sends the confirmation held back (holdConfirmation), or what is left of it; false when none is.
+    bool releaseConfirmation();
+    bool confirmationHeld() const { return !m_heldConfirmation.isEmpty(); }
     // The robot goes away: it answers nothing more on any channel, sends no heartbeat, ends every
     // TCP connection and every one made to it later. It does not come back.
     void goAway();
@@ -166,6 +172,8 @@ public:
 signals:
     void frameReceived(QString channel, QByteArray frame);
     void fileStored(QString name, QByteArray contents);
+    // The confirmation of that file is held back (holdConfirmation).
+    void confirmationHeldBack(QString name);
     void connectionAccepted(QString channel);
 
 private:
@@ -205,4 +213,7 @@ private:
     std::unique_ptr<QFile> m_pLog;
     QElapsedTimer m_clock;
     bool m_bGone = false;
+    // The confirmation held back, or its second piece, and the stream it goes on.
+    QByteArray m_heldConfirmation;
+    Stream* m_pHeldStream = nullptr;
 };

@@ -800,6 +800,78 @@ private slots:
         QCOMPARE(docs->m_pTabWidget->count(), 2);
     }
 
+    void closingAfterTheFinishedFrame_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("answered"); // the robot confirms the program, else it never answers
+        for (const Net::CONNECT_TYPE kind : {Net::CONNECT_WIFI, Net::CONNECT_USB, Net::CONNECT_SERIAL}) {
+            const char* name = kind == Net::CONNECT_WIFI ? "wifi" : kind == Net::CONNECT_USB ? "usb" : "serial";
+            QTest::addRow("%s, the robot confirms", name) << kind << true;
+            QTest::addRow("%s, the robot never answers", name) << kind << false;
+        }
+    }
+    // The robot has stored the program and its confirmation is on its way, in two pieces, the
+    // second held back, when the user closes the tab of the document that started the download:
+    // the robot holds the program, so the window never says that the download was cancelled. It
+    // says what the robot answers: downloaded, or, with no answer within the link's wait, that the
+    // download timed out. Nothing more of the program reaches the robot.
+    void closingAfterTheFinishedFrame()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, answered);
+        if (kind == Net::CONNECT_SERIAL && !PtyPair::available())
+            QSKIP("socat is not installed");
+        FacadeLinkRig rig(kind);
+        rig.shortOnly(answered ? 0 : FacadeLinkRig::FileReplies);
+        RobotSimulator::Options options = rig.robotOptions();
+        options.holdConfirmation = true;
+        options.splitFrames = true;
+        QString error;
+        QVERIFY2(rig.link(options, &error), qPrintable(error));
+        TopView* top = m_widget->topView();
+        QTRY_COMPARE(top->m_pLinkStack->currentIndex(), 0);
+        RobotSimulator* robot = rig.robot();
+
+        DocContainer* docs = m_widget->m_pDocContainer;
+        docs->newDocument();
+        QPointer<DocumentView> downloading = docs->newDocument();
+        QTRY_COMPARE(docs->currentDocument(), downloading.data());
+        addLedLoop(m_widget->currentScriptPane(), true);
+        clearToasts();
+
+        Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
+        int framesAtTheClose = -1;
+        QStringList toastsAtTheClose;
+        QObject listener;
+        connect(robot, &RobotSimulator::confirmationHeldBack, &listener, [&] {
+            QTimer::singleShot(0, &listener, [&] {
+                framesAtTheClose = transferFrames(*robot);
+                docs->documentCloseRequested(docs->m_pTabWidget->indexOf(downloading));
+                toastsAtTheClose = toasts();
+            });
+        });
+        DialogPresser namer(&nameTheProgramBlink);
+        QTest::mouseClick(top->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(namer.handled(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!downloading, 10000);
+        QVERIFY(toastsAtTheClose.isEmpty());
+        QVERIFY(facade->transferUnderWay());
+
+        const QString done = answered ? QStringLiteral("下载成功") : QStringLiteral("发送文件超时");
+        if (answered)
+            QVERIFY(robot->releaseConfirmation());
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), QStringList{done}, 10000);
+        QVERIFY(!facade->transferUnderWay());
+        QTest::qWait(2 * FacadeLinkRig::HeartbeatMs);
+        QCOMPARE(toasts(), QStringList{done});
+        QCOMPARE(transferFrames(*robot), framesAtTheClose);
+        const QString name = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("blink");
+        QCOMPARE(robot->files().keys(), QStringList{name});
+        QCOMPARE(robot->files().value(name), QuorinTest::fileContents(SandBoxPath + QStringLiteral("/temp/blink.bin")));
+        QVERIFY(facade->isLinked());
+        QCOMPARE(docs->m_pTabWidget->count(), 2);
+    }
+
     void closingAnotherDocument_data()
     {
         QTest::addColumn<bool>("ofADocument"); // the transfer is a document's download, else a file sent
