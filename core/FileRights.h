@@ -71,8 +71,8 @@ public:
     // mode it was made with, where a default ACL of p_Parent left its owner without the right to
     // read it: through a handle that needs no right on it, and only while it shows as made so, the
     // saver's, sticky, with no bits beyond p_Made (its set-group-id bit aside). 0; EACCES where it is
-    // no such folder, or the system offers no way to change the mode through such a handle; or the
-    // error.
+    // no such folder; ENOSYS where the system offers no way to change a mode through such a handle
+    // (no /proc, before Linux 6.6); or the error.
     static int giveOwnerRights(int p_Parent, const QByteArray& p_Name, quint32 p_Made);
     // Makes the file open at the handle its owner's alone: mode 0600, no ACL entry. 0, or the error.
     static int makeFilePrivate(int p_File);

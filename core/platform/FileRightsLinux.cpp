@@ -306,8 +306,7 @@ int FileRights::giveOwnerRights(int p_Parent, const QByteArray& p_Name, quint32 
     if (l_Error == 0)
         l_Error = changeModeAt(l_Folder, l_Mode | (mode_t(p_Made) & S_IRWXU));
     ::close(l_Folder);
-    // Without /proc on a system without the call, the folder stays as unreadable as it was.
-    return l_Error == ENOSYS ? EACCES : l_Error;
+    return l_Error;
 }
 
 int FileRights::makeFilePrivate(int p_File)
