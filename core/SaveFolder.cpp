@@ -277,22 +277,23 @@ SaveFolder::Outcome SaveFolder::make(int fileFolder, const QString& folderPath, 
         const QString path = folderPath + QLatin1Char('/') + QFile::decodeName(name);
         SaveHooks::reach(SaveHooks::Step::FolderMade, path);
         const int handle = openMade(fileFolder, name, error);
-        if (handle < 0 && *error == ENOSYS) {
-            // Its own, which its saver may not read and cannot be given back: gone, by its name while
-            // that shows it.
+        if (handle < 0) {
+            // Something else at the name now: moved away, and a file, a link or another user's
+            // folder put there.
+            if (*error == ENOENT || *error == ENOTDIR || *error == ELOOP || *error == EACCES)
+                return Outcome::Changed;
+            // The one made, which cannot be opened (where the file system fails, or where its saver
+            // may not read it and it cannot be given back): gone, by its name while that shows a
+            // folder of the saver's.
             const FileIdentity made = FileIdentity::ofEntryAt(fileFolder, name);
             if (made.isFolder() && made.owner() == quint32(::geteuid()))
                 ::unlinkat(fileFolder, name.constData(), AT_REMOVEDIR);
-            WRITE_LOG(1, QStringLiteral("SaveFolder: %1 cannot be given back to its owner without /proc on this system")
-                             .arg(path));
-            *error = EACCES;
+            if (*error == ENOSYS) {
+                WRITE_LOG(1, QStringLiteral("SaveFolder: %1 cannot be given back to its owner without /proc on this system")
+                                 .arg(path));
+                *error = EACCES;
+            }
             return Outcome::Failed;
-        }
-        if (handle < 0) {
-            // Something else at the name now: moved away, and a file, a link or another user's
-            // folder put there. The one made, where the file system fails, a later save removes.
-            return *error == ENOENT || *error == ENOTDIR || *error == ELOOP || *error == EACCES ? Outcome::Changed
-                                                                                                : Outcome::Failed;
         }
         bool keepsModes = true;
         const Check check = checkMade(handle, &keepsModes, error);

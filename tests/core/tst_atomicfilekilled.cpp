@@ -575,7 +575,8 @@ private slots:
     }
 
     // The save's own folder, once made, cannot be opened or looked at: the save fails with the
-    // error the file system gave, naming the file, and leaves nothing of it once a later save ran.
+    // error the file system gave, naming the file, and removes it; nor does a later save leave
+    // anything of it.
     void freshFolderUnreadable_data()
     {
         QTest::addColumn<int>("after"); // the call failed: the n-th after the folder was made; 0 for its listing
@@ -614,9 +615,7 @@ private slots:
         QVERIFY(!report.saved);
         QCOMPARE(report.error, QuorinTest::errorText(kFileName, error));
         QCOMPARE(fileContents(path), kOld);
-        // Once opened, it goes with the save; one that could not be opened, with the next.
-        if (after != 1)
-            QCOMPARE(entries(dir.path()), QStringList{kFileName});
+        QCOMPARE(entries(dir.path()), QStringList{kFileName});
         QVERIFY(saveLater(path));
         QCOMPARE(entries(dir.path()), QStringList{kFileName});
     }
