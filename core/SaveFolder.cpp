@@ -149,12 +149,16 @@ Check checkMade(int folder, bool* keepsModes, int* error)
             return *error = errno, Check::Error;
         } else {
             const mode_t now = probed.st_mode & 07777 & ~mode_t(S_ISGID);
+            const mode_t withoutSticky = kMadeMode & ~mode_t(S_ISVTX);
             changed = now != (shown & ~inherited);
             // Unchanged: the file system shows its own mode, as private as asked but for the
             // sticky bit (which some keep not), or not.
             if (!changed)
-                *keepsModes = (shown & ~inherited) == (kMadeMode & ~mode_t(S_ISVTX));
-            else if (now == kMadeMode ? !narrowedAsMade(shown) : now != (kMadeMode & ~mode_t(S_ISVTX)) || (shown & 0077) != 0)
+                *keepsModes = (shown & ~inherited) == withoutSticky;
+            // Taken: made so, as a default ACL left it; or, where no sticky bit is kept, with no
+            // rights for anybody else.
+            const bool made = now == kMadeMode ? narrowedAsMade(shown) : now == withoutSticky && (shown & 0077) == 0;
+            if (changed && !made)
                 return other();
         }
     }

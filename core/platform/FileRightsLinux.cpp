@@ -40,8 +40,10 @@ bool noProc(int p_Error)
 
 // The call that changes the mode of a file open at a handle that reads nothing (AT_EMPTY_PATH),
 // since Linux 6.6; the same number on every architecture.
-#ifndef SYS_fchmodat2
-constexpr long SYS_fchmodat2 = 452;
+#ifdef SYS_fchmodat2
+constexpr long kChangeModeAtCall = SYS_fchmodat2;
+#else
+constexpr long kChangeModeAtCall = 452;
 #endif
 
 // Changes the mode of the file open at a handle that may read nothing of it (O_PATH), which
@@ -53,7 +55,7 @@ int changeModeAt(int p_Handle, mode_t p_Mode)
         return 0;
     if (!noProc(errno))
         return errno;
-    return ::syscall(SYS_fchmodat2, p_Handle, "", p_Mode, AT_EMPTY_PATH) == 0 ? 0 : errno;
+    return ::syscall(kChangeModeAtCall, p_Handle, "", p_Mode, AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 bool sameFile(const struct stat& p_One, const struct stat& p_Other)
@@ -178,6 +180,16 @@ acl_t defaultAclOf(int p_Folder)
         return nullptr;
     }
     return aclFromStored(l_Stored);
+}
+
+// The read (4), write (2) and execute (1) rights of the entry.
+int rightsOf(acl_entry_t p_Entry)
+{
+    acl_permset_t l_Rights;
+    if (acl_get_permset(p_Entry, &l_Rights) != 0)
+        return 0;
+    return (acl_get_perm(l_Rights, ACL_READ) == 1 ? 4 : 0) | (acl_get_perm(l_Rights, ACL_WRITE) == 1 ? 2 : 0)
+        | (acl_get_perm(l_Rights, ACL_EXECUTE) == 1 ? 1 : 0);
 }
 
 QByteArray textOf(acl_t p_Acl)
@@ -332,13 +344,17 @@ int FileRights::giveFolderDefault(int p_Folder, int p_File, bool* p_pOthersGiven
     int l_Error = 0;
     if (acl_entries(l_Acl) > 0) {
         // A file made with the mode 0666: its owner, mask (the group without one) and others
-        // lose the execute right.
+        // lose the execute right. Anybody but the owner keeps a right where others do, or a named
+        // entry or the group within the mask.
         bool l_Masked = false;
+        int l_Mask = 7;
         acl_entry_t l_Entry;
         for (int l_Which = ACL_FIRST_ENTRY; acl_get_entry(l_Acl, l_Which, &l_Entry) == 1; l_Which = ACL_NEXT_ENTRY) {
             acl_tag_t l_Tag;
-            if (acl_get_tag_type(l_Entry, &l_Tag) == 0 && l_Tag == ACL_MASK)
+            if (acl_get_tag_type(l_Entry, &l_Tag) == 0 && l_Tag == ACL_MASK) {
                 l_Masked = true;
+                l_Mask = rightsOf(l_Entry);
+            }
         }
         for (int l_Which = ACL_FIRST_ENTRY; acl_get_entry(l_Acl, l_Which, &l_Entry) == 1; l_Which = ACL_NEXT_ENTRY) {
             acl_tag_t l_Tag;
@@ -347,26 +363,7 @@ int FileRights::giveFolderDefault(int p_Folder, int p_File, bool* p_pOthersGiven
                 continue;
             if (l_Tag == ACL_USER_OBJ || l_Tag == ACL_OTHER || l_Tag == ACL_MASK || (l_Tag == ACL_GROUP_OBJ && !l_Masked))
                 acl_delete_perm(l_Rights, ACL_EXECUTE);
-        }
-        // Anybody but the owner given a right: others, or a named entry or the group within the mask.
-        const auto l_RightsOf = [](acl_entry_t p_Entry) {
-            acl_permset_t l_Rights;
-            if (acl_get_permset(p_Entry, &l_Rights) != 0)
-                return 0;
-            return (acl_get_perm(l_Rights, ACL_READ) == 1 ? 4 : 0) | (acl_get_perm(l_Rights, ACL_WRITE) == 1 ? 2 : 0)
-                | (acl_get_perm(l_Rights, ACL_EXECUTE) == 1 ? 1 : 0);
-        };
-        int l_Mask = 7;
-        for (int l_Which = ACL_FIRST_ENTRY; acl_get_entry(l_Acl, l_Which, &l_Entry) == 1; l_Which = ACL_NEXT_ENTRY) {
-            acl_tag_t l_Tag;
-            if (acl_get_tag_type(l_Entry, &l_Tag) == 0 && l_Tag == ACL_MASK)
-                l_Mask = l_RightsOf(l_Entry);
-        }
-        for (int l_Which = ACL_FIRST_ENTRY; acl_get_entry(l_Acl, l_Which, &l_Entry) == 1; l_Which = ACL_NEXT_ENTRY) {
-            acl_tag_t l_Tag;
-            if (acl_get_tag_type(l_Entry, &l_Tag) != 0 || l_Tag == ACL_USER_OBJ || l_Tag == ACL_MASK)
-                continue;
-            if ((l_RightsOf(l_Entry) & (l_Tag == ACL_OTHER ? 7 : l_Mask)) != 0)
+            if (l_Tag != ACL_USER_OBJ && l_Tag != ACL_MASK && (rightsOf(l_Entry) & (l_Tag == ACL_OTHER ? 6 : l_Mask & 6)) != 0)
                 *p_pOthersGiven = true;
         }
         l_Error = refusedAclWrite();
