@@ -931,12 +931,18 @@ bool AtomicFile::holdsWrittenBytes(int* readError) const
     // Some file systems (FAT through a FUSE driver) show no bytes through the handle that made the
     // file until it is closed: a handle opened on the name now, where it leads to that file, tells.
     // Nothing else is opened there.
-    if (!FileIdentity::ofEntryAt(m_folder, m_name).sameFile(m_ownFile))
+    const FileIdentity atName = FileIdentity::ofEntryAt(m_folder, m_name);
+    *readError = atName.readError();
+    if (!atName.sameFile(m_ownFile))
         return false;
     const int placed = ::openat(m_folder, m_name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (placed < 0)
+    if (placed < 0) {
+        *readError = errno;
         return false;
-    const bool held = FileIdentity::ofHandle(placed).sameFile(m_ownFile) && holdsWrittenBytes(placed, readError);
+    }
+    const FileIdentity opened = FileIdentity::ofHandle(placed);
+    *readError = opened.readError();
+    const bool held = opened.sameFile(m_ownFile) && holdsWrittenBytes(placed, readError);
     ::close(placed);
     if (held)
         WRITE_LOG(1, QStringLiteral("AtomicFile: %1 shows its bytes only through a handle opened after it was written")

@@ -72,27 +72,39 @@ QByteArray markOf(const QByteArray& folderName, const struct stat& folder)
 }
 
 // The bytes, at most `limit`, of what stands at the name in the folder open at the handle, of
-// that status: false unless it is a regular file of the saver's on that folder's file system.
-bool readOwn(int folder, const QByteArray& name, const struct stat& status, int limit, QByteArray* bytes)
+// that status: false unless it is a regular file of the saver's on that folder's file system, and
+// where it could not be read, with the error in `error` (where given).
+bool readOwn(int folder, const QByteArray& name, const struct stat& status, int limit, QByteArray* bytes, int* error = nullptr)
 {
+    const auto failed = [error] {
+        if (error)
+            *error = errno;
+        return false;
+    };
     const int handle = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
-        return false;
+        return failed();
     struct stat file;
     bytes->resize(limit);
-    const bool regular = ::fstat(handle, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid()
-        && file.st_dev == status.st_dev;
+    if (::fstat(handle, &file) != 0) {
+        failed();
+        ::close(handle);
+        return false;
+    }
+    const bool regular = S_ISREG(file.st_mode) && file.st_uid == ::geteuid() && file.st_dev == status.st_dev;
     const ssize_t count = regular ? ::pread(handle, bytes->data(), size_t(limit), 0) : -1;
+    if (regular && count < 0)
+        failed();
     ::close(handle);
     bytes->resize(int(qMax<ssize_t>(count, 0)));
     return count >= 0;
 }
 
-// Whether the name holds the bytes expected.
-bool holds(int folder, const QByteArray& name, const struct stat& status, const QByteArray& expected)
+// Whether the name holds the bytes expected; where they could not be read, the error in `error`.
+bool holds(int folder, const QByteArray& name, const struct stat& status, const QByteArray& expected, int* error = nullptr)
 {
     QByteArray bytes;
-    return readOwn(folder, name, status, expected.size() + 1, &bytes) && bytes == expected;
+    return readOwn(folder, name, status, expected.size() + 1, &bytes, error) && bytes == expected;
 }
 
 // Whether the name holds the start of the bytes expected (none at all among them), nothing else.
@@ -258,6 +270,8 @@ void SaveFolder::close()
     m_handle = -1;
     m_mark = FileIdentity();
     m_linksKeepNumbers = -1;
+    m_probeUnread = 0;
+    m_probe = FileIdentity();
 }
 
 SaveFolder::Outcome SaveFolder::make(int fileFolder, const QString& folderPath, const QString& fileName, int* error)
@@ -370,9 +384,11 @@ bool SaveFolder::linksKeepNumbers()
     const FileIdentity probe = FileIdentity::ofEntryAt(m_handle, kProbeName);
     const bool kept = probe.sameFile(m_mark);
     // The name is the save's own, made in its own folder a moment ago; where its number does not
-    // tell, the mark's bytes do.
-    if (kept || holds(m_handle, kProbeName, status, markOf(m_name, status)))
-        ::unlinkat(m_handle, kProbeName.constData(), 0);
+    // tell, the mark's bytes do. Where they cannot be read, it is kept aside as such at the end;
+    // where it cannot be removed now, it goes with the folder.
+    if ((kept || holds(m_handle, kProbeName, status, markOf(m_name, status), &m_probeUnread))
+        && ::unlinkat(m_handle, kProbeName.constData(), 0) != 0)
+        m_probe = probe;
     m_linksKeepNumbers = kept ? 1 : 0;
     if (probe.readError() != 0)
         WRITE_LOG(1, QStringLiteral("SaveFolder: a hard link in %1 cannot be looked at (%2): the save makes none")
@@ -398,7 +414,7 @@ void SaveFolder::remove(const FileIdentity& own, const std::function<QString(con
     // later save knows; then the mark, so that a folder left holding anything else is none.
     for (const QByteArray& name : FolderEntries::names(m_handle)) {
         const FileIdentity there = FileIdentity::ofEntryAt(m_handle, name);
-        if (name != kMarkName && there.isRegular() && there.sameFile(own))
+        if (name != kMarkName && there.isRegular() && (there.sameFile(own) || (name == kProbeName && there.sameFile(m_probe))))
             ::unlinkat(m_handle, name.constData(), 0);
     }
     if (FileIdentity::ofEntryAt(m_handle, kMarkName).sameFile(m_mark))
@@ -416,16 +432,17 @@ void SaveFolder::remove(const FileIdentity& own, const std::function<QString(con
     for (int attempt = 0; attempt < kCreateAttempts && (error == ENOTEMPTY || error == EEXIST); ++attempt) {
         for (const QByteArray& name : FolderEntries::names(m_handle)) {
             const FileIdentity there = FileIdentity::ofEntryAt(m_handle, name);
-            if (there.isRegular() && (there.sameFile(own) || there.sameFile(m_mark))
+            if (there.isRegular() && (there.sameFile(own) || there.sameFile(m_mark) || (name == kProbeName && there.sameFile(m_probe)))
                 && ::unlinkat(m_handle, name.constData(), 0) == 0)
                 continue;
             const QString keptAt = keepAside(name);
-            if (there.readError() == 0) {
+            const int readError = there.readError() != 0 ? there.readError() : name == kProbeName ? m_probeUnread : 0;
+            if (readError == 0) {
                 kept->strays.append(keptAt);
             } else {
                 kept->unread.append(keptAt);
                 if (kept->error == 0)
-                    kept->error = there.readError();
+                    kept->error = readError;
             }
         }
         error = removeIt();

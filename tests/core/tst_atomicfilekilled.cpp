@@ -1,6 +1,7 @@
 // Saves that end at any system call, killed or failed by the disk there, and a program that acts
 // right after one: whatever the call, the file holds its old bytes or the new, an error is told as
 // the error it is, and once a later save has run nothing of the save stays beside the file.
+#include "PassthroughMount.h"
 #include "SaveTestSupport.h"
 #include "SyscallTracer.h"
 #include "TestSupport.h"
@@ -10,15 +11,16 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
 #include <functional>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -35,12 +37,14 @@ const QByteArray kOld = "old content";
 const QByteArray kNew = "new content, longer than the old";
 const QByteArray kLater = "saved later";
 
-// File systems as the save meets them, over the file or where none stands; and folders whose
-// default ACL gives the owner of a folder made in them no right to search it, or to read it, where
-// the saver (not root, who may enter any folder) gives its own folder back to itself. Without a
-// folder of its own a save leaves its temporary file beside the file, which no later save takes for
-// a leftover (it may be the old file that could not be moved aside): that road is not killed here.
-enum class Road { Exchange, NoExchange, NoExchangeNoLinks, NoFlags, NoFlagsNoLinks, AsNew, DefaultNoSearch, DefaultNoRead };
+// File systems as the save meets them, over the file or where none stands; folders whose default
+// ACL gives the owner of a folder made in them no right to search it, or to read it, where the
+// saver (not root, who may enter any folder) gives its own folder back to itself; and a FUSE mount
+// that keeps no modes, owners or ACL, refuses every change of mode and rename flags, and shows no
+// bytes through the handle that made a file, as FAT through its FUSE driver does. Without a folder
+// of its own a save leaves its temporary file beside the file, which no later save takes for a
+// leftover (it may be the old file that could not be moved aside): that road is not killed here.
+enum class Road { Exchange, NoExchange, NoExchangeNoLinks, NoFlags, NoFlagsNoLinks, AsNew, DefaultNoSearch, DefaultNoRead, NoModes };
 
 const char* roadName(Road road)
 {
@@ -53,12 +57,13 @@ const char* roadName(Road road)
     case Road::AsNew: return "as new";
     case Road::DefaultNoSearch: return "folder default ACL without search";
     case Road::DefaultNoRead: return "folder default ACL without read";
+    case Road::NoModes: return "no modes";
     }
     return "";
 }
 
-const uid_t kNobody = 65534;
-const gid_t kNoGroup = 65534;
+// Where the file system of the road without modes is mounted for the test; empty where none is.
+QString g_noModesMount;
 
 // The owner entry of the default ACL of the folder the save works in; empty for none.
 QByteArray ownerEntryOf(Road road)
@@ -73,25 +78,27 @@ bool asNobody(Road road)
     return !ownerEntryOf(road).isEmpty() && ::geteuid() == 0;
 }
 
-// Takes on the saver's identity for the road.
+// Takes on the saver's identity for the road, still traced as a process of its own user is.
 bool becomeSaver(Road road)
 {
-    const gid_t groups[] = {kNoGroup};
-    return !asNobody(road)
-        || (::setgroups(1, groups) == 0 && ::setgid(kNoGroup) == 0 && ::setuid(kNobody) == 0
-            && ::prctl(PR_SET_DUMPABLE, 1) == 0);
+    return !asNobody(road) || (QuorinTest::becomeNobody() && ::prctl(PR_SET_DUMPABLE, 1) == 0);
 }
 
 // Gives what the test made to the saver of the road.
 bool giveToSaver(const QString& path, Road road)
 {
-    return !asNobody(road) || ::chown(QFile::encodeName(path).constData(), kNobody, kNoGroup) == 0;
+    return !asNobody(road) || ::chown(QFile::encodeName(path).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0;
 }
 
-// The folder the save on the road works in, in the temporary folder: that folder, or, with a default
-// ACL, one of the saver's in it. Empty where it cannot be made so.
+// The folder the save on the road works in, after the temporary folder: that folder; with a default
+// ACL, one of the saver's in it; on the mount without modes, one of that name there. Empty where it
+// cannot be made so.
 QString workFolder(const QTemporaryDir& dir, Road road)
 {
+    if (road == Road::NoModes) {
+        const QString folder = g_noModesMount + QLatin1Char('/') + QFileInfo(dir.path()).fileName();
+        return !g_noModesMount.isEmpty() && QDir().mkpath(folder) ? folder : QString();
+    }
     const QByteArray owner = ownerEntryOf(road);
     if (owner.isEmpty())
         return dir.path();
@@ -117,6 +124,21 @@ int refusal(Road road, AtomicFile::Operation operation)
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// What the folder holds once a FUSE mount has removed the files it kept under hidden names until
+// their last handle closed, which it learns a moment after the close.
+QStringList entriesOnceReleased(const QString& folder)
+{
+    constexpr int kReleaseWaitMs = 60000;
+    QElapsedTimer clock;
+    clock.start();
+    QStringList names = entries(folder);
+    while (!names.filter(QRegularExpression(QStringLiteral("^\\.fuse_hidden"))).isEmpty() && clock.elapsed() < kReleaseWaitMs) {
+        QThread::msleep(10);
+        names = entries(folder);
+    }
+    return names;
 }
 
 struct Report
@@ -184,11 +206,11 @@ bool saveLater(const QString& path, Road road = Road::Exchange)
 // write for one more user through its ACL.
 const QByteArray kOldAcl = "u::rw-,u:4242:rw-,g::r--,m::rw-,o::r--";
 
-// Writes the old file with its rights, the saver's on the road; false where the file system keeps no
-// ACL.
+// Writes the old file with its rights (where the road keeps any), the saver's on the road; false
+// where the file system keeps no ACL.
 bool writeOld(const QString& path, Road road = Road::Exchange)
 {
-    return writeFile(path, kOld) && QuorinTest::setAcl(path, kOldAcl) && giveToSaver(path, road);
+    return writeFile(path, kOld) && (road == Road::NoModes || QuorinTest::setAcl(path, kOldAcl)) && giveToSaver(path, road);
 }
 
 // Whether the call reads an ACL, or asks what the process may do with a file.
@@ -234,6 +256,14 @@ bool failable(long number)
     return SyscallTracer::actsOnFiles(number) && !(kSanitized && number == SYS_write);
 }
 
+// The same on the road. A close lets go of its handle even where it reports an error, which a call
+// failed here does not: on the FUSE mount such a handle would keep a file removed meanwhile under a
+// hidden name, as no failing disk does.
+bool failable(Road road, long number)
+{
+    return failable(number) && !(road == Road::NoModes && number == SYS_close);
+}
+
 // The calls that act on files of an undisturbed save on the road: their numbers, in order. Other
 // calls (of memory, say) may come and go between runs, as a sanitizer's allocator makes them.
 QList<long> fileCallsOfASave(Road road)
@@ -245,9 +275,9 @@ QList<long> fileCallsOfASave(Road road)
     QList<long> calls;
     const FileIdentity own = FileIdentity::of(path);
     SyscallTracer::run([&] { return save(path, own, road, QString()); },
-                       [&calls, over = false](int, long number) mutable {
+                       [&calls, road, over = false](int, long number) mutable {
                            over = over || number == SYS_getppid;
-                           if (!over && failable(number))
+                           if (!over && failable(road, number))
                                calls << number;
                            return SyscallTracer::Decision();
                        });
@@ -258,7 +288,7 @@ void addRoads()
 {
     QTest::addColumn<int>("road");
     for (const Road road : {Road::Exchange, Road::NoExchange, Road::NoExchangeNoLinks, Road::NoFlags, Road::NoFlagsNoLinks,
-                            Road::AsNew, Road::DefaultNoSearch, Road::DefaultNoRead})
+                            Road::AsNew, Road::DefaultNoSearch, Road::DefaultNoRead, Road::NoModes})
         QTest::newRow(roadName(road)) << int(road);
 }
 
@@ -274,6 +304,15 @@ private slots:
         const QString why = SyscallTracer::unavailable();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
+        m_noModesWhy = PassthroughMount::unavailable();
+        const QString backing = m_mountFolder.filePath(QStringLiteral("backing"));
+        const QString mountPoint = m_mountFolder.filePath(QStringLiteral("mount"));
+        if (m_noModesWhy.isEmpty() && QDir().mkpath(backing) && QDir().mkpath(mountPoint)
+            && m_noModes.mount(backing, mountPoint,
+                               PassthroughMount::FixedModes | PassthroughMount::PrivateModes | PassthroughMount::NoChmod
+                                   | PassthroughMount::CreatedReadsZeros | PassthroughMount::RefuseRenameFlags,
+                               &m_noModesWhy))
+            g_noModesMount = mountPoint;
     }
 
     // Killed at each of its calls in turn, a save leaves the old bytes or the new at the file's
@@ -285,6 +324,8 @@ private slots:
         QFETCH(int, road);
         const Road theRoad = Road(road);
         int index = 1;
+        if (theRoad == Road::NoModes && g_noModesMount.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + m_noModesWhy));
         for (;; ++index) {
             QTemporaryDir dir;
             const QString folder = workFolder(dir, theRoad);
@@ -301,15 +342,15 @@ private slots:
             if (!outcome.killed) {
                 QVERIFY(outcome.exited && outcome.exitCode == 0);
                 QCOMPARE(fileContents(path), kNew);
-                QCOMPARE(entries(folder), QStringList{kFileName});
+                QCOMPARE(entriesOnceReleased(folder), QStringList{kFileName});
                 break;
             }
             const QString at = QStringLiteral("killed at call %1").arg(index);
             const bool there = QFileInfo::exists(path);
             QVERIFY2(there ? (fileContents(path) == kOld || fileContents(path) == kNew) : theRoad == Road::AsNew, qPrintable(at));
             QVERIFY2(saveLater(path, theRoad), qPrintable(at));
-            QVERIFY2(entries(folder) == QStringList{kFileName},
-                     qPrintable(at + QStringLiteral(": ") + entries(folder).join(QStringLiteral(", "))));
+            const QStringList left = entriesOnceReleased(folder);
+            QVERIFY2(left == QStringList{kFileName}, qPrintable(at + QStringLiteral(": ") + left.join(QStringLiteral(", "))));
             QCOMPARE(fileContents(path), kLater);
         }
         QVERIFY(index > 20);
@@ -324,6 +365,8 @@ private slots:
     {
         QFETCH(int, road);
         const Road theRoad = Road(road);
+        if (theRoad == Road::NoModes && g_noModesMount.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + m_noModesWhy));
         const QList<long> calls = fileCallsOfASave(theRoad);
         QVERIFY(calls.size() > 20);
         QTemporaryDir reports;
@@ -346,7 +389,7 @@ private slots:
                 [&] { return save(path, own, theRoad, reportPath); },
                 [&](int, long number) {
                     over = over || number == SYS_getppid;
-                    if (over || !failable(number) || ++fileCalls != index)
+                    if (over || !failable(theRoad, number) || ++fileCalls != index)
                         return SyscallTracer::Decision();
                     failed = number;
                     return SyscallTracer::Decision{SyscallTracer::Action::Fail, EIO};
@@ -382,15 +425,17 @@ private slots:
                 QVERIFY2(QuorinTest::rightsOf(path) == oldRights, qPrintable(said + QStringLiteral("; rights ") + QuorinTest::rightsOf(path)));
             const QStringList kept = keptIn(report.error + report.notice);
             // The old bytes are never lost: at the name, or kept where the message says; but for a
-            // file system without exchange or links, where the plain rename that puts the file in
+            // file system without exchange or links (or whose links a save cannot tell, as the mount
+            // without modes numbers each name apart), where the plain rename that puts the file in
             // place leaves the old file no name.
-            const bool oldKeepsAName = theRoad != Road::AsNew && theRoad != Road::NoExchangeNoLinks && theRoad != Road::NoFlagsNoLinks;
+            const bool oldKeepsAName = theRoad != Road::AsNew && theRoad != Road::NoExchangeNoLinks
+                && theRoad != Road::NoFlagsNoLinks && theRoad != Road::NoModes;
             if (!report.saved && oldKeepsAName && atName != kOld) {
                 QVERIFY2(kept.size() == 1, qPrintable(said));
                 QVERIFY2(fileContents(folder + QLatin1Char('/') + kept.first()) == kOld, qPrintable(said));
             }
             QVERIFY2(saveLater(path, theRoad), qPrintable(said));
-            QStringList left = entries(folder);
+            QStringList left = entriesOnceReleased(folder);
             left.removeOne(kFileName);
             for (const QString& name : kept)
                 left.removeOne(name);
@@ -820,6 +865,13 @@ private slots:
         expected.sort();
         QCOMPARE(entries(dir.path()), expected);
     }
+
+private:
+    // The file system of the road without modes, mounted for the whole run where FUSE is to be had,
+    // over a folder that outlives it; else why not.
+    QTemporaryDir m_mountFolder;
+    PassthroughMount m_noModes;
+    QString m_noModesWhy;
 };
 
 QUORIN_TEST_MAIN(TestAtomicFileKilled)
