@@ -227,13 +227,17 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
         error = writeAnew();
     } else {
         // Made in the save's folder, the new file takes what the file's folder gives a file made in it.
+        bool othersGiven = false;
         if (m_saveFolder.isOpen())
-            error = FileRights::giveFolderDefault(m_folder, m_handle);
+            error = FileRights::giveFolderDefault(m_folder, m_handle, &othersGiven);
         if (FileRights::keepsNoAcl(error)) {
             WRITE_LOG(1, QStringLiteral("AtomicFile: the folder's default ACL not given to %1 (%2); it is its "
                                         "saver's alone")
                              .arg(m_finalPath, qt_error_string(error)));
             error = ::fchmod(m_handle, 0600) == 0 ? 0 : errno;
+            // Others lose what the folder's rules give them, as where a file is replaced.
+            if (othersGiven)
+                m_notice = rightsNotice();
         }
         if (error == 0)
             m_givenRights = FileRights::of(m_handle, saveFolder(), m_temporaryName);
@@ -917,16 +921,45 @@ bool AtomicFile::holdsWrittenBytes(int* readError) const
     // Another program's write within the clock tick of the last one changes no time: the bytes
     // themselves tell. A CRC tells any change made by accident; a program that means to change the
     // file unseen could as well change it once it is saved.
-    constexpr qint64 kPieceBytes = 1024 * 1024;
     *readError = SaveHooks::refused(Operation::ReadBack);
     if (*readError != 0)
         return false;
+    if (holdsWrittenBytes(m_handle, readError))
+        return true;
+    if (*readError != 0)
+        return false;
+    // Some file systems (FAT through a FUSE driver) show no bytes through the handle that made the
+    // file until it is closed: a handle opened on the name now, where it leads to that file, tells.
+    // Nothing else is opened there.
+    const FileIdentity atName = FileIdentity::ofEntryAt(m_folder, m_name);
+    *readError = atName.readError();
+    if (!atName.sameFile(m_ownFile))
+        return false;
+    const int placed = ::openat(m_folder, m_name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (placed < 0) {
+        *readError = errno;
+        return false;
+    }
+    const FileIdentity opened = FileIdentity::ofHandle(placed);
+    *readError = opened.readError();
+    const bool held = opened.sameFile(m_ownFile) && holdsWrittenBytes(placed, readError);
+    ::close(placed);
+    if (held)
+        WRITE_LOG(1, QStringLiteral("AtomicFile: %1 shows its bytes only through a handle opened after it was written")
+                         .arg(m_finalPath));
+    return held;
+}
+
+bool AtomicFile::holdsWrittenBytes(int handle, int* readError) const
+{
+    constexpr qint64 kPieceBytes = 1024 * 1024;
+    *readError = 0;
     QByteArray piece(int(qBound<qint64>(1, m_written, kPieceBytes)), Qt::Uninitialized);
     uLong crc = crc32_z(0, nullptr, 0);
     qint64 offset = 0;
     while (offset < m_written) {
         const ssize_t count =
-            ::pread(m_handle, piece.data(), size_t(qMin<qint64>(piece.size(), m_written - offset)), offset);
+            ::pread(handle, piece.data(), size_t(qMin<qint64>(piece.size(), m_written - offset)), offset);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)

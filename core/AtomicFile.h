@@ -202,6 +202,8 @@ private:
     // Whether the file written holds the bytes written; false, with the error, when they cannot
     // be read.
     bool holdsWrittenBytes(int* readError) const;
+    // Whether the file open at the handle holds them.
+    bool holdsWrittenBytes(int handle, int* readError) const;
     // The save's folder: its own, or the file's folder where it has none.
     int saveFolder() const { return m_saveFolder.isOpen() ? m_saveFolder.handle() : m_folder; }
     // The path of what stands at the name in the save's folder, for messages and the log.

@@ -103,6 +103,11 @@ bool FileRights::keepsNoAcl(int p_Error)
     return p_Error == ENOTSUP || p_Error == EOPNOTSUPP || p_Error == ENOSYS;
 }
 
+bool FileRights::keepsNoModes(int p_Error)
+{
+    return p_Error == ENOSYS || p_Error == ENOTSUP || p_Error == EOPNOTSUPP;
+}
+
 FileRights FileRights::of(int p_Handle, bool p_WithAccess)
 {
     return of(p_Handle, -1, QByteArray(), p_WithAccess);
@@ -233,7 +238,8 @@ int FileRights::give(int p_Handle, const FileRights& p_Own, const FileRights& p_
                 l_Given = AccessList::from(l_Owner, l_Group, l_Bits, l_Acl);
             l_Bits = l_Given ? l_Given->withoutNamedEntries().bits() : l_Bits & 0700;
         }
-        if (::fchmod(p_Handle, mode_t(l_Bits)) != 0)
+        // Where the file system keeps no modes either, the file has what every file there has.
+        if (::fchmod(p_Handle, mode_t(l_Bits)) != 0 && !keepsNoModes(errno))
             return errno;
     }
     *p_pGiven = of(p_Handle);

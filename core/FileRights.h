@@ -67,18 +67,30 @@ public:
     // files made in it take the folder's group as they would beside it): mode 0700, no ACL entry,
     // no default ACL. 0, or the error.
     static int makeFolderPrivate(int p_Folder);
+    // Gives the folder at p_Name in the folder open at p_Parent the owner's rights of p_Made, the
+    // mode it was made with, where a default ACL of p_Parent left its owner without the right to
+    // read it: through a handle that needs no right on it, and only while it shows as made so, the
+    // saver's, sticky, with no bits beyond p_Made (its set-group-id bit aside). 0; EACCES where it is
+    // no such folder; ENOSYS where the system offers no way to change a mode through such a handle
+    // (no /proc, before Linux 6.6); or the error.
+    static int giveOwnerRights(int p_Parent, const QByteArray& p_Name, quint32 p_Made);
     // Makes the file open at the handle its owner's alone: mode 0600, no ACL entry. 0, or the error.
     static int makeFilePrivate(int p_File);
     // Gives the file open at p_File, made with the create mode 0666 elsewhere, the access ACL
     // that the default ACL of the folder open at p_Folder gives a file made in it; nothing
     // where that folder has none, or its file system keeps no ACL. 0, or the error (one that
-    // keepsNoAcl() where only the file's file system refuses it).
-    static int giveFolderDefault(int p_Folder, int p_File);
+    // keepsNoAcl() where only the file's file system refuses it). p_pOthersGiven receives whether
+    // that ACL gives anybody but the file's owner any right.
+    static int giveFolderDefault(int p_Folder, int p_File, bool* p_pOthersGiven);
 
     // Whether an ACL call failed as the file system keeps no ACL, or the system offers no such
     // call: the only failures that let a file go without its ACL. Any other (an I/O error, a full
     // disk or quota, a read-only file system, a refusal) is the file's error.
     static bool keepsNoAcl(int p_Error);
+    // Whether a change of a file's mode that this process may make failed as the file system
+    // keeps no modes (FAT through a FUSE driver answers that it has no such call): every file there
+    // shows the mode the file system was mounted with.
+    static bool keepsNoModes(int p_Error);
 
     // Called while set before an ACL is written, as tests do to stand in for a file system that
     // refuses it: 0 to go on, or the error to fail with.

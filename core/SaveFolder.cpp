@@ -72,27 +72,39 @@ QByteArray markOf(const QByteArray& folderName, const struct stat& folder)
 }
 
 // The bytes, at most `limit`, of what stands at the name in the folder open at the handle, of
-// that status: false unless it is a regular file of the saver's on that folder's file system.
-bool readOwn(int folder, const QByteArray& name, const struct stat& status, int limit, QByteArray* bytes)
+// that status: false unless it is a regular file of the saver's on that folder's file system, and
+// where it could not be read, with the error in `error` (where given).
+bool readOwn(int folder, const QByteArray& name, const struct stat& status, int limit, QByteArray* bytes, int* error = nullptr)
 {
+    const auto failed = [error] {
+        if (error)
+            *error = errno;
+        return false;
+    };
     const int handle = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
-        return false;
+        return failed();
     struct stat file;
     bytes->resize(limit);
-    const bool regular = ::fstat(handle, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid()
-        && file.st_dev == status.st_dev;
+    if (::fstat(handle, &file) != 0) {
+        failed();
+        ::close(handle);
+        return false;
+    }
+    const bool regular = S_ISREG(file.st_mode) && file.st_uid == ::geteuid() && file.st_dev == status.st_dev;
     const ssize_t count = regular ? ::pread(handle, bytes->data(), size_t(limit), 0) : -1;
+    if (regular && count < 0)
+        failed();
     ::close(handle);
     bytes->resize(int(qMax<ssize_t>(count, 0)));
     return count >= 0;
 }
 
-// Whether the name holds the bytes expected.
-bool holds(int folder, const QByteArray& name, const struct stat& status, const QByteArray& expected)
+// Whether the name holds the bytes expected; where they could not be read, the error in `error`.
+bool holds(int folder, const QByteArray& name, const struct stat& status, const QByteArray& expected, int* error = nullptr)
 {
     QByteArray bytes;
-    return readOwn(folder, name, status, expected.size() + 1, &bytes) && bytes == expected;
+    return readOwn(folder, name, status, expected.size() + 1, &bytes, error) && bytes == expected;
 }
 
 // Whether the name holds the start of the bytes expected (none at all among them), nothing else.
@@ -104,32 +116,84 @@ bool holdsStart(int folder, const QByteArray& name, const struct stat& status, c
 
 enum class Check { Made, Other, Error };
 
-// Whether the folder open at the handle is the one this save made and nobody else may enter: its
-// owner's, with no rights for anyone else, holding nothing yet, and sticky as made. Where it shows
-// no sticky bit, the file system is asked whether it keeps one, on that folder, whose mode is then
-// as it was. An error of the file system is no sign of another program: told apart, with `error`.
-Check checkMade(int folder, int* error)
+// Whether a folder of that mode shows the mode a save makes its folder with as a default ACL of the
+// folder it stands in leaves it: sticky, with no bits but those (its set-group-id bit aside), and
+// only where its owner entry took some of the owner's rights.
+bool narrowedAsMade(mode_t mode)
 {
+    const mode_t bits = mode & 07777 & ~mode_t(S_ISGID);
+    return (bits & S_ISVTX) && (bits & ~kMadeMode) == 0 && bits != kMadeMode;
+}
+
+// Whether the folder open at the handle is the one this save made and nobody else may enter: its
+// owner's, holding nothing yet, with the mode it was made with. Where it shows another, the file
+// system is asked what it keeps, by giving it that mode: a default ACL of the folder it stands in
+// gives a new folder's owner no more than its owner entry (one written for files takes the right
+// to search it), which the saver, its owner, takes back so; a file system without a sticky bit, as
+// FAT, shows the rest; one that keeps no modes, as exFAT, FAT or NTFS mounted with fixed modes, shows
+// its own whatever it is given, or refuses the change (`keepsModes` false: nothing there can be
+// private). A folder that the change shows to be no such folder gets back the mode it had. An error of
+// the file system is no sign of another program: told apart, with `error`.
+Check checkMade(int folder, bool* keepsModes, int* error)
+{
+    *keepsModes = true;
     struct stat status;
     if (::fstat(folder, &status) != 0)
         return *error = errno, Check::Error;
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 0077) != 0)
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
         return Check::Other;
+    const mode_t shown = status.st_mode & 07777;
+    const mode_t inherited = shown & S_ISGID;
+    bool changed = false;
+    const auto other = [&] {
+        if (changed && ::fchmod(folder, shown) != 0)
+            return *error = errno, Check::Error;
+        return Check::Other;
+    };
+    if ((shown & ~inherited) != kMadeMode) {
+        struct stat probed;
+        if (::fchmod(folder, kMadeMode | inherited) != 0) {
+            // Refused on the saver's own folder: the file system keeps no such mode.
+            if (errno != EPERM && !FileRights::keepsNoModes(errno))
+                return *error = errno, Check::Error;
+            *keepsModes = false;
+        } else if (::fstat(folder, &probed) != 0) {
+            return *error = errno, Check::Error;
+        } else {
+            const mode_t now = probed.st_mode & 07777 & ~mode_t(S_ISGID);
+            const mode_t withoutSticky = kMadeMode & ~mode_t(S_ISVTX);
+            changed = now != (shown & ~inherited);
+            // Unchanged: the file system shows its own mode, as private as asked but for the
+            // sticky bit (which some keep not), or not.
+            if (!changed)
+                *keepsModes = (shown & ~inherited) == withoutSticky;
+            // Taken: made so, as a default ACL left it; or, where no sticky bit is kept, with no
+            // rights for anybody else.
+            const bool made = now == kMadeMode ? narrowedAsMade(shown) : now == withoutSticky && (shown & 0077) == 0;
+            if (changed && !made)
+                return other();
+        }
+    }
     const QList<QByteArray> names = FolderEntries::names(folder, error);
     if (*error != 0)
         return Check::Error;
-    if (!names.isEmpty())
-        return Check::Other;
-    if (status.st_mode & S_ISVTX)
-        return Check::Made;
-    struct stat probed;
-    const mode_t mode = status.st_mode & 07777;
-    if (::fchmod(folder, mode | S_ISVTX) != 0 || ::fstat(folder, &probed) != 0)
-        return *error = errno, Check::Error;
-    const bool keepsNone = (probed.st_mode & S_ISVTX) == 0;
-    if ((probed.st_mode & 07777) != mode && ::fchmod(folder, mode) != 0)
-        return *error = errno, Check::Error;
-    return keepsNone ? Check::Made : Check::Other;
+    return names.isEmpty() ? Check::Made : other();
+}
+
+// Opens the folder just made at the name: its handle, or -1 with the error. Where a default ACL of the
+// file's folder leaves its owner without the right to read it, the owner's rights are given back
+// first, through a handle that needs none, while it shows as made.
+int openMade(int fileFolder, const QByteArray& name, int* error)
+{
+    int handle = FolderEntries::openFolder(fileFolder, name);
+    if (handle < 0 && errno == EACCES) {
+        *error = FileRights::giveOwnerRights(fileFolder, name, kMadeMode);
+        if (*error != 0)
+            return -1;
+        handle = FolderEntries::openFolder(fileFolder, name);
+    }
+    *error = handle < 0 ? errno : 0;
+    return handle;
 }
 
 // Removes what a save put in the leftover folder open at the handle, of that name and status, and
@@ -206,6 +270,8 @@ void SaveFolder::close()
     m_handle = -1;
     m_mark = FileIdentity();
     m_linksKeepNumbers = -1;
+    m_probeUnread = 0;
+    m_probe = FileIdentity();
 }
 
 SaveFolder::Outcome SaveFolder::make(int fileFolder, const QString& folderPath, const QString& fileName, int* error)
@@ -228,19 +294,33 @@ SaveFolder::Outcome SaveFolder::make(int fileFolder, const QString& folderPath, 
             return Outcome::Failed;
         const QString path = folderPath + QLatin1Char('/') + QFile::decodeName(name);
         SaveHooks::reach(SaveHooks::Step::FolderMade, path);
-        const int handle = FolderEntries::openFolder(fileFolder, name);
+        const int handle = openMade(fileFolder, name, error);
         if (handle < 0) {
-            *error = errno;
             // Something else at the name now: moved away, and a file, a link or another user's
             // folder put there.
-            return *error == ENOENT || *error == ENOTDIR || *error == ELOOP || *error == EACCES ? Outcome::Changed
-                                                                                                : Outcome::Failed;
+            if (*error == ENOENT || *error == ENOTDIR || *error == ELOOP || *error == EACCES)
+                return Outcome::Changed;
+            // The one made, which cannot be opened (where the file system fails, or where its saver
+            // may not read it and it cannot be given back): gone, by its name while that shows a
+            // folder of the saver's.
+            const FileIdentity made = FileIdentity::ofEntryAt(fileFolder, name);
+            if (made.isFolder() && made.owner() == quint32(::geteuid()))
+                ::unlinkat(fileFolder, name.constData(), AT_REMOVEDIR);
+            if (*error == ENOSYS) {
+                WRITE_LOG(1, QStringLiteral("SaveFolder: %1 cannot be given back to its owner without /proc on this system")
+                                 .arg(path));
+                *error = EACCES;
+            }
+            return Outcome::Failed;
         }
-        const Check check = checkMade(handle, error);
+        bool keepsModes = true;
+        const Check check = checkMade(handle, &keepsModes, error);
         if (check != Check::Made) {
+            // Another program's folder at the name is left alone; the one made goes where the file
+            // system fails, while the name leads to it.
+            if (check == Check::Error && FileIdentity::ofEntryAt(fileFolder, name).sameFile(FileIdentity::ofHandle(handle)))
+                ::unlinkat(fileFolder, name.constData(), AT_REMOVEDIR);
             ::close(handle);
-            // Another program's folder at the name is left alone; so is the one made where the
-            // file system fails: once it can be read, a later save removes it where it is empty.
             return check == Check::Other ? Outcome::Changed : Outcome::Failed;
         }
         m_handle = handle;
@@ -248,7 +328,12 @@ SaveFolder::Outcome SaveFolder::make(int fileFolder, const QString& folderPath, 
         m_path = path;
         // Held while the save goes on: a later save takes a folder it can lock for a leftover.
         ::flock(m_handle, LOCK_EX | LOCK_NB);
-        *error = FileRights::makeFolderPrivate(m_handle);
+        // On a file system that keeps no modes every user of the mount has the mount's rights:
+        // nothing there can be private.
+        if (!keepsModes)
+            WRITE_LOG(1, QStringLiteral("SaveFolder: the file system of %1 keeps no modes: the folder is not made private")
+                             .arg(m_path));
+        *error = keepsModes ? FileRights::makeFolderPrivate(m_handle) : 0;
         if (*error != 0)
             return Outcome::Failed;
         // Without its mark (a disk too full for it) the folder serves all the same; only, left
@@ -299,9 +384,11 @@ bool SaveFolder::linksKeepNumbers()
     const FileIdentity probe = FileIdentity::ofEntryAt(m_handle, kProbeName);
     const bool kept = probe.sameFile(m_mark);
     // The name is the save's own, made in its own folder a moment ago; where its number does not
-    // tell, the mark's bytes do.
-    if (kept || holds(m_handle, kProbeName, status, markOf(m_name, status)))
-        ::unlinkat(m_handle, kProbeName.constData(), 0);
+    // tell, the mark's bytes do. Where they cannot be read, it is kept aside as such at the end;
+    // where it cannot be removed now, it goes with the folder.
+    if ((kept || holds(m_handle, kProbeName, status, markOf(m_name, status), &m_probeUnread))
+        && ::unlinkat(m_handle, kProbeName.constData(), 0) != 0)
+        m_probe = probe;
     m_linksKeepNumbers = kept ? 1 : 0;
     if (probe.readError() != 0)
         WRITE_LOG(1, QStringLiteral("SaveFolder: a hard link in %1 cannot be looked at (%2): the save makes none")
@@ -327,7 +414,7 @@ void SaveFolder::remove(const FileIdentity& own, const std::function<QString(con
     // later save knows; then the mark, so that a folder left holding anything else is none.
     for (const QByteArray& name : FolderEntries::names(m_handle)) {
         const FileIdentity there = FileIdentity::ofEntryAt(m_handle, name);
-        if (name != kMarkName && there.isRegular() && there.sameFile(own))
+        if (name != kMarkName && there.isRegular() && (there.sameFile(own) || (name == kProbeName && there.sameFile(m_probe))))
             ::unlinkat(m_handle, name.constData(), 0);
     }
     if (FileIdentity::ofEntryAt(m_handle, kMarkName).sameFile(m_mark))
@@ -345,16 +432,17 @@ void SaveFolder::remove(const FileIdentity& own, const std::function<QString(con
     for (int attempt = 0; attempt < kCreateAttempts && (error == ENOTEMPTY || error == EEXIST); ++attempt) {
         for (const QByteArray& name : FolderEntries::names(m_handle)) {
             const FileIdentity there = FileIdentity::ofEntryAt(m_handle, name);
-            if (there.isRegular() && (there.sameFile(own) || there.sameFile(m_mark))
+            if (there.isRegular() && (there.sameFile(own) || there.sameFile(m_mark) || (name == kProbeName && there.sameFile(m_probe)))
                 && ::unlinkat(m_handle, name.constData(), 0) == 0)
                 continue;
             const QString keptAt = keepAside(name);
-            if (there.readError() == 0) {
+            const int readError = there.readError() != 0 ? there.readError() : name == kProbeName ? m_probeUnread : 0;
+            if (readError == 0) {
                 kept->strays.append(keptAt);
             } else {
                 kept->unread.append(keptAt);
                 if (kept->error == 0)
-                    kept->error = there.readError();
+                    kept->error = readError;
             }
         }
         error = removeIt();
@@ -394,18 +482,27 @@ void SaveFolder::removeLeftovers(int fileFolder, const QString& folderPath, cons
         const FileIdentity there = FileIdentity::ofEntryAt(fileFolder, name);
         if (owner == 0 || !there.isFolder() || there.owner() != quint32(::geteuid()))
             continue;
-        const int handle = FolderEntries::openFolder(fileFolder, name);
+        int handle = FolderEntries::openFolder(fileFolder, name);
+        // Made by a save that ended before it gave its owner back the right to read it, which a
+        // default ACL took (no process of this one's can be told ended without the folder's lock).
+        if (handle < 0 && errno == EACCES && owner != ::getpid() && ownerEnded(owner)
+            && FileRights::giveOwnerRights(fileFolder, name, kMadeMode) == 0)
+            handle = FolderEntries::openFolder(fileFolder, name);
         if (handle < 0)
             continue;
-        // Private as a save leaves it once made, or sticky as made.
+        // Private as a save leaves it once made, or sticky as made; or as made where a default ACL
+        // took some of the owner's rights, which it gets back.
         struct stat status;
         const auto privateMode = [&status] {
             const mode_t mode = status.st_mode & 07777 & ~mode_t(S_ISGID);
             return mode == kPrivateMode || mode == kMadeMode;
         };
+        const auto rightsBack = [&status, handle] {
+            return ::fchmod(handle, kMadeMode | (status.st_mode & S_ISGID)) == 0 && ::fstat(handle, &status) == 0;
+        };
         const bool leftover = ::fstat(handle, &status) == 0 && status.st_uid == ::geteuid()
-            && status.st_dev == folderStatus.st_dev && privateMode() && ::flock(handle, LOCK_EX | LOCK_NB) == 0
-            && ownerEnded(owner);
+            && status.st_dev == folderStatus.st_dev && (privateMode() || narrowedAsMade(status.st_mode))
+            && ::flock(handle, LOCK_EX | LOCK_NB) == 0 && ownerEnded(owner) && (privateMode() || (rightsBack() && privateMode()));
         if (leftover)
             removeLeftover(fileFolder, folderPath + QLatin1Char('/') + QFile::decodeName(name), handle, name, status);
         ::close(handle);

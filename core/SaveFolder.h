@@ -82,4 +82,9 @@ private:
     FileIdentity m_mark;
     // -1 until asked, then 0 or 1.
     int m_linksKeepNumbers = -1;
+    // Why the link made to ask could not be read, where it could not: it stays, kept aside at the
+    // end as a file that could not be looked at.
+    int m_probeUnread = 0;
+    // That link, known as the save's own, where it could not be removed when asked.
+    FileIdentity m_probe;
 };

@@ -11,8 +11,10 @@ RUN_PKGS=(xvfb xauth imagemagick fonts-noto-cjk qttranslations5-l10n openbox
   libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 # fonts-dejavu-core: with fonts-noto-cjk, the fonts the picture tests draw with (tests/fixtures/fonts).
 # fuse3: fusermount3, which mounts and unmounts the tests' pass-through FUSE file system.
+# exfatprogs, exfat-fuse, dosfstools, fusefat, ntfs-3g: the USB stick's file systems the save tests
+# make and mount (core/atomicfiledisks).
 TEST_PKGS=(socat xdotool x11-utils xcompmgr pulseaudio dbus gnome-keyring python3 sox libsox-fmt-mp3 npm nodejs valgrind locales
-  fonts-dejavu-core fuse3)
+  fonts-dejavu-core fuse3 exfatprogs exfat-fuse dosfstools fusefat ntfs-3g)
 # The sanitizer build (QUORIN_SANITIZE=1): clang with its sanitizer runtimes, clang-query for checks.
 SANITIZE_PKGS=()
 [ "${QUORIN_SANITIZE:-0}" = 1 ] && SANITIZE_PKGS=(clang libclang-rt-14-dev clang-tools)

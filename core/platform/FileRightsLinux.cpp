@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -35,6 +36,26 @@ QByteArray nameOf(int p_Handle)
 bool noProc(int p_Error)
 {
     return p_Error == ENOENT;
+}
+
+// The call that changes the mode of a file open at a handle that reads nothing (AT_EMPTY_PATH),
+// since Linux 6.6; the same number on every architecture.
+#ifdef SYS_fchmodat2
+constexpr long kChangeModeAtCall = SYS_fchmodat2;
+#else
+constexpr long kChangeModeAtCall = 452;
+#endif
+
+// Changes the mode of the file open at a handle that may read nothing of it (O_PATH), which
+// fchmod() refuses: by the name /proc gives the handle, else through the call made for it. 0, or
+// the error; ENOSYS where neither is there.
+int changeModeAt(int p_Handle, mode_t p_Mode)
+{
+    if (::chmod(nameOf(p_Handle).constData(), p_Mode) == 0)
+        return 0;
+    if (!noProc(errno))
+        return errno;
+    return ::syscall(kChangeModeAtCall, p_Handle, "", p_Mode, AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 bool sameFile(const struct stat& p_One, const struct stat& p_Other)
@@ -161,6 +182,16 @@ acl_t defaultAclOf(int p_Folder)
     return aclFromStored(l_Stored);
 }
 
+// The read (4), write (2) and execute (1) rights of the entry.
+int rightsOf(acl_entry_t p_Entry)
+{
+    acl_permset_t l_Rights;
+    if (acl_get_permset(p_Entry, &l_Rights) != 0)
+        return 0;
+    return (acl_get_perm(l_Rights, ACL_READ) == 1 ? 4 : 0) | (acl_get_perm(l_Rights, ACL_WRITE) == 1 ? 2 : 0)
+        | (acl_get_perm(l_Rights, ACL_EXECUTE) == 1 ? 1 : 0);
+}
+
 QByteArray textOf(acl_t p_Acl)
 {
     char* l_Text = acl_to_any_text(p_Acl, nullptr, ',', TEXT_NUMERIC_IDS);
@@ -272,6 +303,24 @@ int FileRights::makeFolderPrivate(int p_Folder)
     return keepsNoAcl(l_Error) ? 0 : l_Error;
 }
 
+int FileRights::giveOwnerRights(int p_Parent, const QByteArray& p_Name, quint32 p_Made)
+{
+    const int l_Folder = ::openat(p_Parent, p_Name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (l_Folder < 0)
+        return errno;
+    struct stat l_Status;
+    int l_Error = ::fstat(l_Folder, &l_Status) == 0 ? 0 : errno;
+    const mode_t l_Mode = l_Status.st_mode & 07777;
+    if (l_Error == 0
+        && !(S_ISDIR(l_Status.st_mode) && l_Status.st_uid == ::geteuid() && (l_Mode & S_ISVTX)
+             && (l_Mode & ~mode_t(S_ISGID) & ~mode_t(p_Made)) == 0))
+        l_Error = EACCES;
+    if (l_Error == 0)
+        l_Error = changeModeAt(l_Folder, l_Mode | (mode_t(p_Made) & S_IRWXU));
+    ::close(l_Folder);
+    return l_Error;
+}
+
 int FileRights::makeFilePrivate(int p_File)
 {
     if (::fchmod(p_File, 0600) != 0)
@@ -284,8 +333,9 @@ int FileRights::makeFilePrivate(int p_File)
     return keepsNoAcl(l_Error) ? 0 : l_Error;
 }
 
-int FileRights::giveFolderDefault(int p_Folder, int p_File)
+int FileRights::giveFolderDefault(int p_Folder, int p_File, bool* p_pOthersGiven)
 {
+    *p_pOthersGiven = false;
     acl_t l_Acl = acl_get_file(nameOf(p_Folder).constData(), ACL_TYPE_DEFAULT);
     if (!l_Acl && noProc(errno))
         l_Acl = defaultAclOf(p_Folder);
@@ -294,13 +344,17 @@ int FileRights::giveFolderDefault(int p_Folder, int p_File)
     int l_Error = 0;
     if (acl_entries(l_Acl) > 0) {
         // A file made with the mode 0666: its owner, mask (the group without one) and others
-        // lose the execute right.
+        // lose the execute right. Anybody but the owner keeps a right where others do, or a named
+        // entry or the group within the mask.
         bool l_Masked = false;
+        int l_Mask = 7;
         acl_entry_t l_Entry;
         for (int l_Which = ACL_FIRST_ENTRY; acl_get_entry(l_Acl, l_Which, &l_Entry) == 1; l_Which = ACL_NEXT_ENTRY) {
             acl_tag_t l_Tag;
-            if (acl_get_tag_type(l_Entry, &l_Tag) == 0 && l_Tag == ACL_MASK)
+            if (acl_get_tag_type(l_Entry, &l_Tag) == 0 && l_Tag == ACL_MASK) {
                 l_Masked = true;
+                l_Mask = rightsOf(l_Entry);
+            }
         }
         for (int l_Which = ACL_FIRST_ENTRY; acl_get_entry(l_Acl, l_Which, &l_Entry) == 1; l_Which = ACL_NEXT_ENTRY) {
             acl_tag_t l_Tag;
@@ -309,6 +363,8 @@ int FileRights::giveFolderDefault(int p_Folder, int p_File)
                 continue;
             if (l_Tag == ACL_USER_OBJ || l_Tag == ACL_OTHER || l_Tag == ACL_MASK || (l_Tag == ACL_GROUP_OBJ && !l_Masked))
                 acl_delete_perm(l_Rights, ACL_EXECUTE);
+            if (l_Tag != ACL_USER_OBJ && l_Tag != ACL_MASK && (rightsOf(l_Entry) & (l_Tag == ACL_OTHER ? 6 : l_Mask & 6)) != 0)
+                *p_pOthersGiven = true;
         }
         l_Error = refusedAclWrite();
         if (l_Error == 0 && acl_set_fd(p_File, l_Acl) != 0)

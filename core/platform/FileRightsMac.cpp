@@ -64,8 +64,15 @@ int FileRights::makeFilePrivate(int p_File)
     return l_Error;
 }
 
-int FileRights::giveFolderDefault(int, int)
+int FileRights::giveOwnerRights(int, const QByteArray&, quint32)
 {
+    // A folder's inherited entries add to a new folder's bits; they take nothing from its owner.
+    return EACCES;
+}
+
+int FileRights::giveFolderDefault(int, int, bool* p_pOthersGiven)
+{
+    *p_pOthersGiven = false;
     // Inherited entries of the folder's extended ACL are given by the system to a file made in
     // it; a file made elsewhere and moved in keeps its own.
     return 0;

@@ -3,7 +3,8 @@
 // ".fuse_hidden…" until its last handle closes, as on most FUSE mounts. It runs in the foreground
 // until unmounted.
 //
-//   passthrough_fs [--refuse-rename-flags] [--backing-inodes] [--empty-links] BACKING MOUNTPOINT
+//   passthrough_fs [--refuse-rename-flags] [--backing-inodes] [--empty-links] [--fixed-modes=DIR,FILE]
+//                  [--chmod=ignored|special-refused|unsupported] [--created-reads-zeros] BACKING MOUNTPOINT
 //
 // --refuse-rename-flags refuses every rename with flags (RENAME_NOREPLACE, RENAME_EXCHANGE) with
 // EINVAL, as file systems do that know none; otherwise they go to the backing folder as asked.
@@ -12,6 +13,13 @@
 // hard links apart.
 // --empty-links shows every link with an empty target, which no system call makes but a damaged or
 // crafted file system can hold.
+// --fixed-modes shows every folder and file with the permission bits given (octal), keeps no ACL or
+// other extended attribute, and gives no file another owner or group, as exFAT, FAT and NTFS mounted
+// with fixed modes do. A change of mode then does nothing: --chmod=ignored says it was done (NTFS),
+// special-refused too but for one that asks for a set-user-id, set-group-id or sticky bit, refused
+// (EPERM, exFAT), unsupported answers that there is no such call (FAT).
+// --created-reads-zeros shows zeros through the handle that made a file, whatever was written through
+// it, as a FAT driver does until the file is closed.
 #define FUSE_USE_VERSION 35
 
 #include <fuse.h>
@@ -35,6 +43,27 @@ std::string g_backing;
 bool g_refuseRenameFlags = false;
 bool g_backingInodes = false;
 bool g_emptyLinks = false;
+bool g_fixedModes = false;
+mode_t g_folderMode = 0;
+mode_t g_fileMode = 0;
+enum class Chmod { Done, Ignored, SpecialRefused, Unsupported };
+Chmod g_chmod = Chmod::Done;
+bool g_createdReadsZeros = false;
+// A handle made by create() has this bit set in its number, where it reads zeros.
+constexpr uint64_t kCreatedHandle = uint64_t(1) << 62;
+
+int handleOf(const fuse_file_info* info)
+{
+    return int(info->fh & ~kCreatedHandle);
+}
+
+// The status as the file system shows it.
+int shown(int returned, struct stat* status)
+{
+    if (returned == 0 && g_fixedModes)
+        status->st_mode = (status->st_mode & S_IFMT) | (S_ISDIR(status->st_mode) ? g_folderMode : g_fileMode);
+    return returned;
+}
 
 std::string backed(const char* path)
 {
@@ -49,7 +78,7 @@ int result(int returned)
 
 int doGetattr(const char* path, struct stat* status, fuse_file_info* info)
 {
-    return result(info ? ::fstat(int(info->fh), status) : ::lstat(backed(path).c_str(), status));
+    return shown(result(info ? ::fstat(handleOf(info), status) : ::lstat(backed(path).c_str(), status)), status);
 }
 
 int doReadlink(const char* path, char* buffer, size_t size)
@@ -97,22 +126,35 @@ int doLink(const char* from, const char* to)
 
 int doChmod(const char* path, mode_t mode, fuse_file_info* info)
 {
-    return result(info ? ::fchmod(int(info->fh), mode) : ::chmod(backed(path).c_str(), mode));
+    switch (g_chmod) {
+    case Chmod::Done: break;
+    case Chmod::Ignored: return 0;
+    case Chmod::SpecialRefused: return (mode & 07000) != 0 ? -EPERM : 0;
+    case Chmod::Unsupported: return -ENOSYS;
+    }
+    return result(info ? ::fchmod(handleOf(info), mode) : ::chmod(backed(path).c_str(), mode));
 }
 
 int doChown(const char* path, uid_t owner, gid_t group, fuse_file_info* info)
 {
-    return result(info ? ::fchown(int(info->fh), owner, group) : ::lchown(backed(path).c_str(), owner, group));
+    if (g_fixedModes) {
+        struct stat status;
+        if (::lstat(backed(path).c_str(), &status) != 0)
+            return -errno;
+        const bool same = (owner == uid_t(-1) || owner == status.st_uid) && (group == gid_t(-1) || group == status.st_gid);
+        return same ? 0 : -EPERM;
+    }
+    return result(info ? ::fchown(handleOf(info), owner, group) : ::lchown(backed(path).c_str(), owner, group));
 }
 
 int doTruncate(const char* path, off_t size, fuse_file_info* info)
 {
-    return result(info ? ::ftruncate(int(info->fh), size) : ::truncate(backed(path).c_str(), size));
+    return result(info ? ::ftruncate(handleOf(info), size) : ::truncate(backed(path).c_str(), size));
 }
 
 int doUtimens(const char* path, const timespec times[2], fuse_file_info* info)
 {
-    return result(info ? ::futimens(int(info->fh), times)
+    return result(info ? ::futimens(handleOf(info), times)
                        : ::utimensat(AT_FDCWD, backed(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
 }
 
@@ -130,19 +172,23 @@ int doCreate(const char* path, mode_t mode, fuse_file_info* info)
     const int handle = ::open(backed(path).c_str(), info->flags | O_CREAT, mode);
     if (handle < 0)
         return -errno;
-    info->fh = uint64_t(handle);
+    info->fh = uint64_t(handle) | (g_createdReadsZeros ? kCreatedHandle : 0);
+    // Every read comes here, none from the kernel's cache of what was written.
+    info->direct_io = g_createdReadsZeros ? 1 : 0;
     return 0;
 }
 
 int doRead(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* info)
 {
-    const ssize_t count = ::pread(int(info->fh), buffer, size, offset);
+    const ssize_t count = ::pread(handleOf(info), buffer, size, offset);
+    if (count > 0 && (info->fh & kCreatedHandle))
+        std::memset(buffer, 0, size_t(count));
     return count < 0 ? -errno : int(count);
 }
 
 int doWrite(const char*, const char* buffer, size_t size, off_t offset, fuse_file_info* info)
 {
-    const ssize_t count = ::pwrite(int(info->fh), buffer, size, offset);
+    const ssize_t count = ::pwrite(handleOf(info), buffer, size, offset);
     return count < 0 ? -errno : int(count);
 }
 
@@ -153,34 +199,42 @@ int doStatfs(const char* path, struct statvfs* status)
 
 int doRelease(const char*, fuse_file_info* info)
 {
-    ::close(int(info->fh));
+    ::close(handleOf(info));
     return 0;
 }
 
 int doFsync(const char*, int dataOnly, fuse_file_info* info)
 {
-    return result(dataOnly ? ::fdatasync(int(info->fh)) : ::fsync(int(info->fh)));
+    return result(dataOnly ? ::fdatasync(handleOf(info)) : ::fsync(handleOf(info)));
 }
 
 int doSetxattr(const char* path, const char* name, const char* value, size_t size, int flags)
 {
+    if (g_fixedModes)
+        return -EOPNOTSUPP;
     return result(::lsetxattr(backed(path).c_str(), name, value, size, flags));
 }
 
 int doGetxattr(const char* path, const char* name, char* value, size_t size)
 {
+    if (g_fixedModes)
+        return -EOPNOTSUPP;
     const ssize_t length = ::lgetxattr(backed(path).c_str(), name, value, size);
     return length < 0 ? -errno : int(length);
 }
 
 int doListxattr(const char* path, char* list, size_t size)
 {
+    if (g_fixedModes)
+        return 0;
     const ssize_t length = ::llistxattr(backed(path).c_str(), list, size);
     return length < 0 ? -errno : int(length);
 }
 
 int doRemovexattr(const char* path, const char* name)
 {
+    if (g_fixedModes)
+        return -EOPNOTSUPP;
     return result(::lremovexattr(backed(path).c_str(), name));
 }
 
@@ -192,7 +246,7 @@ int doReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_
     while (const dirent* entry = ::readdir(folder)) {
         struct stat status {};
         status.st_ino = entry->d_ino;
-        status.st_mode = mode_t(entry->d_type) << 12;
+        status.st_mode = (mode_t(entry->d_type) << 12) | (entry->d_type == DT_DIR ? g_folderMode : g_fileMode);
         if (fill(buffer, entry->d_name, &status, 0, fuse_fill_dir_flags(0)) != 0)
             break;
     }
@@ -249,11 +303,26 @@ int main(int argc, char** argv)
             g_backingInodes = true;
         else if (std::strcmp(argv[i], "--empty-links") == 0)
             g_emptyLinks = true;
+        else if (std::sscanf(argv[i], "--fixed-modes=%o,%o", &g_folderMode, &g_fileMode) == 2)
+            g_fixedModes = true;
+        else if (std::strcmp(argv[i], "--chmod=ignored") == 0)
+            g_chmod = Chmod::Ignored;
+        else if (std::strcmp(argv[i], "--chmod=special-refused") == 0)
+            g_chmod = Chmod::SpecialRefused;
+        else if (std::strcmp(argv[i], "--chmod=unsupported") == 0)
+            g_chmod = Chmod::Unsupported;
+        else if (std::strcmp(argv[i], "--created-reads-zeros") == 0)
+            g_createdReadsZeros = true;
+        else if (std::strncmp(argv[i], "--", 2) == 0)
+            return std::fprintf(stderr, "%s: unknown option %s\n", argv[0], argv[i]), 2;
         else
             positional.emplace_back(argv[i]);
     }
     if (positional.size() != 2) {
-        std::fprintf(stderr, "usage: %s [--refuse-rename-flags] [--backing-inodes] [--empty-links] BACKING MOUNTPOINT\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--refuse-rename-flags] [--backing-inodes] [--empty-links] [--fixed-modes=DIR,FILE] "
+                     "[--chmod=ignored|special-refused|unsupported] [--created-reads-zeros] BACKING MOUNTPOINT\n",
+                     argv[0]);
         return 2;
     }
     char* backing = ::realpath(positional[0].c_str(), nullptr);

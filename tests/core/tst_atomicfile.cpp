@@ -1809,20 +1809,25 @@ private slots:
     // the ACL of a file looked at through a handle for its path alone are asked through its folder
     // and its name. A save, run as root or as nobody in a mount namespace of its own without /proc,
     // keeps the rights of the file it replaces, a named user's entry of its ACL among them, and a
-    // new file takes what the folder's default ACL gives it.
+    // new file takes what the folder's default ACL gives it; a folder without one (nor the save's
+    // own, made in it) is no error.
     void savesWithoutProc_data()
     {
         QTest::addColumn<bool>("exists");
         QTest::addColumn<bool>("asNobody");
-        QTest::newRow("over a file with an ACL") << true << false;
-        QTest::newRow("a new file in a folder with a default ACL") << false << false;
-        QTest::newRow("over a file with an ACL, as nobody") << true << true;
-        QTest::newRow("a new file in a folder with a default ACL, as nobody") << false << true;
+        QTest::addColumn<bool>("folderDefault");
+        QTest::newRow("over a file with an ACL") << true << false << true;
+        QTest::newRow("a new file in a folder with a default ACL") << false << false << true;
+        QTest::newRow("a new file in a folder without a default ACL") << false << false << false;
+        QTest::newRow("over a file with an ACL, as nobody") << true << true << true;
+        QTest::newRow("a new file in a folder with a default ACL, as nobody") << false << true << true;
+        QTest::newRow("a new file in a folder without a default ACL, as nobody") << false << true << false;
     }
     void savesWithoutProc()
     {
         QFETCH(bool, exists);
         QFETCH(bool, asNobody);
+        QFETCH(bool, folderDefault);
         if (::geteuid() != 0)
             QSKIP("a mount namespace of its own needs root");
         QTemporaryDir dir;
@@ -1832,6 +1837,8 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0711) == 0 && ::chmod(folderName.constData(), 0777) == 0);
         if (!setAcl(folder, "u::rwx,u:daemon:rw-,g::r-x,m::rwx,o::rwx", ACL_TYPE_DEFAULT))
             QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        if (!folderDefault)
+            QVERIFY(acl_delete_def_file(folderName.constData()) == 0);
         const QString path = folder + QStringLiteral("/file.bin");
         const QByteArray name = QFile::encodeName(path);
         const uid_t owner = asNobody ? kNobody : 0;
@@ -1881,6 +1888,93 @@ private slots:
         QCOMPARE(fileContents(path), QByteArray("new"));
         QCOMPARE(rightsOf(path), expected);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"file.bin"});
+    }
+
+    // A default ACL of the file's folder gives a folder made in it no more than its owner entry: one
+    // written for files (rw-) takes the right to search it, others the right to read or write it.
+    // The save gives its own folder back to its saver: two saves of the user's own file, each in a
+    // process of its own, leave the new bytes, the file's rights (a named user's entry among them),
+    // and nothing but the file in the folder.
+    void folderDefaultNarrowsItsOwner_data()
+    {
+        QTest::addColumn<QByteArray>("folderDefault");
+        for (const char* owner : {"rw-", "-wx", "r-x", "---", "rwx"})
+            QTest::newRow(owner) << QByteArray("u::") + owner + ",g::r-x,o::r-x";
+        QTest::newRow("rw-, with a named user") << QByteArray("u::rw-,u:daemon:rwx,g::r-x,m::rwx,o::r-x");
+    }
+    void folderDefaultNarrowsItsOwner()
+    {
+        QFETCH(QByteArray, folderDefault);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("work"));
+        QVERIFY(QDir().mkpath(folder));
+        // Root may enter any folder: the save runs as nobody where the test runs as root.
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0711) == 0);
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), kNobody, kNoGroup) == 0);
+        }
+        if (!setAcl(folder, folderDefault, ACL_TYPE_DEFAULT))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        const QString path = folder + QStringLiteral("/lesson.sb2");
+        QVERIFY(writeFile(path, kOld));
+        if (root)
+            QVERIFY(::chown(QFile::encodeName(path).constData(), kNobody, kNoGroup) == 0);
+        QVERIFY(setAcl(path, "u::rw-,u:daemon:rw-,g::r--,m::rw-,o::r--"));
+        const QString rights = rightsOf(path);
+        for (const QByteArray& bytes : {QByteArray("first"), QByteArray("second")}) {
+            QStringList said;
+            QVERIFY(QuorinTest::inEndedProcess(
+                [&] {
+                    if (root && !QuorinTest::becomeNobody())
+                        return QStringList{QStringLiteral("not nobody")};
+                    const FileFingerprint own = FileFingerprint::of(path);
+                    AtomicFile file(path);
+                    const bool saved = file.open(own.identity(), own.rights()) && file.write(bytes) && file.commit(own.identity());
+                    return QStringList{saved ? QStringLiteral("saved") : QStringLiteral("failed"), file.errorString(), file.notice()};
+                },
+                &said));
+            QCOMPARE(said, (QStringList{QStringLiteral("saved"), QString(), QString()}));
+            QCOMPARE(fileContents(path), bytes);
+            QCOMPARE(rightsOf(path), rights);
+            QCOMPARE(entries(folder), QStringList{"lesson.sb2"});
+        }
+    }
+
+    // A new file made where the folder's default ACL gives others rights, on a file system that
+    // cannot give the file an ACL: it is its saver's alone, and the save says that it gives fewer
+    // rights, as a save over a file does; where that ACL gives nobody else anything, nothing is lost
+    // and nothing said. Given, the file takes the ACL.
+    void newFileWithoutItsFolderDefault_data()
+    {
+        QTest::addColumn<QByteArray>("folderDefault");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("rights"); // the mode and ACL as rightsOf() tells them
+        QTest::addColumn<bool>("fewer");
+        const QByteArray named = "u::rwx,u:daemon:rw-,g::r-x,m::rwx,o::---";
+        QTest::newRow("a named user and the group, refused") << named << true << "0600 [user::rw-,group::---,other::---]" << true;
+        QTest::newRow("others, refused") << QByteArray("u::rw-,g::---,o::r--") << true << "0600 [user::rw-,group::---,other::---]" << true;
+        QTest::newRow("nobody else, refused") << QByteArray("u::rw-,g::---,o::---") << true << "0600 [user::rw-,group::---,other::---]" << false;
+        QTest::newRow("a named user and the group, given")
+            << named << false << "0660 [user::rw-,user:1:rw-,group::r-x,mask::rw-,other::---]" << false;
+    }
+    void newFileWithoutItsFolderDefault()
+    {
+        QFETCH(QByteArray, folderDefault);
+        QFETCH(bool, refused);
+        QFETCH(QString, rights);
+        QFETCH(bool, fewer);
+        QTemporaryDir dir;
+        if (!setAcl(dir.path(), folderDefault, ACL_TYPE_DEFAULT))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        FileRights::setRefusalHook([refused] { return refused ? int(ENOTSUP) : 0; });
+        const auto unhook = qScopeGuard([] { FileRights::setRefusalHook(nullptr); });
+        const QString path = dir.filePath(QStringLiteral("lesson.sb2"));
+        AtomicFile file(path);
+        QVERIFY2(file.open() && file.write("new") && file.commit(FileIdentity()), qPrintable(file.errorString()));
+        QCOMPARE(file.notice(), fewer ? QuorinTest::fewerRightsText() : QString());
+        QCOMPARE(rightsOf(path).section(QLatin1Char(' '), 1), rights);
+        QCOMPARE(entries(dir), QStringList{"lesson.sb2"});
     }
 
     void unopenableDestinationFails()

@@ -1,6 +1,8 @@
 // Saves on a FUSE mount where, as by libfuse's default, a file removed while still open is renamed
 // to ".fuse_hidden…" until its last handle closes: whatever the save's end, nothing but the file
-// stays in its folder, on the mount and in the folder it mirrors.
+// stays in its folder, on the mount and in the folder it mirrors. So too on mounts that stand in
+// for file systems that keep no modes, owners or ACL of their own (exFAT, FAT, NTFS mounted with
+// fixed modes), where the save's folder cannot be made private and the file is written all the same.
 #include "PassthroughMount.h"
 #include "SaveTestSupport.h"
 #include "TestSupport.h"
@@ -99,6 +101,13 @@ private slots:
             {{}, "rename flags"},
             {PassthroughMount::RefuseRenameFlags | PassthroughMount::BackingInodes, "no rename flags"},
             {PassthroughMount::RefuseRenameFlags, "no rename flags, names numbered apart"},
+            {PassthroughMount::FixedModes, "fixed modes, special bits refused"},
+            {PassthroughMount::FixedModes | PassthroughMount::PrivateModes, "fixed private modes, special bits refused"},
+            {PassthroughMount::FixedModes | PassthroughMount::ModeChangesIgnored | PassthroughMount::RefuseRenameFlags,
+             "fixed modes, changes ignored, no rename flags"},
+            {PassthroughMount::FixedModes | PassthroughMount::PrivateModes | PassthroughMount::NoChmod
+                 | PassthroughMount::CreatedReadsZeros | PassthroughMount::RefuseRenameFlags,
+             "fixed private modes, no mode changes, made files read as zeros, no rename flags"},
         };
         const QList<QPair<Save, const char*>> saves = {
             {Save::AsNew, "save as new"},

@@ -1,6 +1,7 @@
 // Saves that end at any system call, killed or failed by the disk there, and a program that acts
 // right after one: whatever the call, the file holds its old bytes or the new, an error is told as
 // the error it is, and once a later save has run nothing of the save stays beside the file.
+#include "PassthroughMount.h"
 #include "SaveTestSupport.h"
 #include "SyscallTracer.h"
 #include "TestSupport.h"
@@ -10,14 +11,17 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -33,10 +37,14 @@ const QByteArray kOld = "old content";
 const QByteArray kNew = "new content, longer than the old";
 const QByteArray kLater = "saved later";
 
-// File systems as the save meets them, over the file or where none stands. Without a folder of its
-// own a save leaves its temporary file beside the file, which no later save takes for a leftover
-// (it may be the old file that could not be moved aside): that road is not killed here.
-enum class Road { Exchange, NoExchange, NoExchangeNoLinks, NoFlags, NoFlagsNoLinks, AsNew };
+// File systems as the save meets them, over the file or where none stands; folders whose default
+// ACL gives the owner of a folder made in them no right to search it, or to read it, where the
+// saver (not root, who may enter any folder) gives its own folder back to itself; and a FUSE mount
+// that keeps no modes, owners or ACL, refuses every change of mode and rename flags, and shows no
+// bytes through the handle that made a file, as FAT through its FUSE driver does. Without a folder
+// of its own a save leaves its temporary file beside the file, which no later save takes for a
+// leftover (it may be the old file that could not be moved aside): that road is not killed here.
+enum class Road { Exchange, NoExchange, NoExchangeNoLinks, NoFlags, NoFlagsNoLinks, AsNew, DefaultNoSearch, DefaultNoRead, NoModes };
 
 const char* roadName(Road road)
 {
@@ -47,8 +55,57 @@ const char* roadName(Road road)
     case Road::NoFlags: return "no rename flags";
     case Road::NoFlagsNoLinks: return "no rename flags, no links";
     case Road::AsNew: return "as new";
+    case Road::DefaultNoSearch: return "folder default ACL without search";
+    case Road::DefaultNoRead: return "folder default ACL without read";
+    case Road::NoModes: return "no modes";
     }
     return "";
+}
+
+// Where the file system of the road without modes is mounted for the test; empty where none is.
+QString g_noModesMount;
+
+// The owner entry of the default ACL of the folder the save works in; empty for none.
+QByteArray ownerEntryOf(Road road)
+{
+    return road == Road::DefaultNoSearch ? "rw-" : road == Road::DefaultNoRead ? "-wx" : "";
+}
+
+// Whether the save on the road runs as nobody: where the folder has such a default ACL and the test
+// runs as root.
+bool asNobody(Road road)
+{
+    return !ownerEntryOf(road).isEmpty() && ::geteuid() == 0;
+}
+
+// Takes on the saver's identity for the road, still traced as a process of its own user is.
+bool becomeSaver(Road road)
+{
+    return !asNobody(road) || (QuorinTest::becomeNobody() && ::prctl(PR_SET_DUMPABLE, 1) == 0);
+}
+
+// Gives what the test made to the saver of the road.
+bool giveToSaver(const QString& path, Road road)
+{
+    return !asNobody(road) || ::chown(QFile::encodeName(path).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0;
+}
+
+// The folder the save on the road works in, after the temporary folder: that folder; with a default
+// ACL, one of the saver's in it; on the mount without modes, one of that name there. Empty where it
+// cannot be made so.
+QString workFolder(const QTemporaryDir& dir, Road road)
+{
+    if (road == Road::NoModes) {
+        const QString folder = g_noModesMount + QLatin1Char('/') + QFileInfo(dir.path()).fileName();
+        return !g_noModesMount.isEmpty() && QDir().mkpath(folder) ? folder : QString();
+    }
+    const QByteArray owner = ownerEntryOf(road);
+    if (owner.isEmpty())
+        return dir.path();
+    const QString folder = dir.filePath(QStringLiteral("work"));
+    const bool made = QDir().mkpath(folder) && (!asNobody(road) || ::chmod(QFile::encodeName(dir.path()).constData(), 0711) == 0)
+        && giveToSaver(folder, road) && QuorinTest::setAcl(folder, "u::" + owner + ",g::r-x,o::r-x", ACL_TYPE_DEFAULT);
+    return made ? folder : QString();
 }
 
 int refusal(Road road, AtomicFile::Operation operation)
@@ -69,6 +126,21 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
+// What the folder holds once a FUSE mount has removed the files it kept under hidden names until
+// their last handle closed, which it learns a moment after the close.
+QStringList entriesOnceReleased(const QString& folder)
+{
+    constexpr int kReleaseWaitMs = 60000;
+    QElapsedTimer clock;
+    clock.start();
+    QStringList names = entries(folder);
+    while (!names.filter(QRegularExpression(QStringLiteral("^\\.fuse_hidden"))).isEmpty() && clock.elapsed() < kReleaseWaitMs) {
+        QThread::msleep(10);
+        names = entries(folder);
+    }
+    return names;
+}
+
 struct Report
 {
     bool saved = false;
@@ -85,6 +157,8 @@ int save(const QString& path, const FileIdentity& own, Road road, const QString&
     // The test process's message handler writes the child's messages into the test's log: a call
     // failed there would fail the test's own output, not the save.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    if (!becomeSaver(road))
+        return 3;
     AtomicFile::setRefusalHook([road](AtomicFile::Operation operation) { return refusal(road, operation); });
     Report made;
     {
@@ -117,12 +191,12 @@ Report readReport(const QString& path)
 }
 
 // A later save of the same user in a process of its own, with nothing in its way.
-bool saveLater(const QString& path)
+bool saveLater(const QString& path, Road road = Road::Exchange)
 {
     const pid_t child = fork();
     if (child == 0) {
         AtomicFile::setRefusalHook(nullptr);
-        _exit(AtomicFile::writeWhole(path, kLater) ? 0 : 1);
+        _exit(becomeSaver(road) && AtomicFile::writeWhole(path, kLater) ? 0 : 1);
     }
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -132,10 +206,11 @@ bool saveLater(const QString& path)
 // write for one more user through its ACL.
 const QByteArray kOldAcl = "u::rw-,u:4242:rw-,g::r--,m::rw-,o::r--";
 
-// Writes the old file with its rights; false where the file system keeps no ACL.
-bool writeOld(const QString& path)
+// Writes the old file with its rights (where the road keeps any), the saver's on the road; false
+// where the file system keeps no ACL.
+bool writeOld(const QString& path, Road road = Road::Exchange)
 {
-    return writeFile(path, kOld) && QuorinTest::setAcl(path, kOldAcl);
+    return writeFile(path, kOld) && (road == Road::NoModes || QuorinTest::setAcl(path, kOldAcl)) && giveToSaver(path, road);
 }
 
 // Whether the call reads an ACL, or asks what the process may do with a file.
@@ -181,20 +256,28 @@ bool failable(long number)
     return SyscallTracer::actsOnFiles(number) && !(kSanitized && number == SYS_write);
 }
 
+// The same on the road. A close lets go of its handle even where it reports an error, which a call
+// failed here does not: on the FUSE mount such a handle would keep a file removed meanwhile under a
+// hidden name, as no failing disk does.
+bool failable(Road road, long number)
+{
+    return failable(number) && !(road == Road::NoModes && number == SYS_close);
+}
+
 // The calls that act on files of an undisturbed save on the road: their numbers, in order. Other
 // calls (of memory, say) may come and go between runs, as a sanitizer's allocator makes them.
 QList<long> fileCallsOfASave(Road road)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(kFileName);
+    const QString path = workFolder(dir, road) + QLatin1Char('/') + kFileName;
     if (road != Road::AsNew)
-        writeOld(path);
+        writeOld(path, road);
     QList<long> calls;
     const FileIdentity own = FileIdentity::of(path);
     SyscallTracer::run([&] { return save(path, own, road, QString()); },
-                       [&calls, over = false](int, long number) mutable {
+                       [&calls, road, over = false](int, long number) mutable {
                            over = over || number == SYS_getppid;
-                           if (!over && failable(number))
+                           if (!over && failable(road, number))
                                calls << number;
                            return SyscallTracer::Decision();
                        });
@@ -204,7 +287,8 @@ QList<long> fileCallsOfASave(Road road)
 void addRoads()
 {
     QTest::addColumn<int>("road");
-    for (const Road road : {Road::Exchange, Road::NoExchange, Road::NoExchangeNoLinks, Road::NoFlags, Road::NoFlagsNoLinks, Road::AsNew})
+    for (const Road road : {Road::Exchange, Road::NoExchange, Road::NoExchangeNoLinks, Road::NoFlags, Road::NoFlagsNoLinks,
+                            Road::AsNew, Road::DefaultNoSearch, Road::DefaultNoRead, Road::NoModes})
         QTest::newRow(roadName(road)) << int(road);
 }
 
@@ -220,6 +304,15 @@ private slots:
         const QString why = SyscallTracer::unavailable();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
+        m_noModesWhy = PassthroughMount::unavailable();
+        const QString backing = m_mountFolder.filePath(QStringLiteral("backing"));
+        const QString mountPoint = m_mountFolder.filePath(QStringLiteral("mount"));
+        if (m_noModesWhy.isEmpty() && QDir().mkpath(backing) && QDir().mkpath(mountPoint)
+            && m_noModes.mount(backing, mountPoint,
+                               PassthroughMount::FixedModes | PassthroughMount::PrivateModes | PassthroughMount::NoChmod
+                                   | PassthroughMount::CreatedReadsZeros | PassthroughMount::RefuseRenameFlags,
+                               &m_noModesWhy))
+            g_noModesMount = mountPoint;
     }
 
     // Killed at each of its calls in turn, a save leaves the old bytes or the new at the file's
@@ -231,11 +324,16 @@ private slots:
         QFETCH(int, road);
         const Road theRoad = Road(road);
         int index = 1;
+        if (theRoad == Road::NoModes && g_noModesMount.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + m_noModesWhy));
         for (;; ++index) {
             QTemporaryDir dir;
-            const QString path = dir.filePath(kFileName);
+            const QString folder = workFolder(dir, theRoad);
+            if (folder.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("no folder with a default ACL here: ") + qt_error_string(errno)));
+            const QString path = folder + QLatin1Char('/') + kFileName;
             if (theRoad != Road::AsNew)
-                QVERIFY(writeFile(path, kOld));
+                QVERIFY(writeFile(path, kOld) && giveToSaver(path, theRoad));
             const FileIdentity own = FileIdentity::of(path);
             const SyscallTracer::Outcome outcome = SyscallTracer::run(
                 [&] { return save(path, own, theRoad, QString()); },
@@ -244,15 +342,15 @@ private slots:
             if (!outcome.killed) {
                 QVERIFY(outcome.exited && outcome.exitCode == 0);
                 QCOMPARE(fileContents(path), kNew);
-                QCOMPARE(entries(dir.path()), QStringList{kFileName});
+                QCOMPARE(entriesOnceReleased(folder), QStringList{kFileName});
                 break;
             }
             const QString at = QStringLiteral("killed at call %1").arg(index);
             const bool there = QFileInfo::exists(path);
             QVERIFY2(there ? (fileContents(path) == kOld || fileContents(path) == kNew) : theRoad == Road::AsNew, qPrintable(at));
-            QVERIFY2(saveLater(path), qPrintable(at));
-            QVERIFY2(entries(dir.path()) == QStringList{kFileName},
-                     qPrintable(at + QStringLiteral(": ") + entries(dir.path()).join(QStringLiteral(", "))));
+            QVERIFY2(saveLater(path, theRoad), qPrintable(at));
+            const QStringList left = entriesOnceReleased(folder);
+            QVERIFY2(left == QStringList{kFileName}, qPrintable(at + QStringLiteral(": ") + left.join(QStringLiteral(", "))));
             QCOMPARE(fileContents(path), kLater);
         }
         QVERIFY(index > 20);
@@ -267,15 +365,20 @@ private slots:
     {
         QFETCH(int, road);
         const Road theRoad = Road(road);
+        if (theRoad == Road::NoModes && g_noModesMount.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + m_noModesWhy));
         const QList<long> calls = fileCallsOfASave(theRoad);
         QVERIFY(calls.size() > 20);
         QTemporaryDir reports;
+        QVERIFY(giveToSaver(reports.path(), theRoad));
         const QString reportPath = reports.filePath(QStringLiteral("report"));
         for (int index = 1; index <= calls.size(); ++index) {
             QTemporaryDir dir;
-            const QString path = dir.filePath(kFileName);
+            const QString folder = workFolder(dir, theRoad);
+            QVERIFY(!folder.isEmpty());
+            const QString path = folder + QLatin1Char('/') + kFileName;
             if (theRoad != Road::AsNew)
-                QVERIFY(writeOld(path));
+                QVERIFY(writeOld(path, theRoad));
             const QString oldRights = QuorinTest::rightsOf(path);
             QFile::remove(reportPath);
             const FileIdentity own = FileIdentity::of(path);
@@ -286,7 +389,7 @@ private slots:
                 [&] { return save(path, own, theRoad, reportPath); },
                 [&](int, long number) {
                     over = over || number == SYS_getppid;
-                    if (over || !failable(number) || ++fileCalls != index)
+                    if (over || !failable(theRoad, number) || ++fileCalls != index)
                         return SyscallTracer::Decision();
                     failed = number;
                     return SyscallTracer::Decision{SyscallTracer::Action::Fail, EIO};
@@ -322,15 +425,17 @@ private slots:
                 QVERIFY2(QuorinTest::rightsOf(path) == oldRights, qPrintable(said + QStringLiteral("; rights ") + QuorinTest::rightsOf(path)));
             const QStringList kept = keptIn(report.error + report.notice);
             // The old bytes are never lost: at the name, or kept where the message says; but for a
-            // file system without exchange or links, where the plain rename that puts the file in
+            // file system without exchange or links (or whose links a save cannot tell, as the mount
+            // without modes numbers each name apart), where the plain rename that puts the file in
             // place leaves the old file no name.
-            const bool oldKeepsAName = theRoad != Road::AsNew && theRoad != Road::NoExchangeNoLinks && theRoad != Road::NoFlagsNoLinks;
+            const bool oldKeepsAName = theRoad != Road::AsNew && theRoad != Road::NoExchangeNoLinks
+                && theRoad != Road::NoFlagsNoLinks && theRoad != Road::NoModes;
             if (!report.saved && oldKeepsAName && atName != kOld) {
                 QVERIFY2(kept.size() == 1, qPrintable(said));
-                QVERIFY2(fileContents(dir.filePath(kept.first())) == kOld, qPrintable(said));
+                QVERIFY2(fileContents(folder + QLatin1Char('/') + kept.first()) == kOld, qPrintable(said));
             }
-            QVERIFY2(saveLater(path), qPrintable(said));
-            QStringList left = entries(dir.path());
+            QVERIFY2(saveLater(path, theRoad), qPrintable(said));
+            QStringList left = entriesOnceReleased(folder);
             left.removeOne(kFileName);
             for (const QString& name : kept)
                 left.removeOne(name);
@@ -367,49 +472,64 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList{kFileName});
     }
 
-    // The write of the new file's ACL fails. An I/O error, a full disk or a quota fails the save with
-    // that error, naming the file, and the file keeps its bytes, owner, group and ACL. Only a file
+    // The write of the new file's ACL fails: the one given when the save begins, or, where another
+    // program changed the file's rights while the project was written, the one that takes them
+    // right before the replace. An I/O error, a full disk or a quota fails the save with that error,
+    // naming the file, and the file keeps its bytes, owner, group and ACL (as changed). Only a file
     // system that keeps no ACL lets the save go on without it: the group and others get no more than
     // the named user had, and the save says that the file gives fewer rights. Without a fault the
     // rights are kept.
     void aclWriteFails_data()
     {
         QTest::addColumn<int>("error"); // 0 for none
-        QTest::newRow("no fault") << 0;
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("no fault") << 0 << false;
         for (const int error : {EIO, ENOSPC, EDQUOT})
-            QTest::addRow("%s", qPrintable(qt_error_string(error))) << error;
-        QTest::newRow("no ACL kept") << int(ENOTSUP);
+            QTest::addRow("%s", qPrintable(qt_error_string(error))) << error << false;
+        QTest::newRow("no ACL kept") << int(ENOTSUP) << false;
+        for (const int error : {EIO, ENOSPC})
+            QTest::addRow("%s, rights changed while written", qPrintable(qt_error_string(error))) << error << true;
     }
     void aclWriteFails()
     {
         QFETCH(int, error);
+        QFETCH(bool, changed);
+        // The mask narrowed to reading: user 4242 and the group may read.
+        const auto change = [changed](const QString& path) {
+            if (changed)
+                ::chmod(QFile::encodeName(path).constData(), 0644);
+        };
         // The ACL written last by an undisturbed save: the new file's (the save's folder gets one
-        // first).
+        // first), the rights changed ones where they were.
         QTemporaryDir dry;
         const QString dryPath = dry.filePath(kFileName);
         if (!writeOld(dryPath))
             QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
         int writes = 0;
         const FileIdentity dryOwn = FileIdentity::of(dryPath);
-        SyscallTracer::run([&] { return save(dryPath, dryOwn, Road::Exchange, QString()); },
+        SyscallTracer::run([&] { return save(dryPath, dryOwn, Road::Exchange, QString(), [&] { change(dryPath); }); },
                            [&writes, over = false](int, long number) mutable {
                                over = over || number == SYS_getppid;
                                writes += !over && number == SYS_fsetxattr ? 1 : 0;
                                return SyscallTracer::Decision();
                            });
-        QVERIFY(writes >= 2);
+        QVERIFY(writes >= (changed ? 3 : 2));
 
         QTemporaryDir dir;
         const QString path = dir.filePath(kFileName);
         QVERIFY(writeOld(path));
-        const QString oldRights = QuorinTest::rightsOf(path);
+        QTemporaryDir reference;
+        const QString changedPath = reference.filePath(kFileName);
+        QVERIFY(writeOld(changedPath));
+        change(changedPath);
+        const QString oldRights = QuorinTest::rightsOf(changedPath);
         QTemporaryDir reports;
         const QString reportPath = reports.filePath(QStringLiteral("report"));
         const FileIdentity own = FileIdentity::of(path);
         int written = 0;
         bool over = false;
         const SyscallTracer::Outcome outcome = SyscallTracer::run(
-            [&] { return save(path, own, Road::Exchange, reportPath); }, [&](int, long number) {
+            [&] { return save(path, own, Road::Exchange, reportPath, [&] { change(path); }); }, [&](int, long number) {
                 over = over || number == SYS_getppid;
                 const bool fails = !over && number == SYS_fsetxattr && ++written == writes && error != 0;
                 return SyscallTracer::Decision{fails ? SyscallTracer::Action::Fail : SyscallTracer::Action::Go, error};
@@ -500,7 +620,8 @@ private slots:
     }
 
     // The save's own folder, once made, cannot be opened or looked at: the save fails with the
-    // error the file system gave, naming the file, and the next save leaves nothing of it.
+    // error the file system gave, naming the file, and removes it; nor does a later save leave
+    // anything of it.
     void freshFolderUnreadable_data()
     {
         QTest::addColumn<int>("after"); // the call failed: the n-th after the folder was made; 0 for its listing
@@ -539,8 +660,111 @@ private slots:
         QVERIFY(!report.saved);
         QCOMPARE(report.error, QuorinTest::errorText(kFileName, error));
         QCOMPARE(fileContents(path), kOld);
+        QCOMPARE(entries(dir.path()), QStringList{kFileName});
         QVERIFY(saveLater(path));
         QCOMPARE(entries(dir.path()), QStringList{kFileName});
+    }
+
+    // The save's own folder, once made and opened, cannot be made private: its mode, its ACL or its
+    // default ACL (which a default ACL of the file's folder gives it) cannot be set. The save fails
+    // with that error, naming the file, before anything is written, and removes its folder.
+    void folderNotMadePrivate_data()
+    {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<int>("error");
+        for (const int error : {EIO, ENOSPC}) {
+            QTest::addRow("its mode, %s", qPrintable(qt_error_string(error))) << int(SYS_fchmod) << error;
+            QTest::addRow("its ACL, %s", qPrintable(qt_error_string(error))) << int(SYS_fsetxattr) << error;
+            QTest::addRow("its default ACL, %s", qPrintable(qt_error_string(error))) << int(SYS_removexattr) << error;
+        }
+    }
+    void folderNotMadePrivate()
+    {
+        QFETCH(int, call);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        // The save's folder takes a default ACL from the file's folder, which it then removes.
+        if (!QuorinTest::setAcl(dir.path(), "u::rwx,u:4242:rwx,g::r-x,m::rwx,o::r-x", ACL_TYPE_DEFAULT))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        const QString path = dir.filePath(kFileName);
+        QVERIFY(writeOld(path));
+        const QString oldRights = QuorinTest::rightsOf(path);
+        QTemporaryDir reports;
+        const QString reportPath = reports.filePath(QStringLiteral("report"));
+        const FileIdentity own = FileIdentity::of(path);
+        bool made = false;
+        bool failed = false;
+        const SyscallTracer::Outcome outcome = SyscallTracer::run([&] { return save(path, own, Road::Exchange, reportPath); },
+                                                                  [&](int, long number) {
+                                                                      made = made || number == SYS_mkdirat || number == SYS_mkdir;
+                                                                      const bool fails = made && !failed && number == call;
+                                                                      failed = failed || fails;
+                                                                      return SyscallTracer::Decision{
+                                                                          fails ? SyscallTracer::Action::Fail : SyscallTracer::Action::Go, error};
+                                                                  });
+        QVERIFY(failed);
+        QVERIFY(outcome.exited);
+        const Report report = readReport(reportPath);
+        QVERIFY2(!report.saved, qPrintable(report.notice));
+        QCOMPARE(report.error, QuorinTest::errorText(kFileName, error));
+        QCOMPARE(fileContents(path), kOld);
+        QCOMPARE(QuorinTest::rightsOf(path), oldRights);
+        QCOMPARE(entries(dir.path()), QStringList{kFileName});
+    }
+
+    // A folder whose default ACL leaves the owner of a folder made in it no right to read it: the
+    // saver gives its own folder back to itself through a handle that reads nothing, by the name
+    // /proc gives it, else (without /proc) through the call made for it. Where the system has that
+    // call neither (before Linux 6.6), the save fails saying that the saver may not (which is so),
+    // naming the file, and leaves nothing beside it.
+    void folderNotGivenBack_data()
+    {
+        QTest::addColumn<bool>("noCall");
+        QTest::newRow("without /proc") << false;
+        QTest::newRow("without /proc, nor the call") << true;
+    }
+    void folderNotGivenBack()
+    {
+        QFETCH(bool, noCall);
+        // The call that changes the mode of a file open at a handle that reads nothing.
+        constexpr long kChangeModeAt = 452;
+        QTemporaryDir dir;
+        const QString folder = workFolder(dir, Road::DefaultNoRead);
+        if (folder.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no folder with a default ACL here: ") + qt_error_string(errno)));
+        const QString path = folder + QLatin1Char('/') + kFileName;
+        QVERIFY(writeOld(path, Road::DefaultNoRead));
+        QTemporaryDir reports;
+        QVERIFY(giveToSaver(reports.path(), Road::DefaultNoRead));
+        const QString reportPath = reports.filePath(QStringLiteral("report"));
+        const FileIdentity own = FileIdentity::of(path);
+        bool made = false;
+        bool noProc = false;
+        bool asked = false;
+        const SyscallTracer::Outcome outcome = SyscallTracer::run(
+            [&] { return save(path, own, Road::DefaultNoRead, reportPath); }, [&](int, long number) {
+                made = made || number == SYS_mkdirat || number == SYS_mkdir;
+                // The mode changed by the name /proc gives the handle: no such name.
+                if (made && !noProc && (number == SYS_fchmodat || number == SYS_chmod)) {
+                    noProc = true;
+                    return SyscallTracer::Decision{SyscallTracer::Action::Fail, ENOENT};
+                }
+                asked = asked || number == kChangeModeAt;
+                return SyscallTracer::Decision{noCall && number == kChangeModeAt ? SyscallTracer::Action::Fail : SyscallTracer::Action::Go,
+                                               ENOSYS};
+            });
+        QVERIFY(noProc && asked);
+        QVERIFY(outcome.exited);
+        const Report report = readReport(reportPath);
+        if (noCall) {
+            QVERIFY(!report.saved);
+            QCOMPARE(report.error, QuorinTest::errorText(kFileName, EACCES));
+            QCOMPARE(fileContents(path), kOld);
+        } else {
+            QVERIFY2(report.saved, qPrintable(report.error));
+            QCOMPARE(fileContents(path), kNew);
+        }
+        QCOMPARE(entries(folder), QStringList{kFileName});
     }
 
     // Where the file system renames without flags, the save moves its file to the name by a hard
@@ -641,6 +865,13 @@ private slots:
         expected.sort();
         QCOMPARE(entries(dir.path()), expected);
     }
+
+private:
+    // The file system of the road without modes, mounted for the whole run where FUSE is to be had,
+    // over a folder that outlives it; else why not.
+    QTemporaryDir m_mountFolder;
+    PassthroughMount m_noModes;
+    QString m_noModesWhy;
 };
 
 QUORIN_TEST_MAIN(TestAtomicFileKilled)

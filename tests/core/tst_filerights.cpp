@@ -15,13 +15,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/acl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -610,6 +613,63 @@ private slots:
                  qPrintable(QStringLiteral("%1 may %2 with %3")
                                 .arg(owner->name, requestsText(accessOf(*owner, {path}).value(0, -1)), rightsOf(path))));
         QCOMPARE(outcome.notice, QString());
+    }
+
+    // Where /proc is not there and the file is known by its handle alone, what this process may do
+    // with it is told by its owner, group, bits and ACL: a named user's or named group's entry
+    // grants nobody what the bits do not, or takes what they grant. Asked as nobody, in a mount
+    // namespace without /proc, of a handle it was given, each right alone as the system grants it.
+    void ownAccessWithoutProc_data()
+    {
+        QTest::addColumn<QString>("rights");
+        QTest::newRow("named user granted") << "0:0 0 u::rw-,u:65534:rw-,g::---,m::rw-,o::---";
+        QTest::newRow("named user denied") << "0:0 0 u::rw-,u:65534:---,g::r--,m::r--,o::r--";
+        QTest::newRow("named group granted") << "0:0 0 u::rw-,g::---,g:65534:rwx,m::rwx,o::---";
+        QTest::newRow("bits alone") << "0:0 0604";
+    }
+    void ownAccessWithoutProc()
+    {
+        QFETCH(QString, rights);
+        if (::geteuid() != 0)
+            QSKIP("a mount namespace of its own needs root");
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0711) == 0);
+        if (!takesAcls(dir.path()))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        const QString path = dir.filePath(QStringLiteral("file"));
+        QVERIFY2(makeFile(path, rights), qPrintable(qt_error_string(errno)));
+        QStringList found;
+        QVERIFY(QuorinTest::inEndedProcess(
+            [&] {
+                const auto refused = [](const char* what) {
+                    return QStringList{QStringLiteral("refused"),
+                                       QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)))};
+                };
+                if (::unshare(CLONE_NEWNS) != 0)
+                    return refused("unshare");
+                if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                    return refused("mount");
+                if (::umount2("/proc", MNT_DETACH) != 0)
+                    return refused("umount2");
+                if (QFileInfo::exists(QStringLiteral("/proc/self")))
+                    return QStringList{QStringLiteral("refused"), QStringLiteral("/proc is still there")};
+                // Opened before, as root: nobody may not read every file here.
+                const QByteArray name = QFile::encodeName(path);
+                const int handle = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+                if (!become(kNobody))
+                    return QStringList{QStringLiteral("not nobody")};
+                const FileRights read = handle >= 0 ? FileRights::of(handle) : FileRights();
+                int system = 0;
+                for (const int right : {R_OK, W_OK, X_OK})
+                    system |= ::faccessat(AT_FDCWD, name.constData(), right, AT_EACCESS) == 0 ? right : 0;
+                return QStringList{read.isValid() ? QStringLiteral("read") : QStringLiteral("unread"),
+                                   QString::number(read.ownAccess()), QString::number(system)};
+            },
+            &found));
+        if (found.value(0) == QLatin1String("refused"))
+            QSKIP(qPrintable(QStringLiteral("no mount namespace without /proc here: ") + found.value(1)));
+        QCOMPARE(found.value(0), QStringLiteral("read"));
+        QCOMPARE(found.value(1), found.value(2));
     }
 
     // What the model of ACLs grants a user in the groups it is in is what the system grants a

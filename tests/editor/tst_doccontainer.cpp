@@ -17,6 +17,7 @@
 #include "core/PathWalk.h"
 #include "core/CommonHelper.h"
 #include "core/FileFingerprint.h"
+#include "core/FileRights.h"
 #include "core/ProjectType.h"
 #include "core/SandBox.h"
 #include "blocks/ArgGroup.h"
@@ -1228,6 +1229,28 @@ private slots:
         struct stat status;
         QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
         QCOMPARE(int(status.st_mode & 07777), 0640);
+    }
+
+    // A new document saved into a folder whose default ACL gives others rights, on a file system
+    // that cannot give the file that ACL: the file is its saver's alone, and the message that it was
+    // saved says that it gives fewer rights and stays until clicked, as for a save over a file.
+    void newFileWithoutItsFolderDefaultSaysFewerRights()
+    {
+        const QString folder = m_dir->filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        if (!QuorinTest::setAcl(folder, "u::rwx,u:daemon:rwx,g::r-x,m::rwx,o::---", ACL_TYPE_DEFAULT))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        FileRights::setRefusalHook([] { return int(ENOTSUP); });
+        const auto unhook = qScopeGuard([] { FileRights::setRefusalHook(nullptr); });
+        edit(doc(0));
+        const QString path = folder + QStringLiteral("/lesson.sb2");
+        m_saveAnswers << path;
+        clearToasts();
+        top()->m_pSaveAction->trigger();
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2") + QLatin1Char('\n')
+                                       + QuorinTest::fewerRightsText()});
+        QCOMPARE(lastingToasts(), toasts());
+        QCOMPARE(QuorinTest::modeOf(path), 0600);
     }
 
     // A folder put in the file's place while the project is written, and overwritten when asked

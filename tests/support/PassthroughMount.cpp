@@ -104,6 +104,14 @@ bool PassthroughMount::mount(const QString& backing, const QString& mountPoint, 
         arguments << QStringLiteral("--backing-inodes");
     if (options & EmptyLinks)
         arguments << QStringLiteral("--empty-links");
+    if (options & FixedModes) {
+        arguments << ((options & PrivateModes) ? QStringLiteral("--fixed-modes=700,600") : QStringLiteral("--fixed-modes=755,644"))
+                  << ((options & NoChmod)              ? QStringLiteral("--chmod=unsupported")
+                          : (options & ModeChangesIgnored) ? QStringLiteral("--chmod=ignored")
+                                                           : QStringLiteral("--chmod=special-refused"));
+    }
+    if (options & CreatedReadsZeros)
+        arguments << QStringLiteral("--created-reads-zeros");
     arguments << backing << canonical;
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start(program(), arguments);

@@ -15,8 +15,24 @@ public:
     // RefuseRenameFlags refuses renames with flags (no replace, exchange), as file systems that
     // know none do; BackingInodes shows the backing files' inode numbers (libfuse's use_ino), so
     // that the names of one file show one number, where libfuse numbers each name on its own;
-    // EmptyLinks shows every link with an empty target.
-    enum Option { RefuseRenameFlags = 0x1, BackingInodes = 0x2, EmptyLinks = 0x4 };
+    // EmptyLinks shows every link with an empty target. The rest stand in for file systems that keep
+    // no modes, owners or ACL of their own, mounted with fixed modes: FixedModes shows every folder
+    // 0755 and every file 0644 (0700 and 0600 with PrivateModes), gives no file another owner or
+    // group and keeps no ACL; a change of mode does nothing: said done but where it asks for a
+    // set-user-id, set-group-id or sticky bit, refused then (EPERM), as by exFAT; with
+    // ModeChangesIgnored, always said done, as by NTFS; with NoChmod, answered as no such call
+    // (ENOSYS), as by FAT. CreatedReadsZeros shows zeros through the handle that made a file, as a
+    // FAT driver does until it is closed.
+    enum Option {
+        RefuseRenameFlags = 0x1,
+        BackingInodes = 0x2,
+        EmptyLinks = 0x4,
+        FixedModes = 0x8,
+        PrivateModes = 0x10,
+        ModeChangesIgnored = 0x20,
+        NoChmod = 0x40,
+        CreatedReadsZeros = 0x80,
+    };
     Q_DECLARE_FLAGS(Options, Option)
 
     PassthroughMount() = default;
