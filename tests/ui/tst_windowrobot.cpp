@@ -121,6 +121,18 @@ bool nameTheProgramBlink(QWidget* modal)
     return DialogPresser::namingTheProgram(QStringLiteral("blink"))(modal);
 }
 
+// Rows of every link, each twice: with the column `p_Column` true, then false.
+void addLinkRows(const char* p_Column, const char* p_True, const char* p_False)
+{
+    QTest::addColumn<Net::CONNECT_TYPE>("kind");
+    QTest::addColumn<bool>(p_Column);
+    for (const Net::CONNECT_TYPE kind : {Net::CONNECT_WIFI, Net::CONNECT_USB, Net::CONNECT_SERIAL}) {
+        const char* name = kind == Net::CONNECT_WIFI ? "wifi" : kind == Net::CONNECT_USB ? "usb" : "serial";
+        QTest::addRow("%s, %s", name, p_True) << kind << true;
+        QTest::addRow("%s, %s", name, p_False) << kind << false;
+    }
+}
+
 } // namespace
 
 // The whole window against the simulated robot on loopback, through its own buttons and dialogs.
@@ -711,13 +723,8 @@ private slots:
 
     void closingTheDownloadingDocument_data()
     {
-        QTest::addColumn<Net::CONNECT_TYPE>("kind");
-        QTest::addColumn<bool>("rejecting"); // the robot rejects what comes first, else it never answers
-        for (const Net::CONNECT_TYPE kind : {Net::CONNECT_WIFI, Net::CONNECT_USB, Net::CONNECT_SERIAL}) {
-            const char* name = kind == Net::CONNECT_WIFI ? "wifi" : kind == Net::CONNECT_USB ? "usb" : "serial";
-            QTest::addRow("%s, the robot rejects", name) << kind << true;
-            QTest::addRow("%s, the robot never answers", name) << kind << false;
-        }
+        // The robot rejects what comes first, else it never answers.
+        addLinkRows("rejecting", "the robot rejects", "the robot never answers");
     }
     // The robot holds the download back (it rejects the first requests or packages, the link asking
     // again as shipped, or never answers, the link's waits short), and the user closes the tab of
@@ -802,13 +809,8 @@ private slots:
 
     void closingAfterTheFinishedFrame_data()
     {
-        QTest::addColumn<Net::CONNECT_TYPE>("kind");
-        QTest::addColumn<bool>("answered"); // the robot confirms the program, else it never answers
-        for (const Net::CONNECT_TYPE kind : {Net::CONNECT_WIFI, Net::CONNECT_USB, Net::CONNECT_SERIAL}) {
-            const char* name = kind == Net::CONNECT_WIFI ? "wifi" : kind == Net::CONNECT_USB ? "usb" : "serial";
-            QTest::addRow("%s, the robot confirms", name) << kind << true;
-            QTest::addRow("%s, the robot never answers", name) << kind << false;
-        }
+        // The robot confirms the program, else it never answers.
+        addLinkRows("answered", "the robot confirms", "the robot never answers");
     }
     // The robot has stored the program and its confirmation is on its way, in two pieces, the
     // second held back, when the user closes the tab of the document that started the download:
