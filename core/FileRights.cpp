@@ -2,6 +2,7 @@
 
 #include "core/AccessList.h"
 #include "core/Log.h"
+#include "core/SystemAccounts.h"
 
 #include <QMap>
 #include <QString>
@@ -9,7 +10,6 @@
 #include <cerrno>
 
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,14 +27,12 @@ FileRights::RefusalHook& refusalHook()
 // they do not know.
 std::optional<QVector<quint32>> groupsOf(quint32 p_User)
 {
-    QByteArray l_Buffer(16384, Qt::Uninitialized);
-    struct passwd l_Entry;
-    struct passwd* l_pFound = nullptr;
-    if (::getpwuid_r(uid_t(p_User), &l_Entry, l_Buffer.data(), size_t(l_Buffer.size()), &l_pFound) != 0 || !l_pFound)
+    const std::optional<SystemAccounts::User> l_User = SystemAccounts::user(uid_t(p_User));
+    if (!l_User)
         return std::nullopt;
     QVector<gid_t> l_Groups(64);
     int l_Count = l_Groups.size();
-    while (::getgrouplist(l_Entry.pw_name, l_Entry.pw_gid, l_Groups.data(), &l_Count) < 0) {
+    while (::getgrouplist(l_User->name.constData(), l_User->group, l_Groups.data(), &l_Count) < 0) {
         if (l_Count <= l_Groups.size() || l_Count > 65536)
             return std::nullopt;
         l_Groups.resize(l_Count);

@@ -2,6 +2,7 @@
 
 #include "core/AccessList.h"
 #include "core/FileRights.h"
+#include "core/SystemAccounts.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -9,11 +10,9 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,24 +25,16 @@ constexpr int kLargestBuffer = 1 << 20;
 // The walk through every account is the system's one cursor: one walker at a time.
 QBasicMutex s_accountsMutex;
 
-std::optional<QByteArray> userName(uid_t p_User)
+QString userName(uid_t p_User)
 {
-    QByteArray l_Buffer(kFirstBuffer, Qt::Uninitialized);
-    struct passwd l_Entry;
-    struct passwd* l_pFound = nullptr;
-    if (::getpwuid_r(p_User, &l_Entry, l_Buffer.data(), size_t(l_Buffer.size()), &l_pFound) == 0 && l_pFound)
-        return QByteArray(l_pFound->pw_name);
-    return std::nullopt;
+    const std::optional<SystemAccounts::User> l_User = SystemAccounts::user(p_User);
+    return l_User ? QString::fromLocal8Bit(l_User->name) : QString();
 }
 
 QString groupName(gid_t p_Group)
 {
-    QByteArray l_Buffer(kFirstBuffer, Qt::Uninitialized);
-    struct group l_Entry;
-    struct group* l_pFound = nullptr;
-    if (::getgrgid_r(p_Group, &l_Entry, l_Buffer.data(), size_t(l_Buffer.size()), &l_pFound) == 0 && l_pFound)
-        return QString::fromLocal8Bit(l_pFound->gr_name);
-    return QString();
+    const std::optional<SystemAccounts::Group> l_Group = SystemAccounts::group(p_Group);
+    return l_Group ? QString::fromLocal8Bit(l_Group->name) : QString();
 }
 
 QString named(const QString& p_Kind, quint32 p_Id, const QString& p_Name)
@@ -108,20 +99,15 @@ bool FolderWriters::holdsUserAlone(gid_t p_Group, uid_t p_User, QString* p_pWhy)
         return false;
     };
     // Its member list: nobody but the user, by the user's name.
-    const std::optional<QByteArray> l_User = userName(p_User);
-    QByteArray l_Buffer(kFirstBuffer, Qt::Uninitialized);
-    struct group l_Entry;
-    struct group* l_pFound = nullptr;
+    const std::optional<SystemAccounts::User> l_User = SystemAccounts::user(p_User);
     int l_Error = 0;
-    while ((l_Error = ::getgrgid_r(p_Group, &l_Entry, l_Buffer.data(), size_t(l_Buffer.size()), &l_pFound)) == ERANGE
-           && l_Buffer.size() < kLargestBuffer)
-        l_Buffer.resize(l_Buffer.size() * 2);
-    if (l_Error != 0 || !l_pFound)
+    const std::optional<SystemAccounts::Group> l_Found = SystemAccounts::group(p_Group, &l_Error);
+    if (!l_Found)
         return l_Refuse(QStringLiteral("cannot be looked up (%1)")
                             .arg(l_Error != 0 ? qt_error_string(l_Error) : QStringLiteral("no such group")));
-    for (char** l_pMember = l_pFound->gr_mem; l_pMember && *l_pMember; ++l_pMember) {
-        if (!l_User || std::strcmp(*l_pMember, l_User->constData()) != 0)
-            return l_Refuse(QStringLiteral("holds user %1").arg(QString::fromLocal8Bit(*l_pMember)));
+    for (const QByteArray& l_Member : l_Found->members) {
+        if (!l_User || l_Member != l_User->name)
+            return l_Refuse(QStringLiteral("holds user %1").arg(QString::fromLocal8Bit(l_Member)));
     }
     // Every account: none but the user's may have it as its primary group.
     QMutexLocker l_Lock(&s_accountsMutex);
@@ -160,7 +146,7 @@ QString FolderWriters::forLog() const
         l_Who << QStringLiteral("its group may write and %1").arg(m_groupWhy);
     for (const quint32 l_User : m_users)
         l_Who << QStringLiteral("its ACL lets %1 write").arg(named(QStringLiteral("user"), l_User,
-                                                                   QString::fromLocal8Bit(userName(uid_t(l_User)).value_or(QByteArray()))));
+                                                                   userName(uid_t(l_User))));
     for (const quint32 l_Group : m_groups)
         l_Who << QStringLiteral("its ACL lets %1 write").arg(named(QStringLiteral("group"), l_Group, groupName(gid_t(l_Group))));
     if (m_others)
@@ -179,7 +165,7 @@ QString FolderWriters::closingCommand(const QString& p_Folder) const
     if (!m_group && (!m_users.isEmpty() || !m_groups.isEmpty())) {
         QStringList l_Entries;
         for (const quint32 l_User : m_users)
-            l_Entries << aclEntry("u", l_User, QString::fromLocal8Bit(userName(uid_t(l_User)).value_or(QByteArray())));
+            l_Entries << aclEntry("u", l_User, userName(uid_t(l_User)));
         for (const quint32 l_Group : m_groups)
             l_Entries << aclEntry("g", l_Group, groupName(gid_t(l_Group)));
         l_Commands << QStringLiteral("setfacl -x %1 %2").arg(quotedForShell(l_Entries.join(QLatin1Char(','))), l_Folder);

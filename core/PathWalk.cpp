@@ -2,6 +2,7 @@
 
 #include "core/FolderEntries.h"
 #include "core/Log.h"
+#include "core/SystemAccounts.h"
 #include "core/VisibleText.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,11 +41,9 @@ QList<QByteArray> namesOf(const QByteArray& p_Path)
 
 QString userName(uid_t p_User)
 {
-    struct passwd l_Entry;
-    struct passwd* l_pFound = nullptr;
-    QByteArray l_Buffer(16384, Qt::Uninitialized);
-    if (::getpwuid_r(p_User, &l_Entry, l_Buffer.data(), size_t(l_Buffer.size()), &l_pFound) == 0 && l_pFound)
-        return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(l_pFound->pw_name)).arg(p_User);
+    const std::optional<SystemAccounts::User> l_User = SystemAccounts::user(p_User);
+    if (l_User)
+        return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(l_User->name)).arg(p_User);
     return QString::number(p_User);
 }
 
