@@ -535,15 +535,7 @@ void DocContainer::showLasting(const QString& p_Text)
     }
     // The window may be gone before a toast over it is seen: the user closes the box, and the
     // close goes on.
-    QMessageBox box(this);
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(tr("Save File"));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(p_Text);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setText(tr("确定"));
-    QuestionFit::fit(box);
-    m_execNoticePrompt(box);
+    tell(m_execNoticePrompt, tr("Save File"), p_Text);
 }
 
 QString DocContainer::askSavePath(const QString& p_Proposal, DocumentView* p_pView, FileFingerprint* p_pChosen)
@@ -627,6 +619,19 @@ bool DocContainer::confirm(const Prompt& p_Exec, const QString& p_Title, const Q
     box.setDefaultButton(p_Refusal);
     QuestionFit::fit(box);
     return p_Exec(box) == QMessageBox::Yes;
+}
+
+void DocContainer::tell(const Prompt& p_Exec, const QString& p_Title, const QString& p_Text)
+{
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(p_Title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(p_Text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(tr("确定"));
+    QuestionFit::fit(box);
+    p_Exec(box);
 }
 
 // ---- closing ----
@@ -947,16 +952,9 @@ bool DocContainer::askDownloadLeavingOut(DocumentView* p_pView, const import::en
     if (!p_HoldsBlock) {
         // Without these blocks the script is empty: refused as an empty one is, naming them.
         qCInfo(lcEditor).noquote() << "download refused:" << p_Program.errorString();
-        QMessageBox box(this);
-        box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(tr("下载程序"));
-        box.setTextFormat(Qt::PlainText);
-        box.setText(p_Program.errorString() + QLatin1Char('\n') + tr("机器人的程序不能含有以下积木：") + QLatin1Char('\n')
-                    + l_Lines.join(QLatin1Char('\n')));
-        box.setStandardButtons(QMessageBox::Ok);
-        box.button(QMessageBox::Ok)->setText(tr("确定"));
-        QuestionFit::fit(box);
-        m_execDownloadPrompt(box);
+        tell(m_execDownloadPrompt, tr("下载程序"),
+             p_Program.errorString() + QLatin1Char('\n') + tr("机器人的程序不能含有以下积木：") + QLatin1Char('\n')
+                 + l_Lines.join(QLatin1Char('\n')));
         return false;
     }
 

@@ -143,6 +143,8 @@ public:
     // The same question under any title.
     bool confirm(const Prompt& p_Exec, const QString& p_Title, const QString& p_Text, const QString& p_Details,
                  const QString& p_YesText, QMessageBox::StandardButton p_Refusal);
+    // A warning under that title that the user closes with OK, shown through p_Exec.
+    void tell(const Prompt& p_Exec, const QString& p_Title, const QString& p_Text);
     // False when the document stays open: the user cancelled, or chose to save and no file
     // was written.
     bool closeDocument(int index);
