@@ -1928,10 +1928,7 @@ private slots:
                 [&] {
                     if (root && !QuorinTest::becomeNobody())
                         return QStringList{QStringLiteral("not nobody")};
-                    const FileFingerprint own = FileFingerprint::of(path);
-                    AtomicFile file(path);
-                    const bool saved = file.open(own.identity(), own.rights()) && file.write(bytes) && file.commit(own.identity());
-                    return QStringList{saved ? QStringLiteral("saved") : QStringLiteral("failed"), file.errorString(), file.notice()};
+                    return QuorinTest::savedOver(path, bytes);
                 },
                 &said));
             QCOMPARE(said, (QStringList{QStringLiteral("saved"), QString(), QString()}));

@@ -1,6 +1,7 @@
 #include "SaveTestSupport.h"
 
 #include "core/AtomicFile.h"
+#include "core/FileFingerprint.h"
 #include "core/PathWalk.h"
 
 #include <QFile>
@@ -114,6 +115,14 @@ QString linkRefusalText(const QString& linkPath, const QString& owner, const QSt
 {
     return PathWalk::tr("%1 是用户 %2 的链接，指向 %3。它既不属于你，也不属于它所在文件夹的所有者：没有跟随它，也没有写入任何文件。")
         .arg(linkPath, owner, target);
+}
+
+QStringList savedOver(const QString& path, const QByteArray& bytes)
+{
+    const FileFingerprint own = FileFingerprint::of(path);
+    AtomicFile file(path);
+    const bool saved = file.open(own.identity(), own.rights()) && file.write(bytes) && file.commit(own.identity());
+    return QStringList{saved ? QStringLiteral("saved") : QStringLiteral("failed"), file.errorString(), file.notice()};
 }
 
 bool bytesFromEndedProcess(const std::function<QByteArray()>& work, QByteArray* bytes)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -43,6 +44,10 @@ QString writtenAnewText(const QString& fileName);
 // The refusal of a link that neither the saver nor the folder's owner owns: where the link really
 // is, its owner's name and number, and its target as written.
 QString linkRefusalText(const QString& linkPath, const QString& owner, const QString& target);
+
+// What a save of the bytes over the file at the path (or as a new file there), as the editor saves
+// its document, says: "saved" or "failed", its error, its notice.
+QStringList savedOver(const QString& path, const QByteArray& bytes);
 
 // Runs the work in a process of its own, which then ends (as a program that saved does), and gives
 // the bytes it returned; false where the process did not end by itself.

@@ -747,18 +747,13 @@ private slots:
             options.rejectPackages = 2;
         else
             options.rejectRequests = 2;
-        QString error;
-        QVERIFY2(rig.link(options, &error), qPrintable(error));
+        QPointer<DocumentView> downloading;
+        linkWithADocumentToDownload(rig, options, &downloading);
+        if (QTest::currentTestFailed())
+            return;
         TopView* top = m_widget->topView();
-        QTRY_COMPARE(top->m_pLinkStack->currentIndex(), 0);
         RobotSimulator* robot = rig.robot();
-
-        // A document of the link's model beside the first one, which is left when it closes.
         DocContainer* docs = m_widget->m_pDocContainer;
-        docs->newDocument();
-        QPointer<DocumentView> downloading = docs->newDocument();
-        QTRY_COMPARE(docs->currentDocument(), downloading.data());
-        addLedLoop(m_widget->currentScriptPane(), true);
         downloading->addUndoCommand(new QUndoCommand(QStringLiteral("edit")));
         docs->m_execClosePrompt = [](QMessageBox&) { return int(QMessageBox::Discard); };
         clearToasts();
@@ -828,17 +823,13 @@ private slots:
         RobotSimulator::Options options = rig.robotOptions();
         options.holdConfirmation = true;
         options.splitFrames = true;
-        QString error;
-        QVERIFY2(rig.link(options, &error), qPrintable(error));
+        QPointer<DocumentView> downloading;
+        linkWithADocumentToDownload(rig, options, &downloading);
+        if (QTest::currentTestFailed())
+            return;
         TopView* top = m_widget->topView();
-        QTRY_COMPARE(top->m_pLinkStack->currentIndex(), 0);
         RobotSimulator* robot = rig.robot();
-
         DocContainer* docs = m_widget->m_pDocContainer;
-        docs->newDocument();
-        QPointer<DocumentView> downloading = docs->newDocument();
-        QTRY_COMPARE(docs->currentDocument(), downloading.data());
-        addLedLoop(m_widget->currentScriptPane(), true);
         clearToasts();
 
         Net::ConnectorInstance* facade = Net::ConnectorInstance::getInstance();
@@ -1167,6 +1158,21 @@ private slots:
     }
 
 private:
+    // Links the rig's robot with the options and waits until the window shows the link, then opens
+    // a second document, current, beside the first (which stays when it closes), its main script a
+    // LED loop: the document to download.
+    void linkWithADocumentToDownload(FacadeLinkRig& rig, const RobotSimulator::Options& options,
+                                     QPointer<DocumentView>* document)
+    {
+        QString error;
+        QVERIFY2(rig.link(options, &error), qPrintable(error));
+        QTRY_COMPARE(m_widget->topView()->m_pLinkStack->currentIndex(), 0);
+        DocContainer* docs = m_widget->m_pDocContainer;
+        docs->newDocument();
+        *document = docs->newDocument();
+        QTRY_COMPARE(docs->currentDocument(), document->data());
+        addLedLoop(m_widget->currentScriptPane(), true);
+    }
     // main → forever → Turn on LED → wait 1 secs, dropped from the palette.
     struct Blink
     {
