@@ -114,7 +114,7 @@ public:
     possibleTarget_t nearestTargetForBlockIn(Block* block, QList<possibleTarget_t>& targets);
     bool dropCompatible(Block* block, QGraphicsItem* item);
     // Moves a stack of the canvas whose top-left corner lies nearer the scene's top or left edge
-    // than DropMargin (or beyond it) in by as much, with every block in it.
+    // than DropMargin, or beyond it, in to that margin, every block of it by the same amount.
     static void moveWithinEdges(Block* top);
     void updateFeedbackFor(Block* block);
     void updateFeedbackShape(Block* block);
