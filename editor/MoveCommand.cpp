@@ -77,6 +77,7 @@ void MoveCommand::redo()
             m_bottom = m_block->bottomBlock();
             rememberTarget(target);
             target->insertBlockAbove(m_block);
+            ScriptsPane::moveWithinEdges(m_block);
             break;
         case 2:
             rememberDisplaced(target->m_subStack1);
@@ -89,6 +90,7 @@ void MoveCommand::redo()
         case 4:
             rememberTarget(target);
             target->insertBlockAround(m_block);
+            ScriptsPane::moveWithinEdges(m_block);
             break;
         default:
             break;

@@ -10,7 +10,9 @@ class QGraphicsScene;
 // A block stack dropped at a place on the canvas, added to it or deleted from it. Made after the
 // moved block recorded its place (Block::saveOriginalState); redo attaches the stack to its
 // target (or leaves it on its own at its position), undo puts back everything the attaching
-// displaced and the stack itself where it was. Blocks are never freed by the command.
+// displaced and the stack itself where it was. A stack joined above or around another whose top
+// would then lie beyond the canvas's top or left edge is moved in, whole. Blocks are never freed
+// by the command.
 class MoveCommand : public QUndoCommand
 {
 public:

@@ -48,8 +48,6 @@ const QPointF s_mainPlace(200, 100);
 const int s_feedbackColor = 0x61FF70; // rgb(97, 255, 112)
 const qreal s_carriedZ = 10;
 const qreal s_feedbackZ = 5;
-// Nearest a dropped stack comes to the scene's top and left edges.
-const qreal s_dropMargin = 5;
 // Height of the bar between the two mouths of an if-else.
 const int s_elseBarHeight = 18;
 
@@ -767,11 +765,10 @@ bool ScriptsPane::handleDrop(QGraphicsItem* item, MouseEvent& ev)
     if (!block)
         return false;
 
-    const QPointF place = block->scenePos();
-    if (place.x() < s_dropMargin || place.y() < s_dropMargin)
-        block->setPos(m_pRoot->mapFromScene(QPointF(qMax(s_dropMargin, place.x()), qMax(s_dropMargin, place.y()))));
-    // The stack attaches where it is dropped, whatever the last move showed.
+    // The stack attaches where it is let go, chosen as the line of a move there would be: a
+    // release past an edge may join a place beyond it (the command then moves the stack in).
     updateFeedbackFor(block);
+    moveWithinEdges(block);
 
     if (m_overPalette && ev.fromPalette) {
         SoundEffect::playDeleteEffect();
@@ -792,6 +789,14 @@ bool ScriptsPane::handleDrop(QGraphicsItem* item, MouseEvent& ev)
     }
     saveScripts(true);
     return true;
+}
+
+void ScriptsPane::moveWithinEdges(Block* top)
+{
+    const QPointF place = top->scenePos();
+    const QPointF shift(qMax(0.0, DropMargin - place.x()), qMax(0.0, DropMargin - place.y()));
+    if (!shift.isNull())
+        top->moveBy(shift.x(), shift.y());
 }
 
 void ScriptsPane::handleClick(MouseEvent& ev)

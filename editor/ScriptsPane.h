@@ -57,6 +57,8 @@ class ScriptsPane : public ScriptCanvas
     Q_OBJECT
 public:
     static constexpr int SceneSize = 4500;
+    // Nearest a dropped stack's top-left corner comes to the scene's top and left edges.
+    static constexpr qreal DropMargin = 5;
 
     // The state of the current mouse gesture.
     enum Gesture { GESTURE_PENDING = 0, GESTURE_DONE = 1, GESTURE_DRAG = 3, GESTURE_IGNORE = 5, GESTURE_CLICK = 6 };
@@ -111,6 +113,9 @@ public:
     void findTargetsFor(Block* block);
     possibleTarget_t nearestTargetForBlockIn(Block* block, QList<possibleTarget_t>& targets);
     bool dropCompatible(Block* block, QGraphicsItem* item);
+    // Moves a stack of the canvas whose top-left corner lies nearer the scene's top or left edge
+    // than DropMargin, or beyond it, in to that margin, every block of it by the same amount.
+    static void moveWithinEdges(Block* top);
     void updateFeedbackFor(Block* block);
     void updateFeedbackShape(Block* block);
     void addFeedbackShape();

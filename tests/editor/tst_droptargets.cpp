@@ -15,6 +15,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QScrollBar>
 
 #include <memory>
@@ -80,6 +81,55 @@ QStringList savedStacks(const ScratchObj& obj)
     }
     stacks.sort();
     return stacks;
+}
+
+// Where a dropped command block joined, named as the snap target that gives that join: the
+// block it went after or into (insert types 0, 2, 3), or the stack it went above (1) or around
+// (4); no target when it lies loose.
+ScriptsPane::possibleTarget_t joinOf(Block* block)
+{
+    ScriptsPane::possibleTarget_t join;
+    if (Block* parent = asBlock(block->parentItem())) {
+        join.target = parent;
+        join.INSERT_TYPE = parent->m_nextBlock == block ? 0 : parent->m_subStack1 == block ? 2 : 3;
+    } else if (block->isCShaped() && block->m_subStack1) {
+        join.target = block->m_subStack1;
+        join.INSERT_TYPE = 4;
+    } else if (block->m_nextBlock) {
+        join.target = block->m_nextBlock;
+        join.INSERT_TYPE = 1;
+    }
+    return join;
+}
+
+QString joinText(const ScriptsPane::possibleTarget_t& join)
+{
+    Block* target = asBlock(join.target);
+    return target ? QStringLiteral("%1 %2 (%3)").arg(join.INSERT_TYPE).arg(target->m_op).arg(quintptr(target), 0, 16)
+                  : QStringLiteral("loose");
+}
+
+void collectBlocks(QGraphicsItem* item, QList<Block*>& blocks)
+{
+    if (Block* block = asBlock(item))
+        blocks.append(block);
+    for (QGraphicsItem* child : item->childItems())
+        collectBlocks(child, blocks);
+}
+
+// The first block of the canvas's stacks that lies beyond the scene the canvas scrolls over.
+Block* blockOutsideScene(const ScriptsPane& pane)
+{
+    QList<Block*> blocks;
+    for (QGraphicsItem* item : pane.rootItem()->childItems()) {
+        if (item->isVisible())
+            collectBlocks(item, blocks);
+    }
+    for (Block* block : qAsConst(blocks)) {
+        if (!pane.sceneRect().contains(block->sceneBoundingRect()))
+            return block;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -555,6 +605,152 @@ private slots:
         if (block->parentItem() == canvas->rootItem())
             QCOMPARE(block->scenePos(), canvas->mapToScene(released - grip));
         QCOMPARE(savedStacks(*sprite), QuorinTest::stacksOf(*canvas));
+    }
+
+    // An if-else from the palette held where the line shows it above or around a wait block near
+    // the canvas's top or left edge (held by its bottom or right end, the cursor over the canvas):
+    // let go there, it joins as shown, and the stack made is moved in whole, so that every block
+    // lies within the canvas and the stack can be taken again; the saved stacks are those drawn,
+    // and one undo gives the canvas back.
+    void edgeJoinsAsShown_data()
+    {
+        QTest::addColumn<QPointF>("waitAt");
+        QTest::addColumn<QString>("place"); // "above" or "around" the wait block
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<QString>("held"); // the end of the block the cursor holds
+        QTest::addColumn<int>("shown"); // the insert type the line shows; -1: hidden
+        QTest::addColumn<QStringList>("stacks");
+
+        const QString wait = QStringLiteral("wait:elapsed:from:");
+        QTest::newRow("top edge: above a wait block at 100,20")
+            << QPointF(100, 20) << "above" << QPointF() << "bottom" << 1
+            << QStringList{"doIfElse[][] " + wait, "main:"};
+        QTest::newRow("left edge: around a wait block at 10,300")
+            << QPointF(10, 300) << "around" << QPointF() << "right" << 4
+            << QStringList{"doIfElse[" + wait + "][]", "main:"};
+        QTest::newRow("left edge: 62 left of the place above a wait block at 10,300")
+            << QPointF(10, 300) << "above" << QPointF(-62, 0) << "right" << -1
+            << QStringList{"doIfElse[][]", "main:", wait};
+    }
+    void edgeJoinsAsShown()
+    {
+        QFETCH(QPointF, waitAt);
+        QFETCH(QString, place);
+        QFETCH(QPointF, offset);
+        QFETCH(QString, held);
+        QFETCH(int, shown);
+        QFETCH(QStringList, stacks);
+
+        CommonHelper::getInstance()->setProjectType(27);
+        auto sprite = std::make_unique<ScratchSprite>();
+        Block* wait = QuorinTest::blockFromRow(QStringLiteral("wait:elapsed:from:"));
+        wait->setPos(waitAt);
+        sprite->scripts() << QuorinTest::blockFromRow(Specs::MAIN) << wait;
+        QuorinTest::EditorFixture editor;
+        ScriptsPane* canvas = editor.m_pCanvas;
+        canvas->viewScriptsFor(sprite.get());
+        editor.showAndWait();
+        const QStringList before = QuorinTest::stacksOf(*canvas);
+
+        Block* inPalette = editor.paletteBlock(QStringLiteral("doIfElse"));
+        QVERIFY(inPalette);
+        const QRectF size = inPalette->boundingRect();
+        const QPoint grip(held == QLatin1String("right") ? int(size.width()) - 10 : 6,
+                          held == QLatin1String("bottom") ? int(size.height()) - 8 : 6);
+        editor.sendToPalette(QEvent::MouseButtonPress, editor.palettePoint(inPalette) + grip, Qt::LeftButton,
+                             Qt::LeftButton);
+        Block* block = editor.dragBlock().m_pBlock;
+        QVERIFY(block);
+        const QPointF topLeft =
+            offset + (place == QLatin1String("above")
+                          ? wait->mapToScene(QPointF(0, 3 - ownHeight(block)))
+                          : wait->mapToScene(QPointF(-15, 3 - block->m_shape->m_topHeight)));
+        const QPoint at = canvas->mapFromScene(topLeft) + grip;
+        QVERIFY(canvas->viewport()->rect().contains(at));
+        const QPoint inPaletteView = editor.m_pPalette->viewport()->mapFromGlobal(canvas->viewport()->mapToGlobal(at));
+        editor.sendToPalette(QEvent::MouseMove, inPaletteView, Qt::NoButton, Qt::LeftButton);
+        editor.sendToPalette(QEvent::MouseMove, inPaletteView, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(canvas->feedbackShape()->isVisible(), shown >= 0);
+        QCOMPARE(canvas->nearestTarget.target, shown >= 0 ? wait : nullptr);
+        if (shown >= 0)
+            QCOMPARE(canvas->nearestTarget.INSERT_TYPE, shown);
+        editor.sendToPalette(QEvent::MouseButtonRelease, inPaletteView, Qt::LeftButton, Qt::NoButton);
+
+        QCOMPARE(editor.m_stack.count(), 1);
+        QCOMPARE(drawnStacks(*canvas), stacks);
+        QCOMPARE(blockOutsideScene(*canvas), nullptr);
+        QCOMPARE(block->scenePos().x(), qMax(topLeft.x(), ScriptsPane::DropMargin));
+        QCOMPARE(savedStacks(*sprite), QuorinTest::stacksOf(*canvas));
+        const QStringList after = QuorinTest::stacksOf(*canvas);
+
+        // The stack made is taken again where it shows.
+        const QPoint taken = canvas->mapFromScene(block->mapToScene(QPointF(6, 6)));
+        QVERIFY(canvas->viewport()->rect().contains(taken));
+        editor.sendToCanvas(QEvent::MouseButtonPress, taken, Qt::LeftButton, Qt::LeftButton);
+        editor.sendToCanvas(QEvent::MouseMove, taken + QPoint(1, 0), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(canvas->carriedItem(), block);
+        editor.sendToCanvas(QEvent::MouseButtonRelease, taken + QPoint(1, 0), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(editor.m_stack.count(), 2);
+
+        editor.m_stack.undo();
+        QCOMPARE(QuorinTest::stacksOf(*canvas), after);
+        editor.m_stack.undo();
+        QCOMPARE(QuorinTest::stacksOf(*canvas), before);
+        editor.m_stack.redo();
+        QCOMPARE(QuorinTest::stacksOf(*canvas), after);
+    }
+
+    // Let go where the last move was, near the canvas's top or left edge, a block joins what the
+    // line showed, or stays loose where none showed; every block stays within the canvas, and one
+    // undo gives the canvas back. The block is held near its bottom-right corner.
+    void edgeReleasesJoinAsShown()
+    {
+        using QuorinTest::blockFromRow;
+        ScriptsPane& pane = m_canvas->pane;
+        const QString wait = QStringLiteral("wait:elapsed:from:");
+        m_canvas->place(blockFromRow(wait), 100, 20);
+        Block* nearLeft = m_canvas->place(blockFromRow(wait), 10, 300);
+        nearLeft->insertBlock(blockFromRow(wait));
+        const QList<Block*> dragged{m_canvas->place(blockFromRow(QStringLiteral("doIfElse")), 450, 250),
+                                    m_canvas->place(blockFromRow(QStringLiteral("doForever")), 450, 420),
+                                    m_canvas->place(blockFromRow(wait), 650, 300)};
+        const QStringList before = m_canvas->stacks();
+
+        QRandomGenerator random(4711);
+        int joined = 0;
+        for (int round = 0; round < 240; ++round) {
+            Block* block = dragged.at(random.bounded(dragged.size()));
+            const int width = int(block->boundingRect().width());
+            const int height = ownHeight(block);
+            const QPointF topLeft = random.bounded(2) ? QPointF(random.bounded(40, 160), random.bounded(-height - 30, 20))
+                                                      : QPointF(random.bounded(-60, 30), random.bounded(270 - height, 360));
+            const QPointF grip(width - 10, height - 8);
+            const QPoint to = m_canvas->viewPoint(topLeft + grip);
+            const QPoint from = m_canvas->viewPoint(block->mapToScene(grip));
+            m_canvas->press(from);
+            m_canvas->move(from + QPoint(1, 0));
+            m_canvas->move(to);
+            m_canvas->move(to);
+            const ScriptsPane::possibleTarget_t shown = pane.nearestTarget;
+            m_canvas->release(to);
+
+            const QString what = QStringLiteral("round %1: %2 let go at %3,%4")
+                                     .arg(round)
+                                     .arg(block->m_op)
+                                     .arg(topLeft.x())
+                                     .arg(topLeft.y());
+            QVERIFY2(m_canvas->stack.count() == 1, qPrintable(what));
+            QVERIFY2(joinText(joinOf(block)) == joinText(shown),
+                     qPrintable(what + QStringLiteral(": the line showed ") + joinText(shown)
+                                + QStringLiteral(", it joined ") + joinText(joinOf(block))));
+            Block* outside = blockOutsideScene(pane);
+            QVERIFY2(!outside, qPrintable(what + QStringLiteral(": a block outside the canvas")));
+            joined += shown.target != nullptr;
+            m_canvas->stack.undo();
+            QVERIFY2(m_canvas->stacks() == before, qPrintable(what + QStringLiteral(": undone to another canvas")));
+        }
+        // The releases do meet the places near the edges.
+        QVERIFY(joined > 40);
     }
 
 private:
