@@ -34,23 +34,29 @@ int lookUp(Lookup p_Lookup, Found p_Found)
     return l_Error;
 }
 
-// Hands every entry that p_Next gives (getpwent_r and the like) to p_Take until it returns false:
-// 0 at the end of the list (ENOENT, or no entry) or where p_Take left it, else the error.
+// Hands every entry of a database that p_Next gives (getpwent_r and the like) between p_Open and
+// p_Close to p_Take until it returns false: 0 at the end of the list (ENOENT, or no entry) or
+// where p_Take left it, else the error.
 template <class Entry, class Next, class Take>
-int listEach(Next p_Next, Take p_Take)
+int listEach(void (*p_Open)(), Next p_Next, void (*p_Close)(), Take p_Take)
 {
-    for (;;) {
+    QMutexLocker l_Lock(&s_listMutex);
+    p_Open();
+    int l_Error = 0;
+    for (bool l_GoesOn = true; l_GoesOn;) {
         bool l_Found = false;
-        bool l_GoesOn = true;
-        const int l_Error = lookUp<Entry>(p_Next, [&](const Entry& p_Entry) {
+        l_Error = lookUp<Entry>(p_Next, [&](const Entry& p_Entry) {
             l_Found = true;
             l_GoesOn = p_Take(p_Entry);
         });
-        if (l_Error == ENOENT || (l_Error == 0 && !l_Found))
-            return 0;
-        if (l_Error != 0 || !l_GoesOn)
-            return l_Error;
+        if (!l_Found) {
+            // The end of the list, or an error that broke it off.
+            l_Error = l_Error == ENOENT ? 0 : l_Error;
+            break;
+        }
     }
+    p_Close();
+    return l_Error;
 }
 
 SystemAccounts::User userOf(const struct passwd& p_Entry)
@@ -133,22 +139,14 @@ std::optional<SystemAccounts::Group> SystemAccounts::group(gid_t p_Group, int* p
 
 int SystemAccounts::listUsers(const std::function<bool(uid_t, const User&)>& p_Take)
 {
-    QMutexLocker l_Lock(&s_listMutex);
-    ::setpwent();
-    const int l_Error = listEach<struct passwd>(::getpwent_r,
-                                                [&p_Take](const struct passwd& p_Entry) { return p_Take(p_Entry.pw_uid, userOf(p_Entry)); });
-    ::endpwent();
-    return l_Error;
+    return listEach<struct passwd>(::setpwent, ::getpwent_r, ::endpwent,
+                                   [&p_Take](const struct passwd& p_Entry) { return p_Take(p_Entry.pw_uid, userOf(p_Entry)); });
 }
 
 int SystemAccounts::listGroups(const std::function<bool(gid_t, const Group&)>& p_Take)
 {
-    QMutexLocker l_Lock(&s_listMutex);
-    ::setgrent();
-    const int l_Error = listEach<struct group>(::getgrent_r,
-                                               [&p_Take](const struct group& p_Entry) { return p_Take(p_Entry.gr_gid, groupOf(p_Entry)); });
-    ::endgrent();
-    return l_Error;
+    return listEach<struct group>(::setgrent, ::getgrent_r, ::endgrent,
+                                  [&p_Take](const struct group& p_Entry) { return p_Take(p_Entry.gr_gid, groupOf(p_Entry)); });
 }
 
 QString SystemAccounts::whyNotAllListed()
