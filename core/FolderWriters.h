@@ -32,8 +32,8 @@ public:
     // Nobody but the owner (and root) may write there.
     bool none() const { return !m_group && !m_others && m_users.isEmpty() && m_groups.isEmpty(); }
     quint32 owner() const { return m_owner; }
-    // Whether those who may write are groups alone that may hold nobody but the owner, which
-    // cannot be told: the system's accounts cannot all be seen.
+    // Whether the only others who may write are groups that may hold nobody but the owner,
+    // though that cannot be told: the system's accounts cannot all be seen.
     bool unseenOnly() const { return m_unseenOnly; }
     // Who they are, in English for the log.
     QString forLog() const;
