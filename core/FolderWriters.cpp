@@ -5,25 +5,16 @@
 #include "core/SystemAccounts.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <cerrno>
 #include <optional>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kFirstBuffer = 16384;
-constexpr int kLargestBuffer = 1 << 20;
-
-// The walk through every account is the system's one cursor: one walker at a time.
-QBasicMutex s_accountsMutex;
 
 QString userName(uid_t p_User)
 {
@@ -82,21 +73,45 @@ FolderWriters FolderWriters::of(int p_Folder, const struct stat& p_Status)
         return l_Writers;
     }
     const AccessList::Writers l_Entries = l_List->writers();
+    const uid_t l_Owner = uid_t(l_List->owner());
     l_Writers.m_owner = l_List->owner();
     l_Writers.m_users = l_Entries.users;
-    l_Writers.m_groups = l_Entries.groups;
     l_Writers.m_others = l_Entries.others;
-    l_Writers.m_group = l_Entries.group && !holdsUserAlone(gid_t(l_List->group()), uid_t(l_List->owner()), &l_Writers.m_groupWhy);
+    bool l_Certain = l_Writers.m_others || !l_Writers.m_users.isEmpty();
+    // A named group's entry is judged as the owning group's is.
+    const auto l_HoldsOthers = [l_Owner, &l_Certain](quint32 p_Group, QString* p_pWhy) {
+        bool l_Unseen = false;
+        if (holdsUserAlone(gid_t(p_Group), l_Owner, p_pWhy, &l_Unseen))
+            return false;
+        l_Certain = l_Certain || !l_Unseen;
+        return true;
+    };
+    l_Writers.m_group = l_Entries.group && l_HoldsOthers(l_List->group(), &l_Writers.m_groupWhy);
+    for (const quint32 l_Group : l_Entries.groups) {
+        QString l_Why;
+        if (!l_HoldsOthers(l_Group, &l_Why))
+            continue;
+        l_Writers.m_groups.append(l_Group);
+        l_Writers.m_groupsWhy.append(l_Why);
+    }
+    l_Writers.m_unseenOnly = !l_Certain && !l_Writers.none();
     return l_Writers;
 }
 
-bool FolderWriters::holdsUserAlone(gid_t p_Group, uid_t p_User, QString* p_pWhy)
+bool FolderWriters::holdsUserAlone(gid_t p_Group, uid_t p_User, QString* p_pWhy, bool* p_pUnseen)
 {
     const QString l_Group = named(QStringLiteral("group"), p_Group, groupName(p_Group));
+    if (p_pUnseen)
+        *p_pUnseen = false;
     const auto l_Refuse = [p_pWhy, &l_Group](const QString& p_Why) {
         if (p_pWhy)
             *p_pWhy = l_Group + QLatin1Char(' ') + p_Why;
         return false;
+    };
+    const auto l_Unseen = [p_pUnseen, &l_Refuse](const QString& p_Why) {
+        if (p_pUnseen)
+            *p_pUnseen = true;
+        return l_Refuse(QStringLiteral("may hold other users (the accounts cannot all be seen: %1)").arg(p_Why));
     };
     // Its member list: nobody but the user, by the user's name.
     const std::optional<SystemAccounts::User> l_User = SystemAccounts::user(p_User);
@@ -105,38 +120,45 @@ bool FolderWriters::holdsUserAlone(gid_t p_Group, uid_t p_User, QString* p_pWhy)
     if (!l_Found)
         return l_Refuse(QStringLiteral("cannot be looked up (%1)")
                             .arg(l_Error != 0 ? qt_error_string(l_Error) : QStringLiteral("no such group")));
-    for (const QByteArray& l_Member : l_Found->members) {
-        if (!l_User || l_Member != l_User->name)
-            return l_Refuse(QStringLiteral("holds user %1").arg(QString::fromLocal8Bit(l_Member)));
-    }
-    // Every account: none but the user's may have it as its primary group.
-    QMutexLocker l_Lock(&s_accountsMutex);
-    ::setpwent();
-    QByteArray l_Accounts(kFirstBuffer, Qt::Uninitialized);
-    QString l_Why;
-    for (;;) {
-        struct passwd l_Account;
-        struct passwd* l_pAccount = nullptr;
-        l_Error = ::getpwent_r(&l_Account, l_Accounts.data(), size_t(l_Accounts.size()), &l_pAccount);
-        if (l_Error == ERANGE && l_Accounts.size() < kLargestBuffer) {
-            l_Accounts.resize(l_Accounts.size() * 2);
-            continue;
+    const auto l_OtherMember = [&l_User](const SystemAccounts::Group& p_Entry) {
+        for (const QByteArray& l_Member : p_Entry.members) {
+            if (!l_User || l_Member != l_User->name)
+                return QStringLiteral("holds user %1").arg(QString::fromLocal8Bit(l_Member));
         }
-        if (l_Error == ENOENT || (l_Error == 0 && !l_pAccount))
-            break;
-        if (l_Error != 0) {
-            l_Why = QStringLiteral("cannot be told from the accounts (%1)").arg(qt_error_string(l_Error));
-            break;
-        }
-        if (l_pAccount->pw_gid == p_Group && l_pAccount->pw_uid != p_User) {
-            l_Why = QStringLiteral("is the primary group of user %1 (%2)")
-                        .arg(QString::fromLocal8Bit(l_pAccount->pw_name))
-                        .arg(l_pAccount->pw_uid);
-            break;
-        }
-    }
-    ::endpwent();
-    return l_Why.isEmpty() || l_Refuse(l_Why);
+        return QString();
+    };
+    QString l_Why = l_OtherMember(*l_Found);
+    if (!l_Why.isEmpty())
+        return l_Refuse(l_Why);
+    // Nobody else has it where no account but the user's has it as its primary group and no entry
+    // of it names another member: told only by lists that leave nobody out.
+    const QString l_Unlisted = SystemAccounts::whyNotAllListed();
+    if (!l_Unlisted.isEmpty())
+        return l_Unseen(l_Unlisted);
+    bool l_UserListed = false;
+    l_Error = SystemAccounts::listUsers([&](uid_t p_Account, const SystemAccounts::User& p_Entry) {
+        if (p_Account == p_User)
+            l_UserListed = true;
+        else if (p_Entry.group == p_Group)
+            l_Why = QStringLiteral("is the primary group of user %1 (%2)").arg(QString::fromLocal8Bit(p_Entry.name)).arg(p_Account);
+        return l_Why.isEmpty();
+    });
+    if (!l_Why.isEmpty())
+        return l_Refuse(l_Why);
+    if (l_Error != 0)
+        return l_Unseen(QStringLiteral("listing them failed (%1)").arg(qt_error_string(l_Error)));
+    if (!l_UserListed)
+        return l_Unseen(QStringLiteral("%1 is not among those listed").arg(named(QStringLiteral("user"), p_User, userName(p_User))));
+    l_Error = SystemAccounts::listGroups([&](gid_t p_Entry, const SystemAccounts::Group& p_Listed) {
+        if (p_Entry == p_Group)
+            l_Why = l_OtherMember(p_Listed);
+        return l_Why.isEmpty();
+    });
+    if (!l_Why.isEmpty())
+        return l_Refuse(l_Why);
+    if (l_Error != 0)
+        return l_Unseen(QStringLiteral("listing the groups failed (%1)").arg(qt_error_string(l_Error)));
+    return true;
 }
 
 QString FolderWriters::forLog() const
@@ -147,8 +169,8 @@ QString FolderWriters::forLog() const
     for (const quint32 l_User : m_users)
         l_Who << QStringLiteral("its ACL lets %1 write").arg(named(QStringLiteral("user"), l_User,
                                                                    userName(uid_t(l_User))));
-    for (const quint32 l_Group : m_groups)
-        l_Who << QStringLiteral("its ACL lets %1 write").arg(named(QStringLiteral("group"), l_Group, groupName(gid_t(l_Group))));
+    for (const QString& l_Why : m_groupsWhy)
+        l_Who << QStringLiteral("its ACL lets a group write: %1").arg(l_Why);
     if (m_others)
         l_Who << QStringLiteral("others may write");
     return l_Who.join(QStringLiteral("; "));

@@ -327,11 +327,12 @@ SandBox::Opened SandBox::open(Folder p_Folder, const QString& p_Below, Missing p
             const FolderWriters& l_Writers = p_Walk.refusedWriters();
             // What would make it usable, where it is the user's to change.
             const QString l_Command = l_Writers.owner() == ::geteuid() ? l_Writers.closingCommand(l_At) : QString();
+            const bool l_Unseen = l_Writers.unseenOnly();
             l_Fail(l_At,
                    QStringLiteral("may be changed by other users (mode %1): %2")
                        .arg(l_Mode, 4, 8, QLatin1Char('0'))
                        .arg(l_Writers.forLog()),
-                   [l_At, l_Command] { return openFolder(l_At, l_Command); }, true);
+                   [l_At, l_Command, l_Unseen] { return openFolder(l_At, l_Command, l_Unseen); }, true);
             return;
         }
         case PathWalk::Refusal::Link:
@@ -443,9 +444,12 @@ QString SandBox::othersFolder(const QString& p_Folder, unsigned p_Owner)
         .arg(p_Owner);
 }
 
-QString SandBox::openFolder(const QString& p_Folder, const QString& p_Command)
+QString SandBox::openFolder(const QString& p_Folder, const QString& p_Command, bool p_Unseen)
 {
-    const QString l_Refusal = tr("其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。").arg(VisibleText::escapeControls(p_Folder));
+    const QString l_Folder = VisibleText::escapeControls(p_Folder);
+    const QString l_Refusal =
+        p_Unseen ? tr("文件夹 %1 可由一个组写入，而系统的账户无法全部查看，无法确定这个组只有你一人：程序不会在其中读取或保存任何数据。").arg(l_Folder)
+                 : tr("其他用户可以更改文件夹 %1：程序不会在其中读取或保存任何数据。").arg(l_Folder);
     if (p_Command.isEmpty())
         return l_Refusal;
     return l_Refusal + QLatin1Char('\n') + tr("运行 %1 即可让程序使用它。").arg(VisibleText::escapeControls(p_Command));

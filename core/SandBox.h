@@ -90,10 +90,11 @@ public:
     // What the user is told of a folder that cannot be made or written, and why.
     static QString folderProblem(const QString& p_Folder, const QString& p_Reason);
     // What the user is told of a folder on the way to the data that is another user's, or that
-    // other users may change: nothing is read from it or kept in it; and, where the user may
-    // change that, the command that would close it to them.
+    // other users may change (p_Unseen: that a group may write that may hold others, as the
+    // system's accounts cannot all be seen): nothing is read from it or kept in it; and, where
+    // the user may change that, the command that would close it to them.
     static QString othersFolder(const QString& p_Folder, unsigned p_Owner);
-    static QString openFolder(const QString& p_Folder, const QString& p_Command = QString());
+    static QString openFolder(const QString& p_Folder, const QString& p_Command = QString(), bool p_Unseen = false);
     // The user's cache folder under the application's name, by the same rules as the data
     // folders there (XDG_CACHE_HOME where it is absolute, else ~/.cache).
     static QString userCacheFolder();

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
+#include <functional>
 #include <optional>
 
 #include <sys/types.h>
@@ -26,4 +28,18 @@ public:
     // (p_pError then receives the error, else 0).
     static std::optional<User> user(uid_t p_User, int* p_pError = nullptr);
     static std::optional<Group> group(gid_t p_Group, int* p_pError = nullptr);
+
+    // Every account, or every group entry (two entries may share a number), as the databases list
+    // them, handed to p_Take until it returns false. 0 where the list ended or was left; else the
+    // error that broke it off, which is never taken for its end. One lister at a time.
+    static int listUsers(const std::function<bool(uid_t, const User&)>& p_Take);
+    static int listGroups(const std::function<bool(gid_t, const Group&)>& p_Take);
+    // Why the lists might leave out accounts or groups that lookups find, in English for the log;
+    // empty where every source configured for them lists all it holds: `files`, `systemd`, and
+    // `compat` where the account and group files hold no NIS entries ("+" or "-" lines).
+    static QString whyNotAllListed();
+    // The sources that a name-service configuration (the text of nsswitch.conf) names for the
+    // user and group databases, action items left out; the C library's default (`files`) for one
+    // it does not name. Text it cannot read stands as a source of its own.
+    static QList<QByteArray> sourcesOf(const QByteArray& p_Config);
 };

@@ -939,6 +939,10 @@
         <source>运行 %1 即可让程序使用它。</source>
         <translation>Run %1 to let the program use it.</translation>
     </message>
+    <message>
+        <source>文件夹 %1 可由一个组写入，而系统的账户无法全部查看，无法确定这个组只有你一人：程序不会在其中读取或保存任何数据。</source>
+        <translation>A group may write in the folder %1, and the system&apos;s accounts cannot all be seen, so it cannot be told that this group holds you alone: the program neither reads nor keeps any data in it.</translation>
+    </message>
 </context>
 <context>
     <name>ScratchComment</name>

@@ -939,6 +939,10 @@
         <source>运行 %1 即可让程序使用它。</source>
         <translation>运行 %1 即可让程序使用它。</translation>
     </message>
+    <message>
+        <source>文件夹 %1 可由一个组写入，而系统的账户无法全部查看，无法确定这个组只有你一人：程序不会在其中读取或保存任何数据。</source>
+        <translation>文件夹 %1 可由一个组写入，而系统的账户无法全部查看，无法确定这个组只有你一人：程序不会在其中读取或保存任何数据。</translation>
+    </message>
 </context>
 <context>
     <name>ScratchComment</name>

@@ -4,7 +4,8 @@
 // until unmounted.
 //
 //   passthrough_fs [--refuse-rename-flags] [--backing-inodes] [--empty-links] [--fixed-modes=DIR,FILE]
-//                  [--chmod=ignored|special-refused|unsupported] [--created-reads-zeros] BACKING MOUNTPOINT
+//                  [--chmod=ignored|special-refused|unsupported] [--created-reads-zeros] [--acl-read-fails]
+//                  BACKING MOUNTPOINT
 //
 // --refuse-rename-flags refuses every rename with flags (RENAME_NOREPLACE, RENAME_EXCHANGE) with
 // EINVAL, as file systems do that know none; otherwise they go to the backing folder as asked.
@@ -20,6 +21,8 @@
 // (EPERM, exFAT), unsupported answers that there is no such call (FAT).
 // --created-reads-zeros shows zeros through the handle that made a file, whatever was written through
 // it, as a FAT driver does until the file is closed.
+// --acl-read-fails answers every read of an access ACL with an I/O error (EIO), as a failing disk
+// or a network file system that lost its server may.
 #define FUSE_USE_VERSION 35
 
 #include <fuse.h>
@@ -49,6 +52,7 @@ mode_t g_fileMode = 0;
 enum class Chmod { Done, Ignored, SpecialRefused, Unsupported };
 Chmod g_chmod = Chmod::Done;
 bool g_createdReadsZeros = false;
+bool g_aclReadFails = false;
 // A handle made by create() has this bit set in its number, where it reads zeros.
 constexpr uint64_t kCreatedHandle = uint64_t(1) << 62;
 
@@ -219,6 +223,8 @@ int doGetxattr(const char* path, const char* name, char* value, size_t size)
 {
     if (g_fixedModes)
         return -EOPNOTSUPP;
+    if (g_aclReadFails && std::strcmp(name, "system.posix_acl_access") == 0)
+        return -EIO;
     const ssize_t length = ::lgetxattr(backed(path).c_str(), name, value, size);
     return length < 0 ? -errno : int(length);
 }
@@ -313,6 +319,8 @@ int main(int argc, char** argv)
             g_chmod = Chmod::Unsupported;
         else if (std::strcmp(argv[i], "--created-reads-zeros") == 0)
             g_createdReadsZeros = true;
+        else if (std::strcmp(argv[i], "--acl-read-fails") == 0)
+            g_aclReadFails = true;
         else if (std::strncmp(argv[i], "--", 2) == 0)
             return std::fprintf(stderr, "%s: unknown option %s\n", argv[0], argv[i]), 2;
         else
@@ -321,7 +329,7 @@ int main(int argc, char** argv)
     if (positional.size() != 2) {
         std::fprintf(stderr,
                      "usage: %s [--refuse-rename-flags] [--backing-inodes] [--empty-links] [--fixed-modes=DIR,FILE] "
-                     "[--chmod=ignored|special-refused|unsupported] [--created-reads-zeros] BACKING MOUNTPOINT\n",
+                     "[--chmod=ignored|special-refused|unsupported] [--created-reads-zeros] [--acl-read-fails] BACKING MOUNTPOINT\n",
                      argv[0]);
         return 2;
     }

@@ -8,7 +8,9 @@
 
 #include "core/AtomicFile.h"
 #include "core/FileIdentity.h"
+#include "core/FolderWriters.h"
 #include "core/PathWalk.h"
+#include "core/SystemAccounts.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +65,38 @@ bool giveTo(const QString& path, uid_t owner, gid_t group, mode_t mode)
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// The test's accounts of a kind: empty, a desktop's (LocalAccounts()); "hidden", besides, dave,
+// whose primary group is alice's own, known to a source that lists nobody ("hidden, listing
+// fails": whose listing fails); "long account" and "long group", an entry too long for any buffer
+// after alice's; "alice unknown", no account of alice's at all; "second entry", a
+// second group entry of alice's group's id that names bob; "compat", the accounts through the
+// source compat, "compat, NIS" with a NIS entry in the accounts. None where the test's source
+// is needed but missing.
+std::unique_ptr<QuorinTest::LocalAccounts> testAccounts(const QString& kind)
+{
+    using Accounts = QuorinTest::LocalAccounts;
+    QByteArray passwd = Accounts::kDesktopPasswd;
+    QByteArray group = Accounts::kDesktopGroup;
+    QByteArray services = Accounts::kFilesOnly;
+    if (kind.startsWith(QLatin1String("hidden")))
+        services = Accounts::kHiddenAccount;
+    else if (kind == QLatin1String("long account"))
+        passwd += "long:x:4307:4307:" + QByteArray(2 << 20, 'x') + ":/home/long:/bin/sh\n";
+    else if (kind == QLatin1String("long group"))
+        group += "long:x:4307:" + QByteArray(2 << 20, 'x') + "\n";
+    else if (kind == QLatin1String("alice unknown"))
+        passwd.replace("alice:x:4301:4301::/home/alice:/bin/sh\n", "");
+    else if (kind == QLatin1String("second entry"))
+        group += "alice-too:x:4301:bob\n";
+    else if (kind.startsWith(QLatin1String("compat")))
+        services = "passwd: compat\ngroup: compat\n";
+    if (kind == QLatin1String("compat, NIS"))
+        passwd += "+\n";
+    if (services.contains("quorintest") && Accounts::testSource().isEmpty())
+        return nullptr;
+    return std::make_unique<Accounts>(passwd, group, services);
 }
 
 // How a save goes its way to the file.
@@ -464,11 +499,14 @@ private slots:
     }
 
     // A folder on a closed way that its group may write is closed to others where that group
-    // holds its owner alone: no other account has it as its primary group and its member list
-    // names nobody else (the group of one user that desktops with umask 002 give each user).
-    // Any other group, one that cannot be looked up, others' write bit, and an ACL entry that lets
-    // another user or group write (through the mask; the owning group's entry is the group) keep
-    // it refused, with the command that would close it.
+    // holds its owner alone, and that is certain: no other account has it as its primary group and
+    // no entry of its id names anybody else, in lists of every account and group that leave nobody
+    // out (the group of one user that desktops with umask 002 give each user). A named group's ACL
+    // entry is judged the same way. Any other group, one that cannot be looked up, one whose
+    // members cannot all be seen (a source of accounts that lists nothing, a list broken off by an
+    // error), others' write bit, and an ACL entry that lets another user or group write (through
+    // the mask; the owning group's entry is the group) keep it refused, with the command that
+    // would close it and the reason in the log.
     void groupsAndAclsOnAClosedWay_data()
     {
         using Accounts = QuorinTest::LocalAccounts;
@@ -476,34 +514,72 @@ private slots:
         QTest::addColumn<int>("group");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QByteArray>("acl"); // with numeric ids; empty: none
+        QTest::addColumn<QString>("accounts"); // of testAccounts(); empty: a desktop's
         QTest::addColumn<QString>("command"); // that closes it, {f} the folder; empty: used
+        QTest::addColumn<QString>("why"); // in the log's reason; empty: not looked at
         const int alices = int(Accounts::kAlicesGroup);
+        const int shared = int(Accounts::kShared);
         const QString groupWrite = QStringLiteral("chmod g-w {f}");
-        QTest::newRow("alice's own group, 0775") << false << alices << 0775 << QByteArray() << "";
-        QTest::newRow("a group naming alice alone, 0775") << false << int(Accounts::kAliceNamed) << 0775 << QByteArray() << "";
-        QTest::newRow("alice's, 0700") << false << alices << 0700 << QByteArray() << "";
-        QTest::newRow("root's folder of root's group, 0775") << true << 0 << 0775 << QByteArray() << "";
-        QTest::newRow("a group naming another member") << false << int(Accounts::kShared) << 0775 << QByteArray() << groupWrite;
-        QTest::newRow("another account's primary group") << false << int(Accounts::kClass) << 0775 << QByteArray() << groupWrite;
-        QTest::newRow("another account's primary group, root's folder") << true << int(Accounts::kBobsGroup) << 0775 << QByteArray() << groupWrite;
-        QTest::newRow("a group that cannot be looked up") << false << int(Accounts::kUnknownGroup) << 0775 << QByteArray() << groupWrite;
-        QTest::newRow("alice's own group, others write") << false << alices << 0777 << QByteArray() << "chmod o-w {f}";
-        QTest::newRow("a shared group, others write") << false << int(Accounts::kShared) << 0777 << QByteArray() << "chmod go-w {f}";
-        QTest::newRow("bob's entry writes") << false << alices << 0775 << QByteArray("u::rwx,u:4302:rwx,g::rwx,m::rwx,o::r-x")
-                                              << "setfacl -x u:bob {f}";
+        const QString unseen = QStringLiteral("may hold other users (the accounts cannot all be seen: ");
+        QTest::newRow("alice's own group, 0775") << false << alices << 0775 << QByteArray() << "" << "" << "";
+        QTest::newRow("a group naming alice alone, 0775") << false << int(Accounts::kAliceNamed) << 0775 << QByteArray() << "" << "" << "";
+        QTest::newRow("alice's, 0700") << false << alices << 0700 << QByteArray() << "" << "" << "";
+        QTest::newRow("root's folder of root's group, 0775") << true << 0 << 0775 << QByteArray() << "" << "" << "";
+        QTest::newRow("a group naming another member") << false << shared << 0775 << QByteArray() << "" << groupWrite
+                                                        << "holds user bob";
+        QTest::newRow("another account's primary group") << false << int(Accounts::kClass) << 0775 << QByteArray() << "" << groupWrite
+                                                         << "is the primary group of user carol (4303)";
+        QTest::newRow("another account's primary group, root's folder") << true << int(Accounts::kBobsGroup) << 0775 << QByteArray()
+                                                                        << "" << groupWrite << "";
+        QTest::newRow("a group that cannot be looked up") << false << int(Accounts::kUnknownGroup) << 0775 << QByteArray() << ""
+                                                          << groupWrite << "cannot be looked up";
+        QTest::newRow("alice's own group, others write") << false << alices << 0777 << QByteArray() << "" << "chmod o-w {f}" << "";
+        QTest::newRow("a shared group, others write") << false << shared << 0777 << QByteArray() << "" << "chmod go-w {f}" << "";
+        QTest::newRow("bob's entry writes") << false << alices << 0775 << QByteArray("u::rwx,u:4302:rwx,g::rwx,m::rwx,o::r-x") << ""
+                                            << "setfacl -x u:bob {f}" << "";
         QTest::newRow("bob's entry writes, alice's group may not") << false << alices << 0775
-                                                                   << QByteArray("u::rwx,u:4302:rwx,g::r-x,m::rwx,o::r-x")
-                                                                   << "setfacl -x u:bob {f}";
+                                                                   << QByteArray("u::rwx,u:4302:rwx,g::r-x,m::rwx,o::r-x") << ""
+                                                                   << "setfacl -x u:bob {f}" << "";
         QTest::newRow("a shared group's entry writes") << false << alices << 0775 << QByteArray("u::rwx,g::rwx,g:4320:rwx,m::rwx,o::r-x")
-                                                       << "setfacl -x g:shared {f}";
-        QTest::newRow("the owning group's entry, of a shared group") << false << int(Accounts::kShared) << 0775
-                                                                     << QByteArray("u::rwx,u:4302:r-x,g::rwx,m::rwx,o::r-x") << groupWrite;
-        QTest::newRow("a shared owning group whose entry may not write") << false << int(Accounts::kShared) << 0775
-                                                                          << QByteArray("u::rwx,u:4302:r-x,g::r-x,m::rwx,o::r-x") << "";
-        QTest::newRow("bob's entry reads only") << false << alices << 0775 << QByteArray("u::rwx,u:4302:r-x,g::rwx,m::rwx,o::r-x") << "";
+                                                       << "" << "setfacl -x g:shared {f}" << "holds user bob";
+        QTest::newRow("the owning group's entry, of a shared group") << false << shared << 0775
+                                                                     << QByteArray("u::rwx,u:4302:r-x,g::rwx,m::rwx,o::r-x") << ""
+                                                                     << groupWrite << "";
+        QTest::newRow("a shared owning group whose entry may not write") << false << shared << 0775
+                                                                          << QByteArray("u::rwx,u:4302:r-x,g::r-x,m::rwx,o::r-x") << ""
+                                                                          << "" << "";
+        QTest::newRow("bob's entry reads only") << false << alices << 0775 << QByteArray("u::rwx,u:4302:r-x,g::rwx,m::rwx,o::r-x") << ""
+                                                << "" << "";
         QTest::newRow("bob's entry writes, the mask does not") << false << alices << 0755
-                                                               << QByteArray("u::rwx,u:4302:rwx,g::r-x,m::r-x,o::r-x") << "";
-        QTest::newRow("alice's own entry") << false << alices << 0775 << QByteArray("u::rwx,u:4301:rwx,g::rwx,m::rwx,o::r-x") << "";
+                                                               << QByteArray("u::rwx,u:4302:rwx,g::r-x,m::r-x,o::r-x") << "" << "" << "";
+        QTest::newRow("alice's own entry") << false << alices << 0775 << QByteArray("u::rwx,u:4301:rwx,g::rwx,m::rwx,o::r-x") << ""
+                                           << "" << "";
+        QTest::newRow("alice's own group's entry writes, the folder's group may not")
+            << false << shared << 0775 << QByteArray("u::rwx,g::r-x,g:4301:rwx,m::rwx,o::r-x") << "" << "" << "";
+        // Where the members cannot all be seen.
+        QTest::newRow("alice's own group, an account only looked up has it")
+            << false << alices << 0775 << QByteArray() << "hidden" << groupWrite
+            << unseen + QStringLiteral("source quorintest does not list its accounts)");
+        QTest::newRow("alice's own group, the source of accounts failing to list")
+            << false << alices << 0775 << QByteArray() << "hidden, listing fails" << groupWrite << unseen;
+        QTest::newRow("alice's own group's entry, an account only looked up has it")
+            << false << shared << 0775 << QByteArray("u::rwx,g::r-x,g:4301:rwx,m::rwx,o::r-x") << "hidden"
+            << "setfacl -x g:alice {f}" << unseen;
+        QTest::newRow("alice's own group, an account too long to list after hers")
+            << false << alices << 0775 << QByteArray() << "long account" << groupWrite
+            << unseen + QStringLiteral("listing them failed (%1))").arg(qt_error_string(ERANGE));
+        QTest::newRow("alice's own group, a group too long to list after hers")
+            << false << alices << 0775 << QByteArray() << "long group" << groupWrite
+            << unseen + QStringLiteral("listing the groups failed (%1))").arg(qt_error_string(ERANGE));
+        QTest::newRow("alice's own group, no account of alice's")
+            << false << alices << 0775 << QByteArray() << "alice unknown" << groupWrite
+            << unseen + QStringLiteral("user 4301 is not among those listed)");
+        QTest::newRow("alice's own group, a second entry of its id naming bob")
+            << false << alices << 0775 << QByteArray() << "second entry" << groupWrite << "holds user bob";
+        QTest::newRow("alice's own group, compat without NIS entries") << false << alices << 0775 << QByteArray() << "compat" << "" << "";
+        QTest::newRow("alice's own group, compat with NIS entries")
+            << false << alices << 0775 << QByteArray() << "compat, NIS" << groupWrite
+            << unseen + QStringLiteral("source compat follows the NIS entries of /etc/passwd)");
     }
     void groupsAndAclsOnAClosedWay()
     {
@@ -511,11 +587,14 @@ private slots:
         QFETCH(int, group);
         QFETCH(int, mode);
         QFETCH(QByteArray, acl);
+        QFETCH(QString, accounts);
         QFETCH(QString, command);
+        QFETCH(QString, why);
         if (::geteuid() != 0)
             QSKIP("accounts of the test's own need root");
         using Accounts = QuorinTest::LocalAccounts;
-        const Accounts accounts;
+        const std::unique_ptr<Accounts> local = testAccounts(accounts);
+        QVERIFY2(local, "QUORIN_TEST_NSS_MODULE names no source of accounts for the test");
         QTemporaryDir dir;
         const QString top = dir.path();
         const QString way = top + QStringLiteral("/way");
@@ -530,19 +609,32 @@ private slots:
         QStringList walked;
         QVERIFY(QuorinTest::inEndedProcess(
             [&] {
-                const QString refused = accounts.use();
+                const QString refused = local->use();
                 if (!refused.isEmpty())
                     return QStringList{QStringLiteral("refused"), refused};
+                if (accounts.endsWith(QLatin1String("listing fails")))
+                    qputenv("QUORIN_TEST_NSS_LISTING", "fails");
                 const gid_t groups[] = {Accounts::kAlicesGroup};
                 if (::setgroups(1, groups) != 0 || ::setgid(Accounts::kAlicesGroup) != 0 || ::setuid(Accounts::kAlice) != 0)
                     return QStringList{QStringLiteral("not alice")};
                 const PathWalk walk(way + QStringLiteral("/deeper"), PathWalk::Target::Folder, PathWalk::Way::Closed);
+                // Dave as the system shows him: his primary group looked up, whether he is listed,
+                // and the error that broke the list off.
+                bool daveListed = false;
+                const int listError = SystemAccounts::listUsers([&daveListed](uid_t user, const SystemAccounts::User&) {
+                    daveListed = daveListed || user == Accounts::kDave;
+                    return true;
+                });
+                const std::optional<SystemAccounts::User> dave = SystemAccounts::user(Accounts::kDave);
                 return QStringList{QString::number(int(walk.refusal())), walk.failedPath(),
-                                   walk.refusedWriters().closingCommand(walk.failedPath()), walk.failureForLog()};
+                                   walk.refusedWriters().closingCommand(walk.failedPath()), walk.failureForLog(),
+                                   QStringLiteral("%1 %2 %3").arg(dave ? int(dave->group) : -1).arg(int(daveListed)).arg(listError)};
             },
             &walked));
         if (walked.value(0) == QLatin1String("refused"))
             QSKIP(qPrintable(QStringLiteral("no accounts of the test's own here: ") + walked.value(1)));
+        if (accounts.startsWith(QLatin1String("hidden")))
+            QCOMPARE(walked.value(4), QStringLiteral("%1 0 %2").arg(Accounts::kAlicesGroup).arg(accounts.endsWith(QLatin1String("fails")) ? EIO : 0));
         if (command.isEmpty()) {
             QCOMPARE(walked.value(0), QString::number(int(PathWalk::Refusal::None)));
             return;
@@ -551,6 +643,65 @@ private slots:
         QCOMPARE(walked.value(1), way);
         QCOMPARE(walked.value(2), QString(command).replace(QStringLiteral("{f}"), way));
         QVERIFY2(walked.value(3).startsWith(QStringLiteral("other users may change %1 (mode ").arg(way)), qPrintable(walked.value(3)));
+        QVERIFY2(walked.value(3).contains(why), qPrintable(walked.value(3)));
+    }
+
+    // Where the ACL of a folder its group may write cannot be read, the group counts as one that
+    // may hold others, though it holds the owner alone.
+    void unreadableAclCountsTheGroup_data()
+    {
+        QTest::addColumn<bool>("aclFails");
+        QTest::newRow("the ACL read") << false;
+        QTest::newRow("the ACL cannot be read") << true;
+    }
+    void unreadableAclCountsTheGroup()
+    {
+        QFETCH(bool, aclFails);
+        using Accounts = QuorinTest::LocalAccounts;
+        const QString unavailable = PassthroughMount::unavailable();
+        if (!unavailable.isEmpty())
+            QSKIP(qPrintable(unavailable));
+        QVERIFY2(!PassthroughMount::program().isEmpty(), "QUORIN_PASSTHROUGH_FS names no pass-through file system");
+        const Accounts accounts;
+        QTemporaryDir backing;
+        QTemporaryDir mountPoint;
+        QVERIFY(QDir(backing.path()).mkdir(QStringLiteral("way")));
+        QVERIFY(giveTo(backing.filePath(QStringLiteral("way")), Accounts::kAlice, Accounts::kAlicesGroup, 0775));
+        PassthroughMount mount;
+        QString error;
+        QVERIFY2(mount.mount(backing.path(), mountPoint.path(), aclFails ? PassthroughMount::AclReadFails : PassthroughMount::Options(),
+                             &error),
+                 qPrintable(error));
+        const QString way = QFileInfo(mountPoint.path()).canonicalFilePath() + QStringLiteral("/way");
+        if (aclFails) {
+            char acl[256];
+            if (::getxattr(encoded(way).constData(), "system.posix_acl_access", acl, sizeof acl) >= 0 || errno != EIO)
+                QSKIP("this system does not ask the FUSE file system for the ACL");
+        }
+
+        QStringList told;
+        QVERIFY(QuorinTest::inEndedProcess(
+            [&] {
+                const QString refused = accounts.use();
+                if (!refused.isEmpty())
+                    return QStringList{QStringLiteral("refused"), refused};
+                const int folder = ::open(encoded(way).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                struct stat status;
+                if (folder < 0 || ::fstat(folder, &status) != 0)
+                    return QStringList{QStringLiteral("not opened"), QString::fromLocal8Bit(std::strerror(errno))};
+                const FolderWriters writers = FolderWriters::of(folder, status);
+                ::close(folder);
+                return QStringList{writers.none() ? QStringLiteral("none") : writers.closingCommand(way), writers.forLog()};
+            },
+            &told));
+        if (told.value(0) == QLatin1String("refused"))
+            QSKIP(qPrintable(QStringLiteral("no accounts of the test's own here: ") + told.value(1)));
+        if (!aclFails) {
+            QCOMPARE(told.value(0), QStringLiteral("none"));
+            return;
+        }
+        QCOMPARE(told.value(0), QStringLiteral("chmod g-w %1").arg(way));
+        QCOMPARE(told.value(1), QStringLiteral("its group may write and its ACL cannot be read (%1)").arg(qt_error_string(EIO)));
     }
 };
 

@@ -592,32 +592,48 @@ private slots:
     // On a desktop that gives each user a group of their own and umask 002, the XDG bases of the
     // user (~/.config, ~/.cache, ~/.local/state) are 0775 of that group: no other user may change
     // them, and the settings, the program files and the log are kept there, the bases left as they
-    // are. A base of a group that holds another user (a member, or one whose primary group it is),
-    // or whose ACL lets another user write, is refused: nothing is kept there, and the user is
-    // told the folder and the command that would make it usable.
+    // are; the same where an ACL entry lets that group write. A base of a group that holds another
+    // user (a member, or one whose primary group it is), or whose ACL lets another user write, is
+    // refused: nothing is kept there, and the user is told the folder and the command that would
+    // make it usable; and so is one of a group whose members cannot all be seen (an account known
+    // to a source of accounts that lists nobody), the message saying so.
     void basesOfTheUsersOwnGroup_data()
     {
         QTest::addColumn<int>("group");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QByteArray>("acl");
+        QTest::addColumn<QByteArray>("nameServices"); // nsswitch.conf
         QTest::addColumn<QString>("command"); // that makes it usable, {f} the base; empty: used
+        QTest::addColumn<bool>("unseen"); // the message says that the accounts cannot all be seen
         const int alices = int(Accounts::kAlicesGroup);
-        QTest::newRow("alice's own group, umask 002") << alices << 0775 << QByteArray() << "";
-        QTest::newRow("alice's alone, 0700") << alices << 0700 << QByteArray() << "";
-        QTest::newRow("a group naming bob too") << int(Accounts::kShared) << 0775 << QByteArray() << "chmod g-w {f}";
-        QTest::newRow("carol's primary group") << int(Accounts::kClass) << 0775 << QByteArray() << "chmod g-w {f}";
+        const QByteArray files = Accounts::kFilesOnly;
+        QTest::newRow("alice's own group, umask 002") << alices << 0775 << QByteArray() << files << "" << false;
+        QTest::newRow("alice's alone, 0700") << alices << 0700 << QByteArray() << files << "" << false;
+        QTest::newRow("alice's own group's entry writes") << int(Accounts::kShared) << 0775
+                                                          << QByteArray("u::rwx,g::r-x,g:4301:rwx,m::rwx,o::r-x") << files << ""
+                                                          << false;
+        QTest::newRow("a group naming bob too") << int(Accounts::kShared) << 0775 << QByteArray() << files << "chmod g-w {f}" << false;
+        QTest::newRow("carol's primary group") << int(Accounts::kClass) << 0775 << QByteArray() << files << "chmod g-w {f}" << false;
         QTest::newRow("alice's own group, bob's entry writes") << alices << 0775 << QByteArray("u::rwx,u:4302:rwx,g::rwx,m::rwx,o::r-x")
-                                                               << "setfacl -x u:bob {f}";
+                                                               << files << "setfacl -x u:bob {f}" << false;
+        QTest::newRow("alice's own group, an account only looked up has it")
+            << alices << 0775 << QByteArray() << QByteArray(Accounts::kHiddenAccount) << "chmod g-w {f}" << true;
+        QTest::newRow("alice's own group, others write too, an account only looked up has it")
+            << alices << 0777 << QByteArray() << QByteArray(Accounts::kHiddenAccount) << "chmod go-w {f}" << false;
     }
     void basesOfTheUsersOwnGroup()
     {
         QFETCH(int, group);
         QFETCH(int, mode);
         QFETCH(QByteArray, acl);
+        QFETCH(QByteArray, nameServices);
         QFETCH(QString, command);
+        QFETCH(bool, unseen);
         if (::geteuid() != 0)
             QSKIP("accounts of the test's own need root");
-        const Accounts accounts;
+        QVERIFY2(!nameServices.contains("quorintest") || !Accounts::testSource().isEmpty(),
+                 "QUORIN_TEST_NSS_MODULE names no source of accounts for the test");
+        const Accounts accounts(Accounts::kDesktopPasswd, Accounts::kDesktopGroup, nameServices);
         QTemporaryDir top;
         QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
         const QString program = top.filePath(QStringLiteral("program"));
@@ -661,8 +677,10 @@ private slots:
             return;
         }
         QCOMPARE(said.at(0), QString::number(int(Config::Notice::FolderRefused)));
-        QCOMPARE(said.at(1), SandBox::openFolder(config, QString(command).replace(QStringLiteral("{f}"), config)));
-        QCOMPARE(said.at(2), SandBox::openFolder(cache, QString(command).replace(QStringLiteral("{f}"), cache)));
+        QCOMPARE(said.at(1), SandBox::openFolder(config, QString(command).replace(QStringLiteral("{f}"), config), unseen));
+        // Accounts that cannot all be seen are told in words of their own.
+        QCOMPARE(said.at(1) != SandBox::openFolder(config, QString(command).replace(QStringLiteral("{f}"), config)), unseen);
+        QCOMPARE(said.at(2), SandBox::openFolder(cache, QString(command).replace(QStringLiteral("{f}"), cache), unseen));
         for (const QString& base : {config, cache, state})
             QCOMPARE(snapshot(base), QStringList());
     }

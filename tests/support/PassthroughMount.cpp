@@ -112,6 +112,8 @@ bool PassthroughMount::mount(const QString& backing, const QString& mountPoint, 
     }
     if (options & CreatedReadsZeros)
         arguments << QStringLiteral("--created-reads-zeros");
+    if (options & AclReadFails)
+        arguments << QStringLiteral("--acl-read-fails");
     arguments << backing << canonical;
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start(program(), arguments);

@@ -22,7 +22,8 @@ public:
     // set-user-id, set-group-id or sticky bit, refused then (EPERM), as by exFAT; with
     // ModeChangesIgnored, always said done, as by NTFS; with NoChmod, answered as no such call
     // (ENOSYS), as by FAT. CreatedReadsZeros shows zeros through the handle that made a file, as a
-    // FAT driver does until it is closed.
+    // FAT driver does until it is closed. AclReadFails answers every read of an access ACL with an
+    // I/O error.
     enum Option {
         RefuseRenameFlags = 0x1,
         BackingInodes = 0x2,
@@ -32,6 +33,7 @@ public:
         ModeChangesIgnored = 0x20,
         NoChmod = 0x40,
         CreatedReadsZeros = 0x80,
+        AclReadFails = 0x100,
     };
     Q_DECLARE_FLAGS(Options, Option)
 
