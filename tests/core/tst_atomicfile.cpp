@@ -913,6 +913,52 @@ private slots:
         QCOMPARE(entries(dir), QStringList{"file.bin"});
     }
 
+    // A default ACL of the file's folder that takes some of the owner's rights leaves the save's
+    // folder with another mode than it was made with, which the save gives it again. Where that
+    // change fails, only a file system that keeps no modes lets the save go on with the folder as it
+    // is: one that has no such call, or that refuses the mode asked while it takes the one the folder
+    // shows. A folder whose every change is refused is not the saver's to change, on a file system
+    // that keeps modes; that, and any other error, fails the save with that error before anything is
+    // written, leaving nothing beside the file.
+    void folderModeNotTaken_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("everyChange"); // the mode the folder shows refused too
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("no such call") << int(ENOSYS) << true << true;
+        QTest::newRow("not supported") << int(EOPNOTSUPP) << true << true;
+        QTest::newRow("a mode it cannot show refused") << int(EPERM) << false << true;
+        QTest::newRow("every change refused") << int(EPERM) << true << false;
+        QTest::newRow("I/O error") << int(EIO) << false << false;
+        QTest::newRow("read-only file system") << int(EROFS) << false << false;
+    }
+    void folderModeNotTaken()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, everyChange);
+        QFETCH(bool, saved);
+        if (saved && ::geteuid() != 0)
+            QSKIP("only root writes into a folder whose mode leaves its owner no right to search it");
+        QTemporaryDir dir;
+        if (!setAcl(dir.path(), "u::rw-,g::r-x,o::r-x", ACL_TYPE_DEFAULT))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        QVERIFY(writeFile(path, kOld));
+        int changes = 0;
+        AtomicFile::setRefusalHook([&](AtomicFile::Operation operation) {
+            if (operation != AtomicFile::Operation::FolderMode)
+                return 0;
+            return ++changes == 1 || everyChange ? error : 0;
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setRefusalHook(nullptr); });
+        QString reason;
+        QCOMPARE(AtomicFile::writeWhole(path, "new", &reason), saved);
+        QVERIFY(changes > 0);
+        QCOMPARE(fileContents(path), saved ? QByteArray("new") : kOld);
+        QCOMPARE(reason, saved ? QString() : QuorinTest::errorText("file.bin", error));
+        QCOMPARE(entries(dir), QStringList{"file.bin"});
+    }
+
     // A program of the saver's own (no other user may enter the save's folder) acting on the
     // temporary file while it is synced, or after the last check right before it takes the file's
     // place: a link, a hard link or a folder put at its name, bytes written into it (of the same
@@ -1420,7 +1466,8 @@ private slots:
             case AtomicFile::Operation::HardLink: return refused.contains(QLatin1String("links")) ? EPERM : 0;
             case AtomicFile::Operation::ReadBack:
             case AtomicFile::Operation::MakeFolder:
-            case AtomicFile::Operation::Rename: return 0;
+            case AtomicFile::Operation::Rename:
+            case AtomicFile::Operation::FolderMode: return 0;
             }
             return 0;
         });
