@@ -15,16 +15,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sched.h>
 #include <sys/acl.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -641,18 +638,8 @@ private slots:
         QStringList found;
         QVERIFY(QuorinTest::inEndedProcess(
             [&] {
-                const auto refused = [](const char* what) {
-                    return QStringList{QStringLiteral("refused"),
-                                       QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)))};
-                };
-                if (::unshare(CLONE_NEWNS) != 0)
-                    return refused("unshare");
-                if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-                    return refused("mount");
-                if (::umount2("/proc", MNT_DETACH) != 0)
-                    return refused("umount2");
-                if (QFileInfo::exists(QStringLiteral("/proc/self")))
-                    return QStringList{QStringLiteral("refused"), QStringLiteral("/proc is still there")};
+                if (const QString why = QuorinTest::leaveProc(); !why.isEmpty())
+                    return QStringList{QStringLiteral("refused"), why};
                 // Opened before, as root: nobody may not read every file here.
                 const QByteArray name = QFile::encodeName(path);
                 const int handle = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
