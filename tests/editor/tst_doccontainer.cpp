@@ -1308,8 +1308,8 @@ private slots:
     }
 
     // A save declined at the question that found another program's file where its temporary file
-    // stood keeps that file aside and says where, though it says nothing else; so does one that
-    // fails.
+    // stood keeps that file aside and says where, beside the file it names by its path as not
+    // saved; so does one that fails.
     void declinedSaveSaysWhereItKeptAFile()
     {
         const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
