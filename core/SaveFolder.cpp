@@ -116,6 +116,14 @@ bool holdsStart(int folder, const QByteArray& name, const struct stat& status, c
 
 enum class Check { Made, Other, Error };
 
+// Changes the mode of the save's folder open at the handle: 0, or the error.
+int changeMode(int folder, mode_t mode)
+{
+    if (const int refused = SaveHooks::refused(SaveHooks::Operation::FolderMode))
+        return refused;
+    return ::fchmod(folder, mode) == 0 ? 0 : errno;
+}
+
 // Whether a folder of that mode shows the mode a save makes its folder with as a default ACL of the
 // folder it stands in leaves it: sticky, with no bits but those (its set-group-id bit aside), and
 // only where its owner entry took some of the owner's rights.
@@ -131,9 +139,11 @@ bool narrowedAsMade(mode_t mode)
 // gives a new folder's owner no more than its owner entry (one written for files takes the right
 // to search it), which the saver, its owner, takes back so; a file system without a sticky bit, as
 // FAT, shows the rest; one that keeps no modes, as exFAT, FAT or NTFS mounted with fixed modes, shows
-// its own whatever it is given, or refuses the change (`keepsModes` false: nothing there can be
-// private). A folder that the change shows to be no such folder gets back the mode it had. An error of
-// the file system is no sign of another program: told apart, with `error`.
+// its own whatever it is given, refuses a mode it cannot show while it takes the one it shows, or
+// has no call to change one (`keepsModes` false: nothing there can be private). A folder whose every
+// change is refused is not the saver's to change, whatever its file system keeps. A folder that the
+// change shows to be no such folder gets back the mode it had. An error of the file system is no
+// sign of another program: told apart, with `error`.
 Check checkMade(int folder, bool* keepsModes, int* error)
 {
     *keepsModes = true;
@@ -152,10 +162,11 @@ Check checkMade(int folder, bool* keepsModes, int* error)
     };
     if ((shown & ~inherited) != kMadeMode) {
         struct stat probed;
-        if (::fchmod(folder, kMadeMode | inherited) != 0) {
-            // Refused on the saver's own folder: the file system keeps no such mode.
-            if (errno != EPERM && !FileRights::keepsNoModes(errno))
-                return *error = errno, Check::Error;
+        if (const int changeError = changeMode(folder, kMadeMode | inherited)) {
+            const bool noModes = FileRights::keepsNoModes(changeError)
+                || (changeError == EPERM && changeMode(folder, shown) == 0);
+            if (!noModes)
+                return *error = changeError, Check::Error;
             *keepsModes = false;
         } else if (::fstat(folder, &probed) != 0) {
             return *error = errno, Check::Error;

@@ -17,8 +17,9 @@ public:
     // removed; Finishing, right before the save's folder is removed.
     enum class Step { FolderMade, Created, Replacing, Renamed, ReadBack, Removing, Finishing };
     // ReadBack is the reading back of the bytes put in place, Rename the plain rename where the
-    // names cannot be exchanged.
-    enum class Operation { MakeFolder, Exchange, NoReplace, HardLink, ReadBack, Rename };
+    // names cannot be exchanged, FolderMode each change of the mode of the save's folder while it
+    // is checked as made.
+    enum class Operation { MakeFolder, Exchange, NoReplace, HardLink, ReadBack, Rename, FolderMode };
     using SyncHook = std::function<int(int handle)>;
     using StepHook = std::function<void(Step step, const QString& path)>;
     using RefusalHook = std::function<int(Operation operation)>;

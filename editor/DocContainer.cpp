@@ -79,6 +79,14 @@ QString shownNameOf(const QString& path)
     return VisibleText::escapeControls(fileNameOf(path));
 }
 
+// The file's whole path as a message that stays until clicked shows it, spelled out as
+// shownNameOf() does: the saves of two files of one name in two folders are two messages, each
+// saying which file it is about.
+QString shownPathOf(const QString& path)
+{
+    return VisibleText::escapeControls(QFileInfo(path).absoluteFilePath());
+}
+
 // The tab's text for a shown name: a tab bar takes "&" for a shortcut mark, so each is doubled
 // to show as written.
 QString tabLabelOf(const QString& shownName)
@@ -499,31 +507,36 @@ bool DocContainer::saveAsDocument(DocumentView* p_pView, QString path, const std
         };
     const bool saved = p_pView->save(path, &report, check, p_pOwn);
     // A message that names a file kept aside stays until the user closes it: that name is where
-    // the file is. So does one that tells more of a save (fewer rights kept).
-    const auto show = [this, &report](bool p_Warning, const QString& p_Text) {
-        if (!report.kept.isEmpty() || !report.notice.isEmpty())
+    // the file is. So does one that tells more of a save (fewer rights kept). Such a message names
+    // the file by its whole path: beside it is where a file is kept, and the message of a file of
+    // the same name in another folder is another message, never taken for this one.
+    const bool lasting = !report.kept.isEmpty() || !report.notice.isEmpty();
+    const QString name = lasting ? shownPathOf(path) : shownNameOf(path);
+    const auto show = [this, lasting](bool p_Warning, const QString& p_Text) {
+        if (lasting)
             showLasting(p_Text);
         else if (p_Warning)
             MessageDialog::warning(p_Text, nullptr);
         else
             MessageDialog::information(p_Text, nullptr);
     };
+    const auto failure = [lasting, &name](const QString& p_Why) {
+        if (p_Why.isEmpty())
+            return tr("保存文件失败");
+        return lasting ? tr("保存文件 %1 失败：%2").arg(name, p_Why) : tr("保存文件失败：%1").arg(p_Why);
+    };
+    const QString notice = report.notice.isEmpty() ? QString() : QLatin1Char('\n') + report.notice;
     if (declined) {
         if (p_pRefusal && !p_pRefusal->isEmpty())
-            show(false, tr("保存文件失败：%1").arg(*p_pRefusal)
-                            + (report.notice.isEmpty() ? QString() : QLatin1Char('\n') + report.notice));
+            show(false, failure(*p_pRefusal) + notice);
         else if (!report.notice.isEmpty())
-            show(true, report.notice);
+            show(true, tr("文件 %1 没有保存。").arg(name) + notice);
         return false;
     }
-    if (saved && !report.notice.isEmpty())
-        show(true, tr("文件 %1 保存成功！").arg(shownNameOf(path)) + QLatin1Char('\n') + report.notice);
-    else if (saved)
-        show(false, tr("文件 %1 保存成功！").arg(shownNameOf(path)));
-    else if (report.reason.isEmpty())
-        show(false, tr("保存文件失败"));
+    if (saved)
+        show(!report.notice.isEmpty(), tr("文件 %1 保存成功！").arg(name) + notice);
     else
-        show(false, tr("保存文件失败：%1").arg(report.reason));
+        show(false, failure(report.reason));
     return saved;
 }
 

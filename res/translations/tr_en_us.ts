@@ -384,6 +384,14 @@
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>保存文件 %1 失败：%2</source>
+        <translation>Could not save file %1: %2</translation>
+    </message>
+    <message>
+        <source>文件 %1 没有保存。</source>
+        <translation>File %1 was not saved.</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

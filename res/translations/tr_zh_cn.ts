@@ -384,6 +384,14 @@
         <source>确定</source>
         <translation>确定</translation>
     </message>
+    <message>
+        <source>保存文件 %1 失败：%2</source>
+        <translation>保存文件 %1 失败：%2</translation>
+    </message>
+    <message>
+        <source>文件 %1 没有保存。</source>
+        <translation>文件 %1 没有保存。</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

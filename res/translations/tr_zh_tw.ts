@@ -384,6 +384,14 @@
         <source>确定</source>
         <translation>確定</translation>
     </message>
+    <message>
+        <source>保存文件 %1 失败：%2</source>
+        <translation>儲存檔案 %1 失敗：%2</translation>
+    </message>
+    <message>
+        <source>文件 %1 没有保存。</source>
+        <translation>檔案 %1 沒有儲存。</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDialog</name>

@@ -410,7 +410,7 @@ private slots:
         };
         const bool closed = m_window->close();
 
-        const QString notice = DocContainer::tr("文件 %1 保存成功！").arg(QStringLiteral("lesson.sb2")) + QLatin1Char('\n')
+        const QString notice = DocContainer::tr("文件 %1 保存成功！").arg(path) + QLatin1Char('\n')
                                + QuorinTest::writtenAnewText(QStringLiteral("lesson.sb2"));
         const QString shown = QStringLiteral(" | %1 tabs").arg(tabs);
         QStringList expected{

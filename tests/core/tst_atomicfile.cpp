@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -23,7 +22,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
-#include <sched.h>
 #include <sys/acl.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -913,6 +911,52 @@ private slots:
         QCOMPARE(entries(dir), QStringList{"file.bin"});
     }
 
+    // A default ACL of the file's folder that takes some of the owner's rights leaves the save's
+    // folder with another mode than it was made with, which the save gives it again. Where that
+    // change fails, only a file system that keeps no modes lets the save go on with the folder as it
+    // is: one that has no such call, or that refuses the mode asked while it takes the one the folder
+    // shows. A folder whose every change is refused is not the saver's to change, on a file system
+    // that keeps modes; that, and any other error, fails the save with that error before anything is
+    // written, leaving nothing beside the file.
+    void folderModeNotTaken_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("everyChange"); // the mode the folder shows refused too
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("no such call") << int(ENOSYS) << true << true;
+        QTest::newRow("not supported") << int(EOPNOTSUPP) << true << true;
+        QTest::newRow("a mode it cannot show refused") << int(EPERM) << false << true;
+        QTest::newRow("every change refused") << int(EPERM) << true << false;
+        QTest::newRow("I/O error") << int(EIO) << false << false;
+        QTest::newRow("read-only file system") << int(EROFS) << false << false;
+    }
+    void folderModeNotTaken()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, everyChange);
+        QFETCH(bool, saved);
+        if (saved && ::geteuid() != 0)
+            QSKIP("only root writes into a folder whose mode leaves its owner no right to search it");
+        QTemporaryDir dir;
+        if (!setAcl(dir.path(), "u::rw-,g::r-x,o::r-x", ACL_TYPE_DEFAULT))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        QVERIFY(writeFile(path, kOld));
+        int changes = 0;
+        AtomicFile::setRefusalHook([&](AtomicFile::Operation operation) {
+            if (operation != AtomicFile::Operation::FolderMode)
+                return 0;
+            return ++changes == 1 || everyChange ? error : 0;
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setRefusalHook(nullptr); });
+        QString reason;
+        QCOMPARE(AtomicFile::writeWhole(path, "new", &reason), saved);
+        QVERIFY(changes > 0);
+        QCOMPARE(fileContents(path), saved ? QByteArray("new") : kOld);
+        QCOMPARE(reason, saved ? QString() : QuorinTest::errorText("file.bin", error));
+        QCOMPARE(entries(dir), QStringList{"file.bin"});
+    }
+
     // A program of the saver's own (no other user may enter the save's folder) acting on the
     // temporary file while it is synced, or after the last check right before it takes the file's
     // place: a link, a hard link or a folder put at its name, bytes written into it (of the same
@@ -1420,7 +1464,8 @@ private slots:
             case AtomicFile::Operation::HardLink: return refused.contains(QLatin1String("links")) ? EPERM : 0;
             case AtomicFile::Operation::ReadBack:
             case AtomicFile::Operation::MakeFolder:
-            case AtomicFile::Operation::Rename: return 0;
+            case AtomicFile::Operation::Rename:
+            case AtomicFile::Operation::FolderMode: return 0;
             }
             return 0;
         });
@@ -1859,17 +1904,8 @@ private slots:
         QStringList said;
         QVERIFY(QuorinTest::inEndedProcess(
             [&] {
-                const auto refused = [](const char* what) {
-                    return QStringList{QStringLiteral("refused"), QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)))};
-                };
-                if (::unshare(CLONE_NEWNS) != 0)
-                    return refused("unshare");
-                if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-                    return refused("mount");
-                if (::umount2("/proc", MNT_DETACH) != 0)
-                    return refused("umount2");
-                if (QFileInfo::exists(QStringLiteral("/proc/self")))
-                    return QStringList{QStringLiteral("refused"), QStringLiteral("/proc is still there")};
+                if (const QString why = QuorinTest::leaveProc(); !why.isEmpty())
+                    return QStringList{QStringLiteral("refused"), why};
                 const gid_t groups[] = {kNoGroup};
                 if (asNobody && (::setgroups(1, groups) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0))
                     return QStringList{QStringLiteral("not nobody")};
@@ -1894,22 +1930,38 @@ private slots:
     // written for files (rw-) takes the right to search it, others the right to read or write it.
     // The save gives its own folder back to its saver: two saves of the user's own file, each in a
     // process of its own, leave the new bytes, the file's rights (a named user's entry among them),
-    // and nothing but the file in the folder.
+    // and nothing but the file in the folder. Without /proc (in a container or a sandbox) a folder
+    // that its saver may not read is given back through the call made for it; where the system has
+    // that call neither (before Linux 6.6), such a folder cannot be given back: the save fails
+    // saying that the saver may not (which is so), naming the file, and leaves the file as it was
+    // with nothing beside it. A folder its saver may read needs neither.
     void folderDefaultNarrowsItsOwner_data()
     {
         QTest::addColumn<QByteArray>("folderDefault");
+        QTest::addColumn<bool>("withoutProc");
+        QTest::addColumn<bool>("withoutCall");
         for (const char* owner : {"rw-", "-wx", "r-x", "---", "rwx"})
-            QTest::newRow(owner) << QByteArray("u::") + owner + ",g::r-x,o::r-x";
-        QTest::newRow("rw-, with a named user") << QByteArray("u::rw-,u:daemon:rwx,g::r-x,m::rwx,o::r-x");
+            QTest::newRow(owner) << QByteArray("u::") + owner + ",g::r-x,o::r-x" << false << false;
+        QTest::newRow("rw-, with a named user") << QByteArray("u::rw-,u:daemon:rwx,g::r-x,m::rwx,o::r-x") << false << false;
+        QTest::newRow("-wx, without /proc") << QByteArray("u::-wx,g::r-x,o::r-x") << true << false;
+        QTest::newRow("-wx, without /proc, before Linux 6.6") << QByteArray("u::-wx,g::r-x,o::r-x") << true << true;
+        QTest::newRow("---, without /proc, before Linux 6.6") << QByteArray("u::---,g::r-x,o::r-x") << true << true;
+        QTest::newRow("rw-, without /proc, before Linux 6.6") << QByteArray("u::rw-,g::r-x,o::r-x") << true << true;
     }
     void folderDefaultNarrowsItsOwner()
     {
         QFETCH(QByteArray, folderDefault);
+        QFETCH(bool, withoutProc);
+        QFETCH(bool, withoutCall);
+        // The call that changes the mode of a file open at a handle that reads nothing.
+        constexpr long kChangeModeAt = 452;
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("work"));
         QVERIFY(QDir().mkpath(folder));
         // Root may enter any folder: the save runs as nobody where the test runs as root.
         const bool root = ::geteuid() == 0;
+        if (withoutProc && !root)
+            QSKIP("a mount namespace of its own needs root");
         if (root) {
             QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0711) == 0);
             QVERIFY(::chown(QFile::encodeName(folder).constData(), kNobody, kNoGroup) == 0);
@@ -1922,17 +1974,29 @@ private slots:
             QVERIFY(::chown(QFile::encodeName(path).constData(), kNobody, kNoGroup) == 0);
         QVERIFY(setAcl(path, "u::rw-,u:daemon:rw-,g::r--,m::rw-,o::r--"));
         const QString rights = rightsOf(path);
+        // Given back only where the folder made leaves its saver the right to read it.
+        const bool saved = !withoutCall || folderDefault.startsWith("u::r");
         for (const QByteArray& bytes : {QByteArray("first"), QByteArray("second")}) {
             QStringList said;
             QVERIFY(QuorinTest::inEndedProcess(
                 [&] {
+                    QString why = withoutProc ? QuorinTest::leaveProc() : QString();
+                    if (why.isEmpty() && withoutCall)
+                        why = QuorinTest::refuseCall(kChangeModeAt, ENOSYS);
+                    if (!why.isEmpty())
+                        return QStringList{QStringLiteral("refused"), why};
                     if (root && !QuorinTest::becomeNobody())
                         return QStringList{QStringLiteral("not nobody")};
                     return QuorinTest::savedOver(path, bytes);
                 },
                 &said));
-            QCOMPARE(said, (QStringList{QStringLiteral("saved"), QString(), QString()}));
-            QCOMPARE(fileContents(path), bytes);
+            if (said.value(0) == QLatin1String("refused"))
+                QSKIP(qPrintable(QStringLiteral("no such system here: ") + said.value(1)));
+            if (saved)
+                QCOMPARE(said, (QStringList{QStringLiteral("saved"), QString(), QString()}));
+            else
+                QCOMPARE(said, (QStringList{QStringLiteral("failed"), QuorinTest::errorText("lesson.sb2", EACCES), QString()}));
+            QCOMPARE(fileContents(path), saved ? bytes : kOld);
             QCOMPARE(rightsOf(path), rights);
             QCOMPARE(entries(folder), QStringList{"lesson.sb2"});
         }

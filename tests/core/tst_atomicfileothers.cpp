@@ -81,7 +81,8 @@ int refusal(Road road, AtomicFile::Operation operation)
     case AtomicFile::Operation::NoReplace: return road == Road::NoFlagsNoLinks ? EINVAL : 0;
     case AtomicFile::Operation::HardLink: return refusesLinks(road) ? EPERM : 0;
     case AtomicFile::Operation::ReadBack:
-    case AtomicFile::Operation::Rename: return 0;
+    case AtomicFile::Operation::Rename:
+    case AtomicFile::Operation::FolderMode: return 0;
     }
     return 0;
 }

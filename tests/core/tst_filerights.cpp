@@ -15,16 +15,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sched.h>
 #include <sys/acl.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -641,18 +638,8 @@ private slots:
         QStringList found;
         QVERIFY(QuorinTest::inEndedProcess(
             [&] {
-                const auto refused = [](const char* what) {
-                    return QStringList{QStringLiteral("refused"),
-                                       QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)))};
-                };
-                if (::unshare(CLONE_NEWNS) != 0)
-                    return refused("unshare");
-                if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-                    return refused("mount");
-                if (::umount2("/proc", MNT_DETACH) != 0)
-                    return refused("umount2");
-                if (QFileInfo::exists(QStringLiteral("/proc/self")))
-                    return QStringList{QStringLiteral("refused"), QStringLiteral("/proc is still there")};
+                if (const QString why = QuorinTest::leaveProc(); !why.isEmpty())
+                    return QStringList{QStringLiteral("refused"), why};
                 // Opened before, as root: nobody may not read every file here.
                 const QByteArray name = QFile::encodeName(path);
                 const int handle = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
@@ -670,6 +657,46 @@ private slots:
             QSKIP(qPrintable(QStringLiteral("no mount namespace without /proc here: ") + found.value(1)));
         QCOMPARE(found.value(0), QStringLiteral("read"));
         QCOMPARE(found.value(1), found.value(2));
+    }
+
+    // A save's folder made where a default ACL took its owner's right to read it is given the owner's
+    // rights of the mode it was made with (01700) only while it shows as made so: its saver's,
+    // sticky, with no bit beyond that mode but the set-group-id bit. Any other folder is left as it
+    // is, and the refusal says so (EACCES).
+    void ownerRightsGivenOnlyToAFolderAsMade_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("others");
+        QTest::addColumn<int>("given"); // the mode after; -1 where refused
+        QTest::newRow("sticky, read taken") << 01300 << false << 01700;
+        QTest::newRow("sticky, no rights") << 01000 << false << 01700;
+        QTest::newRow("sticky, set-group-id") << 03100 << false << 03700;
+        QTest::newRow("not sticky") << 0300 << false << -1;
+        QTest::newRow("sticky, the group's rights") << 01350 << false << -1;
+        QTest::newRow("sticky, others' rights") << 01301 << false << -1;
+        QTest::newRow("sticky, set-user-id") << 05300 << false << -1;
+        QTest::newRow("sticky, another user's") << 01300 << true << -1;
+    }
+    void ownerRightsGivenOnlyToAFolderAsMade()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, others);
+        QFETCH(int, given);
+        if (others && ::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("made"));
+        const QByteArray name = QFile::encodeName(folder);
+        QVERIFY(::mkdir(name.constData(), 0700) == 0);
+        if (others)
+            QVERIFY(::chown(name.constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+        QVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
+        const int parent = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(parent >= 0);
+        const int error = FileRights::giveOwnerRights(parent, QByteArrayLiteral("made"), 01700);
+        ::close(parent);
+        QCOMPARE(error, given < 0 ? EACCES : 0);
+        QCOMPARE(modeOf(folder), given < 0 ? mode : given);
     }
 
     // What the model of ACLs grants a user in the groups it is in is what the system grants a

@@ -1174,8 +1174,8 @@ private slots:
         }
         const QStringList kept = QDir(m_dir->path()).entryList({QStringLiteral("lesson.kept-*.sb2")}, QDir::Files);
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件失败：%1")
-                                           .arg(AtomicFile::tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。").arg(kept.first()))});
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("保存文件 %1 失败：%2")
+                                           .arg(path, AtomicFile::tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。").arg(kept.first()))});
         QCOMPARE(after.take(kept.first()), before.value(QStringLiteral("lesson.sb2")));
         if (action == QLatin1String("link"))
             QCOMPARE(QFileInfo(path).symLinkTarget(), other);
@@ -1220,9 +1220,10 @@ private slots:
         clearToasts();
         top()->m_pSaveAction->trigger();
         QCOMPARE(questions, copy ? 0 : 1);
-        const QString saved = DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2");
-        QCOMPARE(toasts(), QStringList{copy ? saved
-                                            : saved + QLatin1Char('\n')
+        // The message that stays names the file by its path.
+        const QString saved = DocContainer::tr("文件 %1 保存成功！");
+        QCOMPARE(toasts(), QStringList{copy ? saved.arg("lesson.sb2")
+                                            : saved.arg(path) + QLatin1Char('\n')
                                                   + AtomicFile::tr("无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。")});
         QCOMPARE(lastingToasts(), copy ? QStringList() : toasts());
         QCOMPARE(stackAt(path), QPointF(40, 50));
@@ -1231,26 +1232,30 @@ private slots:
         QCOMPARE(int(status.st_mode & 07777), 0640);
     }
 
-    // A new document saved into a folder whose default ACL gives others rights, on a file system
-    // that cannot give the file that ACL: the file is its saver's alone, and the message that it was
-    // saved says that it gives fewer rights and stays until clicked, as for a save over a file.
+    // New documents of one name saved into two folders whose default ACL gives others rights, on a
+    // file system that cannot give the file that ACL: each file is its saver's alone, and the message
+    // that it was saved says that it gives fewer rights and stays until clicked, as for a save over a
+    // file. Each names its file by its path: the second is never taken for the first.
     void newFileWithoutItsFolderDefaultSaysFewerRights()
     {
-        const QString folder = m_dir->filePath(QStringLiteral("shared"));
-        QVERIFY(QDir().mkpath(folder));
-        if (!QuorinTest::setAcl(folder, "u::rwx,u:daemon:rwx,g::r-x,m::rwx,o::---", ACL_TYPE_DEFAULT))
-            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
         FileRights::setRefusalHook([] { return int(ENOTSUP); });
         const auto unhook = qScopeGuard([] { FileRights::setRefusalHook(nullptr); });
-        edit(doc(0));
-        const QString path = folder + QStringLiteral("/lesson.sb2");
-        m_saveAnswers << path;
-        clearToasts();
-        top()->m_pSaveAction->trigger();
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2") + QLatin1Char('\n')
-                                       + QuorinTest::fewerRightsText()});
-        QCOMPARE(lastingToasts(), toasts());
-        QCOMPARE(QuorinTest::modeOf(path), 0600);
+        QStringList expected;
+        for (const char* name : {"class A", "class B"}) {
+            const QString folder = m_dir->filePath(QLatin1String(name));
+            QVERIFY(QDir().mkpath(folder));
+            if (!QuorinTest::setAcl(folder, "u::rwx,u:daemon:rwx,g::r-x,m::rwx,o::---", ACL_TYPE_DEFAULT))
+                QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+            DocumentView* view = m_docs->newDocument();
+            edit(view);
+            const QString path = folder + QStringLiteral("/lesson.sb2");
+            m_saveAnswers << path;
+            QVERIFY(m_docs->saveDocument(view));
+            QCOMPARE(QuorinTest::modeOf(path), 0600);
+            expected << DocContainer::tr("文件 %1 保存成功！").arg(path) + QLatin1Char('\n') + QuorinTest::fewerRightsText();
+        }
+        QCOMPARE(toasts(), expected);
+        QCOMPARE(lastingToasts(), expected);
     }
 
     // A folder put in the file's place while the project is written, and overwritten when asked
@@ -1295,7 +1300,7 @@ private slots:
         const QStringList kept = QDir(m_dir->path()).entryList({QStringLiteral("lesson.kept-*.sb2")}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(QuorinTest::fileContents(m_dir->filePath(kept.first())), QByteArray("another program's"));
-        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2") + QLatin1Char('\n')
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 保存成功！").arg(path) + QLatin1Char('\n')
                                        + AtomicFile::tr("保存时发现其他程序的文件，已保留为 %1。").arg(kept.first())});
         // It names where the file is: it stays until clicked.
         QCOMPARE(lastingToasts(), toasts());
@@ -1303,8 +1308,8 @@ private slots:
     }
 
     // A save declined at the question that found another program's file where its temporary file
-    // stood keeps that file aside and says where, though it says nothing else; so does one that
-    // fails.
+    // stood keeps that file aside and says where, beside the file it names by its path as not
+    // saved; so does one that fails.
     void declinedSaveSaysWhereItKeptAFile()
     {
         const QString path = projectFile(QStringLiteral("lesson.sb2"), kTypeT5);
@@ -1335,7 +1340,8 @@ private slots:
         const QStringList kept = QDir(m_dir->path()).entryList({QStringLiteral("lesson.kept-*.sb2")}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(QuorinTest::fileContents(m_dir->filePath(kept.first())), QByteArray("another program's"));
-        QCOMPARE(toasts(), QStringList{AtomicFile::tr("保存时发现其他程序的文件，已保留为 %1。").arg(kept.first())});
+        QCOMPARE(toasts(), QStringList{DocContainer::tr("文件 %1 没有保存。").arg(path) + QLatin1Char('\n')
+                                       + AtomicFile::tr("保存时发现其他程序的文件，已保留为 %1。").arg(kept.first())});
         QCOMPARE(lastingToasts(), toasts());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  (QStringList{kept.first(), "lesson.sb2"}));
@@ -2449,10 +2455,10 @@ private slots:
         top()->m_pSaveAction->trigger();
         QCOMPARE(user.questions.size(), asked ? 2 : 0);
         // Written anew where the file was removed: the saver's alone, which the message says.
-        const QString saved = DocContainer::tr("文件 %1 保存成功！").arg("lesson.sb2");
+        const QString saved = DocContainer::tr("文件 %1 保存成功！");
         QCOMPARE(toasts(), QStringList{change == QLatin1String("removed")
-                                           ? saved + QLatin1Char('\n') + QuorinTest::writtenAnewText("lesson.sb2")
-                                           : saved});
+                                           ? saved.arg(path) + QLatin1Char('\n') + QuorinTest::writtenAnewText("lesson.sb2")
+                                           : saved.arg("lesson.sb2")});
         if (change == QLatin1String("removed"))
             QCOMPARE(QuorinTest::modeOf(path), 0600);
         QVERIFY(!view->IsModified());
@@ -2878,6 +2884,7 @@ private slots:
             QVERIFY2(left.isEmpty(), qPrintable(when + QStringLiteral(": left ") + left.join(QStringLiteral(", "))));
             const QByteArray holds = QuorinTest::fileContents(path);
             const QString failed = DocContainer::tr("保存文件失败：%1");
+            const QString failedKeeping = DocContainer::tr("保存文件 %1 失败：%2");
             if (!kept.isEmpty()) {
                 // The other program's file and the save's own met in the file's place while the save
                 // checked it there: the save failed, and whichever file lost the place is kept aside.
@@ -2891,13 +2898,13 @@ private slots:
                 QVERIFY(view->IsModified());
                 if (keptBytes == previous) {
                     QVERIFY2(holds == other, qPrintable(when));
-                    QCOMPARE(toasts(), QStringList{failed.arg(AtomicFile::tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。")
-                                                                  .arg(keptName))});
+                    QCOMPARE(toasts(), QStringList{failedKeeping.arg(path, AtomicFile::tr("文件在保存时被其他程序修改了。原来的文件保留为 %1。")
+                                                                                 .arg(keptName))});
                 } else {
                     QVERIFY2(keptBytes == other, qPrintable(when));
                     QCOMPARE(stackAt(path), QPointF(20 + k, 10));
-                    QCOMPARE(toasts(), QStringList{failed.arg(AtomicFile::tr("文件在保存时被其他程序修改了。其他程序的文件保留为 %1。")
-                                                                  .arg(keptName))});
+                    QCOMPARE(toasts(), QStringList{failedKeeping.arg(path, AtomicFile::tr("文件在保存时被其他程序修改了。其他程序的文件保留为 %1。")
+                                                                                 .arg(keptName))});
                 }
                 QVERIFY(QFile::remove(m_dir->filePath(kept.first())));
             } else if (questions > 0) {

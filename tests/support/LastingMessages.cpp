@@ -55,35 +55,38 @@ QString keptFileOf(const QString& project)
 }
 
 const QString kKeptFolder = QStringLiteral(".quorin-save-3f9a0c7d12e4b856-48213-kQ7vXbTz/new");
+// The folder of the project, whose path the message names it by.
+const QString kProjectFolder = QStringLiteral("/home/student/Documents/Class 5B");
 
 // The message of the kind, and the names in it that must show whole.
 QString messageOf(const QString& kind, const QString& project, QStringList* names)
 {
-    const QString saved = translated("DocContainer", "文件 %1 保存成功！").arg(project);
-    const QString failed = translated("DocContainer", "保存文件失败：%1");
+    const QString path = kProjectFolder + QLatin1Char('/') + project;
+    const QString saved = translated("DocContainer", "文件 %1 保存成功！").arg(path);
+    const QString failed = translated("DocContainer", "保存文件 %1 失败：%2");
     const QString keptOld = translated("AtomicFile", "文件在保存时被其他程序修改了。原来的文件保留为 %1。");
     const QString keptOther = translated("AtomicFile", "文件在保存时被其他程序修改了。其他程序的文件保留为 %1。");
     const QString keptStray = translated("AtomicFile", "保存时发现其他程序的文件，已保留为 %1。");
     const QString fewerRights = translated("AtomicFile", "无法完全保留文件原来的所有者、组和访问权限：保存的文件给出的权限更少。");
     const QString kept = keptFileOf(project);
     if (kind == QLatin1String("kept file")) {
-        *names = QStringList{kept};
-        return failed.arg(keptOld.arg(kept));
+        *names = QStringList{kept, path};
+        return failed.arg(path, keptOld.arg(kept));
     }
     if (kind == QLatin1String("other program's file")) {
-        *names = QStringList{kept};
-        return failed.arg(keptOther.arg(kept));
+        *names = QStringList{kept, path};
+        return failed.arg(path, keptOther.arg(kept));
     }
     if (kind == QLatin1String("kept folder")) {
-        *names = QStringList{project, kKeptFolder};
+        *names = QStringList{path, kKeptFolder};
         return saved + QLatin1Char('\n') + keptStray.arg(kKeptFolder);
     }
     if (kind == QLatin1String("fewer rights")) {
-        *names = QStringList{project};
+        *names = QStringList{path};
         return saved + QLatin1Char('\n') + fewerRights;
     }
-    *names = QStringList{kept, kKeptFolder};
-    return failed.arg(keptOld.arg(kept) + QLatin1Char('\n') + keptStray.arg(kKeptFolder));
+    *names = QStringList{kept, kKeptFolder, path};
+    return failed.arg(path, keptOld.arg(kept) + QLatin1Char('\n') + keptStray.arg(kKeptFolder));
 }
 
 } // namespace

@@ -19,9 +19,10 @@ public:
 };
 
 // The messages of a save that stay on the screen until they are clicked, worded as the editor
-// words them, for a long project name: the columns "language" (LanguageChanger::eLanguage),
-// "message" ("kept file", "other program's file", "kept folder", "fewer rights", "kept file and
-// folder") and "project" (a name with spaces, and one without a place to break a line).
+// words them (the project named by its path), for a long project name: the columns "language"
+// (LanguageChanger::eLanguage), "message" ("kept file", "other program's file", "kept folder",
+// "fewer rights", "kept file and folder") and "project" (a name with spaces, and one without a
+// place to break a line).
 void addLastingMessageTable();
 
 // For a row of that table: shows its message as a lasting warning over a main window filling the

@@ -7,10 +7,17 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstddef>
 
 #include <acl/libacl.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +130,42 @@ QStringList savedOver(const QString& path, const QByteArray& bytes)
     AtomicFile file(path);
     const bool saved = file.open(own.identity(), own.rights()) && file.write(bytes) && file.commit(own.identity());
     return QStringList{saved ? QStringLiteral("saved") : QStringLiteral("failed"), file.errorString(), file.notice()};
+}
+
+namespace {
+
+QString failed(const char* what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), qt_error_string(errno));
+}
+
+} // namespace
+
+QString leaveProc()
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        return failed("unshare");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return failed("mount");
+    if (::umount2("/proc", MNT_DETACH) != 0)
+        return failed("umount2");
+    return QFile::exists(QStringLiteral("/proc/self")) ? QStringLiteral("/proc is still there") : QString();
+}
+
+QString refuseCall(long number, int error)
+{
+    struct sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(number), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {sizeof rules / sizeof rules[0], rules};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return failed("prctl");
+    if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+        return failed("seccomp");
+    return QString();
 }
 
 bool bytesFromEndedProcess(const std::function<QByteArray()>& work, QByteArray* bytes)

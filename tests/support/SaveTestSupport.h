@@ -49,6 +49,13 @@ QString linkRefusalText(const QString& linkPath, const QString& owner, const QSt
 // its document, says: "saved" or "failed", its error, its notice.
 QStringList savedOver(const QString& path, const QByteArray& bytes);
 
+// For a process of the test's own (inEndedProcess), as root: takes it into a mount namespace of its
+// own where /proc is not mounted, as in a container or a sandbox. Empty, or why it cannot.
+QString leaveProc();
+// For such a process: the system call of that number fails with the error from now on, as on a
+// kernel without it (a seccomp filter). Empty, or why it cannot.
+QString refuseCall(long number, int error);
+
 // Runs the work in a process of its own, which then ends (as a program that saved does), and gives
 // the bytes it returned; false where the process did not end by itself.
 bool bytesFromEndedProcess(const std::function<QByteArray()>& work, QByteArray* bytes);
