@@ -298,11 +298,10 @@ void ConnectorInstance::next()
 bool ConnectorInstance::cancel()
 {
     // Files not sent yet are taken back: the queue has not arrived, whatever the robot answers.
-    const bool queued = !m_files.isEmpty();
     m_files.clear();
     m_pFileExistsTimer->stop();
     const bool takenBack = !m_pConnector || m_pConnector->cancel();
-    if (!takenBack && !m_bIdle && !queued) {
+    if (!takenBack && !m_bIdle) {
         qCInfo(lcLink) << "transfer not cancelled: the robot may hold its file, its answer is reported";
         return false;
     }

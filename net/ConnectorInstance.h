@@ -71,8 +71,8 @@ public:
     void fileExists(int type, QString path, QString name);
     void next();
     // Ends the transfer under way without a report; true when it has ended. A file whose finished
-    // frame has gone, with no file queued after it, may be on the robot already: it is not taken
-    // back, and the robot's answer is reported as it comes (false).
+    // frame has gone may be on the robot already: it is not taken back, the files queued after it
+    // are dropped, and the robot's answer is reported as it comes (false).
     bool cancel();
     void sendStartInstallApkCommand();
 

@@ -905,22 +905,26 @@ private slots:
     {
         QTest::addColumn<Net::CONNECT_TYPE>("kind");
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("queued");
         for (const Net::CONNECT_TYPE kind : kKinds) {
-            QTest::addRow("%s, stored", kindName(kind)) << kind << QStringLiteral("stored");
-            QTest::addRow("%s, no answer", kindName(kind)) << kind << QStringLiteral("none");
+            for (const bool queued : {false, true}) {
+                for (const char* answer : {"stored", "none", "rejected"})
+                    QTest::addRow("%s, %s, %s", kindName(kind), queued ? "first of two" : "alone", answer)
+                        << kind << QString::fromLatin1(answer) << queued;
+            }
         }
-        // The serial link takes no rejection once its finished frame has gone.
-        QTest::addRow("wifi, rejected") << Net::CONNECT_WIFI << QStringLiteral("rejected");
-        QTest::addRow("usb, rejected") << Net::CONNECT_USB << QStringLiteral("rejected");
     }
     // Cancel comes once the finished frame has gone, the robot's confirmation on its way in two
     // pieces, the second held back: the robot may hold the file, so the transfer is not taken
-    // back. The robot's answer is reported as it would have been: stored, or failed (rejected, or
-    // not answered within the link's wait); nothing more of the file is sent.
+    // back. The file goes alone or first of a queue of two, whose second file is dropped and never
+    // requested. The robot's answer is reported as it would have been: stored, or failed
+    // (rejected, or not answered within the link's wait); nothing more of the file is sent, and
+    // nothing of it is told later. A file sent once the robot has answered goes as any other.
     void cancelAfterTheFinishedFrame()
     {
         QFETCH(Net::CONNECT_TYPE, kind);
         QFETCH(QString, answer);
+        QFETCH(bool, queued);
         // A rejection comes in place of the confirmation: none of that is on its way then.
         QVERIFY(linkUp(kind, answer == QLatin1String("none") ? FacadeLinkRig::FileReplies : 0,
                        [&answer](RobotSimulator::Options& options) {
@@ -933,13 +937,20 @@ private slots:
         QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
         QSignalSpy held(robot, &RobotSimulator::confirmationHeldBack);
         const QString path = m_rig->file("program.bin", threePackages(kind));
-        QVERIFY(facade()->sendFile(path, 4, "program", false));
+        if (queued) {
+            QList<ConnectorInstance::DownloadItem> queue{{path, QStringLiteral("program"), 4},
+                                                         {m_rig->file("queued.bin", 300), QStringLiteral("queued"), 4}};
+            QVERIFY(facade()->download(queue));
+        } else {
+            QVERIFY(facade()->sendFile(path, 4, "program", false));
+        }
         QVERIFY(held.wait(kWait));
         QCOMPARE(link->transferStage(), Net::Connector::Finishing);
         const int sent = fileFrames(*robot);
 
         QVERIFY(!facade()->cancel());
         QVERIFY(facade()->transferUnderWay());
+        QVERIFY(facade()->files().isEmpty());
         QCOMPARE(link->transferStage(), Net::Connector::Finishing);
         if (answer == QLatin1String("stored")) {
             QVERIFY(robot->releaseConfirmation());
@@ -952,13 +963,27 @@ private slots:
         }
         QVERIFY(!facade()->transferUnderWay());
         QCOMPARE(link->transferStage(), Net::Connector::NoTransfer);
+        QVERIFY(!transferWaiting(link));
         QTest::qWait(2 * FacadeLinkRig::HeartbeatMs);
         QCOMPARE(fileFrames(*robot), sent);
         QCOMPARE(fileDone.size(), answer == QLatin1String("stored") ? 1 : 0);
         QCOMPARE(fileErrors.size(), answer == QLatin1String("stored") ? 0 : 1);
         const QString name = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("program");
+        QCOMPARE(robot->files().keys(), QStringList{name});
         QCOMPARE(robot->files().value(name), QuorinTest::fileContents(path));
         QVERIFY(facade()->isLinked());
+
+        // Half of the confirmation never answered stays in the link's reassembly: only the robot's
+        // answers end the wait, and the next file is no test of that.
+        if (answer == QLatin1String("none"))
+            return;
+        robot->options().holdConfirmation = false;
+        const QString next = m_rig->file("next.bin", 300);
+        QVERIFY(facade()->sendFile(next, 4, "next", false));
+        QVERIFY(fileDone.wait(kWait));
+        QCOMPARE(fileErrors.size(), answer == QLatin1String("stored") ? 0 : 1);
+        const QString nextName = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("next");
+        QCOMPARE(robot->files().value(nextName), QuorinTest::fileContents(next));
     }
 
     void rejectionOfACancelledFile_data()
