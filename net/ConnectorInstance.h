@@ -147,9 +147,10 @@ private:
     // Calls a copy: the handle may replace itself.
     void callSuccessHandle();
     void setIdle(bool p_bIdle);
-    // Deletes the connector. A queue under way waits for the next link to go on; true when a
-    // single file was under way, which has failed.
-    bool dropConnector();
+    // Deletes the connector. A queue under way waits for the next link to go on. A single file
+    // under way has ended: what to tell of it (failed, or past its finished frame that the robot
+    // may hold it); empty when none was under way.
+    QString dropConnector();
 
     static ConnectorInstance* m_pInstance;
 

@@ -252,11 +252,12 @@ void ConnectorSerialport::endLink(const QString& message)
             return;
     }
     stopLink();
+    const bool pastReturn = transferPastReturn();
     const bool transfer = endTransfer();
     const QPointer<ConnectorSerialport> self(this);
     emit onConnectErrorMessage(1, message);
     if (transfer && self)
-        emit onSendFileErrorMessage(1, tr("发送文件失败"));
+        emit onSendFileErrorMessage(1, pastReturn ? endedUnconfirmedMessage() : tr("发送文件失败"));
 }
 
 void ConnectorSerialport::stopLink()

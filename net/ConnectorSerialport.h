@@ -139,7 +139,8 @@ private:
     void resumeHeartbeat();
     // The link (or the attempt to make it) is over: an up link tells of its end first
     // (linkEnding), nothing of it runs on, the port closes, one message tells it, and a transfer
-    // under way ends with one failure report after it. Emits last.
+    // under way ends with one report after it: failed, or past its finished frame
+    // endedUnconfirmedMessage. Emits last.
     void endLink(const QString& message);
     // The link is over without a message (it was told already): timers stopped, port closed.
     void stopLink();
