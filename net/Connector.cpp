@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/LogCategories.h"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
 
 #include <utility>
@@ -35,6 +36,13 @@ bool Connector::cancel()
         return true;
     qCInfo(lcLink) << "cancel: the finished frame has gone, the robot may hold the file: its answer ends the upload";
     return false;
+}
+
+QString Connector::endedUnconfirmedMessage()
+{
+    // The context in full: lupdate files a tr() of this class under its bare name.
+    return QCoreApplication::translate("Net::Connector",
+                                       "连接在机器人确认收到文件前断开，机器人上可能已有该文件，请检查或重新下载");
 }
 
 void Connector::ByteArrayPrint(const QByteArray& bytes)

@@ -58,6 +58,9 @@ public:
     // The finished frame of the transfer has gone: only the robot's answer, or the wait for it,
     // ends it.
     bool transferPastReturn() const { return m_transferStage == Finishing; }
+    // What a transfer cut short by the end of its link is told as once its finished frame has
+    // gone: the robot may hold the file, so it has not failed.
+    static QString endedUnconfirmedMessage();
 
 public slots:
     virtual void linkToRobot() = 0;

@@ -44,7 +44,7 @@ void ConnectorInstance::setConnectorFactory(ConnectorFactory factory)
 
 void ConnectorInstance::Create(CONNECT_TYPE type, Attribute_t attributes)
 {
-    const bool fileFailed = dropConnector();
+    const QString fileEnd = dropConnector();
     m_connectType = type;
     m_lastAttributes = attributes;
     if (type == CONNECT_WIFI || type == CONNECT_USB || type == CONNECT_SERIAL) {
@@ -60,8 +60,8 @@ void ConnectorInstance::Create(CONNECT_TYPE type, Attribute_t attributes)
     m_bConnectedBeforeBackground = false;
     if (m_pConnector)
         bindSlot(m_pConnector);
-    if (fileFailed)
-        emit sendFileErrorMessage(1, tr("发送文件失败"));
+    if (!fileEnd.isEmpty())
+        emit sendFileErrorMessage(1, fileEnd);
 }
 
 void ConnectorInstance::bindSlot(Connector* connector)
@@ -93,27 +93,28 @@ void ConnectorInstance::linkToRobot()
 void ConnectorInstance::unlink()
 {
     const bool wasConnected = m_pConnector && m_pConnector->m_bConnected;
-    const bool fileFailed = dropConnector();
+    const QString fileEnd = dropConnector();
     m_lastConnectType = m_connectType;
     m_connectType = CONNECT_NONE;
     if (wasConnected)
         emit connectErrorMessage(1, tr("连接已断开"));
-    if (fileFailed)
-        emit sendFileErrorMessage(1, tr("发送文件失败"));
+    if (!fileEnd.isEmpty())
+        emit sendFileErrorMessage(1, fileEnd);
 }
 
-bool ConnectorInstance::dropConnector()
+QString ConnectorInstance::dropConnector()
 {
+    const bool pastReturn = m_pConnector && m_pConnector->transferPastReturn();
     delete m_pConnector;
     m_pConnector = nullptr;
     if (m_bIdle)
-        return false;
+        return QString();
     if (!m_files.isEmpty()) {
         m_bInterrupted = true;
-        return false;
+        return QString();
     }
     setIdle(true);
-    return true;
+    return pastReturn ? Connector::endedUnconfirmedMessage() : tr("发送文件失败");
 }
 
 void ConnectorInstance::sendPacket(QByteArray* frame, Net::Channel channel)
@@ -298,11 +299,10 @@ void ConnectorInstance::next()
 bool ConnectorInstance::cancel()
 {
     // Files not sent yet are taken back: the queue has not arrived, whatever the robot answers.
-    const bool queued = !m_files.isEmpty();
     m_files.clear();
     m_pFileExistsTimer->stop();
     const bool takenBack = !m_pConnector || m_pConnector->cancel();
-    if (!takenBack && !m_bIdle && !queued) {
+    if (!takenBack && !m_bIdle) {
         qCInfo(lcLink) << "transfer not cancelled: the robot may hold its file, its answer is reported";
         return false;
     }

@@ -71,8 +71,8 @@ public:
     void fileExists(int type, QString path, QString name);
     void next();
     // Ends the transfer under way without a report; true when it has ended. A file whose finished
-    // frame has gone, with no file queued after it, may be on the robot already: it is not taken
-    // back, and the robot's answer is reported as it comes (false).
+    // frame has gone may be on the robot already: it is not taken back, the files queued after it
+    // are dropped, and the robot's answer is reported as it comes (false).
     bool cancel();
     void sendStartInstallApkCommand();
 
@@ -147,9 +147,10 @@ private:
     // Calls a copy: the handle may replace itself.
     void callSuccessHandle();
     void setIdle(bool p_bIdle);
-    // Deletes the connector. A queue under way waits for the next link to go on; true when a
-    // single file was under way, which has failed.
-    bool dropConnector();
+    // Deletes the connector. A queue under way waits for the next link to go on. A single file
+    // under way has ended: what to tell of it (failed, or past its finished frame that the robot
+    // may hold it); empty when none was under way.
+    QString dropConnector();
 
     static ConnectorInstance* m_pInstance;
 

@@ -252,11 +252,12 @@ void ConnectorSerialport::endLink(const QString& message)
             return;
     }
     stopLink();
+    const bool pastReturn = transferPastReturn();
     const bool transfer = endTransfer();
     const QPointer<ConnectorSerialport> self(this);
     emit onConnectErrorMessage(1, message);
     if (transfer && self)
-        emit onSendFileErrorMessage(1, tr("发送文件失败"));
+        emit onSendFileErrorMessage(1, pastReturn ? endedUnconfirmedMessage() : tr("发送文件失败"));
 }
 
 void ConnectorSerialport::stopLink()
@@ -622,7 +623,7 @@ void ConnectorSerialport::datagramBeatHandle(QByteArray*)
 void ConnectorSerialport::sendFileErrorHandle(QByteArray*)
 {
     qCDebug(lcLink) << "SerialPortControl::parseData command 0x02";
-    if (!atStage({Requesting, Sending}, "rejection (0xA002)"))
+    if (!atStage({Requesting, Sending, Finishing}, "rejection (0xA002)"))
         return;
     if (m_rejections.rejected(m_settings.rejectionRepeatWaitMs) == RejectionFilter::Answer)
         answerRejection();
@@ -632,17 +633,18 @@ void ConnectorSerialport::answerRejection()
 {
     m_requestTimer.stop();
     m_packageTimer.stop();
-    // A rejected request is answered with the first package, as a rejected package is with itself.
-    m_transferStage = Sending;
-    if (m_nFailureCount < kRejectionLimit) {
-        ++m_nFailureCount;
-        sendDatagram();
-    } else {
+    // Past the finished frame no package is in hand to send again: the robot refused the file.
+    if (m_nFailureCount >= kRejectionLimit || transferPastReturn()) {
         // The robot's rejection ended it: nothing of it is to come but a repeat.
         endTransfer();
         resumeHeartbeat();
         emit onSendFileErrorMessage(1, tr("发送文件失败"));
+        return;
     }
+    // A rejected request is answered with the first package, as a rejected package is with itself.
+    m_transferStage = Sending;
+    ++m_nFailureCount;
+    sendDatagram();
 }
 
 void ConnectorSerialport::sendFinished()

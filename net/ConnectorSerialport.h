@@ -34,7 +34,7 @@ public:
     void linkToRobot() override;
     void sendFile(QString path, int type, QString name, bool progress) override;
     // Ends the transfer at once; the heartbeat it paused resumes. Past the finished frame the
-    // robot's confirmation, or the wait for it, ends it.
+    // robot's answer (its confirmation or a rejection), or the wait for it, ends it.
     bool cancel() override;
     void getRealTimeData() override;
     void sendRealTimeRequestData() override;
@@ -124,7 +124,7 @@ private:
     void onRealTimeRequestTimeout();
 
     // A rejection answers the request or package in hand: the package goes again, or the
-    // transfer fails at the limit.
+    // transfer fails at the limit. A rejection of the finished frame fails it at once.
     void answerRejection();
     // Ends a transfer that failed without the robot's answer (time-outs, failed writes):
     // heartbeat and watchdog resume, then the message.
@@ -139,7 +139,8 @@ private:
     void resumeHeartbeat();
     // The link (or the attempt to make it) is over: an up link tells of its end first
     // (linkEnding), nothing of it runs on, the port closes, one message tells it, and a transfer
-    // under way ends with one failure report after it. Emits last.
+    // under way ends with one report after it: failed, or past its finished frame
+    // endedUnconfirmedMessage. Emits last.
     void endLink(const QString& message);
     // The link is over without a message (it was told already): timers stopped, port closed.
     void stopLink();

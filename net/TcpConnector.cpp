@@ -328,11 +328,12 @@ void TcpConnector::closeConnections()
 
 void TcpConnector::reportEndingTransfer(const QString& text)
 {
+    const bool pastReturn = transferPastReturn();
     const bool transfer = endTransfer();
     const QPointer<TcpConnector> alive(this);
     emit onConnectErrorMessage(1, text);
     if (transfer && alive)
-        emit onSendFileErrorMessage(1, message("发送文件失败"));
+        emit onSendFileErrorMessage(1, pastReturn ? endedUnconfirmedMessage() : message("发送文件失败"));
 }
 
 bool TcpConnector::newConnect()

@@ -137,7 +137,7 @@ protected:
     // replaced): a rejection that comes before the robot's next other answer may belong to it.
     bool abandonTransfer();
     // The link is down: an up link tells of its end first (linkEnding), then its connections
-    // close, and an upload under way ends with one failure report after the link's own. From then
+    // close, and an upload under way ends with one report after the link's own. From then
     // on no connection of the link opens until linkToRobot. Emits last.
     void reportLinkLost(const QString& text);
     // Closes the connections to the robot as dropping the link does, and stops the watchdog, so
@@ -146,7 +146,8 @@ protected:
     // Takes in what a socket holds unread: a program held up (a busy machine, a suspended
     // laptop) may find the robot's frames there when a timer of its own falls due first.
     void readWaiting(QTcpSocket* socket);
-    // Reports a link message; an upload under way ends with one failure report after it. Emits last.
+    // Reports a link message; an upload under way ends with one report after it: failed, or past
+    // its finished frame endedUnconfirmedMessage. Emits last.
     void reportEndingTransfer(const QString& text);
     // Writes a frame on the command socket while it is connected; false, and nothing written,
     // when it is not (the link has ended, or never came up).

@@ -664,6 +664,13 @@
     </message>
 </context>
 <context>
+    <name>Net::Connector</name>
+    <message>
+        <source>连接在机器人确认收到文件前断开，机器人上可能已有该文件，请检查或重新下载</source>
+        <translation>The link ended before the robot confirmed the file. The robot may hold it: check it, or download it again.</translation>
+    </message>
+</context>
+<context>
     <name>Net::ConnectorInstance</name>
     <message>
         <source>请求失败</source>

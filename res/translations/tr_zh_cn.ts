@@ -664,6 +664,13 @@
     </message>
 </context>
 <context>
+    <name>Net::Connector</name>
+    <message>
+        <source>连接在机器人确认收到文件前断开，机器人上可能已有该文件，请检查或重新下载</source>
+        <translation>连接在机器人确认收到文件前断开，机器人上可能已有该文件，请检查或重新下载</translation>
+    </message>
+</context>
+<context>
     <name>Net::ConnectorInstance</name>
     <message>
         <source>请求失败</source>

@@ -664,6 +664,13 @@
     </message>
 </context>
 <context>
+    <name>Net::Connector</name>
+    <message>
+        <source>连接在机器人确认收到文件前断开，机器人上可能已有该文件，请检查或重新下载</source>
+        <translation>連接在機器人確認收到檔案前斷開，機器人上可能已有該檔案，請檢查或重新下載</translation>
+    </message>
+</context>
+<context>
     <name>Net::ConnectorInstance</name>
     <message>
         <source>请求失败</source>

@@ -1,6 +1,7 @@
 // Files over the serial link to a simulated robot on a pseudo-terminal: package sizes, the request
-// frame, size limits, re-sends on time-outs and rejections with their limits, a port that goes
-// away mid-transfer, and a file that changes or cannot be read. The link's time limits are beyond
+// frame, size limits, re-sends on time-outs and rejections with their limits, the rejection of
+// the finished frame, a port that goes away mid-transfer, and a file that changes or cannot be
+// read. The link's time limits are beyond
 // reach but in the tests about them.
 #include "TestSupport.h"
 
@@ -397,6 +398,44 @@ private slots:
         QCOMPARE(events(), (QStringList{"progress 0 2", "progress 1 2", "progress 2 2", "file ok"}));
         QCOMPARE(m_rig->received(kFinished), 1);
         QCOMPARE(robot()->files().value("ProgramA"), contents);
+    }
+
+    // The robot's acknowledgement of the last package comes in two pieces, the second only once
+    // the package's wait has run out and the package has gone again, as it should. The finished
+    // frame follows the acknowledgement, and the robot, holding that package twice, rejects the
+    // file: the rejection ends the transfer as failed at once, no wait of it runs on, and the
+    // heartbeat resumes.
+    void rejectionOfTheFinishedFrame()
+    {
+        setProjectType(8);
+        QVERIFY(linkUp(SerialLinkRig::robotOptions(8, 0x0308010A), kBeyondReach, kAnsweredPackageWaitMs,
+                       kConfirmationWaitMs));
+        const QByteArray acknowledgement = RobotSimulator::frame(8, 0xA004, QByteArray());
+        // Three packages: the robot answers the first two, and the third by the test's hand.
+        connect(robot(), &RobotSimulator::frameReceived, link(), [this, &acknowledgement](const QString&, const QByteArray& frame) {
+            const quint16 word = RobotSimulator::Received{QString(), frame}.word();
+            if (word == kPackage && m_rig->received(kPackage) == 3) {
+                robot()->options().silence |= RobotSimulator::SilentFileReplies;
+                robot()->sendRaw(acknowledgement.left(5));
+            } else if (word == kPackage && m_rig->received(kPackage) == 4) {
+                robot()->sendRaw(acknowledgement.mid(5));
+            } else if (word == kFinished) {
+                robot()->options().silence = 0;
+            }
+        });
+        link()->sendFile(writeFile("doubled.bin", QuorinTest::patternBytes(300)), 4, "doubled", false);
+        QTRY_VERIFY_WITH_TIMEOUT(!events().filter(QRegularExpression("^file")).isEmpty(), kWait);
+        QCOMPARE(events(), QStringList{"file 1 发送文件失败"});
+        QCOMPARE(link()->transferStage(), Net::Connector::NoTransfer);
+        QVERIFY(!link()->transferWaiting());
+        const QList<QByteArray> packages = robot()->receivedWithWord(kPackage);
+        QCOMPARE(packages.size(), 4);
+        QCOMPARE(packages.at(3), packages.at(2));
+        QCOMPARE(m_rig->received(kFinished), 1);
+        QVERIFY(robot()->files().isEmpty());
+        QVERIFY(heartbeatResumes());
+        QCOMPARE(events(), QStringList{"file 1 发送文件失败"});
+        QVERIFY(link()->m_bConnected);
     }
 
     // The other end vanishes while packages go out: the loss is told once, the transfer ends at

@@ -1,9 +1,9 @@
 // Faults that every link must take alike, each through the facade against the simulated robot on
 // Wi-Fi, USB and serial: a listener that drops the link from inside a report, one report per
 // loss, uploads the robot leaves unanswered, rejections said once or twice, a transfer that ends
-// with a rejection held, Cancel from a package's report or after the finished frame, the
-// rejections of a cancelled file, replies of an upload that come when none runs, and a link made
-// again after its loss.
+// with a rejection held, Cancel from a package's report or after the finished frame, a link that
+// ends after the finished frame, the rejections of a cancelled file, replies of an upload that
+// come when none runs, and a link made again after its loss.
 #include "TestSupport.h"
 
 #include "ConnectorTestSupport.h"
@@ -48,6 +48,8 @@ constexpr int kBareFrame = Net::CByteBuffer::HeaderSize + 1;
 const QString kLost = QStringLiteral("1 连接已断开");
 const QString kTimedOut = QStringLiteral("1 发送文件超时");
 const QString kSendFailed = QStringLiteral("1 发送文件失败");
+// A transfer whose finished frame had gone when its link ended.
+const QString kUnconfirmed = QStringLiteral("连接在机器人确认收到文件前断开，机器人上可能已有该文件，请检查或重新下载");
 // Every link asks again (sends a package again) for this many rejections of one upload.
 constexpr int kRejectionsAnswered = 6;
 
@@ -905,22 +907,26 @@ private slots:
     {
         QTest::addColumn<Net::CONNECT_TYPE>("kind");
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("queued");
         for (const Net::CONNECT_TYPE kind : kKinds) {
-            QTest::addRow("%s, stored", kindName(kind)) << kind << QStringLiteral("stored");
-            QTest::addRow("%s, no answer", kindName(kind)) << kind << QStringLiteral("none");
+            for (const bool queued : {false, true}) {
+                for (const char* answer : {"stored", "none", "rejected"})
+                    QTest::addRow("%s, %s, %s", kindName(kind), queued ? "first of two" : "alone", answer)
+                        << kind << QString::fromLatin1(answer) << queued;
+            }
         }
-        // The serial link takes no rejection once its finished frame has gone.
-        QTest::addRow("wifi, rejected") << Net::CONNECT_WIFI << QStringLiteral("rejected");
-        QTest::addRow("usb, rejected") << Net::CONNECT_USB << QStringLiteral("rejected");
     }
     // Cancel comes once the finished frame has gone, the robot's confirmation on its way in two
     // pieces, the second held back: the robot may hold the file, so the transfer is not taken
-    // back. The robot's answer is reported as it would have been: stored, or failed (rejected, or
-    // not answered within the link's wait); nothing more of the file is sent.
+    // back. The file goes alone or first of a queue of two, whose second file is dropped and never
+    // requested. The robot's answer is reported as it would have been: stored, or failed
+    // (rejected, or not answered within the link's wait); nothing more of the file is sent, and
+    // nothing of it is told later. A file sent once the robot has answered goes as any other.
     void cancelAfterTheFinishedFrame()
     {
         QFETCH(Net::CONNECT_TYPE, kind);
         QFETCH(QString, answer);
+        QFETCH(bool, queued);
         // A rejection comes in place of the confirmation: none of that is on its way then.
         QVERIFY(linkUp(kind, answer == QLatin1String("none") ? FacadeLinkRig::FileReplies : 0,
                        [&answer](RobotSimulator::Options& options) {
@@ -933,13 +939,20 @@ private slots:
         QSignalSpy fileDone(facade(), &ConnectorInstance::sendFileSuccess);
         QSignalSpy held(robot, &RobotSimulator::confirmationHeldBack);
         const QString path = m_rig->file("program.bin", threePackages(kind));
-        QVERIFY(facade()->sendFile(path, 4, "program", false));
+        if (queued) {
+            QList<ConnectorInstance::DownloadItem> queue{{path, QStringLiteral("program"), 4},
+                                                         {m_rig->file("queued.bin", 300), QStringLiteral("queued"), 4}};
+            QVERIFY(facade()->download(queue));
+        } else {
+            QVERIFY(facade()->sendFile(path, 4, "program", false));
+        }
         QVERIFY(held.wait(kWait));
         QCOMPARE(link->transferStage(), Net::Connector::Finishing);
         const int sent = fileFrames(*robot);
 
         QVERIFY(!facade()->cancel());
         QVERIFY(facade()->transferUnderWay());
+        QVERIFY(facade()->files().isEmpty());
         QCOMPARE(link->transferStage(), Net::Connector::Finishing);
         if (answer == QLatin1String("stored")) {
             QVERIFY(robot->releaseConfirmation());
@@ -952,13 +965,88 @@ private slots:
         }
         QVERIFY(!facade()->transferUnderWay());
         QCOMPARE(link->transferStage(), Net::Connector::NoTransfer);
+        QVERIFY(!transferWaiting(link));
         QTest::qWait(2 * FacadeLinkRig::HeartbeatMs);
         QCOMPARE(fileFrames(*robot), sent);
         QCOMPARE(fileDone.size(), answer == QLatin1String("stored") ? 1 : 0);
         QCOMPARE(fileErrors.size(), answer == QLatin1String("stored") ? 0 : 1);
         const QString name = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("program");
+        QCOMPARE(robot->files().keys(), QStringList{name});
         QCOMPARE(robot->files().value(name), QuorinTest::fileContents(path));
         QVERIFY(facade()->isLinked());
+
+        // Half of the confirmation never answered stays in the link's reassembly: only the robot's
+        // answers end the wait, and the next file is no test of that.
+        if (answer == QLatin1String("none"))
+            return;
+        robot->options().holdConfirmation = false;
+        const QString next = m_rig->file("next.bin", 300);
+        QVERIFY(facade()->sendFile(next, 4, "next", false));
+        QVERIFY(fileDone.wait(kWait));
+        QCOMPARE(fileErrors.size(), answer == QLatin1String("stored") ? 0 : 1);
+        const QString nextName = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("next");
+        QCOMPARE(robot->files().value(nextName), QuorinTest::fileContents(next));
+    }
+
+    void linkEndsAfterTheFinishedFrame_data()
+    {
+        QTest::addColumn<Net::CONNECT_TYPE>("kind");
+        QTest::addColumn<bool>("robotGoes"); // the robot goes away, else the user unlinks
+        QTest::addColumn<bool>("pastReturn"); // the robot stored the file, else its request is unanswered
+        for (const Net::CONNECT_TYPE kind : kKinds) {
+            for (const bool goes : {false, true}) {
+                const char* end = goes ? "the robot goes away" : "unlinked";
+                QTest::addRow("%s, %s after the finished frame", kindName(kind), end) << kind << goes << true;
+                QTest::addRow("%s, %s before the go-ahead", kindName(kind), end) << kind << goes << false;
+            }
+        }
+    }
+    // The link ends, the user unlinking or the robot going away, while the robot's confirmation of
+    // the file it stored is on its way in two pieces, the second held back: the robot may hold
+    // the file, so the transfer is told as such, after the link's end, never as failed. Ended
+    // while the request waits for the go-ahead, the transfer has failed.
+    void linkEndsAfterTheFinishedFrame()
+    {
+        QFETCH(Net::CONNECT_TYPE, kind);
+        QFETCH(bool, robotGoes);
+        QFETCH(bool, pastReturn);
+        QVERIFY(linkUp(kind, 0, [pastReturn](RobotSimulator::Options& options) {
+            options.holdConfirmation = true;
+            options.splitFrames = true;
+            if (!pastReturn)
+                options.silence = RobotSimulator::SilentFileReplies;
+        }));
+        RobotSimulator* robot = m_rig->robot();
+        QStringList reports;
+        QObject listener;
+        connect(facade(), &ConnectorInstance::connectErrorMessage, &listener,
+                [&reports](int, const QString& text) { reports << QStringLiteral("link ") + text; });
+        connect(facade(), &ConnectorInstance::sendFileErrorMessage, &listener,
+                [&reports](int, const QString& text) { reports << QStringLiteral("file ") + text; });
+        connect(facade(), &ConnectorInstance::sendFileSuccess, &listener,
+                [&reports] { reports << QStringLiteral("file ok"); });
+        QSignalSpy held(robot, &RobotSimulator::confirmationHeldBack);
+        const QString path = m_rig->file("program.bin", threePackages(kind));
+        QVERIFY(facade()->sendFile(path, 4, "program", false));
+        if (pastReturn) {
+            QVERIFY(held.wait(kWait));
+            QCOMPARE(facade()->getConnector()->transferStage(), Net::Connector::Finishing);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(robot->receivedWithWord(kRequest).size(), 1, kWait);
+        }
+
+        if (robotGoes)
+            m_rig->robotGoesAway();
+        else
+            facade()->unlink();
+        const QStringList told{QStringLiteral("link 连接已断开"),
+                               QStringLiteral("file ") + (pastReturn ? kUnconfirmed : QStringLiteral("发送文件失败"))};
+        QTRY_COMPARE_WITH_TIMEOUT(reports, told, kWait);
+        QVERIFY(!facade()->transferUnderWay());
+        QTest::qWait(2 * FacadeLinkRig::HeartbeatMs);
+        QCOMPARE(reports, told);
+        const QString name = kind == Net::CONNECT_SERIAL ? QStringLiteral("ProgramA") : QStringLiteral("program");
+        QCOMPARE(robot->files().value(name), pastReturn ? QuorinTest::fileContents(path) : QByteArray());
     }
 
     void rejectionOfACancelledFile_data()

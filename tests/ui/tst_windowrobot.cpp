@@ -57,6 +57,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 Q_DECLARE_METATYPE(Net::CONNECT_TYPE)
 
@@ -863,6 +864,74 @@ private slots:
         QCOMPARE(robot->files().value(name), QuorinTest::fileContents(SandBoxPath + QStringLiteral("/temp/blink.bin")));
         QVERIFY(facade->isLinked());
         QCOMPARE(docs->m_pTabWidget->count(), 2);
+    }
+
+    void unlinkedAfterTheFinishedFrame_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("the robot has stored the program") << true;
+        QTest::newRow("the request is not answered yet") << false;
+    }
+    // Over Wi-Fi, the user presses the link button to disconnect as soon as the robot has stored
+    // the program, its confirmation on its way in two pieces, the second held back: the window
+    // says that the link has ended, then that the robot may hold the program, never that the
+    // download failed or was cancelled. Disconnected before the robot has answered the request,
+    // the download has failed and the robot holds nothing.
+    void unlinkedAfterTheFinishedFrame()
+    {
+        QFETCH(bool, stored);
+        FacadeLinkRig rig(Net::CONNECT_WIFI);
+        rig.shortOnly(0);
+        RobotSimulator::Options options = rig.robotOptions();
+        options.holdConfirmation = true;
+        options.splitFrames = true;
+        if (!stored)
+            options.silence = RobotSimulator::SilentFileReplies;
+        QPointer<DocumentView> downloading;
+        linkWithADocumentToDownload(rig, options, &downloading);
+        if (QTest::currentTestFailed())
+            return;
+        TopView* top = m_widget->topView();
+        RobotSimulator* robot = rig.robot();
+        clearToasts();
+
+        bool asked = false;
+        bool unlinked = false;
+        QObject listener;
+        const auto unlink = [&] {
+            if (std::exchange(asked, true))
+                return;
+            // As a click comes: once the robot's read has returned.
+            QTimer::singleShot(0, &listener, [&] {
+                QTest::mouseClick(top->m_pLinkButton, Qt::LeftButton);
+                unlinked = true;
+            });
+        };
+        if (stored) {
+            connect(robot, &RobotSimulator::confirmationHeldBack, &listener, unlink);
+        } else {
+            connect(robot, &RobotSimulator::frameReceived, &listener, [&](const QString&, const QByteArray&) {
+                if (transferFrames(*robot) >= 1)
+                    unlink();
+            });
+        }
+        DialogPresser namer(&nameTheProgramBlink);
+        QTest::mouseClick(top->m_pDownloadBtn, Qt::LeftButton);
+        QCOMPARE(namer.handled(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(unlinked, 10000);
+        const QStringList told{QStringLiteral("连接已断开"),
+                               stored ? QStringLiteral("连接在机器人确认收到文件前断开，机器人上可能已有该文件，请检查或重新下载")
+                                      : QStringLiteral("发送文件失败")};
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(), told, 10000);
+        QCOMPARE(top->m_pLinkStack->currentIndex(), 1);
+        QVERIFY(!Net::ConnectorInstance::getInstance()->transferUnderWay());
+        QVERIFY(m_widget->findChildren<ProgressDialog*>().isEmpty());
+        QTest::qWait(2 * FacadeLinkRig::HeartbeatMs);
+        QCOMPARE(toasts(), told);
+        QCOMPARE(robot->files().keys(), stored ? QStringList{QStringLiteral("blink")} : QStringList{});
+        if (stored)
+            QCOMPARE(robot->files().value(QStringLiteral("blink")),
+                     QuorinTest::fileContents(SandBoxPath + QStringLiteral("/temp/blink.bin")));
     }
 
     void closingAnotherDocument_data()
