@@ -11,11 +11,9 @@
 
 #include <QDataStream>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cerrno>
 #include <functional>
@@ -27,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using QuorinTest::entriesOnceReleased;
 using QuorinTest::fileContents;
 using QuorinTest::writeFile;
 
@@ -124,21 +123,6 @@ int refusal(Road road, AtomicFile::Operation operation)
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
-// What the folder holds once a FUSE mount has removed the files it kept under hidden names until
-// their last handle closed, which it learns a moment after the close.
-QStringList entriesOnceReleased(const QString& folder)
-{
-    constexpr int kReleaseWaitMs = 60000;
-    QElapsedTimer clock;
-    clock.start();
-    QStringList names = entries(folder);
-    while (!names.filter(QRegularExpression(QStringLiteral("^\\.fuse_hidden"))).isEmpty() && clock.elapsed() < kReleaseWaitMs) {
-        QThread::msleep(10);
-        names = entries(folder);
-    }
-    return names;
 }
 
 struct Report
