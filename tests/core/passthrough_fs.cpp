@@ -3,8 +3,17 @@
 // ".fuse_hidden…" until its last handle closes, as on most FUSE mounts. It runs in the foreground
 // until unmounted.
 //
+// The kernel tells a FUSE file system of a close (releases the handle) a moment after it, also after
+// the process that closed has ended, and hands over only a few releases at a time, letting other
+// requests go first. Run in several threads, libfuse may serve a later request (the file's removal,
+// say) before it has forgotten the handle, and then hides the file. This one serves one request at a
+// time, in the order the kernel hands them over, and its root tells how many files are open on it
+// (not yet released) as the extended attribute "user.passthrough_fs.open_files", also with
+// --fixed-modes: once that says 0, every release has been served and a file hidden for it removed.
+//
 //   passthrough_fs [--refuse-rename-flags] [--backing-inodes] [--empty-links] [--fixed-modes=DIR,FILE]
 //                  [--chmod=ignored|special-refused|unsupported] [--created-reads-zeros] [--acl-read-fails]
+//                  [--slow-release]
 //                  BACKING MOUNTPOINT
 //
 // --refuse-rename-flags refuses every rename with flags (RENAME_NOREPLACE, RENAME_EXCHANGE) with
@@ -23,6 +32,8 @@
 // it, as a FAT driver does until the file is closed.
 // --acl-read-fails answers every read of an access ACL with an I/O error (EIO), as a failing disk
 // or a network file system that lost its server may.
+// --slow-release lets each release take a while (50 ms) once the file is closed and counted so,
+// before libfuse forgets the handle and removes a file hidden for it, as on a busy machine.
 #define FUSE_USE_VERSION 35
 
 #include <fuse.h>
@@ -55,6 +66,11 @@ bool g_createdReadsZeros = false;
 bool g_aclReadFails = false;
 // A handle made by create() has this bit set in its number, where it reads zeros.
 constexpr uint64_t kCreatedHandle = uint64_t(1) << 62;
+bool g_slowRelease = false;
+constexpr useconds_t kSlowReleaseUs = 50000;
+// The handles opened and not yet released: one request at a time reads or changes the count.
+int g_openFiles = 0;
+const char kOpenFilesName[] = "user.passthrough_fs.open_files";
 
 int handleOf(const fuse_file_info* info)
 {
@@ -168,6 +184,7 @@ int doOpen(const char* path, fuse_file_info* info)
     if (handle < 0)
         return -errno;
     info->fh = uint64_t(handle);
+    ++g_openFiles;
     return 0;
 }
 
@@ -177,6 +194,7 @@ int doCreate(const char* path, mode_t mode, fuse_file_info* info)
     if (handle < 0)
         return -errno;
     info->fh = uint64_t(handle) | (g_createdReadsZeros ? kCreatedHandle : 0);
+    ++g_openFiles;
     // Every read comes here, none from the kernel's cache of what was written.
     info->direct_io = g_createdReadsZeros ? 1 : 0;
     return 0;
@@ -204,6 +222,9 @@ int doStatfs(const char* path, struct statvfs* status)
 int doRelease(const char*, fuse_file_info* info)
 {
     ::close(handleOf(info));
+    --g_openFiles;
+    if (g_slowRelease)
+        ::usleep(kSlowReleaseUs);
     return 0;
 }
 
@@ -221,6 +242,15 @@ int doSetxattr(const char* path, const char* name, const char* value, size_t siz
 
 int doGetxattr(const char* path, const char* name, char* value, size_t size)
 {
+    if (std::strcmp(path, "/") == 0 && std::strcmp(name, kOpenFilesName) == 0) {
+        const std::string count = std::to_string(g_openFiles);
+        if (size == 0)
+            return int(count.size());
+        if (size < count.size())
+            return -ERANGE;
+        std::memcpy(value, count.data(), count.size());
+        return int(count.size());
+    }
     if (g_fixedModes)
         return -EOPNOTSUPP;
     if (g_aclReadFails && std::strcmp(name, "system.posix_acl_access") == 0)
@@ -321,6 +351,8 @@ int main(int argc, char** argv)
             g_createdReadsZeros = true;
         else if (std::strcmp(argv[i], "--acl-read-fails") == 0)
             g_aclReadFails = true;
+        else if (std::strcmp(argv[i], "--slow-release") == 0)
+            g_slowRelease = true;
         else if (std::strncmp(argv[i], "--", 2) == 0)
             return std::fprintf(stderr, "%s: unknown option %s\n", argv[0], argv[i]), 2;
         else
@@ -329,7 +361,8 @@ int main(int argc, char** argv)
     if (positional.size() != 2) {
         std::fprintf(stderr,
                      "usage: %s [--refuse-rename-flags] [--backing-inodes] [--empty-links] [--fixed-modes=DIR,FILE] "
-                     "[--chmod=ignored|special-refused|unsupported] [--created-reads-zeros] [--acl-read-fails] BACKING MOUNTPOINT\n",
+                     "[--chmod=ignored|special-refused|unsupported] [--created-reads-zeros] [--acl-read-fails] "
+                     "[--slow-release] BACKING MOUNTPOINT\n",
                      argv[0]);
         return 2;
     }
@@ -343,8 +376,9 @@ int main(int argc, char** argv)
     // The modes asked for reach the backing folder as the kernel gave them, its umask applied.
     ::umask(0);
 
-    // In the foreground, with libfuse's defaults otherwise; unmounted also when this process dies.
-    std::vector<std::string> arguments{argv[0], "-f", "-o", "auto_unmount", positional[1]};
+    // In the foreground and in one thread (see above), with libfuse's defaults otherwise; unmounted
+    // also when this process dies.
+    std::vector<std::string> arguments{argv[0], "-f", "-s", "-o", "auto_unmount", positional[1]};
     std::vector<char*> fuseArgv;
     for (std::string& argument : arguments)
         fuseArgv.push_back(&argument[0]);

@@ -168,8 +168,9 @@ private slots:
                 &said));
             QCOMPARE(said, (QStringList{QStringLiteral("saved"), QString(), QString()}));
             QCOMPARE(fileContents(path), bytes);
-            QCOMPARE(QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-                     QStringList{kFileName});
+            // The drivers keep a file replaced while a handle of it was open (this test's read of
+            // it among them) under a hidden name until they learn of its close.
+            QCOMPARE(QuorinTest::entriesOnceReleased(mountPoint), QStringList{kFileName});
         }
     }
 };

@@ -11,11 +11,9 @@
 
 #include <QDataStream>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cerrno>
 #include <functional>
@@ -27,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using QuorinTest::entriesOnceReleased;
 using QuorinTest::fileContents;
 using QuorinTest::writeFile;
 
@@ -124,21 +123,6 @@ int refusal(Road road, AtomicFile::Operation operation)
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
-// What the folder holds once a FUSE mount has removed the files it kept under hidden names until
-// their last handle closed, which it learns a moment after the close.
-QStringList entriesOnceReleased(const QString& folder)
-{
-    constexpr int kReleaseWaitMs = 60000;
-    QElapsedTimer clock;
-    clock.start();
-    QStringList names = entries(folder);
-    while (!names.filter(QRegularExpression(QStringLiteral("^\\.fuse_hidden"))).isEmpty() && clock.elapsed() < kReleaseWaitMs) {
-        QThread::msleep(10);
-        names = entries(folder);
-    }
-    return names;
 }
 
 struct Report
@@ -324,6 +308,7 @@ private slots:
         QFETCH(int, road);
         const Road theRoad = Road(road);
         int index = 1;
+        QString why;
         if (theRoad == Road::NoModes && g_noModesMount.isEmpty())
             QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + m_noModesWhy));
         for (;; ++index) {
@@ -348,6 +333,7 @@ private slots:
             const QString at = QStringLiteral("killed at call %1").arg(index);
             const bool there = QFileInfo::exists(path);
             QVERIFY2(there ? (fileContents(path) == kOld || fileContents(path) == kNew) : theRoad == Road::AsNew, qPrintable(at));
+            QVERIFY2(letGo(theRoad, &why), qPrintable(at + QStringLiteral(": ") + why));
             QVERIFY2(saveLater(path, theRoad), qPrintable(at));
             const QStringList left = entriesOnceReleased(folder);
             QVERIFY2(left == QStringList{kFileName}, qPrintable(at + QStringLiteral(": ") + left.join(QStringLiteral(", "))));
@@ -434,6 +420,8 @@ private slots:
                 QVERIFY2(kept.size() == 1, qPrintable(said));
                 QVERIFY2(fileContents(folder + QLatin1Char('/') + kept.first()) == kOld, qPrintable(said));
             }
+            QString why;
+            QVERIFY2(letGo(theRoad, &why), qPrintable(said + QStringLiteral("; ") + why));
             QVERIFY2(saveLater(path, theRoad), qPrintable(said));
             QStringList left = entriesOnceReleased(folder);
             left.removeOne(kFileName);
@@ -867,6 +855,15 @@ private slots:
     }
 
 private:
+    // Waits until the file system of the road has let go of the files of the save that ended, as
+    // it has by the time a user saves again: a FUSE mount learns of the closes a moment after, and
+    // keeps a file removed before then under a hidden name, which would keep the save's folder.
+    // False with why not.
+    bool letGo(Road road, QString* why) const
+    {
+        return road != Road::NoModes || m_noModes.waitUntilReleased(why);
+    }
+
     // The file system of the road without modes, mounted for the whole run where FUSE is to be had,
     // over a folder that outlives it; else why not.
     QTemporaryDir m_mountFolder;

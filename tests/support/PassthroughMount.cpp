@@ -8,8 +8,10 @@
 #include <QtGlobal>
 
 #include <sys/prctl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace {
@@ -17,6 +19,9 @@ namespace {
 // Bounds far beyond what a mount or unmount takes on a busy machine.
 constexpr int kMountWaitMs = 60000;
 constexpr int kProcessWaitMs = 60000;
+constexpr int kReleaseWaitMs = 60000;
+// Where the file system tells how many files are open on it.
+const char kOpenFilesName[] = "user.passthrough_fs.open_files";
 
 QString fusermount()
 {
@@ -114,6 +119,8 @@ bool PassthroughMount::mount(const QString& backing, const QString& mountPoint, 
         arguments << QStringLiteral("--created-reads-zeros");
     if (options & AclReadFails)
         arguments << QStringLiteral("--acl-read-fails");
+    if (options & SlowRelease)
+        arguments << QStringLiteral("--slow-release");
     arguments << backing << canonical;
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start(program(), arguments);
@@ -160,6 +167,34 @@ bool PassthroughMount::unmount(QString* error)
     }
     m_mountPoint.clear();
     return true;
+}
+
+bool PassthroughMount::waitUntilReleased(QString* error) const
+{
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (m_mountPoint.isEmpty())
+        return fail(QStringLiteral("nothing is mounted"));
+    const QByteArray root = QFile::encodeName(m_mountPoint);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        // The file system serves one request at a time, in order: its answer comes after every
+        // release asked before.
+        char count[32];
+        const ssize_t length = ::getxattr(root.constData(), kOpenFilesName, count, sizeof count);
+        if (length < 0)
+            return fail(QStringLiteral("%1 does not tell its open files: %2").arg(m_mountPoint, qt_error_string(errno)));
+        const QByteArray open(count, int(length));
+        if (open == "0")
+            return true;
+        if (clock.elapsed() > kReleaseWaitMs)
+            return fail(QStringLiteral("%1 files stay open on %2").arg(QString::fromLatin1(open), m_mountPoint));
+        QThread::msleep(10);
+    }
 }
 
 bool PassthroughMount::isMounted() const

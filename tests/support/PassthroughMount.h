@@ -23,7 +23,8 @@ public:
     // ModeChangesIgnored, always said done, as by NTFS; with NoChmod, answered as no such call
     // (ENOSYS), as by FAT. CreatedReadsZeros shows zeros through the handle that made a file, as a
     // FAT driver does until it is closed. AclReadFails answers every read of an access ACL with an
-    // I/O error.
+    // I/O error. SlowRelease lets each release of a closed file take a while (50 ms) before libfuse
+    // forgets its handle and removes a file hidden for it, as on a busy machine.
     enum Option {
         RefuseRenameFlags = 0x1,
         BackingInodes = 0x2,
@@ -34,6 +35,7 @@ public:
         NoChmod = 0x40,
         CreatedReadsZeros = 0x80,
         AclReadFails = 0x100,
+        SlowRelease = 0x200,
     };
     Q_DECLARE_FLAGS(Options, Option)
 
@@ -53,6 +55,11 @@ public:
     bool mount(const QString& backing, const QString& mountPoint, Options options, QString* error = nullptr);
     // Unmounts and waits for the program to end; false with the reason when the mount stays.
     bool unmount(QString* error = nullptr);
+    // Waits until no file is open on the mount: the kernel tells the file system of a close a
+    // moment after it, also after the process that closed has ended, and a file removed meanwhile
+    // stays under a hidden name until then. Once this returns true, every handle closed before has
+    // been released and such files are gone. False with the reason when that does not come.
+    bool waitUntilReleased(QString* error = nullptr) const;
 
 private:
     // Whether the mount point is listed among the process's mounts.

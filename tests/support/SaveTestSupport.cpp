@@ -4,7 +4,11 @@
 #include "core/FileFingerprint.h"
 #include "core/PathWalk.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QThread>
 
 #include <cerrno>
 #include <cstddef>
@@ -122,6 +126,23 @@ QString linkRefusalText(const QString& linkPath, const QString& owner, const QSt
 {
     return PathWalk::tr("%1 是用户 %2 的链接，指向 %3。它既不属于你，也不属于它所在文件夹的所有者：没有跟随它，也没有写入任何文件。")
         .arg(linkPath, owner, target);
+}
+
+QStringList entriesOnceReleased(const QString& folder)
+{
+    // Far beyond what a FUSE file system takes to learn of a close on a busy machine.
+    constexpr int kReleaseWaitMs = 60000;
+    const auto entries = [&folder] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QStringList names = entries();
+    while (!names.filter(QRegularExpression(QStringLiteral("^\\.fuse_hidden"))).isEmpty() && clock.elapsed() < kReleaseWaitMs) {
+        QThread::msleep(10);
+        names = entries();
+    }
+    return names;
 }
 
 QStringList savedOver(const QString& path, const QByteArray& bytes)

@@ -10,8 +10,8 @@
 
 #include <sys/acl.h>
 
-// What the tests of saving read of files: rights as one text, the ACL set from text, and the
-// messages a save fails with.
+// What the tests of saving read of files: rights as one text, the ACL set from text, the messages
+// a save fails with, and what a folder holds once a FUSE mount has let go of its files.
 namespace QuorinTest {
 
 // Owner, group, permission bits and access ACL of what stands at the path (a link not followed),
@@ -44,6 +44,11 @@ QString writtenAnewText(const QString& fileName);
 // The refusal of a link that neither the saver nor the folder's owner owns: where the link really
 // is, its owner's name and number, and its target as written.
 QString linkRefusalText(const QString& linkPath, const QString& owner, const QString& target);
+
+// The names in the folder, hidden ones among them, once a FUSE mount has removed the files it kept
+// under hidden names (".fuse_hidden…") until their last handle closed, which it learns a moment
+// after the close, also after the process that held them has ended.
+QStringList entriesOnceReleased(const QString& folder);
 
 // What a save of the bytes over the file at the path (or as a new file there), as the editor saves
 // its document, says: "saved" or "failed", its error, its notice.
