@@ -251,9 +251,15 @@ void removeLeftover(int fileFolder, const QString& path, int folder, const QByte
     }
     // By its name while that still leads to it: a folder put there meanwhile stays, and so does one
     // that another program filled meanwhile.
-    if (FileIdentity::ofEntryAt(fileFolder, name).sameFile(FileIdentity::ofHandle(folder))
-        && ::unlinkat(fileFolder, name.constData(), AT_REMOVEDIR) == 0)
+    if (!FileIdentity::ofEntryAt(fileFolder, name).sameFile(FileIdentity::ofHandle(folder)))
+        return;
+    if (::unlinkat(fileFolder, name.constData(), AT_REMOVEDIR) == 0) {
         WRITE_LOG(1, QStringLiteral("SaveFolder: removed %1, left by a save that did not end").arg(path));
+        return;
+    }
+    const int removal = errno;
+    WRITE_LOG(1, QStringLiteral("SaveFolder: %1, left by a save that did not end, stays: it cannot be removed (%2)")
+                     .arg(path, qt_error_string(removal)));
 }
 
 } // namespace
