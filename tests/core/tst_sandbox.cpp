@@ -740,7 +740,7 @@ private slots:
                 const QList<Config::Notice> told = Config::takeNotices();
                 steps << kindsOf(told) << Config::getValue("update.service");
                 for (const Config::Notice& notice : told)
-                    steps << notice.path << notice.detailLater() << notice.aside;
+                    steps << notice.path << (notice.detailLater ? notice.detailLater() : notice.detail) << notice.aside;
                 Config::setValue("lang.default", "zh-CHT");
                 Config::save();
                 steps << kindsOf(Config::takeNotices()) << Config::getValue("update.service");
