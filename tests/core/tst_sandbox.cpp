@@ -67,11 +67,16 @@ QStringList snapshot(const QString& folder)
 
 using Accounts = QuorinTest::LocalAccounts;
 
-// Alice's home in the folder, and her XDG bases there (~/.config, ~/.cache, ~/.local and
-// ~/.local/state) with the group, mode and ACL given; false where a step fails.
-bool makeAlicesHome(const QString& home, gid_t group, mode_t mode, const QByteArray& acl)
+// In the folder, opened to all for reading: the program's folder "program" (root's, 0755), and
+// Alice's home "home" with her XDG bases there (~/.config, ~/.cache, ~/.local and ~/.local/state)
+// of the group, mode and ACL given; false where a step fails.
+bool makeProgramAndAlicesHome(const QString& top, gid_t group, mode_t mode, const QByteArray& acl)
 {
-    if (!QDir().mkpath(home) || ::chown(QFile::encodeName(home).constData(), Accounts::kAlice, Accounts::kAlicesGroup) != 0
+    const QString program = top + QStringLiteral("/program");
+    const QString home = top + QStringLiteral("/home");
+    if (::chmod(QFile::encodeName(top).constData(), 0755) != 0 || !QDir().mkdir(program)
+        || ::chmod(QFile::encodeName(program).constData(), 0755) != 0 || !QDir().mkpath(home)
+        || ::chown(QFile::encodeName(home).constData(), Accounts::kAlice, Accounts::kAlicesGroup) != 0
         || ::chmod(QFile::encodeName(home).constData(), 0755) != 0)
         return false;
     for (const char* name : {".config", ".cache", ".local", ".local/state"}) {
@@ -631,11 +636,9 @@ private slots:
             QSKIP("accounts of the test's own need root");
         const Accounts accounts;
         QTemporaryDir top;
-        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
         const QString program = top.filePath(QStringLiteral("program"));
         const QString home = top.filePath(QStringLiteral("home"));
-        QVERIFY(QDir().mkdir(program) && ::chmod(QFile::encodeName(program).constData(), 0755) == 0);
-        QVERIFY2(makeAlicesHome(home, gid_t(group), mode_t(mode), acl), std::strerror(errno));
+        QVERIFY2(makeProgramAndAlicesHome(top.path(), gid_t(group), mode_t(mode), acl), std::strerror(errno));
         const QString config = home + QStringLiteral("/.config");
         const QString cache = home + QStringLiteral("/.cache");
         const QString state = home + QStringLiteral("/.local/state");
@@ -717,11 +720,9 @@ private slots:
             QSKIP("accounts of the test's own need root");
         const Accounts accounts;
         QTemporaryDir top;
-        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
         const QString program = top.filePath(QStringLiteral("program"));
         const QString home = top.filePath(QStringLiteral("home"));
-        QVERIFY(QDir().mkdir(program) && ::chmod(QFile::encodeName(program).constData(), 0755) == 0);
-        QVERIFY2(makeAlicesHome(home, Accounts::kAlicesGroup, 0700, QByteArray()), std::strerror(errno));
+        QVERIFY2(makeProgramAndAlicesHome(top.path(), Accounts::kAlicesGroup, 0700, QByteArray()), std::strerror(errno));
         const QString settings = home + QStringLiteral("/.config/") + QCoreApplication::applicationName();
         const QString file = settings + QStringLiteral("/config.json");
         QVERIFY(QuorinTest::writeFile(file, kTheirSettings));
@@ -791,11 +792,9 @@ private slots:
             QSKIP("accounts of the test's own need root");
         const Accounts accounts;
         QTemporaryDir top;
-        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
         const QString program = top.filePath(QStringLiteral("program"));
         const QString home = top.filePath(QStringLiteral("home"));
-        QVERIFY(QDir().mkdir(program) && ::chmod(QFile::encodeName(program).constData(), 0755) == 0);
-        QVERIFY(makeAlicesHome(home, Accounts::kShared, 0775, QByteArray()));
+        QVERIFY2(makeProgramAndAlicesHome(top.path(), Accounts::kShared, 0775, QByteArray()), std::strerror(errno));
         const QString config = home + QStringLiteral("/.config");
         const QString cache = home + QStringLiteral("/.cache");
         const QString settings = config + QLatin1Char('/') + QCoreApplication::applicationName();
