@@ -238,7 +238,7 @@ private slots:
         Config::load();
         m_window = new MainWindow(nullptr);
         QTRY_COMPARE(m_toasts.texts(), QStringList{MainWindow::tr("程序没有使用文件 %1：%2已将它移到 %3。")
-                                                       .arg(path, ForeignFile::tr("它属于用户 nobody，不是你的。"), aside)});
+                                                       .arg(path, ForeignFile::tr("它属于用户 %1，不是你的。").arg("nobody"), aside)});
         QCOMPARE(Config::getValue(QStringLiteral("update.service")), QString());
         m_toasts.clear();
         Config::save();
