@@ -55,6 +55,7 @@ public:
         // The detail made again in the interface's language when the notice is shown, where it
         // can be (a notice taken at start comes before the language is set).
         std::function<QString()> detailLater = {};
+        // Where a file told of was moved (ForeignFileSetAside); empty where it stays.
         QString aside = {};
     };
 
