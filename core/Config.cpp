@@ -1,6 +1,7 @@
 #include "core/Config.h"
 
 #include "core/AtomicFile.h"
+#include "core/ForeignFile.h"
 #include "core/JsonTextReader.h"
 #include "core/JsonTextWriter.h"
 #include "core/Log.h"
@@ -40,15 +41,22 @@ const QByteArray kConfigFileName = "config.json";
 const QByteArray kVersionFileName = "updateVerCode.json";
 
 // The object or array of the JSON file at the name in the settings folder; a missing file reads
-// as undefined. problem says why a file that is there gave neither.
-QJsonValue readJsonFile(const SandBox::Opened& folder, const QByteArray& name, QString* problem)
+// as undefined, and so does one that is not the user's own, which foreign then tells of. problem
+// says why a file that is there gave neither.
+QJsonValue readJsonFile(const SandBox::Opened& folder, const QByteArray& name, QString* problem, ForeignFile* foreign)
 {
     struct stat status;
     if (::fstatat(folder.handle(), name.constData(), &status, 0) != 0 && errno == ENOENT)
         return QJsonValue(QJsonValue::Undefined);
     QFile file(folder.path() + QLatin1Char('/') + QFile::decodeName(name));
     QString why;
-    if (RegularFile::open(file, folder.handle(), name, QIODevice::ReadOnly, &why) != RegularFile::Result::Opened) {
+    switch (RegularFile::openOwn(file, folder.handle(), name, QIODevice::ReadOnly, &why, foreign)) {
+    case RegularFile::Result::Opened:
+        break;
+    case RegularFile::Result::NotOwn:
+        return QJsonValue(QJsonValue::Undefined);
+    case RegularFile::Result::Failed:
+    case RegularFile::Result::NotRegular:
         *problem = QStringLiteral("cannot be read (%1)").arg(why);
         return QJsonValue(QJsonValue::Undefined);
     }
@@ -138,12 +146,32 @@ void Config::setDamagedFileAside(int folder, const QString& reason, Notice::Kind
         return;
     }
     const int error = errno;
-    m_keepDamagedFile = true;
+    m_keepUnusedFile = true;
     WRITE_LOG(1, QStringLiteral("Config: %1 %2 and cannot be moved to %3 (%4); the settings start %5 and are not "
                                 "saved over it")
                      .arg(path, reason, aside, qt_error_string(error),
                           kind == Notice::DamagedFileKept ? QStringLiteral("empty") : QStringLiteral("with its texts only")));
     addNotice({kind, path, reason});
+}
+
+void Config::setForeignFileAside(const SandBox::Opened& folder, const QByteArray& name, const ForeignFile& foreign)
+{
+    const QString path = folder.path() + QLatin1Char('/') + QFile::decodeName(name);
+    // The newest such file is the one kept, as with a damaged one.
+    const QByteArray asideName = name + ".foreign";
+    Notice notice{Notice::ForeignFileSetAside, path, foreign.shown(), [foreign] { return foreign.shown(); }};
+    if (::renameat(folder.handle(), name.constData(), folder.handle(), asideName.constData()) == 0) {
+        notice.aside = folder.path() + QLatin1Char('/') + QFile::decodeName(asideName);
+        WRITE_LOG(1, QStringLiteral("Config: %1 is not read, %2; it was moved to %3").arg(path, foreign.forLog(), notice.aside));
+    } else {
+        const int error = errno;
+        const bool settings = name == kConfigFileName;
+        m_keepUnusedFile = m_keepUnusedFile || settings;
+        WRITE_LOG(1, QStringLiteral("Config: %1 is not read, %2; it cannot be moved aside (%3)%4")
+                         .arg(path, foreign.forLog(), qt_error_string(error),
+                              settings ? QStringLiteral(" and the settings are not saved over it") : QString()));
+    }
+    addNotice(notice);
 }
 
 void Config::load()
@@ -231,7 +259,12 @@ void Config::tellFolderRefusal(const SandBox::Opened& folder)
 bool Config::readFile(const SandBox::Opened& folder, QMap<QString, QString>* texts, QJsonObject* file)
 {
     QString problem;
-    const QJsonValue value = readJsonFile(folder, kConfigFileName, &problem);
+    ForeignFile foreign;
+    const QJsonValue value = readJsonFile(folder, kConfigFileName, &problem, &foreign);
+    if (foreign.isForeign()) {
+        setForeignFileAside(folder, kConfigFileName, foreign);
+        return false;
+    }
     if (problem.isEmpty() && !value.isUndefined() && !value.isObject())
         problem = QStringLiteral("holds no JSON object");
     *file = value.toObject();
@@ -254,7 +287,7 @@ bool Config::readFile(const SandBox::Opened& folder, QMap<QString, QString>* tex
 
 void Config::_load()
 {
-    m_keepDamagedFile = false;
+    m_keepUnusedFile = false;
     m_folderRefusalTold.clear();
     // Settings are read only from a folder of the user's own: another user's file would choose the
     // language and the update service. Where it is not, the settings start empty and stay in memory.
@@ -383,8 +416,9 @@ bool Config::_save()
         tellFolderRefusal(folder);
         return false;
     }
-    if (m_keepDamagedFile) {
-        WRITE_LOG(1, QStringLiteral("Config: %1 not written, the damaged file there is kept; the settings stay in memory")
+    if (m_keepUnusedFile) {
+        WRITE_LOG(1, QStringLiteral("Config: %1 not written, the file there that was not used is kept; the settings stay in "
+                                    "memory")
                          .arg(path));
         return false;
     }
@@ -419,11 +453,16 @@ QString Config::_getValue(QString& key)
 void Config::reloadFirmwareConfig()
 {
     const QString path = getJsonPath();
-    // Another user's list would choose what the robot is sent: none is read from a folder of theirs.
+    // Another user's list would choose what the robot is sent: none is read from a folder of theirs,
+    // nor one that another user owns or may write.
     const SandBox::Opened folder = SandBox::open(SandBox::Folder::Config);
     QString problem;
-    const QJsonValue file = folder.ok() ? readJsonFile(folder, kVersionFileName, &problem) : QJsonValue(QJsonValue::Undefined);
-    if (!problem.isEmpty())
+    ForeignFile foreign;
+    const QJsonValue file =
+        folder.ok() ? readJsonFile(folder, kVersionFileName, &problem, &foreign) : QJsonValue(QJsonValue::Undefined);
+    if (foreign.isForeign())
+        setForeignFileAside(folder, kVersionFileName, foreign);
+    else if (!problem.isEmpty())
         WRITE_LOG(1, QStringLiteral("Config: %1 %2; it is read as empty").arg(path, problem));
     updateConfigValues(file.toObject());
     qCDebug(lcCore) << "old" << m_versionCodes;

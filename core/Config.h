@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class ForeignFile;
 class SecretStore;
 
 // The user's settings (config.json, flat string pairs) and the version codes of the robot's
@@ -42,6 +43,11 @@ public:
             // A setting was changed and saved while the folder told of stays refused: the change
             // lasts only for the run. path is the folder that failed.
             ChangeNotKept,
+            // A file of the settings folder (the settings or the version list) that another
+            // account owns or may write was not read: what it held starts from the defaults. path
+            // is the file, aside where it was moved (empty where it could not be: the settings
+            // are then not saved over it in this run), detail whose it is or who may write it.
+            ForeignFileSetAside,
         };
         Kind kind;
         QString path;
@@ -49,6 +55,8 @@ public:
         // The detail made again in the interface's language when the notice is shown, where it
         // can be (a notice taken at start comes before the language is set).
         std::function<QString()> detailLater = {};
+        // Where a file told of was moved (ForeignFileSetAside); empty where it stays.
+        QString aside = {};
     };
 
     explicit Config(QObject* parent = nullptr);
@@ -99,11 +107,15 @@ private:
     // Moves an unreadable settings file, in the settings folder open at the handle, out of the way
     // of the next save, and says so.
     void setDamagedFileAside(int folder, const QString& reason, Notice::Kind kind);
+    // Moves the file of that name in the settings folder, which is not the user's own, out of the
+    // way of the next save (beside it, ".foreign" added), and says so, naming whose it is.
+    void setForeignFileAside(const SandBox::Opened& folder, const QByteArray& name, const ForeignFile& foreign);
     // Tells of a settings folder that cannot be used, unless that was the last thing told of it;
     // then, where that was shown already, that the change just saved is not kept.
     void tellFolderRefusal(const SandBox::Opened& folder);
     // The texts of the settings file in the folder (true where one was read); a damaged file is
-    // set aside. file receives what it holds.
+    // set aside, and so is one that is not the user's own, of which nothing is read. file
+    // receives what it holds.
     bool readFile(const SandBox::Opened& folder, QMap<QString, QString>* texts, QJsonObject* file);
 
     QMap<QString, QString> m_values;
@@ -116,8 +128,9 @@ private:
     // The user has been told since the last load that the password will not be remembered.
     bool m_passwordRefusalTold = false;
     QList<Notice> m_notices;
-    // A damaged file that could not be set aside: it is not written over.
-    bool m_keepDamagedFile = false;
+    // A settings file that was not used (damaged, or not the user's own) and could not be set
+    // aside: it is not written over.
+    bool m_keepUnusedFile = false;
     // What the user was last told of a settings folder that cannot be used; empty since a load
     // or a save that wrote the file.
     QString m_folderRefusalTold;

@@ -99,7 +99,7 @@ void tellOnce(const QString& p_Problem)
 }
 
 // Appends the record to the hour's file. The log names every file the user saves: it goes only
-// into a file of the user's own, in a log folder of the user's own (SandBox), which every record
+// into a file of the user's own that no other user may write, in a log folder of the user's own (SandBox), which every record
 // reaches anew; a folder made earlier that others may read is closed to them.
 void appendToFile(const QString& p_Record)
 {
@@ -114,9 +114,10 @@ void appendToFile(const QString& p_Record)
     const QString l_Path = l_Folder.path() + QLatin1Char('/') + l_Name;
     QFile l_File(l_Path);
     QString l_Why;
-    // Something other than a file in the log's place (a named pipe) takes no record.
-    if (RegularFile::open(l_File, l_Folder.handle(), QFile::encodeName(l_Name), QIODevice::WriteOnly | QIODevice::Append,
-                          &l_Why, 0600)
+    // Something other than a file in the log's place (a named pipe) takes no record, nor a file
+    // that another user may write.
+    if (RegularFile::openOwn(l_File, l_Folder.handle(), QFile::encodeName(l_Name), QIODevice::WriteOnly | QIODevice::Append,
+                             &l_Why, nullptr, 0600)
         == RegularFile::Result::Opened) {
         struct stat l_Status;
         if (::fstat(l_File.handle(), &l_Status) != 0)

@@ -1,6 +1,7 @@
 #include "net/ConnectorSerialport.h"
 
 #include "core/CommonHelper.h"
+#include "core/ForeignFile.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/ProjectType.h"
@@ -10,6 +11,7 @@
 #include "net/FrameField.h"
 #include "net/Protocol.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QtEndian>
@@ -488,9 +490,12 @@ void ConnectorSerialport::sendFile(QString path, int type, QString name, bool pr
     // The program's own file, read through its folder.
     QFile file(path);
     QString why;
-    if (RegularFile::openOnClosedWay(file, &why) != RegularFile::Result::Opened) {
+    ForeignFile foreign;
+    if (RegularFile::openOnClosedWay(file, &why, &foreign) != RegularFile::Result::Opened) {
         qCWarning(lcLink).noquote() << QStringLiteral("Cannot read file %1: %2.").arg(VisibleText::escapeControls(path), why);
-        refuse(tr("发送文件失败"));
+        // Another user's file, or one that others may write, is named with whose it is.
+        refuse(foreign.isForeign() ? tr("无法读取文件：%1").arg(QDir::toNativeSeparators(path)) + QLatin1Char('\n') + foreign.shown()
+                                   : tr("发送文件失败"));
         return;
     }
     // The request and every re-send of it describe these bytes, whatever happens to the file.

@@ -1,5 +1,6 @@
 #include "net/TcpConnector.h"
 
+#include "core/ForeignFile.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/RegularFile.h"
@@ -433,14 +434,18 @@ void TcpConnector::sendFile(QString path, int type, QString name, bool progress)
     // these bytes.
     QFile file(path);
     QString why;
-    if (RegularFile::openOnClosedWay(file, &why) == RegularFile::Result::Opened) {
+    ForeignFile foreign;
+    if (RegularFile::openOnClosedWay(file, &why, &foreign) == RegularFile::Result::Opened) {
         m_fileBytes = file.readAll();
         why = file.errorString();
     }
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         WRITE_LOG(1, QStringLiteral("upload of %1 not started: %2").arg(path, why));
         m_fileBytes.clear();
-        emit onSendFileErrorMessage(1, message("无法读取文件：%1").arg(QDir::toNativeSeparators(path)));
+        QString refusal = message("无法读取文件：%1").arg(QDir::toNativeSeparators(path));
+        if (foreign.isForeign())
+            refusal += QLatin1Char('\n') + foreign.shown();
+        emit onSendFileErrorMessage(1, refusal);
         return;
     }
     startTCPSend();

@@ -633,6 +633,7 @@ bool ZipIO::read(const QString& p_Path, QList<FileEntry>& p_Entries, ReadFailure
     case RegularFile::Result::Opened: break;
     case RegularFile::Result::NotRegular:
         return l_Fail(ReadFailure::NotAFile, QStringLiteral("%1: %2").arg(p_Path, l_Why));
+    case RegularFile::Result::NotOwn: // of data folders' files only
     case RegularFile::Result::Failed:
         return l_Fail(ReadFailure::CannotRead, QStringLiteral("cannot open %1: %2").arg(p_Path, l_Why));
     }

@@ -5,6 +5,7 @@
 #include "core/CommonHelper.h"
 #include "core/Config.h"
 #include "core/FolderEntries.h"
+#include "core/ForeignFile.h"
 #include "core/Log.h"
 #include "core/LogCategories.h"
 #include "core/ProjectType.h"
@@ -729,7 +730,7 @@ QStringList FwUpDialog::downloadedApps() const
     return files;
 }
 
-bool FwUpDialog::firmwareMatches(const QString& p_path) const
+bool FwUpDialog::firmwareMatches(const QString& p_path, QString* p_pNote) const
 {
     bool sizeRead = false;
     const qint64 expectedSize = fileLen.toLongLong(&sizeRead, 10);
@@ -740,11 +741,17 @@ bool FwUpDialog::firmwareMatches(const QString& p_path) const
         SandBox::open(SandBox::Folder::Firmware, downloadsBelow(seriesDir, true), SandBox::Missing::Fail);
     QFile file(p_path);
     QString why = folder.reason();
+    ForeignFile foreign;
     if (!sizeRead || !crcRead || !folder.ok()
-        || RegularFile::open(file, folder.handle(), QFile::encodeName(fileName), QIODevice::ReadOnly, &why)
+        || RegularFile::openOwn(file, folder.handle(), QFile::encodeName(fileName), QIODevice::ReadOnly, &why, &foreign)
                != RegularFile::Result::Opened) {
         qCDebug(lcUpdate) << "FwUpDialog: firmware size" << fileLen << "or CRC" << fileCrc << "unreadable, or"
                           << p_path << "cannot be read:" << why;
+        if (foreign.isForeign()) {
+            WRITE_LOG(1, QStringLiteral("FwUpDialog: %1 is not read: %2").arg(p_path, why));
+            *p_pNote = tr("无法读取文件：%1").arg(VisibleText::escapeControls(QDir::toNativeSeparators(p_path))) + QLatin1Char('\n')
+                + foreign.shown();
+        }
         return false;
     }
     if (file.size() != expectedSize) {
@@ -794,11 +801,15 @@ void FwUpDialog::replyCoreZDownload(QNetworkReply* reply)
         return;
     }
     const QString path = localFile->fileName();
-    if (!firmwareMatches(path)) {
-        WRITE_LOG(1, QStringLiteral("FwUpDialog: the downloaded firmware differs in size or CRC-32 from the offer; "
-                                    "nothing is sent"));
+    QString note;
+    if (!firmwareMatches(path, &note)) {
+        if (note.isEmpty())
+            WRITE_LOG(1, QStringLiteral("FwUpDialog: the downloaded firmware differs in size or CRC-32 from the offer; "
+                                        "nothing is sent"));
         removeDownload(path);
         showFailure(tr("校验失败"));
+        if (!note.isEmpty())
+            showNote(note);
         return;
     }
     connect(facade(), &Net::ConnectorInstance::sigSendFileDataPackageProgress, this,

@@ -117,8 +117,9 @@ protected:
     void showNote(const QString& p_text);
     void showNoData();
     void askForVersionFile();
-    // Whether the downloaded firmware has the size and CRC-32 that the service gave.
-    bool firmwareMatches(const QString& p_path) const;
+    // Whether the downloaded firmware has the size and CRC-32 that the service gave. A file that is
+    // not the user's own is not read: p_pNote then says whose it is or who may write it.
+    bool firmwareMatches(const QString& p_path, QString* p_pNote) const;
     // The applications downloaded for the series, their paths in file name order.
     QStringList downloadedApps() const;
     // Removes the downloaded firmware, at p_path, from its folder.

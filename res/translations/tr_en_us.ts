@@ -428,6 +428,17 @@
     </message>
 </context>
 <context>
+    <name>ForeignFile</name>
+    <message>
+        <source>它属于用户 %1，不是你的。</source>
+        <translation>It belongs to user %1, not to you.</translation>
+    </message>
+    <message>
+        <source>其他用户可以更改它。</source>
+        <translation>Other users may change it.</translation>
+    </message>
+</context>
+<context>
     <name>FwUpDialog</name>
     <message>
         <source>检查</source>
@@ -537,6 +548,10 @@
         <source>更新失败</source>
         <translation>Update failed</translation>
     </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>Cannot read the file: %1</translation>
+    </message>
 </context>
 <context>
     <name>InternalDialog</name>
@@ -643,6 +658,14 @@
         <source>此更改只保留到程序关闭：设置无法保存在文件夹 %1 中。</source>
         <translation>This change lasts only until the program closes: the settings cannot be saved in the folder %1.</translation>
     </message>
+    <message>
+        <source>程序没有使用文件 %1：%2</source>
+        <translation>The program did not use the file %1. %2</translation>
+    </message>
+    <message>
+        <source>程序没有使用文件 %1：%2已将它移到 %3。</source>
+        <translation>The program did not use the file %1. %2 It was moved to %3.</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
@@ -746,6 +769,10 @@
     <message>
         <source>发送文件超时</source>
         <translation>File-sending timeout</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>Cannot read the file: %1</translation>
     </message>
 </context>
 <context>

@@ -428,6 +428,17 @@
     </message>
 </context>
 <context>
+    <name>ForeignFile</name>
+    <message>
+        <source>它属于用户 %1，不是你的。</source>
+        <translation>它屬於使用者 %1，不是你的。</translation>
+    </message>
+    <message>
+        <source>其他用户可以更改它。</source>
+        <translation>其他使用者可以變更它。</translation>
+    </message>
+</context>
+<context>
     <name>FwUpDialog</name>
     <message>
         <source>检查</source>
@@ -537,6 +548,10 @@
         <source>更新失败</source>
         <translation>更新失敗</translation>
     </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>無法讀取檔案：%1</translation>
+    </message>
 </context>
 <context>
     <name>InternalDialog</name>
@@ -643,6 +658,14 @@
         <source>此更改只保留到程序关闭：设置无法保存在文件夹 %1 中。</source>
         <translation>此變更只保留到程式關閉：設定無法儲存在資料夾 %1 中。</translation>
     </message>
+    <message>
+        <source>程序没有使用文件 %1：%2</source>
+        <translation>程式沒有使用檔案 %1：%2</translation>
+    </message>
+    <message>
+        <source>程序没有使用文件 %1：%2已将它移到 %3。</source>
+        <translation>程式沒有使用檔案 %1：%2已將它移到 %3。</translation>
+    </message>
 </context>
 <context>
     <name>MenuActions</name>
@@ -746,6 +769,10 @@
     <message>
         <source>发送文件超时</source>
         <translation>傳送檔案逾時</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>無法讀取檔案：%1</translation>
     </message>
 </context>
 <context>

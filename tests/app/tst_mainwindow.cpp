@@ -13,6 +13,7 @@
 #include "blocks/Block.h"
 #include "core/CommonHelper.h"
 #include "core/Config.h"
+#include "core/ForeignFile.h"
 #include "ui/RobotTypeSelect.h"
 #include "widgets/RobotInfo.h"
 #include "core/LanguageChanger.h"
@@ -215,6 +216,32 @@ private slots:
         QTRY_COMPARE(m_toasts.texts(),
                      QStringList{MainWindow::tr("设置无法保存：%1").arg(QuorinTest::errorText("config.json", EFBIG))});
         m_toasts.clear();
+        QCoreApplication::processEvents();
+        QVERIFY(m_toasts.texts().isEmpty());
+    }
+
+    // Another user's settings file is not used: the window tells it once it is up, naming the file,
+    // whose it is and where it was moved; the next save adds nothing.
+    void foreignSettingsFileToldOnce()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        delete m_window;
+        m_window = nullptr;
+        m_toasts.clear();
+        Config::takeNotices();
+        const QString path = Config::configFilePath();
+        const QString aside = path + QStringLiteral(".foreign");
+        const auto removeAside = qScopeGuard([&aside] { QFile::remove(aside); });
+        QVERIFY(QuorinTest::writeFile(path, "{\"update.service\": \"http://their.example/\"}"));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+        Config::load();
+        m_window = new MainWindow(nullptr);
+        QTRY_COMPARE(m_toasts.texts(), QStringList{MainWindow::tr("程序没有使用文件 %1：%2已将它移到 %3。")
+                                                       .arg(path, ForeignFile::tr("它属于用户 %1，不是你的。").arg("nobody"), aside)});
+        QCOMPARE(Config::getValue(QStringLiteral("update.service")), QString());
+        m_toasts.clear();
+        Config::save();
         QCoreApplication::processEvents();
         QVERIFY(m_toasts.texts().isEmpty());
     }

@@ -612,6 +612,45 @@ private slots:
         QCOMPARE(reader.getupdateConfigValues(), expectedCodes);
     }
 
+    // A version list that another account owns or may write would choose what the robot is sent:
+    // it reads as empty, is set aside and told once, naming whose it is.
+    void versionListOthersMayChange_data()
+    {
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("whose");
+        QTest::newRow("another user's") << int(QuorinTest::kNobody) << 0644 << "它属于用户 nobody，不是你的。";
+        QTest::newRow("the user's, others write") << int(::geteuid()) << 0666 << "其他用户可以更改它。";
+    }
+    void versionListOthersMayChange()
+    {
+        QFETCH(int, owner);
+        QFETCH(int, mode);
+        QFETCH(QString, whose);
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        const QByteArray list = R"({"data":[{"packageName":"a","verCode":3}]})";
+        const QString path = Config::getJsonPath();
+        QVERIFY(writeFile(path, list));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), uid_t(owner), QuorinTest::kNoGroup) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+
+        Config::load();
+        QCOMPARE(Config::shared()->getupdateConfigValues(), (QMap<QString, int>{}));
+        const QList<Config::Notice> notices = Config::takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().kind, Config::Notice::ForeignFileSetAside);
+        QCOMPARE(notices.first().path, path);
+        QCOMPARE(notices.first().detailLater(), whose);
+        QCOMPARE(notices.first().aside, path + QStringLiteral(".foreign"));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(fileContents(path + QStringLiteral(".foreign")), list);
+
+        Config::load();
+        QVERIFY(Config::takeNotices().isEmpty());
+        QCOMPARE(Config::shared()->getupdateConfigValues(), (QMap<QString, int>{}));
+    }
+
     void versionFileWrittenWhole()
     {
         const QByteArray reply = R"({"data":[{"packageName":"com.robot.core","verCode":10305,"name":"核心"}],"code":0})";

@@ -155,7 +155,8 @@ private slots:
 
     // Another user has put a folder of theirs, or a link of theirs to one, in the place of the log
     // folder, with a file of the hour that anybody may write; or has left such a file in the user's
-    // own log folder while it was open to all; or a link (theirs, or the user's own) stands at the
+    // own log folder while it was open to all, or made a file of the user's there that anybody may
+    // write; or a link (theirs, or the user's own) stands at the
     // name of the hour's file, leading to a file of theirs or of the user's elsewhere; or the
     // program's folder is one every user may change (data forced beside it). No record goes into
     // their file or where a link leads, the record reaches the debug output, which names the
@@ -167,6 +168,7 @@ private slots:
         QTest::newRow("their folder") << "their folder" << "log";
         QTest::newRow("their link to their folder") << "their link" << "log";
         QTest::newRow("their file in the user's open folder") << "their file" << "log/";
+        QTest::newRow("the user's file that anybody may write") << "own open file" << "log/";
         QTest::newRow("their link at the hour's file") << "their file link" << "log/";
         QTest::newRow("the user's own link at the hour's file") << "own file link" << "log/";
         QTest::newRow("their folder in a program folder open to all") << "their folder, open program folder" << "";
@@ -185,7 +187,8 @@ private slots:
         const QString theirFolder = put == QLatin1String("their link") || fileLink ? theirs.path() : log;
         QVERIFY(QDir().mkpath(theirFolder));
         QVERIFY(::chmod(QFile::encodeName(theirFolder).constData(), 0777) == 0);
-        if (put != QLatin1String("their file") && !fileLink)
+        const bool ownFile = put == QLatin1String("own open file");
+        if (put != QLatin1String("their file") && !ownFile && !fileLink)
             QVERIFY(::chown(QFile::encodeName(theirFolder).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
         if (put == QLatin1String("their link")) {
             QVERIFY(::symlink(QFile::encodeName(theirFolder).constData(), QFile::encodeName(log).constData()) == 0);
@@ -200,7 +203,7 @@ private slots:
             theirFiles << theirFolder + QLatin1Char('/') + Log::fileNameFor(hour);
             QVERIFY(QuorinTest::writeFile(theirFiles.last(), QByteArray()));
             // Where the user's own link leads, a file of the user's own.
-            if (put != QLatin1String("own file link"))
+            if (put != QLatin1String("own file link") && !ownFile)
                 QVERIFY(::chown(QFile::encodeName(theirFiles.last()).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
             QVERIFY(::chmod(QFile::encodeName(theirFiles.last()).constData(), 0666) == 0);
             if (!fileLink)
@@ -221,7 +224,7 @@ private slots:
         QVERIFY2(told.first().contains(named.isEmpty() ? sandbox.path() + QStringLiteral(": may be changed by other users")
                                                        : sandbox.filePath(named)),
                  qPrintable(told.first()));
-        if (put == QLatin1String("their file")) {
+        if (put == QLatin1String("their file") || ownFile) {
             struct stat status;
             QVERIFY(::stat(QFile::encodeName(log).constData(), &status) == 0);
             QCOMPARE(int(status.st_mode & 07777), 0700);

@@ -67,11 +67,16 @@ QStringList snapshot(const QString& folder)
 
 using Accounts = QuorinTest::LocalAccounts;
 
-// Alice's home in the folder, and her XDG bases there (~/.config, ~/.cache, ~/.local and
-// ~/.local/state) with the group, mode and ACL given; false where a step fails.
-bool makeAlicesHome(const QString& home, gid_t group, mode_t mode, const QByteArray& acl)
+// In the folder, opened to all for reading: the program's folder "program" (root's, 0755), and
+// Alice's home "home" with her XDG bases there (~/.config, ~/.cache, ~/.local and ~/.local/state)
+// of the group, mode and ACL given; false where a step fails.
+bool makeProgramAndAlicesHome(const QString& top, gid_t group, mode_t mode, const QByteArray& acl)
 {
-    if (!QDir().mkpath(home) || ::chown(QFile::encodeName(home).constData(), Accounts::kAlice, Accounts::kAlicesGroup) != 0
+    const QString program = top + QStringLiteral("/program");
+    const QString home = top + QStringLiteral("/home");
+    if (::chmod(QFile::encodeName(top).constData(), 0755) != 0 || !QDir().mkdir(program)
+        || ::chmod(QFile::encodeName(program).constData(), 0755) != 0 || !QDir().mkpath(home)
+        || ::chown(QFile::encodeName(home).constData(), Accounts::kAlice, Accounts::kAlicesGroup) != 0
         || ::chmod(QFile::encodeName(home).constData(), 0755) != 0)
         return false;
     for (const char* name : {".config", ".cache", ".local", ".local/state"}) {
@@ -107,6 +112,18 @@ QString kindsOf(const QList<Config::Notice>& notices)
     for (const Config::Notice& notice : notices)
         kinds << QString::number(int(notice.kind));
     return kinds.join(QLatin1Char(' '));
+}
+
+// A settings file that names another update service and hotspot than the user's.
+const QByteArray kTheirSettings = "{\"update.service\": \"http://their.example/\", \"ssid.id\": \"robot-7\"}";
+
+// The settings file at the path made the owner's, in the group, with the mode and ACL; false where
+// a step fails.
+bool giveFile(const QString& path, uid_t owner, gid_t group, mode_t mode, const QByteArray& acl = QByteArray())
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::chown(name.constData(), owner, group) == 0 && ::chmod(name.constData(), mode) == 0
+        && (acl.isEmpty() || QuorinTest::setAcl(path, acl));
 }
 
 } // namespace
@@ -635,11 +652,9 @@ private slots:
                  "QUORIN_TEST_NSS_MODULE names no source of accounts for the test");
         const Accounts accounts(Accounts::kDesktopPasswd, Accounts::kDesktopGroup, nameServices);
         QTemporaryDir top;
-        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
         const QString program = top.filePath(QStringLiteral("program"));
         const QString home = top.filePath(QStringLiteral("home"));
-        QVERIFY(QDir().mkdir(program) && ::chmod(QFile::encodeName(program).constData(), 0755) == 0);
-        QVERIFY2(makeAlicesHome(home, gid_t(group), mode_t(mode), acl), std::strerror(errno));
+        QVERIFY2(makeProgramAndAlicesHome(top.path(), gid_t(group), mode_t(mode), acl), std::strerror(errno));
         const QString config = home + QStringLiteral("/.config");
         const QString cache = home + QStringLiteral("/.cache");
         const QString state = home + QStringLiteral("/.local/state");
@@ -685,37 +700,127 @@ private slots:
             QCOMPARE(snapshot(base), QStringList());
     }
 
-    // The settings folder refused at the start (a base of a group that holds another user) is
-    // told once, and a change saved after that gets a word of its own. Once the user has closed
-    // the base to others while the program runs, the next change is kept, in a folder made then,
-    // or in the file kept there before, whose other settings stay; the program files too.
-    void baseMadeUsableWhileRunning_data()
+    // The settings file in the user's own closed settings folder is read only where it is the
+    // user's own (or root's) and nobody else may write it. Another account's file, or one that a
+    // group holding another user, an ACL entry or others may write, is not used at the start nor
+    // taken in by a save: it is set aside, the settings start from the defaults, the user is told
+    // once, naming the file and whose it is, and the file the save writes holds none of it.
+    void settingsFileOthersMayChange_data()
     {
-        QTest::addColumn<bool>("keptBefore"); // settings of an earlier run in the folder
-        QTest::newRow("nothing kept there yet") << false;
-        QTest::newRow("settings kept there before") << true;
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("acl");
+        QTest::addColumn<QString>("whose"); // what the user is told; empty: the file is used
+        const QString bobs = QStringLiteral("它属于用户 bob，不是你的。");
+        const QString open = QStringLiteral("其他用户可以更改它。");
+        const int alice = int(Accounts::kAlice);
+        const int alices = int(Accounts::kAlicesGroup);
+        QTest::newRow("alice's own") << alice << alices << 0644 << QByteArray() << "";
+        QTest::newRow("alice's, her own group writes") << alice << alices << 0664 << QByteArray() << "";
+        QTest::newRow("root's") << 0 << 0 << 0644 << QByteArray() << "";
+        QTest::newRow("bob's") << int(Accounts::kBob) << int(Accounts::kBobsGroup) << 0644 << QByteArray() << bobs;
+        QTest::newRow("bob's, closed to alice") << int(Accounts::kBob) << int(Accounts::kBobsGroup) << 0600 << QByteArray()
+                                                << bobs;
+        QTest::newRow("alice's, a group naming bob writes") << alice << int(Accounts::kShared) << 0664 << QByteArray() << open;
+        QTest::newRow("alice's, bob's entry writes") << alice << alices << 0644
+                                                     << QByteArray("u::rw-,u:4302:rw-,g::r--,m::rw-,o::r--") << open;
+        QTest::newRow("root's, others write") << 0 << 0 << 0666 << QByteArray() << open;
     }
-    void baseMadeUsableWhileRunning()
+    void settingsFileOthersMayChange()
     {
-        QFETCH(bool, keptBefore);
+        QFETCH(int, owner);
+        QFETCH(int, group);
+        QFETCH(int, mode);
+        QFETCH(QByteArray, acl);
+        QFETCH(QString, whose);
         if (::geteuid() != 0)
             QSKIP("accounts of the test's own need root");
         const Accounts accounts;
         QTemporaryDir top;
-        QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
         const QString program = top.filePath(QStringLiteral("program"));
         const QString home = top.filePath(QStringLiteral("home"));
-        QVERIFY(QDir().mkdir(program) && ::chmod(QFile::encodeName(program).constData(), 0755) == 0);
-        QVERIFY(makeAlicesHome(home, Accounts::kShared, 0775, QByteArray()));
+        QVERIFY2(makeProgramAndAlicesHome(top.path(), Accounts::kAlicesGroup, 0700, QByteArray()), std::strerror(errno));
+        const QString settings = home + QStringLiteral("/.config/") + QCoreApplication::applicationName();
+        const QString file = settings + QStringLiteral("/config.json");
+        QVERIFY(QuorinTest::writeFile(file, kTheirSettings));
+        QVERIFY(giveFile(settings, Accounts::kAlice, Accounts::kAlicesGroup, 0700));
+        QVERIFY2(giveFile(file, uid_t(owner), gid_t(group), mode_t(mode), acl), std::strerror(errno));
+
+        // A start, a setting changed and saved, and a second start, as alice.
+        QStringList said;
+        QVERIFY(QuorinTest::inEndedProcess(
+            [&] {
+                QStringList steps = becomeAlice(accounts, home);
+                if (!steps.isEmpty())
+                    return steps;
+                SandBox::settle(program);
+                Config::load();
+                const QList<Config::Notice> told = Config::takeNotices();
+                steps << kindsOf(told) << Config::getValue("update.service");
+                for (const Config::Notice& notice : told)
+                    steps << notice.path << (notice.detailLater ? notice.detailLater() : notice.detail) << notice.aside;
+                Config::setValue("lang.default", "zh-CHT");
+                Config::save();
+                steps << kindsOf(Config::takeNotices()) << Config::getValue("update.service");
+                Config::load();
+                steps << kindsOf(Config::takeNotices()) << Config::getValue("update.service");
+                return steps;
+            },
+            &said));
+        if (said.value(0) == QLatin1String("refused"))
+            QSKIP(qPrintable(QStringLiteral("no accounts of the test's own here: ") + said.value(1)));
+        const QByteArray written = QuorinTest::fileContents(file);
+        if (whose.isEmpty()) {
+            // Root's file is read, and left as it is: alice may not write it.
+            const QString saved = owner == 0 ? QString::number(int(Config::Notice::NotSaved)) : QString();
+            QCOMPARE(said, (QStringList{QString(), QStringLiteral("http://their.example/"), saved,
+                                        QStringLiteral("http://their.example/"), QString(),
+                                        QStringLiteral("http://their.example/")}));
+            QVERIFY(written.contains("their.example") && written.contains("robot-7"));
+            QCOMPARE(written.contains("zh-CHT"), owner != 0);
+            return;
+        }
+        QVERIFY2(written.contains("zh-CHT"), written.constData());
+        const QString aside = file + QStringLiteral(".foreign");
+        QCOMPARE(said, (QStringList{QString::number(int(Config::Notice::ForeignFileSetAside)), QString(), file, whose, aside,
+                                    QString(), QString(), QString(), QString()}));
+        QVERIFY2(!written.contains("their.example") && !written.contains("robot-7"), written.constData());
+        QCOMPARE(QuorinTest::fileContents(aside), kTheirSettings);
+        QCOMPARE(QFileInfo(aside).ownerId(), uint(owner));
+    }
+
+    // The settings folder refused at the start (a base of a group that holds another user) is
+    // told once, and a change saved after that gets a word of its own. Once the user has closed
+    // the base to others while the program runs, the next change is kept, in a folder made then,
+    // or in the file kept there before, whose other settings stay; the program files too. A file
+    // that another member of that group put there while the base was open is not taken in.
+    void baseMadeUsableWhileRunning_data()
+    {
+        QTest::addColumn<int>("keptBy"); // the owner of settings of an earlier run in the folder; 0: none
+        QTest::newRow("nothing kept there yet") << 0;
+        QTest::newRow("settings kept there before") << int(Accounts::kAlice);
+        QTest::newRow("bob's settings put there") << int(Accounts::kBob);
+    }
+    void baseMadeUsableWhileRunning()
+    {
+        QFETCH(int, keptBy);
+        const bool keptBefore = keptBy == int(Accounts::kAlice);
+        if (::geteuid() != 0)
+            QSKIP("accounts of the test's own need root");
+        const Accounts accounts;
+        QTemporaryDir top;
+        const QString program = top.filePath(QStringLiteral("program"));
+        const QString home = top.filePath(QStringLiteral("home"));
+        QVERIFY2(makeProgramAndAlicesHome(top.path(), Accounts::kShared, 0775, QByteArray()), std::strerror(errno));
         const QString config = home + QStringLiteral("/.config");
         const QString cache = home + QStringLiteral("/.cache");
         const QString settings = config + QLatin1Char('/') + QCoreApplication::applicationName();
-        if (keptBefore) {
-            QVERIFY(QuorinTest::writeFile(settings + QStringLiteral("/config.json"),
-                                          "{\"lang.default\": \"en\", \"ssid.id\": \"robot-7\"}"));
-            for (const QString& path : {settings, settings + QStringLiteral("/config.json")})
-                QVERIFY(::chown(QFile::encodeName(path).constData(), Accounts::kAlice, Accounts::kAlicesGroup) == 0);
-            QVERIFY(::chmod(QFile::encodeName(settings).constData(), 0700) == 0);
+        if (keptBy != 0) {
+            QVERIFY(QuorinTest::writeFile(settings + QStringLiteral("/config.json"), kTheirSettings));
+            QVERIFY(giveFile(settings, Accounts::kAlice, Accounts::kAlicesGroup, 0700));
+            QVERIFY(giveFile(settings + QStringLiteral("/config.json"), uid_t(keptBy),
+                             keptBefore ? Accounts::kAlicesGroup : Accounts::kBobsGroup, 0644));
         }
 
         QStringList said;
@@ -739,19 +844,23 @@ private slots:
                 Config::setValue("lang.default", "zh-CHT");
                 Config::save();
                 steps << kindsOf(Config::takeNotices()) << Config::getValue("ssid.id")
-                      << (SandBox::make(SandBox::Folder::Temp, &why) ? QStringLiteral("temp") : why);
+                      << (SandBox::make(SandBox::Folder::Temp, &why) ? QStringLiteral("temp") : why)
+                      << Config::getValue("update.service");
                 return steps;
             },
             &said));
         if (said.value(0) == QLatin1String("refused"))
             QSKIP(qPrintable(QStringLiteral("no accounts of the test's own here: ") + said.value(1)));
         const QString keptId = keptBefore ? QStringLiteral("robot-7") : QString();
+        const QString keptService = keptBefore ? QStringLiteral("http://their.example/") : QString();
+        const QString setAside = keptBy == int(Accounts::kBob) ? QString::number(int(Config::Notice::ForeignFileSetAside)) : QString();
         QCOMPARE(said, (QStringList{QString::number(int(Config::Notice::FolderRefused)), QString(),
                                     QString::number(int(Config::Notice::ChangeNotKept)), config, QStringLiteral("no temp"),
-                                    QString(), keptId, QStringLiteral("temp")}));
+                                    setAside, keptId, QStringLiteral("temp"), keptService}));
         const QByteArray file = QuorinTest::fileContents(settings + QStringLiteral("/config.json"));
         QVERIFY2(file.contains("\"lang.default\": \"zh-CHT\""), file.constData());
         QCOMPARE(file.contains("robot-7"), keptBefore);
+        QCOMPARE(file.contains("their.example"), keptBefore);
         QCOMPARE(QuorinTest::modeOf(settings), 0700);
     }
 

@@ -475,7 +475,8 @@ private slots:
     }
 
     // A file that cannot be read fails at once, and the terminal names it on one line, its line
-    // breaks spelled out; an empty file is announced and finished.
+    // breaks spelled out; another user's file is refused naming whose it is ({path} the file); an
+    // empty file is announced and finished.
     void unreadableOrEmptyFile_data()
     {
         QTest::addColumn<QString>("name");
@@ -488,6 +489,8 @@ private slots:
         QTest::newRow("empty") << "empty.bin" << true << QStringList{"file ok"} << 1;
         // Not the program's own: a file in a folder every user may change is not read.
         QTest::newRow("in a folder open to all") << "open/program.bin" << true << QStringList{"file 1 发送文件失败"} << 0;
+        QTest::newRow("another user's") << "theirs.bin" << true
+                                        << QStringList{"file 1 无法读取文件：{path}\n它属于用户 nobody，不是你的。"} << 0;
     }
     void unreadableOrEmptyFile()
     {
@@ -500,13 +503,19 @@ private slots:
         const bool open = name.startsWith(QLatin1String("open/"));
         if (open)
             QVERIFY(::chmod(QFile::encodeName(m_dir->filePath(QStringLiteral("open"))).constData(), 0777) == 0);
+        const bool theirs = name.startsWith(QLatin1String("theirs"));
+        if (theirs && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        if (theirs)
+            QVERIFY(::chown(QFile::encodeName(path).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+        expected.replaceInStrings(QStringLiteral("{path}"), path);
         MessageCapture terminal;
         link()->sendFile(path, 4, "empty", false);
         QTRY_COMPARE_WITH_TIMEOUT(events(), expected, kWait);
         QVERIFY(heartbeatResumes());
         QCOMPARE(m_rig->received(kRequest), requests);
         QCOMPARE(m_rig->received(kPackage), 0);
-        if (exists && !open) {
+        if (exists && !open && !theirs) {
             QCOMPARE(robot()->receivedWithWord(kRequest).value(0).mid(13, 8), QByteArray(8, '\0'));
             QCOMPARE(m_rig->received(kFinished), 1);
             QVERIFY(robot()->files().contains("ProgramA"));

@@ -21,6 +21,7 @@ using QuorinTest::countReceived;
 using QuorinTest::texts;
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,7 +204,8 @@ private slots:
     }
 
     // A file that cannot be read fails before any request, and so does one in a folder that every
-    // user may change, which is no file of the program's own; an empty file is complete at once.
+    // user may change, which is no file of the program's own, and one that another user owns or
+    // may write, whose refusal says so; an empty file is complete at once.
     void unreadableAndEmptyFiles()
     {
         RobotSimulator* sim = linkedRobot();
@@ -221,12 +223,24 @@ private slots:
         facade()->sendFile(open, 4, QStringLiteral("open"), true);
         QCOMPARE(failed.count(), 3);
         QCOMPARE(texts(failed).last(), QStringLiteral("1 无法读取文件：%1").arg(QDir::toNativeSeparators(open)));
+        if (::geteuid() == 0) {
+            const QString theirs = writeLocal(QStringLiteral("theirs.bin"), "their program");
+            QVERIFY(::chown(QFile::encodeName(theirs).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
+            const QString writable = writeLocal(QStringLiteral("writable.bin"), "a program");
+            QVERIFY(::chmod(QFile::encodeName(writable).constData(), 0666) == 0);
+            facade()->sendFile(theirs, 4, QStringLiteral("theirs"), true);
+            facade()->sendFile(writable, 4, QStringLiteral("writable"), true);
+            QCOMPARE(texts(failed).mid(3),
+                     (QStringList{QStringLiteral("1 无法读取文件：%1\n它属于用户 nobody，不是你的。").arg(theirs),
+                                  QStringLiteral("1 无法读取文件：%1\n其他用户可以更改它。").arg(writable)}));
+        }
         QVERIFY(QuorinTest::wordsReceived(*sim, "file").isEmpty());
+        const int refused = failed.count();
 
         QSignalSpy progress(facade(), &ConnectorInstance::sigSendFileDataPackageProgress);
         facade()->sendFile(writeLocal(QStringLiteral("empty.bin"), QByteArray()), 4, QStringLiteral("empty"), true);
         QVERIFY(done.wait(10000));
-        QCOMPARE(failed.count(), 3);
+        QCOMPARE(failed.count(), refused);
         QVERIFY(progress.isEmpty());
         QCOMPARE(sim->files().value(QStringLiteral("empty"), "absent"), QByteArray());
         QCOMPARE(QuorinTest::wordsReceived(*sim, "file"), (QList<quint16>{kRequest, kFinished}));

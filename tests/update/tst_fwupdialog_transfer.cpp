@@ -5,6 +5,7 @@
 // another owner's transfer under way is left alone.
 #include "ConnectorTestSupport.h"
 #include "FwUpDialogProbe.h"
+#include "SaveTestSupport.h"
 
 #include "core/CommonHelper.h"
 #include "core/SandBox.h"
@@ -264,6 +265,29 @@ private slots:
         QCOMPARE(QDir(SandBoxPath + QStringLiteral("/firmware/R0/download")).entryList(QDir::Files | QDir::Hidden),
                  QStringList());
         QCOMPARE(requestsFor(path), fetched ? 1 : 0);
+    }
+
+    // A download folder whose default ACL lets another user write the files made there: the
+    // firmware downloaded is not read for its check nor sent; the failure names the file and why.
+    void firmwareOthersMayWriteIsNotSent()
+    {
+        if (::geteuid() != 0)
+            QSKIP("an ACL entry of another user is given as root");
+        QVERIFY(setUp(FwUpTestBed::FakeLink));
+        CommonHelper::getInstance()->setProjectType(8);
+        const QByteArray firmware = firmwareBytes();
+        m_server->setJson(kFirmwarePath, firmwareOffer(QStringLiteral("fw.bin"), QString::number(firmware.size()), crcText(firmware)));
+        m_server->setFile(QStringLiteral("/stmfile/fw.bin"), firmware);
+        const QString folder = SandBoxPath + QStringLiteral("/firmware/R0/download");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QuorinTest::setAcl(folder, "u::rwx,u:65534:rw-,g::---,m::rwx,o::---", ACL_TYPE_DEFAULT));
+
+        FwUpDialogProbe dialog;
+        startUpdate(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.statusLabel->text(), QStringLiteral("固件校验失败"), 20000);
+        QCOMPARE(dialog.noteLabel->text(), QStringLiteral("无法读取文件：%1/fw.bin\n其他用户可以更改它。").arg(folder));
+        QVERIFY(link()->sentFiles.isEmpty());
+        QCOMPARE(filesIn(folder), QStringList());
     }
 
     // While the program runs, another user (or root, acting for one) puts a link of theirs in the
