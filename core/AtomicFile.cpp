@@ -176,7 +176,7 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
         // Read and write: commit() reads the bytes back once they are in place. Its owner's alone
         // while anything stands at the name, until given the rights it is to have.
         handle = ::openat(saveFolder(), m_temporaryName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                          found.exists() ? 0600 : 0666);
+                          found.exists() || m_ownerOnly ? 0600 : 0666);
         if (handle < 0 && (errno != EEXIST || m_saveFolder.isOpen()))
             break;
     }
@@ -204,7 +204,14 @@ bool AtomicFile::openWith(const FileIdentity* own, const FileRights& ownRights)
     // after its last write.
     error = 0;
     const FileRights ownFileRights = !m_ownGiven || m_own.sameFile(found) ? m_sourceRights : m_ownRights;
-    if (m_rightsSource.exists() && ownFileRights.isValid()) {
+    if (m_ownerOnly) {
+        error = FileRights::makeFilePrivate(m_handle);
+        // Where the file system keeps no modes the file shows the mount's, as every file there does.
+        if (FileRights::keepsNoModes(error))
+            error = 0;
+        if (error == 0)
+            m_givenRights = FileRights::of(m_handle, saveFolder(), m_temporaryName);
+    } else if (m_rightsSource.exists() && ownFileRights.isValid()) {
         bool narrower = false;
         error = FileRights::give(m_handle, ownFileRights, m_sourceRights, &m_givenRights, &narrower);
         if (narrower)
@@ -499,6 +506,12 @@ bool AtomicFile::takeRights(int found)
         return fail(replaced.readError());
     // The document's own file, gone from the name, whose rights could not be read: what it gave
     // cannot be told.
+    if (m_ownerOnly) {
+        // Its rights are not taken: the file saved stays its saver's alone.
+        m_rightsSource = now;
+        m_sourceRights = replaced;
+        return true;
+    }
     const FileRights own = m_own.sameFile(now) ? replaced : m_ownRights;
     if (!own.isValid())
         return fail(own.readError());
@@ -519,7 +532,7 @@ bool AtomicFile::placeNew()
 {
     // Where a file stood when the save began, or the document's own file, it is gone: the file
     // is written anew, and says so.
-    if ((m_rightsSource.exists() || m_own.exists()) && !m_writtenAnew) {
+    if ((m_rightsSource.exists() || m_own.exists()) && !m_writtenAnew && !m_ownerOnly) {
         m_notice.clear();
         if (const int error = writeAnew()) {
             discard();
@@ -1110,9 +1123,10 @@ bool AtomicFile::writeWhole(const QString& path, const QByteArray& bytes, QStrin
 }
 
 bool AtomicFile::writeWhole(int folder, const QString& folderPath, const QString& name, const QByteArray& bytes,
-                            QString* errorString, QString* keptFile)
+                            QString* errorString, QString* keptFile, bool ownerOnly)
 {
     AtomicFile file(folder, folderPath, name);
+    file.setOwnerOnly(ownerOnly);
     const bool written = file.open() && file.write(bytes) && file.commit();
     if (!written && errorString)
         *errorString = file.errorString();

@@ -55,6 +55,11 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
+    // The file saved is its saver's alone (0600, no ACL entry), whatever the file it replaces or
+    // the folder's rules would give: for the program's own files in its data folders, which are
+    // read back only where nobody else may write them. Set before open().
+    void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
+
     // The new file takes the rights of the file at the path now.
     bool open();
     // The new file takes the rights that both the file at the path and `own`, the file that the
@@ -111,9 +116,10 @@ public:
     // where a file in the save's way was kept, its name to keptFile (empty for none).
     static bool writeWhole(const QString& path, const QByteArray& bytes, QString* errorString = nullptr,
                            QString* keptFile = nullptr);
-    // The same for the file of that name in the folder open at the handle.
+    // The same for the file of that name in the folder open at the handle; ownerOnly as
+    // setOwnerOnly().
     static bool writeWhole(int folder, const QString& folderPath, const QString& name, const QByteArray& bytes,
-                           QString* errorString = nullptr, QString* keptFile = nullptr);
+                           QString* errorString = nullptr, QString* keptFile = nullptr, bool ownerOnly = false);
 
     // The moments and operations at which tests act (SaveHooks), under the names they know.
     using Step = SaveHooks::Step;
@@ -246,6 +252,7 @@ private:
     bool m_failed = false;
     bool m_synced = false;
     bool m_writtenAnew = false;
+    bool m_ownerOnly = false;
     qint64 m_written = 0;
     // The temporary file right after its last write, and the CRC-32 of the bytes written.
     FileIdentity m_writtenIdentity;

@@ -72,7 +72,7 @@ QJsonValue readJsonFile(const SandBox::Opened& folder, const QByteArray& name, Q
 bool writeJsonFile(const SandBox::Opened& folder, const QByteArray& name, const QJsonObject& object, QString* errorText)
 {
     return AtomicFile::writeWhole(folder.handle(), folder.path(), QFile::decodeName(name), JsonTextWriter::indented(object),
-                                  errorText);
+                                  errorText, nullptr, true);
 }
 
 // Why the settings file of that name in the settings folder cannot be written, in the settings'

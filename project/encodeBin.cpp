@@ -124,6 +124,7 @@ bool encodeBin::write(const QString& name, const QString& path)
 bool encodeBin::write(const QString& name, int folder, const QString& folderPath, const QString& fileName)
 {
     AtomicFile file(folder, folderPath, fileName);
+    file.setOwnerOnly(true);
     return writeTo(name, file);
 }
 

@@ -78,7 +78,7 @@ public:
     // large for the 16-bit record numbers, or a failed write. The folder must exist.
     bool write(const QString& name, const QString& path);
     // The same into the file fileName in the folder open at the handle (a data folder's, which
-    // stays the caller's), named folderPath in messages.
+    // stays the caller's), named folderPath in messages; the file written is the user's alone.
     bool write(const QString& name, int folder, const QString& folderPath, const QString& fileName);
     // compile(), then write().
     bool compileDownload2(const QJsonArray& blocks, const QString& name, const QString& path);

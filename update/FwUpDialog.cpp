@@ -634,6 +634,7 @@ void FwUpDialog::downloadApp(QString p_series, QString p_url)
 
     dropDownload();
     localFile = std::make_unique<AtomicFile>(downloads.handle(), downloads.path(), fileName);
+    localFile->setOwnerOnly(true);
     if (!localFile->open()) {
         WRITE_LOG(1, QStringLiteral("FwUpDialog: %1 cannot be written: %2").arg(destination, localFile->errorString()));
         showFailure(tr("下载失败"));

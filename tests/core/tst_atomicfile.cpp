@@ -1198,6 +1198,54 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"file.bin"});
     }
 
+    // A file of the program's own data is its saver's alone, whatever the umask, the folder's
+    // default ACL or the file it replaces would give, so that it is read back as the user's.
+    void ownerOnlyFileIsItsSaversAlone_data()
+    {
+        QTest::addColumn<QString>("old"); // the old file's ACL, as setfacl reads it; "" for none, "-" for no file
+        QTest::addColumn<bool>("folderDefault");
+        QTest::addColumn<bool>("changedWhileSaved");
+        QTest::newRow("new file, umask 002") << "-" << false << false;
+        QTest::newRow("new file, a folder's default ACL") << "-" << true << false;
+        QTest::newRow("over a file its group may write") << "u::rw-,g::rw-,o::r--" << false << false;
+        QTest::newRow("over a file another user may write") << "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::---" << false << false;
+        QTest::newRow("over a file opened to all while saved") << "u::rw-,g::---,o::---" << false << true;
+    }
+    void ownerOnlyFileIsItsSaversAlone()
+    {
+        QFETCH(QString, old);
+        QFETCH(bool, folderDefault);
+        QFETCH(bool, changedWhileSaved);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(folder));
+        if (folderDefault && !setAcl(folder, "u::rwx,u:nobody:rwx,g::rwx,m::rwx,o::rwx", ACL_TYPE_DEFAULT))
+            QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        const QString path = folder + QStringLiteral("/config.json");
+        const QByteArray name = QFile::encodeName(path);
+        if (old != QLatin1String("-")) {
+            QVERIFY(writeFile(path, kOld));
+            if (!setAcl(path, old.toLatin1()))
+                QSKIP(qPrintable(QStringLiteral("this file system takes no ACL: ") + qt_error_string(errno)));
+        }
+        const mode_t umaskBefore = ::umask(002);
+        const auto restore = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+        const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(handle >= 0);
+        const auto closeHandle = qScopeGuard([handle] { ::close(handle); });
+        AtomicFile file(handle, folder, QStringLiteral("config.json"));
+        file.setOwnerOnly(true);
+        QVERIFY2(file.open(), qPrintable(file.errorString()));
+        QVERIFY(file.write("new"));
+        if (changedWhileSaved)
+            QVERIFY(::chmod(name.constData(), 0666) == 0);
+        QVERIFY2(file.commit(), qPrintable(file.errorString()));
+        QCOMPARE(fileContents(path), QByteArray("new"));
+        QCOMPARE(rightsOf(path), QStringLiteral("%1:%2 0600 [user::rw-,group::---,other::---]").arg(::geteuid()).arg(::getegid()));
+        QCOMPARE(file.notice(), QString());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"config.json"});
+    }
+
     // Saved by a user who cannot give it its owner, the file becomes that user's, who keeps what
     // it could do with it. The file keeps its group where the user is a member of it. Nobody else
     // gains anything: the former owner and group, and named users, keep their rights through

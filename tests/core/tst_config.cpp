@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cstdio>
 
@@ -46,6 +47,9 @@ private slots:
 
     void roundTripWritesExactBytes()
     {
+        // Written the user's alone whatever the umask: read back only where nobody else may write it.
+        const mode_t umaskBefore = ::umask(002);
+        const auto restore = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
         Config::load();
         QVERIFY(QDir(Config::configFolder()).exists());
         QCOMPARE(Config::getValue("never.set"), QString());
@@ -64,6 +68,7 @@ private slots:
                                     "    \"ssid.id\": \"\xE6\x9C\xBA\xE5\x99\xA8\xE4\xBA\xBA-01\"\n"
                                     "}\n";
         QCOMPARE(fileContents(Config::configFilePath()), expected);
+        QCOMPARE(QFile::permissions(Config::configFilePath()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
         Config::setValue("ssid.id", "changed in memory");
         Config::load();
@@ -655,6 +660,8 @@ private slots:
     {
         const QByteArray reply = R"({"data":[{"packageName":"com.robot.core","verCode":10305,"name":"核心"}],"code":0})";
         Config::load(); // creates the config folder, as start-up does
+        const mode_t umaskBefore = ::umask(002);
+        const auto restore = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
         Config local;
         QVERIFY(local.updateLocalConfig(JsonTextReader::object(reply)));
         QCOMPARE(local.getupdateConfigValues(), (QMap<QString, int>{{"com.robot.core", 10305}}));
@@ -669,6 +676,7 @@ private slots:
                             "        }\n"
                             "    ]\n"
                             "}\n"));
+        QCOMPARE(QFile::permissions(Config::getJsonPath()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         // Saving the settings leaves the version file alone.
         Config::save();
         QVERIFY(fileContents(Config::getJsonPath()).contains("10305"));

@@ -7,6 +7,7 @@
 #include "FwUpDialogProbe.h"
 #include "SaveTestSupport.h"
 
+#include "core/AtomicFile.h"
 #include "core/CommonHelper.h"
 #include "core/SandBox.h"
 #include "net/ConnectorInstance.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <zlib.h>
@@ -267,10 +269,19 @@ private slots:
         QCOMPARE(requestsFor(path), fetched ? 1 : 0);
     }
 
-    // A download folder whose default ACL lets another user write the files made there: the
-    // firmware downloaded is not read for its check nor sent; the failure names the file and why.
+    // A download folder whose default ACL would let another user write the files made there: the
+    // firmware downloaded is the user's alone all the same, checked and sent. One that another user
+    // may write by the time it is checked (its rights opened meanwhile) is not read for its check
+    // nor sent; the failure names the file and why.
+    void firmwareOthersMayWriteIsNotSent_data()
+    {
+        QTest::addColumn<bool>("openedMeanwhile");
+        QTest::newRow("a folder's default ACL for another user") << false;
+        QTest::newRow("opened to another user once downloaded") << true;
+    }
     void firmwareOthersMayWriteIsNotSent()
     {
+        QFETCH(bool, openedMeanwhile);
         if (::geteuid() != 0)
             QSKIP("an ACL entry of another user is given as root");
         QVERIFY(setUp(FwUpTestBed::FakeLink));
@@ -281,11 +292,24 @@ private slots:
         const QString folder = SandBoxPath + QStringLiteral("/firmware/R0/download");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QuorinTest::setAcl(folder, "u::rwx,u:65534:rw-,g::---,m::rwx,o::---", ACL_TYPE_DEFAULT));
+        const QString path = folder + QStringLiteral("/fw.bin");
+        bool opened = false;
+        AtomicFile::setStepHook([&](AtomicFile::Step p_Step, const QString&) {
+            if (openedMeanwhile && p_Step == AtomicFile::Step::Finishing && QFileInfo::exists(path))
+                opened = QuorinTest::setAcl(path, "u::rw-,u:65534:rw-,g::---,m::rw-,o::---");
+        });
+        const auto unhook = qScopeGuard([] { AtomicFile::setStepHook(nullptr); });
 
         FwUpDialogProbe dialog;
         startUpdate(dialog);
+        if (!openedMeanwhile) {
+            QTRY_COMPARE_WITH_TIMEOUT(link()->sentFiles.size(), 1, 20000);
+            QCOMPARE(QuorinTest::rightsOf(path), QStringLiteral("%1:%2 0600 [user::rw-,group::---,other::---]").arg(::geteuid()).arg(::getegid()));
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(dialog.statusLabel->text(), QStringLiteral("固件校验失败"), 20000);
-        QCOMPARE(dialog.noteLabel->text(), QStringLiteral("无法读取文件：%1/fw.bin\n其他用户可以更改它。").arg(folder));
+        QVERIFY(opened);
+        QCOMPARE(dialog.noteLabel->text(), QStringLiteral("无法读取文件：%1\n其他用户可以更改它。").arg(path));
         QVERIFY(link()->sentFiles.isEmpty());
         QCOMPARE(filesIn(folder), QStringList());
     }
