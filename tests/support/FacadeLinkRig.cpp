@@ -100,6 +100,8 @@ bool FacadeLinkRig::link(RobotSimulator::Options options, QString* error)
     settings.serialWatchdogMs = watchdogMs;
     if (m_shortened & FileReplies)
         settings.fileReplyTimeoutMs = FileReplyTimeoutMs;
+    if (m_shortened & FileRepliesShipped)
+        settings.fileReplyTimeoutMs = Net::LinkSettings().fileReplyTimeoutMs;
     if (!(m_shortened & RejectionRepeats))
         settings.rejectionRepeatWaitMs = QuorinTest::BeyondReachMs;
     if (m_shortened & SerialResends) {

@@ -54,6 +54,9 @@ public:
         FileReplies = 0x2, // FileReplyTimeoutMs
         SerialResends = 0x4, // the serial link's waits before a request or package goes again, as shipped
         RejectionRepeats = 0x8, // every link's wait for the robot's answer with a rejection held, as shipped
+        // The wait for the robot's answer as shipped: long enough that no stall of a busy machine
+        // runs it out before a step the test takes on the robot's word, yet over within a test.
+        FileRepliesShipped = 0x10,
     };
     // Before link: only the limits given (a combination of Limit) short, the others beyond reach;
     // over serial the heartbeat is then as shipped unless the watchdog is short.

@@ -728,7 +728,9 @@ private slots:
         addLinkRows("rejecting", "the robot rejects", "the robot never answers");
     }
     // The robot holds the download back (it rejects the first requests or packages, the link asking
-    // again as shipped, or never answers, the link's waits short), and the user closes the tab of
+    // again as shipped, or never answers, the link's wait for it as shipped: the request's way to
+    // the robot, through the adb stand-in say, may take a while on a busy machine, and the wait
+    // must not run out before the tab closes), and the user closes the tab of
     // the document that started it: the download ends as Cancel ends it. Nothing more of it reaches
     // the robot, which stores nothing, and the window says that it was cancelled, never that it
     // arrived, failed or timed out.
@@ -739,8 +741,7 @@ private slots:
         if (kind == Net::CONNECT_SERIAL && !PtyPair::available())
             QSKIP("socat is not installed");
         FacadeLinkRig rig(kind);
-        rig.shortOnly(rejecting ? FacadeLinkRig::RejectionRepeats
-                                : FacadeLinkRig::FileReplies | FacadeLinkRig::SerialResends);
+        rig.shortOnly(rejecting ? FacadeLinkRig::RejectionRepeats : FacadeLinkRig::FileRepliesShipped);
         RobotSimulator::Options options = rig.robotOptions();
         if (!rejecting)
             options.silence = RobotSimulator::SilentFileReplies;
@@ -794,7 +795,8 @@ private slots:
         QVERIFY(m_widget->findChildren<ProgressDialog*>().isEmpty());
 
         // Long enough for the robot's held answers and every wait of the link to have run out.
-        QTest::qWait(FacadeLinkRig::SettleMs);
+        QTest::qWait(FacadeLinkRig::SettleMs
+                     + (rejecting ? 0 : Net::LinkSettings().fileReplyTimeoutMs - FacadeLinkRig::FileReplyTimeoutMs));
         QCOMPARE(transferFrames(*robot), framesAtTheClose);
         QVERIFY(robot->files().isEmpty());
         QCOMPARE(toasts(), QStringList{QStringLiteral("下载已取消")});
