@@ -124,8 +124,10 @@ void MainWindow::showConfigNotices()
             MessageDialog::warning(tr("此更改只保留到程序关闭：设置无法保存在文件夹 %1 中。").arg(path), this);
             break;
         case Config::Notice::ForeignFileSetAside: {
+            // The settings went back to their defaults, and it names where the file went: it stays
+            // on screen until it was read.
             const QString whose = notice.detailLater ? notice.detailLater() : notice.detail;
-            MessageDialog::warning(notice.aside.isEmpty()
+            MessageDialog::lastingWarning(notice.aside.isEmpty()
                                        ? tr("程序没有使用文件 %1：%2").arg(path, whose)
                                        : tr("程序没有使用文件 %1：%2已将它移到 %3。")
                                              .arg(path, whose, VisibleText::escapeControls(notice.aside)),

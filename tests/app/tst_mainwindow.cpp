@@ -237,8 +237,11 @@ private slots:
         QVERIFY(::chown(QFile::encodeName(path).constData(), QuorinTest::kNobody, QuorinTest::kNoGroup) == 0);
         Config::load();
         m_window = new MainWindow(nullptr);
-        QTRY_COMPARE(m_toasts.texts(), QStringList{MainWindow::tr("程序没有使用文件 %1：%2已将它移到 %3。")
-                                                       .arg(path, ForeignFile::tr("它属于用户 %1，不是你的。").arg("nobody"), aside)});
+        const QString told = MainWindow::tr("程序没有使用文件 %1：%2已将它移到 %3。")
+                                 .arg(path, ForeignFile::tr("它属于用户 %1，不是你的。").arg("nobody"), aside);
+        // The settings went back to their defaults: told until it was read.
+        QTRY_COMPARE(m_toasts.lastingTexts(), QStringList{told});
+        QCOMPARE(m_toasts.texts(), QStringList{told});
         QCOMPARE(Config::getValue(QStringLiteral("update.service")), QString());
         m_toasts.clear();
         Config::save();
