@@ -16,18 +16,6 @@
 
 namespace {
 
-QString userName(uid_t p_User)
-{
-    const std::optional<SystemAccounts::User> l_User = SystemAccounts::user(p_User);
-    return l_User ? QString::fromLocal8Bit(l_User->name) : QString();
-}
-
-QString groupName(gid_t p_Group)
-{
-    const std::optional<SystemAccounts::Group> l_Group = SystemAccounts::group(p_Group);
-    return l_Group ? QString::fromLocal8Bit(l_Group->name) : QString();
-}
-
 QString named(const QString& p_Kind, quint32 p_Id, const QString& p_Name)
 {
     return p_Name.isEmpty() ? QStringLiteral("%1 %2").arg(p_Kind).arg(p_Id) : QStringLiteral("%1 %2 (%3)").arg(p_Kind, p_Name).arg(p_Id);
@@ -100,7 +88,7 @@ FolderWriters FolderWriters::of(int p_Folder, const struct stat& p_Status)
 
 bool FolderWriters::holdsUserAlone(gid_t p_Group, uid_t p_User, QString* p_pWhy, bool* p_pUnseen)
 {
-    const QString l_Group = named(QStringLiteral("group"), p_Group, groupName(p_Group));
+    const QString l_Group = named(QStringLiteral("group"), p_Group, SystemAccounts::groupName(p_Group));
     if (p_pUnseen)
         *p_pUnseen = false;
     const auto l_Refuse = [p_pWhy, &l_Group](const QString& p_Why) {
@@ -148,7 +136,7 @@ bool FolderWriters::holdsUserAlone(gid_t p_Group, uid_t p_User, QString* p_pWhy,
     if (l_Error != 0)
         return l_Unseen(QStringLiteral("listing them failed (%1)").arg(qt_error_string(l_Error)));
     if (!l_UserListed)
-        return l_Unseen(QStringLiteral("%1 is not among those listed").arg(named(QStringLiteral("user"), p_User, userName(p_User))));
+        return l_Unseen(QStringLiteral("%1 is not among those listed").arg(named(QStringLiteral("user"), p_User, SystemAccounts::userName(p_User))));
     l_Error = SystemAccounts::listGroups([&](gid_t p_Entry, const SystemAccounts::Group& p_Listed) {
         if (p_Entry == p_Group)
             l_Why = l_OtherMember(p_Listed);
@@ -168,7 +156,7 @@ QString FolderWriters::forLog() const
         l_Who << QStringLiteral("its group may write and %1").arg(m_groupWhy);
     for (const quint32 l_User : m_users)
         l_Who << QStringLiteral("its ACL lets %1 write").arg(named(QStringLiteral("user"), l_User,
-                                                                   userName(uid_t(l_User))));
+                                                                   SystemAccounts::userName(uid_t(l_User))));
     for (const QString& l_Why : m_groupsWhy)
         l_Who << QStringLiteral("its ACL lets a group write: %1").arg(l_Why);
     if (m_others)
@@ -187,9 +175,9 @@ QString FolderWriters::closingCommand(const QString& p_Folder) const
     if (!m_group && (!m_users.isEmpty() || !m_groups.isEmpty())) {
         QStringList l_Entries;
         for (const quint32 l_User : m_users)
-            l_Entries << aclEntry("u", l_User, userName(uid_t(l_User)));
+            l_Entries << aclEntry("u", l_User, SystemAccounts::userName(uid_t(l_User)));
         for (const quint32 l_Group : m_groups)
-            l_Entries << aclEntry("g", l_Group, groupName(gid_t(l_Group)));
+            l_Entries << aclEntry("g", l_Group, SystemAccounts::groupName(gid_t(l_Group)));
         l_Commands << QStringLiteral("setfacl -x %1 %2").arg(quotedForShell(l_Entries.join(QLatin1Char(','))), l_Folder);
     }
     return l_Commands.join(QStringLiteral(" && "));

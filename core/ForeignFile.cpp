@@ -3,7 +3,6 @@
 #include "core/SystemAccounts.h"
 #include "core/VisibleText.h"
 
-#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +12,8 @@ namespace {
 // The account's name where the system knows one, else its number.
 QString userName(quint32 p_User)
 {
-    const std::optional<SystemAccounts::User> l_User = SystemAccounts::user(uid_t(p_User));
-    return l_User ? VisibleText::escapeControls(QString::fromLocal8Bit(l_User->name)) : QString::number(p_User);
+    const QString l_Name = SystemAccounts::userName(uid_t(p_User));
+    return l_Name.isEmpty() ? QString::number(p_User) : VisibleText::escapeControls(l_Name);
 }
 
 } // namespace

@@ -41,10 +41,8 @@ QList<QByteArray> namesOf(const QByteArray& p_Path)
 
 QString userName(uid_t p_User)
 {
-    const std::optional<SystemAccounts::User> l_User = SystemAccounts::user(p_User);
-    if (l_User)
-        return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(l_User->name)).arg(p_User);
-    return QString::number(p_User);
+    const QString l_Name = SystemAccounts::userName(p_User);
+    return l_Name.isEmpty() ? QString::number(p_User) : QStringLiteral("%1 (%2)").arg(l_Name).arg(p_User);
 }
 
 void replaceHandle(int* p_pHandle, int p_New)

@@ -1,13 +1,12 @@
 #include "core/SystemAccounts.h"
 
+#include <QFile>
 #include <QMutex>
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -72,36 +71,30 @@ SystemAccounts::Group groupOf(const struct group& p_Entry)
     return l_Group;
 }
 
-// The file's bytes: 0, or the error that kept them.
-int readWhole(const char* p_Path, QByteArray* p_pBytes)
+// The file's bytes; where it cannot be read, why, and whether it is missing.
+QByteArray readWhole(const char* p_Path, QString* p_pWhy, bool* p_pMissing = nullptr)
 {
-    p_pBytes->clear();
-    const int l_File = ::open(p_Path, O_RDONLY | O_CLOEXEC);
-    if (l_File < 0)
-        return errno;
-    char l_Chunk[16384];
-    ssize_t l_Read;
-    while ((l_Read = ::read(l_File, l_Chunk, sizeof l_Chunk)) != 0) {
-        if (l_Read < 0 && errno == EINTR)
-            continue;
-        if (l_Read < 0) {
-            const int l_Error = errno;
-            ::close(l_File);
-            return l_Error;
-        }
-        p_pBytes->append(l_Chunk, int(l_Read));
+    QFile l_File(QString::fromLatin1(p_Path));
+    if (!l_File.open(QIODevice::ReadOnly)) {
+        *p_pWhy = l_File.errorString();
+        if (p_pMissing)
+            *p_pMissing = !l_File.exists();
+        return QByteArray();
     }
-    ::close(l_File);
-    return 0;
+    const QByteArray l_Bytes = l_File.readAll();
+    if (l_File.error() != QFileDevice::NoError)
+        *p_pWhy = l_File.errorString();
+    return l_Bytes;
 }
 
 // Why an account or group file may stand for accounts that `compat` fetches from NIS without
 // listing them all ("+" or "-" lines); empty where it holds none.
 QString nisEntriesIn(const char* p_File)
 {
-    QByteArray l_Text;
-    if (const int l_Error = readWhole(p_File, &l_Text))
-        return QStringLiteral("%1 cannot be read (%2)").arg(QLatin1String(p_File), qt_error_string(l_Error));
+    QString l_Why;
+    const QByteArray l_Text = readWhole(p_File, &l_Why);
+    if (!l_Why.isEmpty())
+        return QStringLiteral("%1 cannot be read (%2)").arg(QLatin1String(p_File), l_Why);
     for (const QByteArray& l_Line : l_Text.split('\n')) {
         if (l_Line.startsWith('+') || l_Line.startsWith('-'))
             return QStringLiteral("source compat follows the NIS entries of %1").arg(QLatin1String(p_File));
@@ -137,6 +130,18 @@ std::optional<SystemAccounts::Group> SystemAccounts::group(gid_t p_Group, int* p
     return l_Group;
 }
 
+QString SystemAccounts::userName(uid_t p_User)
+{
+    const std::optional<User> l_User = user(p_User);
+    return l_User ? QString::fromLocal8Bit(l_User->name) : QString();
+}
+
+QString SystemAccounts::groupName(gid_t p_Group)
+{
+    const std::optional<Group> l_Group = group(p_Group);
+    return l_Group ? QString::fromLocal8Bit(l_Group->name) : QString();
+}
+
 int SystemAccounts::listUsers(const std::function<bool(uid_t, const User&)>& p_Take)
 {
     return listEach<struct passwd>(::setpwent, ::getpwent_r, ::endpwent,
@@ -152,11 +157,12 @@ int SystemAccounts::listGroups(const std::function<bool(gid_t, const Group&)>& p
 QString SystemAccounts::whyNotAllListed()
 {
     const char* const l_ConfigFile = "/etc/nsswitch.conf";
-    QByteArray l_Config;
+    QString l_Why;
+    bool l_Missing = false;
+    const QByteArray l_Config = readWhole(l_ConfigFile, &l_Why, &l_Missing);
     // Without the file the C library uses its default.
-    const int l_Error = readWhole(l_ConfigFile, &l_Config);
-    if (l_Error != 0 && l_Error != ENOENT)
-        return QStringLiteral("%1 cannot be read (%2)").arg(QLatin1String(l_ConfigFile), qt_error_string(l_Error));
+    if (!l_Why.isEmpty() && !l_Missing)
+        return QStringLiteral("%1 cannot be read (%2)").arg(QLatin1String(l_ConfigFile), l_Why);
     for (const QByteArray& l_Source : sourcesOf(l_Config)) {
         if (l_Source == "files" || l_Source == "systemd")
             continue;

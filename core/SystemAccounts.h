@@ -28,6 +28,9 @@ public:
     // (p_pError then receives the error, else 0).
     static std::optional<User> user(uid_t p_User, int* p_pError = nullptr);
     static std::optional<Group> group(gid_t p_Group, int* p_pError = nullptr);
+    // The name of the account or group of that number; empty where the databases do not know it.
+    static QString userName(uid_t p_User);
+    static QString groupName(gid_t p_Group);
 
     // Every account, or every group entry (two entries may share a number), as the databases list
     // them, handed to p_Take until it returns false. 0 where the list ended or was left; else the
