@@ -77,13 +77,14 @@ int main(int argc, char** argv)
     const QCommandLineOption rejectRequests("reject-requests", "Reject this many file requests first.", "count", "0");
     const QCommandLineOption rejectPackages("reject-packages", "Reject this many file packages first.", "count", "0");
     const QCommandLineOption repeatRejections("repeat-rejections", "Say every rejection twice: together (in one write), apart (a heartbeat between) or late (the second just before the robot takes the editor's next frame on that connection).", "when");
+    const QCommandLineOption confirmationDelay("confirmation-delay", "Confirm a file received whole this late (default 0).", "ms", "0");
     const QCommandLineOption split("split", "Write every frame in two pieces, apart in time.");
     const QCommandLineOption coalesce("coalesce", "Write frames two at a time.");
     const QCommandLineOption garbage("garbage", "Write garbage bytes before every frame.");
     const QCommandLineOption settingsOut("settings-out", "Write the editor's matching link settings to this file.", "file");
     parser.addOptions({link, discoveryPort, udpPort, commandPort, filePort, pcUdpPort, serialPort, robotType, version,
                        serialVersion, busy, notProgramming, heartbeat, value, files, log, silent, rejectRequests,
-                       rejectPackages, repeatRejections, split, coalesce, garbage, settingsOut});
+                       rejectPackages, repeatRejections, confirmationDelay, split, coalesce, garbage, settingsOut});
     parser.process(app);
 
     RobotSimulator::Options options;
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
     options.deviceValue = number(value, INT_MIN, INT_MAX);
     options.rejectRequests = number(rejectRequests, 0, 1000000);
     options.rejectPackages = number(rejectPackages, 0, 1000000);
+    options.fileConfirmationDelayMs = number(confirmationDelay, 0, 3600000);
     bool hexRead = false;
     options.serialVersion = parser.value(serialVersion).toUInt(&hexRead, 16);
     if (!hexRead)
